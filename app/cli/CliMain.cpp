@@ -1,0 +1,44 @@
+// tarlo-cli: the recogniser's companion on the command line (train, recognize, features, probe).
+#include "CliCommands.h"
+
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+struct Subcommand {
+    const char* name;
+    int (*run)(int, char**);
+    const char* usage;
+};
+
+const Subcommand kSubcommands[] = {
+    {"train", tarlo::cli::RunTrain, "train [--iterations N] [--width W] [--out FILE] [--curve FILE]"},
+    {"recognize", tarlo::cli::RunRecognize, "recognize [--weights FILE] [--scores] [FILE|-]"},
+    {"features", tarlo::cli::RunFeatures, "features [--hex] [FILE|-]"},
+    {"probe", tarlo::cli::RunProbe, "probe [-b BUS] [-n NAME] [REGEXP...]"},
+};
+
+int Usage(std::FILE* out)
+{
+    std::fprintf(out, "usage:\n");
+    for (const Subcommand& command : kSubcommands)
+        std::fprintf(out, "  tarlo-cli %s\n", command.usage);
+    return out == stdout ? 0 : 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2)
+        return Usage(stderr);
+    if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
+        return Usage(stdout);
+    for (const Subcommand& command : kSubcommands) {
+        if (std::strcmp(argv[1], command.name) == 0)
+            return command.run(argc - 2, argv + 2);
+    }
+    std::fprintf(stderr, "tarlo-cli: unknown command '%s'\n", argv[1]);
+    return Usage(stderr);
+}

@@ -1,0 +1,31 @@
+// CBusAgent: the program's membership of the Ivy bus. It joins under the name "Tarlo" with the
+// ready message "Tarlo Ready", subscribes to every message, keeps the last one received in
+// m_message, and sends the texts its owner composes there. It knows text, not gestures.
+#pragma once
+
+#include "bus/Ivy.h"
+
+#include <functional>
+
+namespace tarlo {
+
+class CBusAgent : public IvyApplicationCallback {
+public:
+    // busAddress: "domain[,domain...]:port", or null for "127.255.255.255:2110".
+    explicit CBusAgent(const char* busAddress);
+    ~CBusAgent() override;
+
+    int SubscribeAll();  // binds "(.*)"; result of BindMsg
+    int Send();          // sends m_message unchanged, as data; result of SendMsg
+    void Close();        // leaves the bus; safe to call more than once
+    void OnBusMessage(void* application, int argc, const char** argv);
+
+    // Called once when a peer asks this agent to die, after it has left the bus.
+    void SetDieHandler(std::function<void()> handler);
+
+    char m_busAddress[50] = {};
+    char m_message[1024] = {};
+    Ivy* m_ivy = nullptr;
+};
+
+} // namespace tarlo

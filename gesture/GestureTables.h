@@ -1,0 +1,17 @@
+// The closed vocabulary: for each of the 29 gesture classes its name and its direction template
+// (16 angles in degrees, 0 = down, 90 = right, 180 = up, 270 = left, every value in [0, 360)).
+// Class c is row c of both tables and output unit c of the network. The order is part of every
+// weights file ever saved: reordering the rows makes old files name strokes wrongly.
+#pragma once
+
+#include "GestureConstants.h"
+
+namespace tarlo {
+
+// Plain ASCII names, used unchanged wherever they are drawn or announced.
+extern const char* const GestureNames[kClassCount];
+
+// Angles in degrees, exact as 32-bit floats.
+extern const float GestureTemplates[kClassCount][kSegmentCount];
+
+} // namespace tarlo

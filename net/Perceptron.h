@@ -1,0 +1,83 @@
+// CPerceptron: a fully connected layered perceptron. It owns its weights (float32, layout below),
+// its layer sizes and its training scratch arrays; it knows nothing of gestures, strokes or
+// drawing. Examples reach it through the one overridable operation, GetExample.
+//
+// Weight layout (also the weights file's order; changing it breaks every saved file): layers in
+// order from layer 1; within a layer, neurons in order; within a neuron, its bias weight, then its
+// weights on values 0, 1, ... of the layer below. For 32-32-29: 0-1055 hidden, 1056-2012 output.
+#pragma once
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+namespace tarlo {
+
+using CFloatArray = std::vector<float>;
+using CCountArray = std::vector<std::uint16_t>;
+// An activation (of a net input) or its derivative (of a neuron's output), in double.
+using ActivationFunction = double (*)(float);
+
+// 1 / (1 + e^-x) in double; in [0, 1] for every finite x.
+double Sigmoid(float x);
+// (1 - y) * y of a neuron's output y, in double.
+double SigmoidDerivative(float y);
+
+class CPerceptron {
+public:
+    // Layer sizes, input layer first, each cut to 16 bits. All weights 0.0, no activation.
+    explicit CPerceptron(std::initializer_list<unsigned> layerSizes);
+    explicit CPerceptron(const std::vector<unsigned>& layerSizes);
+    virtual ~CPerceptron() = default;
+
+    std::uint16_t InputCount() const;  // n_0
+    std::uint16_t OutputCount() const; // n_{L-1}
+
+    // input: InputCount values, used as the buffer between layers (returns holding the outputs
+    // of layer L-2); output: resized to OutputCount values.
+    void Forward(CFloatArray& input, CFloatArray& output) const;
+    // input unchanged; result: the outputs of every non-input layer, layer 1 first.
+    void ForwardAll(const CFloatArray& input, CFloatArray& result) const;
+    // One layer: out.size() neurons, each consuming below.size() + 1 weights from cursor on.
+    void ForwardLayer(const CFloatArray& below, CFloatArray& out, std::uint16_t& cursor) const;
+
+    // Every weight, index 0 first, from one draw of the process random source each.
+    void Randomize(float lo, float hi);
+
+    // The example of training iteration `iteration` (0-based). input and target come sized to
+    // InputCount and OutputCount; an implementation fills every element and never resizes them.
+    // Returning false ends the training run. This base provides no examples and returns false.
+    virtual bool GetExample(int reserved, std::uint16_t iteration, CFloatArray& input, CFloatArray& target);
+
+    // One back-propagation step with momentum. Preconditions (set up by the training run):
+    // m_deltas sized to the non-input neuron count, m_weightChanges to the weight count,
+    // activation and derivative set. input and target are not modified.
+    void TrainStep(const CFloatArray& input, const CFloatArray& target, double learningRate, double momentum);
+    void ComputeDeltas(const CFloatArray& outputs, const CFloatArray& target);
+    void ComputeWeightChanges(const CFloatArray& layerInputs, double momentum, double learningRate);
+    void ApplyWeightChanges();
+
+    // Weights file: the weights as little-endian float32 in layout order, 4 * W bytes, no header.
+    // Load is all or nothing: it accepts only a regular file of at least 4 * W bytes (bytes
+    // beyond are ignored); on success it also installs Sigmoid and SigmoidDerivative, since a
+    // saved network was trained with them. Save writes a temporary file beside the target and
+    // renames it over the target only once complete. Both return false with a reason in *error.
+    bool Load(const char* path, std::string* error = nullptr);
+    bool Save(const char* path, std::string* error = nullptr) const;
+
+    // The fields, in their documented order.
+    CFloatArray m_weights;
+    CCountArray m_layerSizes;
+    ActivationFunction m_activation = nullptr;
+    float m_targetLow = 0.0f;
+    float m_targetHigh = 1.0f;
+    float m_inputGain = 1.0f;
+    float m_biasInput = 1.0f;
+    std::uint32_t m_iterationCount = 0;
+    CFloatArray m_deltas;
+    CFloatArray m_weightChanges;
+    ActivationFunction m_activationDerivative = nullptr;
+};
+
+} // namespace tarlo

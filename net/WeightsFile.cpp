@@ -1,0 +1,1 @@
+#include "net/Perceptron.h"

@@ -1,0 +1,32 @@
+// Stroke resampling and the feature vector, without any window: a stroke of integer points is
+// brought to exactly 17 points (split the longest segment, merge the shortest) and its 16
+// segments become 16 cosines then 16 sines. Shared by the view, the command-line tool and tests.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace tarlo {
+
+// A point in client-area pixels, x to the right, y downwards; may be negative or beyond the
+// client size while the view holds the mouse capture.
+struct CPoint {
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    friend bool operator==(const CPoint&, const CPoint&) = default;
+};
+
+using CPointArray = std::vector<CPoint>;
+
+// Brings points[0 .. nPoints) to nTargetPoints points in place (points grows or shrinks by one
+// per inserted or removed point), writes segCos[0..15] and segSin[0..15] (not resized), and
+// rebuilds input as the 32 features. nPoints < 2: returns false and changes nothing.
+bool ExtractFeatures(CPointArray& points, std::int32_t& nPoints, std::uint16_t nTargetPoints,
+                     std::vector<float>& segCos, std::vector<float>& segSin, std::vector<float>& input);
+
+// One reduction pass: the shortest segment of points[0 .. nPoints) (bound 1000.0, lowest index
+// among ties, segment 0 if none is shorter than the bound) is replaced by its midpoint.
+// Precondition: nPoints >= 2.
+void MergeShortestSegment(CPointArray& points, std::int32_t& nPoints);
+
+} // namespace tarlo
