@@ -7,6 +7,7 @@
 // weights on values 0, 1, ... of the layer below. For 32-32-29: 0-1055 hidden, 1056-2012 output.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -78,6 +79,14 @@ public:
     CFloatArray m_deltas;
     CFloatArray m_weightChanges;
     ActivationFunction m_activationDerivative = nullptr;
+
+private:
+    // A neuron's output from its net input: m_activation rounded to float, or the net input itself.
+    float Activate(float netInput) const;
+    // The offset in m_deltas (and in ForwardAll's result) of the first neuron of layer l >= 1.
+    std::size_t NeuronOffset(std::size_t layer) const;
+    // The index in m_weights of the first weight of layer l >= 1.
+    std::size_t WeightOffset(std::size_t layer) const;
 };
 
 } // namespace tarlo

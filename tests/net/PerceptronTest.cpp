@@ -1,0 +1,231 @@
+// Construction, forward passes, random start and activation functions of CPerceptron.
+#include "net/Perceptron.h"
+
+#include "tests/net/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+namespace tarlo {
+namespace {
+
+using test::SameBits;
+
+TEST(Perceptron, ConstructionSizesTheWeights)
+{
+    const struct {
+        std::vector<unsigned> sizes;
+        std::size_t weights;
+        unsigned inputs;
+        unsigned outputs;
+        const char* why;
+    } rows[] = {
+        {{32, 32, 29}, 2013, 32, 29, "the system's network: 32 x 33 + 29 x 33"},
+        {{4, 3}, 15, 4, 3, "no hidden layer: three blocks of a bias and four weights"},
+        {{3, 1, 1, 1}, 1 * 4 + 1 * 2 + 1 * 2, 3, 1, "two hidden layers"},
+        {{65536 + 2, 65536 + 3}, 9, 2, 3, "each size is cut to 16 bits"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        const CPerceptron net(row.sizes);
+        EXPECT_EQ(net.m_weights.size(), row.weights);
+        EXPECT_EQ(net.InputCount(), row.inputs);
+        EXPECT_EQ(net.OutputCount(), row.outputs);
+        for (float w : net.m_weights)
+            EXPECT_EQ(w, 0.0f);
+        EXPECT_EQ(net.m_activation, nullptr);
+        EXPECT_TRUE(net.m_deltas.empty());
+        EXPECT_TRUE(net.m_weightChanges.empty());
+        EXPECT_EQ(net.m_targetLow, 0.0f);
+        EXPECT_EQ(net.m_targetHigh, 1.0f);
+    }
+}
+
+TEST(Perceptron, WorkedForwardPass)
+{
+    // 0.5 + 2 * 1 + 3 * (-1) = -0.5; the logistic of it is 0.37754068.
+    CPerceptron net({2, 1});
+    net.m_weights = {0.5f, 1.0f, -1.0f};
+    CFloatArray input{2.0f, 3.0f};
+    CFloatArray output;
+    net.Forward(input, output);
+    ASSERT_EQ(output.size(), 1u);
+    EXPECT_EQ(output[0], -0.5f);
+
+    net.m_activation = Sigmoid;
+    input = {2.0f, 3.0f};
+    net.Forward(input, output);
+    EXPECT_FLOAT_EQ(output[0], 0.37754068f);
+    EXPECT_EQ(output[0], static_cast<float>(1.0 / (1.0 + std::exp(0.5))));
+}
+
+TEST(Perceptron, ZeroWeightsGiveZeroOrOneHalf)
+{
+    CPerceptron net({32, 32, 29});
+    const CFloatArray features = test::RandomFloats(32, -1.0f, 1.0f, 1);
+    CFloatArray input = features;
+    CFloatArray output;
+    net.Forward(input, output);
+    EXPECT_EQ(output, CFloatArray(29, 0.0f)); // no activation: every stroke would be "up"
+
+    net.m_activation = Sigmoid;
+    CFloatArray all;
+    net.ForwardAll(features, all);
+    EXPECT_EQ(all, CFloatArray(61, 0.5f));
+}
+
+TEST(Perceptron, ForwardUsesTheInputAsBufferForwardAllLeavesIt)
+{
+    CPerceptron net({32, 32, 29});
+    net.m_weights = test::RandomFloats(net.m_weights.size(), -0.5f, 0.5f, 2);
+    net.m_activation = Sigmoid;
+    const CFloatArray features = test::RandomFloats(32, -1.0f, 1.0f, 3);
+
+    CFloatArray all;
+    CFloatArray kept = features;
+    net.ForwardAll(kept, all);
+    EXPECT_TRUE(SameBits(kept, features));
+    ASSERT_EQ(all.size(), 61u);
+
+    CFloatArray input = features;
+    CFloatArray output;
+    net.Forward(input, output);
+    // The input now holds the hidden outputs, the output the last layer's: both as ForwardAll's.
+    EXPECT_TRUE(SameBits(input, CFloatArray(all.begin(), all.begin() + 32)));
+    EXPECT_TRUE(SameBits(output, CFloatArray(all.begin() + 32, all.end())));
+}
+
+// The blocked unit-gain path and the general one, bit for bit against one neuron at a time.
+TEST(Perceptron, ForwardMatchesTheFormulaBitForBit)
+{
+    const struct {
+        std::vector<unsigned> sizes;
+        float gain;
+        float biasInput;
+        bool sigmoid;
+        float scale;
+        const char* why;
+    } rows[] = {
+        {{32, 32, 29}, 1.0f, 1.0f, true, 0.25f, "the system's network, trained scale"},
+        {{32, 32, 29}, 1.0f, 1.0f, true, 8.0f, "large weights: sums far from 0, outputs saturate"},
+        {{32, 32, 29}, 1.0f, 1.0f, false, 1.0f, "no activation"},
+        {{5, 17, 3}, 1.0f, 1.0f, true, 1.0f, "neuron counts that are no multiple of the block"},
+        {{3, 1, 1, 1}, 1.0f, 1.0f, true, 2.0f, "one neuron per layer"},
+        {{32, 32, 29}, 3.0f, 0.75f, true, 1.0f, "the general formula with gain and bias input"},
+        {{7, 9, 2}, 0.1f, -2.0f, false, 1.0f, "the general formula, gain that is no power of two"},
+    };
+    unsigned seed = 10;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        CPerceptron net(row.sizes);
+        net.m_inputGain = row.gain;
+        net.m_biasInput = row.biasInput;
+        net.m_activation = row.sigmoid ? Sigmoid : nullptr;
+        for (int trial = 0; trial < 5; ++trial) {
+            net.m_weights = test::RandomFloats(net.m_weights.size(), -row.scale, row.scale, ++seed);
+            const CFloatArray features = test::RandomFloats(row.sizes[0], -1.0f, 1.0f, ++seed);
+
+            CFloatArray input = features;
+            CFloatArray output;
+            net.Forward(input, output);
+            CFloatArray refInput = features;
+            CFloatArray refOutput;
+            test::reference::Forward(net, refInput, refOutput);
+            EXPECT_TRUE(SameBits(output, refOutput));
+            EXPECT_TRUE(SameBits(input, refInput));
+
+            CFloatArray all;
+            net.ForwardAll(features, all);
+            EXPECT_TRUE(SameBits(all, test::reference::ForwardAll(net, features)));
+        }
+    }
+}
+
+TEST(Perceptron, ForwardSumsInDoubleInInputOrder)
+{
+    // 1 + 2^-30 - 1: float sums would lose the small term, and the rounding of the double sum
+    // to float happens once, at the end: (1 + 2^-30 + 2^-30 ...) stays exact until then.
+    CPerceptron net({3, 1});
+    const float tiny = std::ldexp(1.0f, -30);
+    net.m_weights = {1.0f, 1.0f, 1.0f, 1.0f};
+    CFloatArray input{tiny, -1.0f, tiny};
+    CFloatArray output;
+    net.Forward(input, output);
+    EXPECT_EQ(output[0], 2 * tiny); // 1 + tiny - 1 + tiny, all in double
+
+    // Order matters once the double sum rounds: bias 2^53 first absorbs a 1.
+    net.m_weights = {9007199254740992.0f, 1.0f, 1.0f, -1.0f};
+    input = {1.0f, 1.0f, 9007199254740992.0f};
+    net.Forward(input, output);
+    EXPECT_EQ(output[0], 0.0f); // (2^53 + 1) rounds to 2^53, + 1 again, - 2^53 -> 0 (not 2)
+}
+
+TEST(Perceptron, RandomizeDrawsOncePerWeightWithinBounds)
+{
+    CPerceptron net({32, 32, 29});
+    test::CCountingSource source;
+    {
+        test::CRandomSourceScope scope(source);
+        net.Randomize(-0.25f, 0.25f);
+    }
+    EXPECT_EQ(source.m_draws, 2013u);
+    float lo = 1.0f;
+    float hi = -1.0f;
+    for (float w : net.m_weights) {
+        lo = std::min(lo, w);
+        hi = std::max(hi, w);
+    }
+    EXPECT_GE(lo, -0.25f);
+    EXPECT_LE(hi, 0.25f);
+    EXPECT_LT(lo, -0.24f); // 2013 draws spread over the whole range
+    EXPECT_GT(hi, 0.24f);
+}
+
+TEST(Perceptron, RandomizeMapsTheEndsOfTheSourceToTheBounds)
+{
+    CPerceptron net({1, 2}); // 4 weights
+    test::CScriptedSource source({0, 32767, 16384, 1});
+    {
+        test::CRandomSourceScope scope(source);
+        net.Randomize(-0.25f, 0.25f);
+    }
+    EXPECT_EQ(source.m_draws, 4u);
+    EXPECT_EQ(net.m_weights[0], -0.25f);
+    EXPECT_EQ(net.m_weights[1], 0.25f);
+    // K = 1/32767 as float is 32769 * 2^-30, so 16384 lands just above the middle.
+    EXPECT_EQ(net.m_weights[2], static_cast<float>(-0.25 + 16384.0 * 32769.0 / 1073741824.0 * 0.5));
+    EXPECT_GT(net.m_weights[2], 0.0f);
+    EXPECT_EQ(net.m_weights[3], static_cast<float>(-0.25 + 32769.0 / 1073741824.0 * 0.5));
+}
+
+TEST(Perceptron, ActivationFunctions)
+{
+    const struct {
+        double value;
+        double expected;
+        const char* why;
+    } sigmoid[] = {
+        {0.0, 0.5, "the middle"},
+        {-1000.0, 0.0, "e^1000 overflows to infinity: the result is 0, not an error"},
+        {1000.0, 1.0, "e^-1000 underflows to 0"},
+        {-FLT_MAX, 0.0, "the most negative float"},
+        {FLT_MAX, 1.0, "the largest float"},
+    };
+    for (const auto& row : sigmoid) {
+        SCOPED_TRACE(row.why);
+        EXPECT_EQ(Sigmoid(static_cast<float>(row.value)), row.expected);
+    }
+    EXPECT_NEAR(Sigmoid(1.0f), 0.7310585786300049, 1e-15);
+
+    EXPECT_EQ(SigmoidDerivative(0.5f), 0.25);
+    EXPECT_EQ(SigmoidDerivative(0.0f), 0.0);
+    EXPECT_EQ(SigmoidDerivative(1.0f), 0.0);
+    EXPECT_EQ(SigmoidDerivative(0.25f), 0.1875);
+}
+
+} // namespace
+} // namespace tarlo
