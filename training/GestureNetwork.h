@@ -22,13 +22,20 @@ public:
     bool GetExample(int reserved, std::uint16_t iteration, CFloatArray& input, CFloatArray& target) override;
 
     // The training run: random weights in [-0.25, 0.25], Sigmoid, then N iterations of
-    // example, TemplateError, curve column now and then, TrainStep. N above 65535 is refused
-    // (false, reason in *error) before anything changes; a canvas of width <= 0 draws nothing.
+    // example, TemplateError, curve column now and then, TrainStep, canvas.Progress(i + 1, N).
+    // N above 65535 is refused (false, reason in *error) before anything changes; a canvas of
+    // width <= 0 trains fully and draws nothing. An example provider answering false ends the
+    // run early (still true).
     bool Train(ICurveCanvas& canvas, std::uint32_t iterations, double learningRate, double momentum,
                std::string* error = nullptr);
 
     // Root-mean-square error over the 29 x 29 outputs on the unperturbed templates.
+    // The 32-32-29 network with unit gain and bias input runs the 29 passes side by side on
+    // cached template features; any other network takes TemplateErrorOneByOne. Same bits.
     float TemplateError() const;
+    // The same measure by 29 separate Forward passes, for any network of at most 32 inputs and
+    // 29 outputs.
+    float TemplateErrorOneByOne() const;
 };
 
 // The noise rule: with i and N as 16-bit values, theta unchanged for a decision draw with

@@ -1,1 +1,82 @@
+// The training run: fresh random weights in [-0.25, 0.25], the logistic activation, then N
+// iterations of example, template error, now and then one learning-curve column, and one
+// back-propagation step. The curve's columns are k = N / width + 1 iterations apart, so at most
+// `width` columns fit the drawing area; each column is 10 times the errors summed since the last.
 #include "training/GestureNetwork.h"
+
+#include <cmath>
+#include <limits>
+
+namespace tarlo {
+
+namespace {
+
+// The iteration counter is 16 bits wide: a longer run would never end.
+constexpr std::uint32_t kMaxIterations = std::numeric_limits<std::uint16_t>::max();
+
+// Iterations between two curve columns, or 0 when the drawing area has no width (no curve).
+std::uint32_t ColumnSpacing(std::uint32_t iterations, const CClipBox& box)
+{
+    const int width = box.right - box.left;
+    if (width <= 0)
+        return 0;
+    return iterations / static_cast<std::uint32_t>(width) + 1;
+}
+
+// One column: a vertical line up from the baseline, 10 * errorSum device units (truncated) high.
+void DrawColumn(ICurveCanvas& canvas, int column, int baseline, float errorSum)
+{
+    const int height = static_cast<int>(std::trunc(10.0 * static_cast<double>(errorSum)));
+    canvas.MoveTo(column, baseline);
+    canvas.LineTo(column, baseline - height);
+}
+
+} // namespace
+
+bool CGestureNetwork::Train(ICurveCanvas& canvas, std::uint32_t iterations, double learningRate, double momentum,
+                            std::string* error)
+{
+    if (iterations > kMaxIterations) {
+        if (error != nullptr)
+            *error = "cannot train for " + std::to_string(iterations) + " iterations: at most " +
+                     std::to_string(kMaxIterations);
+        return false;
+    }
+
+    const CClipBox box = canvas.GetClipBox();
+    const int baseline = box.bottom - box.top;
+
+    // Scratch of back-propagation; resizing keeps the last changes of an earlier run as momentum.
+    std::uint16_t neurons = 0;
+    for (std::size_t l = 1; l < m_layerSizes.size(); ++l)
+        neurons = static_cast<std::uint16_t>(neurons + m_layerSizes[l]);
+    m_deltas.resize(neurons);
+    m_weightChanges.resize(m_weights.size());
+
+    Randomize(-0.25f, 0.25f);
+    m_activationDerivative = SigmoidDerivative;
+    m_activation = Sigmoid;
+
+    CFloatArray input(InputCount());
+    CFloatArray target(OutputCount());
+    m_iterationCount = iterations;
+    const std::uint32_t spacing = ColumnSpacing(iterations, box);
+    float errorSum = 0.0f;
+    int column = 0;
+    for (std::uint32_t i = 0; i < iterations; ++i) {
+        const auto iteration = static_cast<std::uint16_t>(i);
+        if (!GetExample(0, iteration, input, target))
+            return true; // the provider ends the run; the weights keep what they reached
+        errorSum = static_cast<float>(static_cast<double>(errorSum) + static_cast<double>(TemplateError()));
+        if (spacing != 0 && i % spacing == 0) {
+            DrawColumn(canvas, column, baseline, errorSum);
+            errorSum = 0.0f;
+            ++column;
+        }
+        TrainStep(input, target, learningRate, momentum);
+        canvas.Progress(i + 1, iterations);
+    }
+    return true;
+}
+
+} // namespace tarlo
