@@ -6,18 +6,30 @@
 #include "bus/Ivy.h"
 
 #include <functional>
+#include <string>
 
 namespace tarlo {
+
+// The bus of an agent constructed with a null address (not the view's 2010).
+inline constexpr const char* kAgentDefaultBus = "127.255.255.255:2110";
 
 class CBusAgent : public IvyApplicationCallback {
 public:
     // busAddress: "domain[,domain...]:port", or null for "127.255.255.255:2110".
     explicit CBusAgent(const char* busAddress);
-    ~CBusAgent() override;
+    ~CBusAgent() override;  // closes the agent if Close was not called
+
+    CBusAgent(const CBusAgent&) = delete;
+    CBusAgent& operator=(const CBusAgent&) = delete;
+
+    // The two application notifications: nothing to do for a peer coming or going.
+    void OnApplicationConnected(IvyApplication* application) override;
+    void OnApplicationDisconnected(IvyApplication* application) override;
 
     int SubscribeAll();  // binds "(.*)"; result of BindMsg
     int Send();          // sends m_message unchanged, as data; result of SendMsg
     void Close();        // leaves the bus; safe to call more than once
+    // Replaces m_message by the delivered texts run together, cut at 1023 characters in all.
     void OnBusMessage(void* application, int argc, const char** argv);
 
     // Called once when a peer asks this agent to die, after it has left the bus.
@@ -26,6 +38,11 @@ public:
     char m_busAddress[50] = {};
     char m_message[1024] = {};
     Ivy* m_ivy = nullptr;
+
+private:
+    void Connect();  // stop, then start on the whole address
+
+    std::string m_fullBusAddress;  // m_busAddress may hold only its first 49 characters
 };
 
 } // namespace tarlo

@@ -1,0 +1,68 @@
+#include "bus/Ivy.h"
+
+#include "bus/IvyCore.h"
+
+#include <cstdarg>
+#include <cstdio>
+
+namespace tarlo {
+
+Ivy::Ivy(const char* appName, const char* readyMessage, IvyApplicationCallback* callback, bool verbose)
+    : m_core(std::make_unique<CIvyCore>(appName != nullptr ? appName : "",
+                                        readyMessage != nullptr ? readyMessage : "", callback, verbose))
+{
+}
+
+Ivy::~Ivy() = default;
+
+void Ivy::start(const char* bus) { m_core->Start(bus); }
+void Ivy::stop() { m_core->Stop(); }
+
+int Ivy::BindMsg(const char* regexp, IvyMessageCallback* callback)
+{
+    if (regexp == nullptr || callback == nullptr) {
+        delete callback;
+        return -1;
+    }
+    return m_core->Bind(regexp, callback);
+}
+
+void Ivy::UnbindMsg(int bindingId) { m_core->Unbind(bindingId); }
+
+int Ivy::SendMsg(const char* format, ...)
+{
+    if (format == nullptr)
+        return -1;
+    va_list arguments;
+    va_start(arguments, format);
+    va_list copy;
+    va_copy(copy, arguments);
+    const int length = std::vsnprintf(nullptr, 0, format, copy);
+    va_end(copy);
+    std::string text;
+    if (length > 0) {
+        text.resize(static_cast<std::size_t>(length));
+        std::vsnprintf(text.data(), text.size() + 1, format, arguments);
+    }
+    va_end(arguments);
+    if (length < 0)
+        return -1;
+    return m_core->Send(text);
+}
+
+int Ivy::SendText(const std::string& text) { return m_core->Send(text); }
+
+void Ivy::SetDieHandler(std::function<void()> handler) { m_core->m_dieHandler = std::move(handler); }
+
+void Ivy::SetDirectMessageHandler(std::function<void(IvyApplication*, int, const char*)> handler)
+{
+    m_core->m_directHandler = std::move(handler);
+}
+
+bool Ivy::IsRunning() const { return m_core->m_running; }
+const std::string& Ivy::GetError() const { return m_core->m_error; }
+int Ivy::GetTcpPort() const { return m_core->m_tcpPort; }
+const std::string& Ivy::GetApplicationId() const { return m_core->m_applicationId; }
+bool Ivy::IsFlushed() const { return m_core->IsFlushed(); }
+
+} // namespace tarlo

@@ -1,0 +1,290 @@
+#include "bus/IvyCore.h"
+
+#include <QDateTime>
+#include <QRandomGenerator>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace tarlo {
+
+namespace {
+
+constexpr std::size_t kMaxPeers = 1000;  // connections beyond are refused
+
+std::string WithoutLineFeeds(std::string text)
+{
+    std::replace(text.begin(), text.end(), '\n', ' ');
+    return text;
+}
+
+// A Latin-1 QHostAddress for an IPv4 peer even when the socket reports it IPv4-mapped.
+QHostAddress PlainIPv4(const QHostAddress& address)
+{
+    bool isIPv4 = false;
+    const quint32 v4 = address.toIPv4Address(&isIPv4);
+    return isIPv4 ? QHostAddress(v4) : address;
+}
+
+} // namespace
+
+CIvyCore::CIvyCore(std::string appName, std::string readyMessage, IvyApplicationCallback* callback,
+                   bool verbose)
+    : m_appName(WithoutLineFeeds(std::move(appName))),
+      m_readyMessage(std::move(readyMessage)),
+      m_callback(callback),
+      m_verbose(verbose)
+{
+    m_announceTimer.setSingleShot(true);
+    connect(&m_announceTimer, &QTimer::timeout, this, &CIvyCore::Announce);
+}
+
+CIvyCore::~CIvyCore()
+{
+    Stop();
+}
+
+void CIvyCore::Start(const char* bus)
+{
+    Stop();
+    m_error.clear();
+    const std::string text =
+        (bus != nullptr && bus[0] != '\0') ? std::string(bus) : ResolveBusAddress(nullptr, kIvyDefaultBus);
+    const BusAddress address = ParseBusAddress(text);
+    if (!address.ok) {
+        Fail(address.error);
+        return;
+    }
+    for (const std::string& skipped : address.skipped) {
+        if (m_verbose)
+            std::fprintf(stderr, "Ivy: bad domain '%s' in bus '%s', skipped\n", skipped.c_str(), text.c_str());
+    }
+    m_loopbackOnly = address.AllLoopback();
+    if (!Listen(m_loopbackOnly))
+        return;
+    m_discovery = new ivy::CDiscovery(
+        [this](const QHostAddress& sender, const ivy::Announcement& a) { OnAnnouncement(sender, a); }, this);
+    std::string error;
+    if (!m_discovery->Open(address.port, address.domains, error)) {
+        Fail(error);
+        return;
+    }
+    m_applicationId = std::to_string(QRandomGenerator::system()->generate()) + ":" +
+                      std::to_string(QDateTime::currentMSecsSinceEpoch()) + ":" + std::to_string(m_tcpPort);
+    m_running = true;
+    // Announced from the event loop, once: by then the program has made its first bindings.
+    m_announceTimer.start(0);
+}
+
+bool CIvyCore::Listen(bool loopbackOnly)
+{
+    m_server = new QTcpServer(this);
+    connect(m_server, &QTcpServer::newConnection, this, &CIvyCore::OnNewConnection);
+    // A bus confined to this host accepts no connection from another one.
+    const QHostAddress where = loopbackOnly ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::AnyIPv4);
+    if (!m_server->listen(where, 0)) {
+        Fail("cannot listen on TCP at " + where.toString().toStdString() + ": " +
+             m_server->errorString().toStdString());
+        return false;
+    }
+    m_tcpPort = m_server->serverPort();
+    return true;
+}
+
+void CIvyCore::Fail(const std::string& error)
+{
+    m_error = error;
+    if (m_verbose)
+        std::fprintf(stderr, "Ivy: %s\n", error.c_str());
+    delete m_server;
+    m_server = nullptr;
+    delete m_discovery;
+    m_discovery = nullptr;
+    m_tcpPort = 0;
+}
+
+void CIvyCore::Stop()
+{
+    m_announceTimer.stop();
+    for (ivy::CPeer* peer : m_peers) {
+        peer->Leave(true);
+        m_leaving.emplace_back(peer);
+    }
+    m_peers.clear();
+    delete m_server;
+    m_server = nullptr;
+    delete m_discovery;
+    m_discovery = nullptr;
+    m_running = false;
+    m_tcpPort = 0;
+}
+
+bool CIvyCore::IsFlushed() const
+{
+    return std::all_of(m_leaving.begin(), m_leaving.end(),
+                       [](const QPointer<ivy::CPeer>& peer) { return peer.isNull() || peer->Finished(); });
+}
+
+void CIvyCore::Announce()
+{
+    if (m_discovery != nullptr)
+        m_discovery->Announce(ivy::FormatAnnouncement(static_cast<quint16>(m_tcpPort), m_applicationId, m_appName));
+}
+
+void CIvyCore::OnAnnouncement(const QHostAddress& sender, const ivy::Announcement& announcement)
+{
+    if (!m_running || (announcement.hasId && announcement.id == m_applicationId))
+        return;  // our own announcement, looped back
+    if (m_loopbackOnly && !sender.isLoopback())
+        return;
+    const bool known = announcement.hasId &&
+                       std::any_of(m_peers.begin(), m_peers.end(), [&](const ivy::CPeer* peer) {
+                           return peer->AnnouncedId() == announcement.id;
+                       });
+    if (known || m_peers.size() >= kMaxPeers)
+        return;
+    AddPeer(new ivy::CPeer(PlainIPv4(sender), announcement.tcpPort, announcement.id, this));
+}
+
+void CIvyCore::OnNewConnection()
+{
+    while (m_server != nullptr && m_server->hasPendingConnections()) {
+        QTcpSocket* socket = m_server->nextPendingConnection();
+        if (m_peers.size() >= kMaxPeers) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        AddPeer(new ivy::CPeer(socket, this));
+    }
+}
+
+void CIvyCore::AddPeer(ivy::CPeer* peer)
+{
+    m_peers.push_back(peer);
+    m_leaving.erase(std::remove_if(m_leaving.begin(), m_leaving.end(),
+                                   [](const QPointer<ivy::CPeer>& p) { return p.isNull(); }),
+                    m_leaving.end());
+}
+
+std::string CIvyCore::HandshakeText() const
+{
+    std::string text = ivy::FormatLine(ivy::kStartRegexp, m_tcpPort, m_appName);
+    for (const auto& [id, binding] : m_bindings)
+        text += ivy::FormatLine(ivy::kAddRegexp, id, binding.regexp);
+    text += ivy::FormatLine(ivy::kEndRegexp, 0, {});
+    return text;
+}
+
+int CIvyCore::Bind(const std::string& regexp, IvyMessageCallback* callback)
+{
+    std::unique_ptr<IvyMessageCallback> owned(callback);
+    if (regexp.find('\n') != std::string::npos)
+        return -1;  // cannot travel in an AddRegexp line
+    const int id = m_nextBindingId++;
+    m_bindings[id] = LocalBinding{regexp, std::move(owned)};
+    Broadcast(ivy::FormatLine(ivy::kAddRegexp, id, regexp));
+    return id;
+}
+
+void CIvyCore::Unbind(int bindingId)
+{
+    if (m_bindings.erase(bindingId) > 0)
+        Broadcast(ivy::FormatLine(ivy::kDelRegexp, bindingId, {}));
+}
+
+void CIvyCore::Broadcast(const std::string& line)
+{
+    const std::vector<ivy::CPeer*> peers = m_peers;
+    for (ivy::CPeer* peer : peers) {
+        if (peer->HandshakeSent())
+            peer->SendLine(line);
+    }
+}
+
+int CIvyCore::Send(const std::string& text)
+{
+    if (text.find('\n') != std::string::npos)
+        return -1;
+    const QString matchable = ivy::MatchableText(text);
+    int sent = 0;
+    const std::vector<ivy::CPeer*> peers = m_peers;  // a send may drop a peer (reported later)
+    for (ivy::CPeer* peer : peers) {
+        if (peer->IsOpen())
+            sent += SendToPeer(peer, matchable);
+    }
+    return sent;
+}
+
+int CIvyCore::SendToPeer(ivy::CPeer* peer, const QString& text)
+{
+    int sent = 0;
+    std::vector<std::string_view> views;
+    for (const ivy::CPeer::RemoteBinding& remote : peer->Bindings()) {
+        if (!remote.binding.Match(text, m_argumentScratch))
+            continue;
+        views.assign(m_argumentScratch.begin(), m_argumentScratch.end());
+        peer->SendLine(ivy::FormatMsg(remote.id, views));
+        ++sent;  // one Msg line per matching binding, as the C library counts
+    }
+    return sent;
+}
+
+void CIvyCore::OnPeerConnected(ivy::CPeer* peer)
+{
+    const QPointer<CIvyCore> self(this);
+    if (m_callback != nullptr)
+        m_callback->OnApplicationConnected(peer);
+    if (self.isNull() || !peer->IsOpen())
+        return;  // the program left the bus from its callback
+    if (!m_readyMessage.empty() && m_readyMessage.find('\n') == std::string::npos)
+        SendToPeer(peer, ivy::MatchableText(m_readyMessage));
+}
+
+void CIvyCore::OnPeerMessage(ivy::CPeer* peer, long long bindingId, std::string_view payload)
+{
+    const auto found = m_bindings.find(static_cast<int>(bindingId));
+    if (bindingId < 0 || bindingId > INT32_MAX || found == m_bindings.end())
+        return;  // not one of ours (any more): ignored, as both libraries do
+    // One copy with each ETX turned into the terminating zero of its argument.
+    std::string texts(payload);
+    std::vector<const char*> argv;
+    std::size_t start = 0;
+    while (start < texts.size()) {
+        const std::size_t etx = texts.find(ivy::kEtx, start);
+        argv.push_back(texts.c_str() + start);
+        if (etx == std::string::npos)
+            break;
+        texts[etx] = '\0';
+        start = etx + 1;
+    }
+    argv.push_back(nullptr);
+    found->second.callback->OnMessage(peer, static_cast<int>(argv.size() - 1), argv.data());
+}
+
+void CIvyCore::OnPeerDirectMessage(ivy::CPeer* peer, long long number, std::string_view text)
+{
+    if (!m_directHandler)
+        return;
+    const std::string copy(text);
+    const int clipped = static_cast<int>(std::clamp<long long>(number, INT32_MIN, INT32_MAX));
+    m_directHandler(peer, clipped, copy.c_str());
+}
+
+void CIvyCore::OnPeerDie(ivy::CPeer*)
+{
+    Stop();  // Bye to every peer, the one that asked included
+    QTimer::singleShot(0, this, [this] {
+        if (m_dieHandler)
+            m_dieHandler();
+    });
+}
+
+void CIvyCore::OnPeerClosed(ivy::CPeer* peer)
+{
+    m_peers.erase(std::remove(m_peers.begin(), m_peers.end(), peer), m_peers.end());
+    if (peer->IsConnected() && m_callback != nullptr)
+        m_callback->OnApplicationDisconnected(peer);
+}
+
+} // namespace tarlo

@@ -1,0 +1,83 @@
+// The working part of Ivy: the TCP listener, discovery, the peers, our own bindings, and the
+// matching of outgoing messages against every peer's bindings. Ivy is its public face.
+#pragma once
+
+#include "bus/BusAddress.h"
+#include "bus/Ivy.h"
+#include "bus/IvyDiscovery.h"
+#include "bus/IvyPeer.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QTcpServer>
+#include <QTimer>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace tarlo {
+
+class CIvyCore : public QObject, private ivy::CPeerListener {
+public:
+    CIvyCore(std::string appName, std::string readyMessage, IvyApplicationCallback* callback,
+             bool verbose);
+    ~CIvyCore() override;
+
+    void Start(const char* bus);
+    void Stop();
+    int Bind(const std::string& regexp, IvyMessageCallback* callback);
+    void Unbind(int bindingId);
+    int Send(const std::string& text);
+
+    std::function<void()> m_dieHandler;
+    std::function<void(IvyApplication*, int, const char*)> m_directHandler;
+    bool m_running = false;
+    std::string m_error;
+    int m_tcpPort = 0;
+    std::string m_applicationId;
+
+    bool IsFlushed() const;
+
+private:
+    struct LocalBinding {
+        std::string regexp;
+        std::unique_ptr<IvyMessageCallback> callback;
+    };
+
+    bool Listen(bool loopbackOnly);
+    void Announce();
+    void OnAnnouncement(const QHostAddress& sender, const ivy::Announcement& announcement);
+    void OnNewConnection();
+    void AddPeer(ivy::CPeer* peer);
+    void Fail(const std::string& error);
+    int SendToPeer(ivy::CPeer* peer, const QString& text);
+    void Broadcast(const std::string& line);  // to every peer that has had our handshake
+
+    void OnPeerConnected(ivy::CPeer* peer) override;
+    void OnPeerMessage(ivy::CPeer* peer, long long bindingId, std::string_view payload) override;
+    void OnPeerDirectMessage(ivy::CPeer* peer, long long number, std::string_view text) override;
+    void OnPeerDie(ivy::CPeer* peer) override;
+    void OnPeerClosed(ivy::CPeer* peer) override;
+    std::string HandshakeText() const override;
+
+    std::string m_appName;
+    std::string m_readyMessage;
+    IvyApplicationCallback* m_callback;
+    bool m_verbose;
+    bool m_loopbackOnly = true;
+
+    std::map<int, LocalBinding> m_bindings;  // by our binding id
+    int m_nextBindingId = 0;
+
+    QTcpServer* m_server = nullptr;
+    ivy::CDiscovery* m_discovery = nullptr;
+    QTimer m_announceTimer;
+    std::vector<ivy::CPeer*> m_peers;             // open connections, oldest first
+    std::vector<QPointer<ivy::CPeer>> m_leaving;  // left, still sending what they hold
+    std::vector<std::string> m_argumentScratch;   // reused by SendToPeer
+};
+
+} // namespace tarlo

@@ -1,0 +1,97 @@
+#include "bus/IvyDiscovery.h"
+
+#include <QNetworkDatagram>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tarlo::ivy {
+
+namespace {
+
+constexpr qint64 kMaxDatagram = 2048;  // bytes read of one announcement; the rest is cut
+
+bool IsMulticast(quint32 address) { return (address >> 28) == 0xE; }  // 224.0.0.0/4
+
+// Qt's ShareAddress does not always set SO_REUSEPORT, without which a second agent cannot bind
+// the port next to the C library's agents: the socket is made here and handed to Qt.
+int OpenSharedSocket(quint16 port, std::string& error)
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        error = std::string("cannot create the UDP socket: ") + std::strerror(errno);
+        return -1;
+    }
+    const int on = 1;
+    const int options[] = {SO_REUSEADDR, SO_REUSEPORT, SO_BROADCAST};
+    for (int option : options) {
+        if (::setsockopt(fd, SOL_SOCKET, option, &on, sizeof on) != 0) {
+            error = std::string("cannot set the options of the UDP socket: ") + std::strerror(errno);
+            ::close(fd);
+            return -1;
+        }
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+        error = "cannot bind UDP port " + std::to_string(port) + ": " + std::strerror(errno);
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
+CDiscovery::CDiscovery(Handler handler, QObject* parent)
+    : QObject(parent), m_handler(std::move(handler)), m_socket(this)
+{
+}
+
+bool CDiscovery::Open(quint16 port, const std::vector<quint32>& domains, std::string& error)
+{
+    const int fd = OpenSharedSocket(port, error);
+    if (fd < 0)
+        return false;
+    if (!m_socket.setSocketDescriptor(fd, QAbstractSocket::BoundState, QIODevice::ReadWrite)) {
+        error = "cannot use the UDP socket of port " + std::to_string(port) + ": " +
+                m_socket.errorString().toStdString();
+        ::close(fd);
+        return false;
+    }
+    m_port = port;
+    m_domains = domains;
+    for (quint32 domain : domains) {
+        if (IsMulticast(domain))
+            m_socket.joinMulticastGroup(QHostAddress(domain));
+    }
+    connect(&m_socket, &QUdpSocket::readyRead, this, &CDiscovery::OnReadyRead);
+    return true;
+}
+
+void CDiscovery::Announce(const std::string& datagram)
+{
+    const QByteArray bytes(datagram.data(), static_cast<qsizetype>(datagram.size()));
+    for (quint32 domain : m_domains)
+        m_socket.writeDatagram(bytes, QHostAddress(domain), m_port);
+}
+
+void CDiscovery::OnReadyRead()
+{
+    while (m_socket.hasPendingDatagrams()) {
+        const QNetworkDatagram datagram = m_socket.receiveDatagram(kMaxDatagram);
+        const QByteArray& data = datagram.data();
+        const std::optional<Announcement> announcement =
+            ParseAnnouncement(std::string_view(data.constData(), static_cast<std::size_t>(data.size())));
+        if (announcement)
+            m_handler(datagram.senderAddress(), *announcement);
+    }
+}
+
+} // namespace tarlo::ivy

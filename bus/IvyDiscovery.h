@@ -1,0 +1,39 @@
+// Discovery: the UDP socket on the bus port, shared by every agent of the host (SO_REUSEADDR,
+// SO_REUSEPORT, SO_BROADCAST), that sends this agent's announcement and hears the others'.
+// It parses datagrams and filters junk; whom to connect to is decided by its owner.
+#pragma once
+
+#include "bus/IvyWire.h"
+
+#include <QHostAddress>
+#include <QObject>
+#include <QUdpSocket>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace tarlo::ivy {
+
+class CDiscovery : public QObject {
+public:
+    using Handler = std::function<void(const QHostAddress& sender, const Announcement&)>;
+
+    explicit CDiscovery(Handler handler, QObject* parent = nullptr);
+
+    // Binds 0.0.0.0:port with the three options and joins the multicast domains.
+    // On failure returns false and sets `error` (naming the port and the system's reason).
+    bool Open(quint16 port, const std::vector<quint32>& domains, std::string& error);
+    // Sends `datagram` once to each domain, from the bus port.
+    void Announce(const std::string& datagram);
+
+private:
+    void OnReadyRead();
+
+    Handler m_handler;
+    QUdpSocket m_socket;
+    quint16 m_port = 0;
+    std::vector<quint32> m_domains;
+};
+
+} // namespace tarlo::ivy

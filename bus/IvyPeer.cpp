@@ -1,0 +1,245 @@
+#include "bus/IvyPeer.h"
+
+#include <QTimer>
+
+#include <algorithm>
+#include <cassert>
+
+namespace tarlo::ivy {
+
+namespace {
+
+constexpr qint64 kFlushThreshold = 64 * 1024;  // bytes queued before we push them at once
+constexpr int kLeaveTimeoutMs = 5000;          // a left connection that cannot drain is cut
+constexpr qint64 kReadChunk = 64 * 1024;
+
+} // namespace
+
+CPeer::CPeer(QTcpSocket* socket, CPeerListener* listener) : m_socket(socket), m_listener(listener)
+{
+    m_socket->setParent(this);
+    m_host = m_socket->peerAddress().toString().toStdString();
+    Setup();
+    SendHandshake();
+}
+
+CPeer::CPeer(const QHostAddress& address, quint16 port, std::string announcedId,
+             CPeerListener* listener)
+    : m_socket(new QTcpSocket(this)), m_listener(listener), m_announcedId(std::move(announcedId))
+{
+    m_host = address.toString().toStdString();
+    Setup();
+    connect(m_socket, &QTcpSocket::connected, this, [this] {
+        m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+        SendHandshake();
+    });
+    m_socket->connectToHost(address, port);
+}
+
+void CPeer::Setup()
+{
+    // Our own buffer is bounded by the line limit; Qt's may hold one read ahead of it.
+    m_socket->setReadBufferSize(static_cast<qint64>(kMaxLineBytes));
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
+    connect(m_socket, &QTcpSocket::readyRead, this, &CPeer::OnReadyRead);
+    connect(m_socket, &QTcpSocket::disconnected, this, [this] {
+        if (m_listener != nullptr)
+            Drop();
+    });
+    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        if (m_listener != nullptr)
+            Drop();
+    });
+}
+
+void CPeer::SendHandshake()
+{
+    if (m_listener == nullptr || m_handshakeSent)
+        return;
+    m_handshakeSent = true;
+    SendLine(m_listener->HandshakeText());
+}
+
+void CPeer::SendLine(const std::string& line)
+{
+    if (m_listener == nullptr)
+        return;
+    if (m_socket->bytesToWrite() + static_cast<qint64>(line.size()) > kMaxQueuedBytes) {
+        DropLater();  // it stopped reading; what we hold for it would grow without end
+        return;
+    }
+    m_socket->write(line.data(), static_cast<qint64>(line.size()));
+    if (m_socket->bytesToWrite() >= kFlushThreshold)
+        m_socket->flush();
+}
+
+void CPeer::OnReadyRead()
+{
+    char chunk[kReadChunk];
+    while (m_listener != nullptr && m_socket->bytesAvailable() > 0) {
+        const qint64 got = m_socket->read(chunk, sizeof chunk);
+        if (got <= 0)
+            break;
+        m_buffer.Append(chunk, static_cast<std::size_t>(got));
+        while (m_listener != nullptr) {
+            const std::optional<std::string_view> line = m_buffer.NextLine();
+            if (!line)
+                break;
+            HandleLine(*line);
+        }
+        if (m_listener != nullptr && m_buffer.Overflowed()) {
+            Drop();  // a line beyond the limit: nothing sensible can follow on this stream
+            return;
+        }
+    }
+}
+
+void CPeer::HandleLine(std::string_view text)
+{
+    const std::optional<Line> line = ParseLine(text);
+    if (!line) {
+        RefuseBadLine();
+        return;
+    }
+    switch (line->type) {
+    case kBye:
+        Drop();
+        break;
+    case kAddRegexp:
+        HandleAddRegexp(line->number, line->payload);
+        break;
+    case kMsg:
+        m_listener->OnPeerMessage(this, line->number, line->payload);
+        break;
+    case kDelRegexp:
+        HandleDelRegexp(line->number);
+        break;
+    case kEndRegexp:
+        if (!m_connected) {
+            m_connected = true;
+            m_listener->OnPeerConnected(this);
+        }
+        break;
+    case kStartRegexp:
+        if (!m_gotStart) {
+            m_gotStart = true;
+            m_name = std::string(line->payload);
+        }
+        break;
+    case kDirectMsg:
+        m_listener->OnPeerDirectMessage(this, line->number, line->payload);
+        break;
+    case kDie:
+        m_listener->OnPeerDie(this);
+        break;
+    case kPing:
+        SendLine(FormatLine(kPong, line->number, {}));
+        break;
+    default:
+        break;  // Error, Pong and types we do not know need no answer
+    }
+}
+
+void CPeer::HandleAddRegexp(long long id, std::string_view regexp)
+{
+    auto same = std::find_if(m_bindings.begin(), m_bindings.end(),
+                             [id](const RemoteBinding& b) { return b.id == id; });
+    if (same == m_bindings.end() && m_bindings.size() >= kMaxPeerBindings) {
+        SendLine(FormatLine(kError, id, "too many bindings, expression ignored"));
+        return;
+    }
+    RemoteBinding binding{id, CBinding(regexp)};
+    if (!binding.binding.IsValid()) {
+        // Kept, so that its id stays known, but it never matches.
+        SendLine(FormatLine(kError, binding.binding.ErrorOffset(),
+                            "Error compiling '" + std::string(regexp) + "', " +
+                                binding.binding.ErrorReason()));
+    }
+    if (same != m_bindings.end())
+        *same = std::move(binding);  // a second AddRegexp with an id replaces its expression
+    else
+        m_bindings.push_back(std::move(binding));
+}
+
+void CPeer::HandleDelRegexp(long long id)
+{
+    m_bindings.erase(std::remove_if(m_bindings.begin(), m_bindings.end(),
+                                    [id](const RemoteBinding& b) { return b.id == id; }),
+                     m_bindings.end());
+}
+
+void CPeer::RefuseBadLine()
+{
+    // What the C library answers to a line it cannot read: an error, Bye, and the end.
+    SendLine(FormatLine(kError, kBadFormatErrorNumber, kBadFormatErrorText));
+    SendLine(FormatLine(kBye, 0, {}));
+    CPeerListener* listener = m_listener;
+    m_listener = nullptr;
+    CloseSocket(true);
+    if (listener != nullptr)
+        listener->OnPeerClosed(this);
+}
+
+void CPeer::Drop()
+{
+    CPeerListener* listener = m_listener;
+    if (listener == nullptr)
+        return;
+    m_listener = nullptr;
+    CloseSocket(false);
+    listener->OnPeerClosed(this);
+}
+
+void CPeer::DropLater()
+{
+    m_dropListener = m_listener;
+    m_listener = nullptr;
+    m_socket->disconnect(this);
+    m_socket->abort();
+    // Reported from the event loop: we may be deep inside a send to many peers.
+    QTimer::singleShot(0, this, [this] {
+        if (m_dropListener != nullptr)
+            m_dropListener->OnPeerClosed(this);
+        m_dropListener = nullptr;
+        m_finished = true;
+        deleteLater();
+    });
+}
+
+void CPeer::Leave(bool sayBye)
+{
+    m_dropListener = nullptr;  // a drop not yet reported needs no report any more
+    if (m_listener == nullptr)
+        return;
+    if (sayBye && m_handshakeSent && m_socket->state() == QAbstractSocket::ConnectedState)
+        SendLine(FormatLine(kBye, 0, {}));
+    m_listener = nullptr;
+    CloseSocket(true);
+}
+
+void CPeer::CloseSocket(bool graceful)
+{
+    m_socket->disconnect(this);  // no more readyRead or disconnected for us
+    if (graceful && m_socket->state() == QAbstractSocket::ConnectedState) {
+        m_socket->flush();
+        connect(m_socket, &QTcpSocket::disconnected, this, [this] {
+            m_finished = true;
+            deleteLater();
+        });
+        QTimer::singleShot(kLeaveTimeoutMs, this, [this] {
+            m_socket->abort();
+            m_finished = true;
+            deleteLater();
+        });
+        m_socket->disconnectFromHost();
+        if (m_socket->state() != QAbstractSocket::UnconnectedState)
+            return;
+    } else {
+        m_socket->abort();
+    }
+    m_finished = true;
+    deleteLater();
+}
+
+} // namespace tarlo::ivy
+

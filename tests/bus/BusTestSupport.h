@@ -1,0 +1,262 @@
+// Test support for the bus: a Qt application object, a free bus port for each test, waiting on
+// the event loop, and a scripted raw peer (plain POSIX sockets, non-blocking) that speaks bytes.
+#pragma once
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <functional>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace tarlo::test {
+
+inline void EnsureApplication()
+{
+    static int argc = 1;
+    static char name[] = "bus_test";
+    static char* argv[] = {name, nullptr};
+    if (QCoreApplication::instance() == nullptr)
+        new QCoreApplication(argc, argv);
+}
+
+// Runs the event loop until `done` holds or `timeoutMs` passed; returns `done()`.
+inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > timeoutMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+// Lets the event loop run for `ms` (to show that something does NOT happen).
+inline void Pump(int ms)
+{
+    WaitFor([] { return false; }, ms);
+}
+
+// A UDP port nobody on this host uses right now: the kernel's choice for port 0.
+inline int FreeUdpPort()
+{
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    ::close(fd);
+    return ntohs(address.sin_port);
+}
+
+inline std::string BusFor(int port) { return "127.255.255.255:" + std::to_string(port); }
+
+inline sockaddr_in Loopback(int port)
+{
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(port));
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    return address;
+}
+
+// A UDP socket on the bus port, as another agent has it: it hears announcements and sends some.
+class RawUdp {
+public:
+    explicit RawUdp(int busPort) : m_busPort(busPort)
+    {
+        m_fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
+        const int on = 1;
+        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+        ::setsockopt(m_fd, SOL_SOCKET, SO_REUSEPORT, &on, sizeof on);
+        ::setsockopt(m_fd, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<uint16_t>(busPort));
+        address.sin_addr.s_addr = htonl(INADDR_ANY);
+        m_bound = ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    }
+    ~RawUdp() { ::close(m_fd); }
+    bool Bound() const { return m_bound; }
+
+    // The next datagram, its source port in *sourcePort; "" after the timeout.
+    std::string Receive(int timeoutMs = 3000, int* sourcePort = nullptr)
+    {
+        std::string datagram;
+        WaitFor([&] {
+            char buffer[4096];
+            sockaddr_in from{};
+            socklen_t length = sizeof from;
+            const ssize_t got = ::recvfrom(m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+            if (got < 0)
+                return false;
+            datagram.assign(buffer, static_cast<std::size_t>(got));
+            if (sourcePort != nullptr)
+                *sourcePort = ntohs(from.sin_port);
+            return true;
+        }, timeoutMs);
+        return datagram;
+    }
+
+    void Broadcast(const std::string& datagram)
+    {
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(static_cast<uint16_t>(m_busPort));
+        to.sin_addr.s_addr = htonl(0x7FFFFFFFu);  // 127.255.255.255
+        ::sendto(m_fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+    }
+
+private:
+    int m_busPort;
+    int m_fd;
+    bool m_bound = false;
+};
+
+// One raw TCP connection, read and written byte for byte while the event loop keeps running.
+class RawConnection {
+public:
+    explicit RawConnection(int fd = -1) : m_fd(fd) { SetUp(); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+    ~RawConnection() { Close(); }
+
+    bool Connect(int port)
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM, 0);
+        const sockaddr_in address = Loopback(port);
+        if (::connect(m_fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0)
+            return false;
+        SetUp();
+        return true;
+    }
+    bool IsOpen() const { return m_fd >= 0; }
+    void Close()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+    }
+    void Send(const std::string& bytes)
+    {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t put = ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+            if (put > 0) {
+                done += static_cast<std::size_t>(put);
+            } else if (put < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            } else {
+                return;
+            }
+        }
+    }
+    // Reads until the buffer holds `bytes` bytes, EOF or the timeout; returns and removes them.
+    std::string Read(std::size_t bytes, int timeoutMs = 3000)
+    {
+        WaitFor([&] { Fill(); return m_buffer.size() >= bytes || m_eof; }, timeoutMs);
+        const std::size_t n = std::min(bytes, m_buffer.size());
+        std::string out = m_buffer.substr(0, n);
+        m_buffer.erase(0, n);
+        return out;
+    }
+    // Reads up to and including the next occurrence of `end` (or what came before the timeout).
+    std::string ReadUntil(const std::string& end, int timeoutMs = 3000)
+    {
+        WaitFor([&] { Fill(); return m_buffer.find(end) != std::string::npos || m_eof; }, timeoutMs);
+        const std::size_t at = m_buffer.find(end);
+        const std::size_t n = at == std::string::npos ? m_buffer.size() : at + end.size();
+        std::string out = m_buffer.substr(0, n);
+        m_buffer.erase(0, n);
+        return out;
+    }
+    std::string ReadLine(int timeoutMs = 3000) { return ReadUntil("\n", timeoutMs); }
+    // True when the other side closed (after whatever it still sent is read and dropped).
+    bool WaitForEof(int timeoutMs = 3000)
+    {
+        return WaitFor([&] { Fill(); m_buffer.clear(); return m_eof; }, timeoutMs);
+    }
+    // Lets the loop run `ms`, then returns everything that arrived.
+    std::string Drain(int ms)
+    {
+        Pump(ms);
+        Fill();
+        std::string out;
+        out.swap(m_buffer);
+        return out;
+    }
+    bool Eof() { Fill(); return m_eof; }
+
+private:
+    void SetUp()
+    {
+        if (m_fd < 0)
+            return;
+        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) | O_NONBLOCK);
+        const int on = 1;
+        ::setsockopt(m_fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    }
+    void Fill()
+    {
+        if (m_fd < 0 || m_eof)
+            return;
+        char chunk[65536];
+        while (true) {
+            const ssize_t got = ::recv(m_fd, chunk, sizeof chunk, 0);
+            if (got > 0) {
+                m_buffer.append(chunk, static_cast<std::size_t>(got));
+            } else {
+                if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                    m_eof = true;
+                return;
+            }
+        }
+    }
+
+    int m_fd;
+    std::string m_buffer;
+    bool m_eof = false;
+};
+
+// A raw TCP listener on loopback, for agents that connect to an announced port.
+class RawListener {
+public:
+    RawListener()
+    {
+        m_fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in address = Loopback(0);
+        ::bind(m_fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_fd, 16);
+        socklen_t length = sizeof address;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+    }
+    ~RawListener() { ::close(m_fd); }
+    int Port() const { return m_port; }
+    // The next connection, or -1 after the timeout.
+    int Accept(int timeoutMs = 3000)
+    {
+        int fd = -1;
+        WaitFor([&] { fd = ::accept(m_fd, nullptr, nullptr); return fd >= 0; }, timeoutMs);
+        return fd;
+    }
+
+private:
+    int m_fd;
+    int m_port = 0;
+};
+
+} // namespace tarlo::test

@@ -1,0 +1,70 @@
+#include "bus/IvyBinding.h"
+
+#include <gtest/gtest.h>
+
+namespace tarlo::ivy {
+namespace {
+
+using Args = std::vector<std::string>;
+
+struct MatchCase {
+    std::string regexp;
+    std::string message;
+    bool matches;
+    Args arguments;
+    const char* why;
+};
+
+TEST(IvyBinding, MatchesWithTheCLibrarySemantics)
+{
+    const MatchCase cases[] = {
+        {"(.*)", "Tarlo Gesture=circle", true, {"Tarlo Gesture=circle"}, "Tarlo's own binding: the whole text"},
+        {"(.*)", "", true, {""}, "an empty message still gives one empty argument"},
+        {"^Tarlo Gesture=(.*)", "Tarlo Gesture=circle", true, {"circle"}, "transcript A, binding 0"},
+        {"^Tarlo Ready$", "Tarlo Ready", true, {}, "no group: zero arguments"},
+        {"world", "hello world", true, {}, "search semantics, not anchored"},
+        {"^world", "hello world", false, {}, "anchored"},
+        {"(a)|(b)", "b", true, {"", "b"}, "an earlier group that took no part is empty"},
+        {"(a)|(b)", "a", true, {"a"}, "groups after the highest one that took part are left out"},
+        {"(a)|(b)", "CPROBE Ready", true, {"a"}, "matched through the a of Ready"},
+        {"^(\\w+) (\\d+)?", "B Ready", true, {"B"}, "transcript B: the ready message"},
+        {"^(\\w+) (\\d+)?", "go 12", true, {"go", "12"}, "transcript B: go 12"},
+        {"^(\\w+) (\\d+)?", "x", false, {}, "transcript B: x matches nothing"},
+        {"(x?)(y)?", "z", true, {""}, "an empty group that took part counts"},
+        {"Ready", "ready", false, {}, "case-sensitive"},
+        {"^caf(.)$", "caf\xe9", true, {"\xe9"}, "8-bit bytes: one byte, unchanged"},
+        {"^(..)$", "\xc3\xa9", true, {"\xc3\xa9"}, "UTF-8 is two bytes, as for the C library"},
+        {"(.*)", std::string("a\0b", 3), true, {std::string("a\0b", 3)}, "a NUL byte is just a byte"},
+    };
+    for (const MatchCase& c : cases) {
+        SCOPED_TRACE(c.regexp + " on '" + c.message + "': " + c.why);
+        const CBinding binding(c.regexp);
+        ASSERT_TRUE(binding.IsValid()) << binding.ErrorReason();
+        Args arguments{"stale"};
+        EXPECT_EQ(binding.Match(MatchableText(c.message), arguments), c.matches);
+        if (c.matches) {
+            EXPECT_EQ(arguments, c.arguments);
+        }
+    }
+}
+
+TEST(IvyBinding, AnExpressionThatDoesNotCompileNeverMatches)
+{
+    struct Bad {
+        const char* regexp;
+        int offset;
+    };
+    const Bad bad[] = {{"(", 1}, {"a)", 1}, {"[z-a]", 3}, {"*x", 0}};
+    for (const Bad& b : bad) {
+        SCOPED_TRACE(b.regexp);
+        const CBinding binding(b.regexp);
+        EXPECT_FALSE(binding.IsValid());
+        EXPECT_EQ(binding.ErrorOffset(), b.offset);
+        EXPECT_FALSE(binding.ErrorReason().empty());
+        Args arguments;
+        EXPECT_FALSE(binding.Match(MatchableText("( a) x *x"), arguments));
+    }
+}
+
+} // namespace
+} // namespace tarlo::ivy
