@@ -1,13 +1,182 @@
+// tarlo-cli train [--iterations N] [--width W] [--out FILE] [--curve FILE]: a fresh 32-32-29
+// network and exactly the menu's training run (learning rate 0.9, momentum 0.5) as the first run
+// of the process, so it gives the same weights on every machine; then the weights are saved.
 #include "CliCommands.h"
+#include "CliCommon.h"
 
-#include <cstdio>
+#include "training/GestureNetwork.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <vector>
 
 namespace tarlo::cli {
+namespace {
 
-int RunTrain(int, char**)
+constexpr const char* kCommand = "train";
+
+// The menu's run: 7000 iterations on a drawing area as wide as the view of the 250-pixel-wide
+// main window (234 pixels).
+constexpr std::int64_t kDefaultIterations = 7000;
+constexpr std::int64_t kMaxIterations = 65535; // the run's iteration counter is 16 bits
+constexpr std::int64_t kDefaultWidth = 234;
+constexpr double kLearningRate = 0.9;
+constexpr double kMomentum = 0.5;
+// Baseline of the recorded curve in device pixels; only the column heights are written out.
+constexpr int kCurveBaseline = 300;
+
+struct CCurveColumn {
+    int column;
+    int height; // device pixels above the baseline
+};
+
+// Records the learning curve instead of drawing it, and shows a progress bar on a terminal.
+class CCurveRecorder : public ICurveCanvas {
+public:
+    CCurveRecorder(int width, bool showProgress) : m_width(width), m_showProgress(showProgress) {}
+
+    CClipBox GetClipBox() const override { return CClipBox{0, 0, m_width, kCurveBaseline}; }
+    void MoveTo(int x, int y) override
+    {
+        m_x = x;
+        m_y = y;
+    }
+    void LineTo(int x, int y) override
+    {
+        m_columns.push_back(CCurveColumn{m_x, m_y - y});
+        m_x = x;
+        m_y = y;
+    }
+    void Progress(std::uint32_t done, std::uint32_t total) override
+    {
+        if (!m_showProgress || total == 0)
+            return;
+        const int filled = static_cast<int>(std::uint64_t{done} * kBarWidth / total);
+        if (filled == m_filled && done != total)
+            return;
+        m_filled = filled;
+        std::fprintf(stderr, "\rtraining [%.*s%*s] %3d%%", filled, kBar, kBarWidth - filled, "",
+                     static_cast<int>(std::uint64_t{done} * 100 / total));
+        if (done == total)
+            std::fprintf(stderr, "\n");
+        std::fflush(stderr);
+    }
+
+    const std::vector<CCurveColumn>& Columns() const { return m_columns; }
+
+private:
+    static constexpr int kBarWidth = 40;
+    static constexpr const char* kBar = "########################################";
+
+    int m_width;
+    bool m_showProgress;
+    int m_filled = -1;
+    int m_x = 0;
+    int m_y = 0;
+    std::vector<CCurveColumn> m_columns;
+};
+
+// Writes the curve as "column,height" lines into a temporary file beside path; the caller renames
+// it into place only once the weights are saved, so a failed run replaces nothing.
+bool WriteCurveBeside(const std::string& path, const std::vector<CCurveColumn>& columns, std::string& tempPath,
+                      std::string& error)
 {
-    std::fprintf(stderr, "tarlo-cli: not available yet\n");
-    return 1;
+    std::vector<char> name(path.begin(), path.end());
+    const char suffix[] = ".tmp-XXXXXX";
+    name.insert(name.end(), suffix, suffix + sizeof suffix); // with the terminating zero
+    const int fd = ::mkstemp(name.data());
+    if (fd < 0) {
+        error = "cannot write the curve to " + path + ": " + std::strerror(errno);
+        return false;
+    }
+    tempPath = name.data();
+    // mkstemp makes the file private; the curve is an ordinary file of the user's.
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+    std::FILE* out = ::fdopen(fd, "w");
+    if (out == nullptr) {
+        error = "cannot write the curve to " + path + ": " + std::strerror(errno);
+        ::close(fd);
+        std::remove(tempPath.c_str());
+        return false;
+    }
+    for (const CCurveColumn& column : columns)
+        std::fprintf(out, "%d,%d\n", column.column, column.height);
+    const bool written = std::fflush(out) == 0 && !std::ferror(out) && ::fsync(fd) == 0;
+    const int writeErrno = errno;
+    if (std::fclose(out) != 0 || !written) {
+        error = "cannot write the curve to " + path + ": " + std::strerror(written ? errno : writeErrno);
+        std::remove(tempPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Reports a bad number for option `name` (text as given) against [min, max].
+int BadNumber(const char* name, const std::string& text, NumberParse parse, std::int64_t min, std::int64_t max)
+{
+    if (parse == NumberParse::NotANumber)
+        return Fail(kCommand, kExitUsage, std::string(name) + " needs a whole number, not '" + text + "'");
+    return Fail(kCommand, kExitUsage,
+                std::string(name) + " " + text + " is out of range (" + std::to_string(min) + ".." +
+                    std::to_string(max) + ")");
+}
+
+} // namespace
+
+int RunTrain(int argc, char** argv)
+{
+    std::string iterationsText = std::to_string(kDefaultIterations);
+    std::string widthText = std::to_string(kDefaultWidth);
+    std::string outPath = "test.dat";
+    std::string curvePath;
+    const COption options[] = {{"--iterations", &iterationsText, nullptr},
+                               {"--width", &widthText, nullptr},
+                               {"--out", &outPath, nullptr},
+                               {"--curve", &curvePath, nullptr}};
+    if (!ParseArguments(kCommand, argc, argv, options, nullptr))
+        return kExitUsage;
+    std::int64_t iterations = 0;
+    std::int64_t width = 0;
+    NumberParse parse = ParseWholeNumber(iterationsText, 0, kMaxIterations, iterations);
+    if (parse != NumberParse::Ok)
+        return BadNumber("--iterations", iterationsText, parse, 0, kMaxIterations);
+    parse = ParseWholeNumber(widthText, INT32_MIN, INT32_MAX, width);
+    if (parse != NumberParse::Ok)
+        return BadNumber("--width", widthText, parse, INT32_MIN, INT32_MAX);
+
+    CGestureNetwork network;
+    CCurveRecorder recorder(static_cast<int>(width), ::isatty(STDERR_FILENO) == 1);
+    std::string error;
+    if (!network.Train(recorder, static_cast<std::uint32_t>(iterations), kLearningRate, kMomentum, &error))
+        return Fail(kCommand, kExitFailure, error);
+
+    std::string curveTemp;
+    if (!curvePath.empty() && !WriteCurveBeside(curvePath, recorder.Columns(), curveTemp, error))
+        return Fail(kCommand, kExitFailure, error);
+    if (!network.Save(outPath.c_str(), &error)) {
+        if (!curveTemp.empty())
+            std::remove(curveTemp.c_str());
+        return Fail(kCommand, kExitFailure, "cannot save the weights to " + outPath + ": " + error);
+    }
+    if (!curveTemp.empty() && std::rename(curveTemp.c_str(), curvePath.c_str()) != 0) {
+        const int renameErrno = errno;
+        std::remove(curveTemp.c_str());
+        return Fail(kCommand, kExitFailure,
+                    "weights saved to " + outPath + ", but cannot write the curve to " + curvePath + ": " +
+                        std::strerror(renameErrno));
+    }
+
+    std::printf("template error after %lld iterations: %.9g\n", static_cast<long long>(iterations),
+                static_cast<double>(network.TemplateError()));
+    if (std::fflush(stdout) != 0)
+        return Fail(kCommand, kExitFailure, "cannot write to stdout");
+    return 0;
 }
 
 } // namespace tarlo::cli

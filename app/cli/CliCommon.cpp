@@ -1,0 +1,208 @@
+#include "CliCommon.h"
+
+#include <sys/stat.h>
+
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+
+namespace tarlo::cli {
+
+int Fail(const char* command, int status, const std::string& message)
+{
+    std::fprintf(stderr, "tarlo-cli %s: %s\n", command, message.c_str());
+    return status;
+}
+
+bool ParseArguments(const char* command, int argc, char** argv, std::span<const COption> options,
+                    std::string* positional)
+{
+    bool optionsEnded = false;
+    bool havePositional = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (!optionsEnded && arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
+            if (positional == nullptr || havePositional) {
+                Fail(command, kExitUsage, "unexpected argument '" + std::string(arg) + "'");
+                return false;
+            }
+            *positional = arg;
+            havePositional = true;
+            continue;
+        }
+        const std::size_t equals = arg.find('=');
+        const std::string_view name = arg.substr(0, equals);
+        const COption* option = nullptr;
+        for (const COption& candidate : options) {
+            if (name == candidate.name)
+                option = &candidate;
+        }
+        if (option == nullptr || (option->flag != nullptr && equals != std::string_view::npos)) {
+            Fail(command, kExitUsage, "unknown option '" + std::string(arg) + "'");
+            return false;
+        }
+        if (option->flag != nullptr) {
+            *option->flag = true;
+            continue;
+        }
+        std::string_view value;
+        if (equals != std::string_view::npos)
+            value = arg.substr(equals + 1);
+        else if (i + 1 < argc)
+            value = argv[++i];
+        if (value.empty()) {
+            Fail(command, kExitUsage, std::string(name) + " needs a value");
+            return false;
+        }
+        *option->value = value;
+    }
+    return true;
+}
+
+NumberParse ParseWholeNumber(std::string_view text, std::int64_t min, std::int64_t max, std::int64_t& value)
+{
+    const char* const first = text.data();
+    const char* const last = first + text.size();
+    std::int64_t parsed = 0;
+    const auto [end, status] = std::from_chars(first, last, parsed);
+    if (text.empty() || end != last || (status != std::errc() && status != std::errc::result_out_of_range))
+        return NumberParse::NotANumber;
+    if (status == std::errc::result_out_of_range || parsed < min || parsed > max)
+        return NumberParse::OutOfRange;
+    value = parsed;
+    return NumberParse::Ok;
+}
+
+void AppendStrokePoint(CPointArray& points, std::int32_t& nPoints, CPoint point)
+{
+    if (nPoints >= kStrokeCapacity)
+        MergeShortestSegment(points, nPoints);
+    points.resize(static_cast<std::size_t>(nPoints));
+    points.push_back(point);
+    ++nPoints;
+}
+
+CStrokeReader::CStrokeReader(std::FILE* in, std::string inputName) : m_in(in), m_inputName(std::move(inputName)) {}
+
+int CStrokeReader::Get()
+{
+    const int c = std::getc(m_in);
+    if (c != EOF)
+        ++m_column;
+    return c;
+}
+
+CStrokeReader::Result CStrokeReader::Malformed(std::string& error, long column, const char* why)
+{
+    error = m_inputName + ": line " + std::to_string(m_line) + ", column " + std::to_string(column) + ": " + why;
+    return Result::Malformed;
+}
+
+namespace {
+
+bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+
+} // namespace
+
+CStrokeReader::Result CStrokeReader::Next(CPointArray& points, std::int32_t& nPoints, std::string& error)
+{
+    points.clear();
+    nPoints = 0;
+    int c = Get();
+    if (c == EOF)
+        return Result::End;
+    ++m_line;
+    m_column = 1;
+
+    const char* const expected = "malformed stroke: expected points as x,y (whole numbers) separated by spaces";
+    for (;;) {
+        while (IsBlank(c))
+            c = Get();
+        if (c == '\n' || c == EOF)
+            break;
+
+        // One point: x ',' y, each an optional '-' and at least one digit, within 32 bits.
+        std::int64_t coordinates[2] = {0, 0};
+        for (int axis = 0; axis < 2; ++axis) {
+            if (axis == 1) {
+                if (c != ',')
+                    return Malformed(error, m_column, expected);
+                c = Get();
+            }
+            const long start = m_column;
+            const bool negative = c == '-';
+            if (negative)
+                c = Get();
+            if (!IsDigit(c))
+                return Malformed(error, m_column, expected);
+            std::int64_t magnitude = 0;
+            while (IsDigit(c)) {
+                if (magnitude <= std::int64_t{1} << 31) // beyond 2^31 it is out of range already
+                    magnitude = magnitude * 10 + (c - '0');
+                c = Get();
+            }
+            const std::int64_t coordinate = negative ? -magnitude : magnitude;
+            if (coordinate > INT32_MAX || coordinate < INT32_MIN)
+                return Malformed(error, start, "coordinate out of the 32-bit range");
+            coordinates[axis] = coordinate;
+        }
+        if (!IsBlank(c) && c != '\n' && c != EOF)
+            return Malformed(error, m_column, expected);
+        AppendStrokePoint(points, nPoints,
+                          CPoint{static_cast<std::int32_t>(coordinates[0]), static_cast<std::int32_t>(coordinates[1])});
+    }
+    if (c == EOF && std::ferror(m_in)) {
+        error = m_inputName + ": read error: " + std::strerror(errno);
+        return Result::Malformed;
+    }
+    return Result::Stroke;
+}
+
+std::FILE* OpenStrokeInput(const std::string& path, std::string& inputName, std::string& error)
+{
+    if (path.empty() || path == "-") {
+        inputName = "stdin";
+        return stdin;
+    }
+    inputName = path;
+    std::FILE* in = std::fopen(path.c_str(), "r");
+    if (in == nullptr)
+        error = "cannot read strokes from " + path + ": " + std::strerror(errno);
+    return in;
+}
+
+bool LoadWeights(CPerceptron& network, const std::string& path, std::string& error)
+{
+    std::string reason;
+    if (network.Load(path.c_str(), &reason))
+        return true;
+
+    // Say why in the terms of the file itself; the loader's own reason is the fallback.
+    const long long expected = static_cast<long long>(network.m_weights.size()) * 4;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0)
+        reason = std::strerror(errno);
+    else if (!S_ISREG(info.st_mode))
+        reason = "not a regular file";
+    else if (info.st_size < expected)
+        reason = std::to_string(static_cast<long long>(info.st_size)) + " bytes, expected " + std::to_string(expected);
+    else if (reason.empty())
+        reason = "unreadable";
+    error = "cannot load weights from " + path + ": " + reason;
+    return false;
+}
+
+std::string FloatBits(float value)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(std::bit_cast<std::uint32_t>(value)));
+    return text;
+}
+
+} // namespace tarlo::cli

@@ -1,0 +1,83 @@
+// What the train, recognize and features subcommands share: argument matching, whole-number
+// parsing, the stroke-line reader, and loading a weights file with a message that says why it
+// failed. Plain C++ and POSIX; the numeric core is used, never changed.
+#pragma once
+
+#include "net/Perceptron.h"
+#include "view/StrokeFeatures.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tarlo::cli {
+
+// Exit statuses: a failure while working (files, input), a command line that makes no sense.
+inline constexpr int kExitFailure = 1;
+inline constexpr int kExitUsage = 2;
+
+// Prints "tarlo-cli COMMAND: MESSAGE" as one line on stderr and returns status.
+int Fail(const char* command, int status, const std::string& message);
+
+// One option of a subcommand: a flag ("--hex") sets *flag; an option with a value ("--out FILE"
+// or "--out=FILE", the value not empty) sets *value. Exactly one of the two pointers is set.
+struct COption {
+    const char* name;
+    std::string* value = nullptr;
+    bool* flag = nullptr;
+};
+
+// Parses a subcommand's arguments against its options. positional, when not null, takes at
+// most one argument that is not an option ("-" included; "--" ends the options). On a bad
+// command line prints one line on stderr and returns false.
+bool ParseArguments(const char* command, int argc, char** argv, std::span<const COption> options,
+                    std::string* positional);
+
+// Whole decimal numbers, optional leading '-', nothing else (no spaces, no '+').
+enum class NumberParse { Ok, NotANumber, OutOfRange };
+NumberParse ParseWholeNumber(std::string_view text, std::int64_t min, std::int64_t max, std::int64_t& value);
+
+// The desktop view's stroke buffer holds 1000 points; when it is full, its shortest segment is
+// merged (the reduction's own rule) before the next point is stored, so a long stroke keeps its
+// whole shape in bounded memory and a stroke of under 1000 points is stored unchanged.
+inline constexpr std::int32_t kStrokeCapacity = 1000;
+void AppendStrokePoint(CPointArray& points, std::int32_t& nPoints, CPoint point);
+
+// Reads strokes, one per line: points "x,y" (32-bit integers) separated by spaces or tabs; an
+// empty line is a stroke of no points. Memory stays bounded whatever the line length.
+class CStrokeReader {
+public:
+    enum class Result { Stroke, End, Malformed };
+
+    // in stays owned by the caller; inputName names it in messages ("stdin" or a path).
+    CStrokeReader(std::FILE* in, std::string inputName);
+
+    // Stroke: points[0 .. nPoints) hold the line's stroke (points.size() == nPoints).
+    // Malformed: error says where and why ("strokes.txt: line 3, column 7: ..."); stop reading.
+    Result Next(CPointArray& points, std::int32_t& nPoints, std::string& error);
+
+private:
+    int Get();
+    Result Malformed(std::string& error, long column, const char* why);
+
+    std::FILE* m_in;
+    std::string m_inputName;
+    long m_line = 0;   // 1-based number of the line being read
+    long m_column = 0; // 1-based column of the last character read
+};
+
+// Opens the stroke input: "-" or an empty path means stdin. On failure returns nullptr with the
+// reason in error.
+std::FILE* OpenStrokeInput(const std::string& path, std::string& inputName, std::string& error);
+
+// Loads a weights file as the desktop program does (all or nothing, activation installed). On
+// failure the message names the file and says why: missing, not a regular file, or its size
+// against the 8052 bytes expected.
+bool LoadWeights(CPerceptron& network, const std::string& path, std::string& error);
+
+// A 32-bit float as the 8 lower-case hex digits of its bit pattern.
+std::string FloatBits(float value);
+
+} // namespace tarlo::cli

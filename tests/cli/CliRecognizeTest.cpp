@@ -1,0 +1,161 @@
+// tarlo-cli recognize: strokes drawn along the templates are named by a network trained with the
+// menu's run, the scores are the network's outputs, and bad weights or bad lines are refused
+// with one line that says what and where.
+#include "CliRunner.h"
+
+#include "gesture/GestureTables.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <sstream>
+
+namespace tarlo::test {
+namespace {
+namespace fs = std::filesystem;
+
+// A stroke that follows the direction template of class c: per template angle, `steps` moves of
+// `length` pixels (0 degrees down, 90 right).
+std::string TemplateStroke(int c, int steps, double length)
+{
+    std::ostringstream line;
+    long x = 100;
+    long y = 100;
+    line << x << ',' << y;
+    for (float angle : GestureTemplates[c]) {
+        const double radians = angle * M_PI / 180.0;
+        for (int s = 0; s < steps; ++s) {
+            x += std::lround(length * std::sin(radians));
+            y += std::lround(length * std::cos(radians));
+            line << ' ' << x << ',' << y;
+        }
+    }
+    return line.str();
+}
+
+class CliRecognize : public testing::Test {
+protected:
+    // One full training run per test process: the menu's 7000 iterations take well under a second.
+    static void SetUpTestSuite()
+    {
+        s_dir = new CTempDir;
+        const CCliResult result = RunCli(s_dir->Path(), {"train"});
+        ASSERT_EQ(result.status, 0) << result.err;
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_dir;
+        s_dir = nullptr;
+    }
+    static std::string Weights() { return (*s_dir / "test.dat").string(); }
+
+    static CTempDir* s_dir;
+};
+
+CTempDir* CliRecognize::s_dir = nullptr;
+
+TEST_F(CliRecognize, NamesStrokesDrawnAlongEveryTemplate)
+{
+    // 17 points exactly, and 33 points that the reduction brings down to 17.
+    for (int steps : {1, 2}) {
+        std::string input;
+        for (int c = 0; c < kClassCount; ++c)
+            input += TemplateStroke(c, steps, 30.0 / steps) + "\n";
+        const CCliResult result = RunCli(s_dir->Path(), {"recognize"}, input);
+        ASSERT_EQ(result.status, 0) << result.err;
+        const std::vector<std::string> names = SplitLines(result.out);
+        ASSERT_EQ(names.size(), static_cast<std::size_t>(kClassCount)) << result.out;
+        for (int c = 0; c < kClassCount; ++c)
+            EXPECT_EQ(names[c], GestureNames[c]) << "steps " << steps;
+    }
+}
+
+TEST_F(CliRecognize, ShortStrokesAreRejectedInPlace)
+{
+    const CCliResult result =
+        RunCli(s_dir->Path(), {"recognize", "--weights", Weights(), "-"}, "0,0 0,200\n5,5\n\n  \t\n0,0 200,0");
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(result.out, "down\nrejected\nrejected\nrejected\nright\n");
+}
+
+TEST_F(CliRecognize, ScoresAreTheTwentyNineOutputsAndTheFirstHighestWins)
+{
+    const std::string input = "0,0 0,-200\n" + TemplateStroke(19, 1, 30) + "\n" + "0,0 3,1 -2,7 40,-40 0,0\n";
+    const CCliResult plain = RunCli(s_dir->Path(), {"recognize"}, input);
+    const CCliResult scored = RunCli(s_dir->Path(), {"recognize", "--scores"}, input);
+    ASSERT_EQ(scored.status, 0) << scored.err;
+    const std::vector<std::string> names = SplitLines(plain.out);
+    const std::vector<std::string> lines = SplitLines(scored.out);
+    ASSERT_EQ(lines.size(), 3u);
+    ASSERT_EQ(names.size(), 3u);
+    EXPECT_EQ(names[0], "up");
+    EXPECT_EQ(names[1], "down-right cross") << "a name with a space";
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        SCOPED_TRACE(lines[i]);
+        const std::size_t tab = lines[i].find('\t');
+        ASSERT_NE(tab, std::string::npos);
+        EXPECT_EQ(lines[i].substr(0, tab), names[i]);
+        const std::vector<std::string> words = SplitWords(lines[i].substr(tab + 1));
+        ASSERT_EQ(words.size(), static_cast<std::size_t>(kClassCount));
+        int winner = 0;
+        std::vector<double> scores;
+        for (const std::string& word : words)
+            scores.push_back(std::stod(word));
+        for (int c = 0; c < kClassCount; ++c) {
+            EXPECT_GE(scores[c], 0.0);
+            EXPECT_LE(scores[c], 1.0) << "the logistic activation is installed by loading";
+            if (scores[c] > scores[winner])
+                winner = c;
+        }
+        EXPECT_EQ(names[i], GestureNames[winner]);
+    }
+}
+
+TEST_F(CliRecognize, RefusesBadWeightsAndBadLines)
+{
+    const CTempDir dir;
+    WriteFile(dir / "short.dat", std::string(120, '\0'));
+    fs::create_directory(dir / "test.dat");
+    WriteFile(dir / "strokes.txt", "0,0 0,10\n0,0 0,10 x\n0,0 10,0\n");
+    fs::copy_file(Weights(), dir / "good.dat");
+    struct Case {
+        const char* why;
+        std::vector<std::string> args;
+        std::string input;
+        int status;
+        const char* message;
+        const char* out;
+    };
+    const std::vector<Case> cases = {
+        {"missing weights", {"--weights", "none.dat"}, "0,0 0,10\n", 1,
+         "cannot load weights from none.dat: No such file or directory", ""},
+        {"short weights", {"--weights", "short.dat"}, "0,0 0,10\n", 1,
+         "cannot load weights from short.dat: 120 bytes, expected 8052", ""},
+        {"a directory named test.dat", {}, "0,0 0,10\n", 1, "cannot load weights from test.dat: not a regular file",
+         ""},
+        {"malformed third line", {"--weights", "good.dat"}, "0,0 0,10\n\n0,0 0,10 x\n0,0 10,0\n", 1,
+         "stdin: line 3, column 10: malformed stroke", "down\nrejected\n"},
+        {"malformed line of a file", {"--weights", "good.dat", "strokes.txt"}, "", 1,
+         "strokes.txt: line 2, column 10: malformed stroke", "down\n"},
+        {"missing input file", {"--weights", "good.dat", "none.txt"}, "", 1,
+         "cannot read strokes from none.txt: No such file or directory", ""},
+        {"unknown option", {"--weights", "good.dat", "--hex"}, "", 2, "unknown option '--hex'", ""},
+        {"two inputs", {"--weights", "good.dat", "a.txt", "b.txt"}, "", 2, "unexpected argument 'b.txt'", ""},
+        {"weights option without a file", {"--weights"}, "", 2, "--weights needs a value", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::vector<std::string> args = {"recognize"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const CCliResult result = RunCli(dir.Path(), args, c.input);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.err.rfind(std::string("tarlo-cli recognize: ") + c.message, 0), 0u) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
+        EXPECT_EQ(result.out, c.out);
+    }
+}
+
+} // namespace
+} // namespace tarlo::test

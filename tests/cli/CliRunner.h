@@ -1,0 +1,42 @@
+// Runs the built tarlo-cli as a child process in a directory of the test's own, with a given
+// stdin, and collects its exit status, stdout and stderr. POSIX only, no shell involved.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace tarlo::test {
+
+struct CCliResult {
+    int status = -1; // exit status, or -1 if the process did not exit normally
+    std::string out;
+    std::string err;
+};
+
+// args follow the program name. stdinText is fed to the child; its stdout and stderr are files,
+// so stderr is never a terminal. With onTerminal, stderr (only) is the slave side of a new
+// pseudo-terminal instead, and err receives what was written to it.
+CCliResult RunCli(const std::filesystem::path& workdir, const std::vector<std::string>& args,
+                  const std::string& stdinText = "", bool onTerminal = false);
+
+// A fresh directory under the system's temporary directory, removed by the destructor.
+class CTempDir {
+public:
+    CTempDir();
+    ~CTempDir();
+    CTempDir(const CTempDir&) = delete;
+    CTempDir& operator=(const CTempDir&) = delete;
+    const std::filesystem::path& Path() const { return m_path; }
+    std::filesystem::path operator/(const std::string& name) const { return m_path / name; }
+
+private:
+    std::filesystem::path m_path;
+};
+
+std::string ReadFile(const std::filesystem::path& path);
+void WriteFile(const std::filesystem::path& path, const std::string& content);
+std::vector<std::string> SplitLines(const std::string& text);
+std::vector<std::string> SplitWords(const std::string& line);
+
+} // namespace tarlo::test
