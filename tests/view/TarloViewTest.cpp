@@ -1,0 +1,472 @@
+// The drawing view on Qt's offscreen platform, driven by mouse events: strokes named and
+// announced to a second agent on the test's own bus, the markers read back from the image, the
+// network commands, and their failures.
+#include "view/TarloView.h"
+
+#include "ViewTestSupport.h"
+
+#include <QFile>
+#include <QFontMetrics>
+#include <QMessageBox>
+#include <QTimer>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <cstring>
+#include <sys/resource.h>
+
+namespace tarlo {
+namespace {
+
+using namespace tarlo::test;
+
+constexpr QRgb kRed = qRgb(255, 0, 0);
+constexpr QRgb kBlack = qRgb(0, 0, 0);
+// The bias weight of output neuron j: after the 32 x 33 hidden weights, 33 per output neuron.
+constexpr int kOutputBias = kHiddenCount * (kFeatureCount + 1);
+constexpr int kOutputStride = kHiddenCount + 1;
+
+// Closes every modal box that opens while it lives, keeping the texts of the message boxes.
+class CModalCloser {
+public:
+    CModalCloser()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                if (auto* box = qobject_cast<QMessageBox*>(modal))
+                    m_texts.push_back(box->text());
+                modal->close();
+            }
+        });
+        m_timer.start(20);
+    }
+    const std::vector<QString>& Texts() const { return m_texts; }
+
+private:
+    QTimer m_timer;
+    std::vector<QString> m_texts;
+};
+
+class TarloViewTest : public ::testing::Test {
+protected:
+    // The view with test.dat as it is in the working directory at that moment.
+    void CreateView()
+    {
+        m_view = std::make_unique<CTarloView>(m_bus.c_str());
+        m_view->resize(250, 400);
+        m_view->show();
+        ASSERT_TRUE(WaitFor([&] { return m_view->windowHandle() && m_view->windowHandle()->isExposed(); }));
+        QObject::connect(m_view.get(), &CTarloView::gestureRecognized,
+                         [this](const QString& name) { m_names.push_back(name.toStdString()); });
+    }
+    // The view and a peer that has seen it join.
+    void CreateViewAndPeer()
+    {
+        m_peer = std::make_unique<CBusPeer>(m_bus);
+        CreateView();
+        ASSERT_TRUE(m_peer->WaitForMessage("Tarlo Ready")) << "the view's agent never reached the peer";
+        m_peer->Clear();
+    }
+    // Draws the stroke and returns the name the view gave it ("" if none).
+    std::string Draw(const std::vector<QPoint>& points)
+    {
+        const std::size_t before = m_names.size();
+        DrawStroke(m_view.get(), points);
+        return m_names.size() > before ? m_names.back() : std::string();
+    }
+
+    CWorkingDirectory m_dir;
+    std::string m_bus = FreeBusAddress();
+    std::unique_ptr<CBusPeer> m_peer;
+    std::unique_ptr<CTarloView> m_view;
+    std::vector<std::string> m_names;
+};
+
+std::vector<QPoint> Line(QPoint from, QPoint to, int steps)
+{
+    std::vector<QPoint> points;
+    for (int s = 0; s <= steps; ++s)
+        points.push_back(from + (to - from) * s / steps);
+    return points;
+}
+
+TEST_F(TarloViewTest, TemplateStrokesAreNamedAndAnnounced)
+{
+    TrainAndSaveWeights();
+    CreateViewAndPeer();
+    const int classes[] = {0, 1, 4, 5, 8, 10, 15, 19, 21, 24, 26, 27, 28};
+    for (int c : classes) {
+        SCOPED_TRACE(GestureNames[c]);
+        EXPECT_EQ(Draw(TemplateStroke(c, QPoint(125, 220))), GestureNames[c]);
+        EXPECT_TRUE(m_peer->WaitForMessage(std::string("Tarlo Gesture=") + GestureNames[c]));
+        EXPECT_EQ(m_view->m_nPoints, 0);
+    }
+    EXPECT_EQ(m_peer->Messages().size(), std::size(classes)) << "one announcement per stroke, nothing else";
+}
+
+// The circles sit at the 17 resampled points, not at the captured ones; the expected points are
+// the resampling's worked examples.
+TEST_F(TarloViewTest, SeventeenRedCirclesAtTheResampledPoints)
+{
+    CreateView();
+    std::vector<QPoint> vertical;
+    for (int y = 0; y <= 390; y += 10)
+        vertical.push_back(QPoint(50, y));
+    const struct {
+        const char* why;
+        std::vector<QPoint> stroke;
+        std::vector<QPoint> expected;
+    } cases[] = {
+        {"two points 160 apart: the longest segment is halved until there are 17",
+         {QPoint(10, 100), QPoint(170, 100)},
+         {{10, 100}, {20, 100}, {30, 100}, {40, 100}, {50, 100}, {60, 100}, {70, 100}, {80, 100}, {90, 100},
+          {100, 100}, {110, 100}, {120, 100}, {130, 100}, {140, 100}, {150, 100}, {160, 100}, {170, 100}}},
+        {"forty points 10 apart: the earliest of equal segments is merged first",
+         vertical,
+         {{50, 15}, {50, 55}, {50, 95}, {50, 125}, {50, 145}, {50, 165}, {50, 185}, {50, 205}, {50, 225},
+          {50, 245}, {50, 265}, {50, 285}, {50, 305}, {50, 325}, {50, 345}, {50, 365}, {50, 385}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        Draw(c.stroke);
+        const std::vector<CBlob> blobs = FindBlobs(m_view->Image(), kRed);
+        ASSERT_EQ(blobs.size(), 17u);
+        for (std::size_t i = 0; i < blobs.size(); ++i) {
+            // Blobs are found top to bottom, left to right, which is the order of both strokes.
+            EXPECT_EQ(blobs[i].Centre(), c.expected[i]) << "circle " << i;
+            EXPECT_EQ(blobs[i].maxX - blobs[i].minX, 5) << "a 3-pixel pen around corners x-2 .. x+2";
+        }
+        for (int i = 0; i < kPointCount; ++i)
+            EXPECT_EQ(QPoint(m_view->m_points[i].x, m_view->m_points[i].y), c.expected[i]);
+    }
+}
+
+// A click, a click with moves to the same place, and moves without the button held are no
+// stroke: nothing is drawn beyond the press's square and nothing reaches the bus.
+TEST_F(TarloViewTest, ClickWithoutStrokeDrawsAndSendsNothing)
+{
+    CreateViewAndPeer();
+    const QPoint p(120, 200);
+    const struct {
+        const char* why;
+        std::function<void(QWidget*)> input;
+    } cases[] = {
+        {"press and release",
+         [&](QWidget* w) {
+             Press(w, p);
+             Release(w, p);
+         }},
+        {"moves to the pressed position add no point",
+         [&](QWidget* w) {
+             Press(w, p);
+             Move(w, p);
+             Move(w, p);
+             Release(w, p);
+         }},
+        {"moves without the left button held are ignored",
+         [&](QWidget* w) {
+             Press(w, p);
+             SendMouse(w, QEvent::MouseMove, p + QPoint(40, 0), Qt::NoButton, Qt::RightButton);
+             SendMouse(w, QEvent::MouseMove, p + QPoint(80, 0), Qt::NoButton, Qt::NoButton);
+             Release(w, p + QPoint(80, 0));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        c.input(m_view.get());
+        EXPECT_EQ(m_view->m_nPoints, 0);
+        EXPECT_EQ(m_view->m_bDrawing, 0);
+        EXPECT_TRUE(FindBlobs(m_view->Image(), kRed).empty());
+        EXPECT_EQ(CountNonWhite(m_view->Image(), 0, 0, 250, 100), 0) << "no name drawn";
+        const std::vector<CBlob> squares = FindBlobs(m_view->Image(), kBlack);
+        ASSERT_EQ(squares.size(), 1u) << "only the square of the press";
+        EXPECT_EQ(squares[0].Centre(), p);
+    }
+    // A real stroke afterwards: its announcement is the first thing the peer hears.
+    EXPECT_EQ(Draw(Line(QPoint(125, 300), QPoint(125, 150), 10)), "up");
+    ASSERT_TRUE(m_peer->WaitForMessage("Tarlo Gesture=up"));
+    EXPECT_EQ(m_peer->Messages().front(), "Tarlo Gesture=up");
+}
+
+// Moves outside the view keep coming while the button is held (Qt's implicit grab), negative
+// positions included; they are part of the stroke.
+TEST_F(TarloViewTest, PositionsOutsideTheViewAreStored)
+{
+    TrainAndSaveWeights();
+    CreateView();
+    EXPECT_EQ(Draw(Line(QPoint(100, 300), QPoint(100, -300), 60)), "up");
+    EXPECT_LT(m_view->m_points[16].y, -250) << "the stroke ends where the mouse went, above the view";
+    EXPECT_EQ(Draw(Line(QPoint(-200, 100), QPoint(400, 100), 60)), "right");
+    EXPECT_LT(m_view->m_points[0].x, -150) << "it starts left of the view";
+}
+
+// The stroke buffer holds 1000 points. A stroke of under 1000 is resampled from all its points;
+// a longer one merges its shortest segment to make room and keeps its beginning.
+TEST_F(TarloViewTest, LongStrokesKeepTheirWholeShape)
+{
+    TrainAndSaveWeights();
+    CreateView();
+
+    std::vector<QPoint> stroke; // 999 points: down 500, then right
+    for (int i = 0; i < 999; ++i)
+        stroke.push_back(i < 500 ? QPoint(-300, -200 + i) : QPoint(-300 + (i - 499), 299));
+    CPointArray expected;
+    for (const QPoint& p : stroke)
+        expected.push_back(CPoint{p.x(), p.y()});
+    std::int32_t n = static_cast<std::int32_t>(expected.size());
+    std::vector<float> cosines(kSegmentCount), sines(kSegmentCount), input;
+    ASSERT_TRUE(ExtractFeatures(expected, n, kPointCount, cosines, sines, input));
+    EXPECT_EQ(Draw(stroke), "down-right");
+    for (int i = 0; i < kPointCount; ++i)
+        EXPECT_EQ(m_view->m_points[i], expected[i]) << "point " << i;
+
+    // 1400 points, 700 down then 700 right: a buffer that started over would keep only the
+    // last 400 points, all going right.
+    stroke.clear();
+    for (int i = 0; i < 1400; ++i)
+        stroke.push_back(i < 700 ? QPoint(-300, -400 + i) : QPoint(-300 + (i - 699), 299));
+    EXPECT_EQ(Draw(stroke), "down-right");
+    // Merging the earliest of equal segments wears the start down, as resampling does, but a
+    // good part of the downward leg is left.
+    EXPECT_EQ(m_view->m_points[0].x, -300) << "the stroke still starts on its downward leg";
+    EXPECT_LT(m_view->m_points[0].y, 100);
+    EXPECT_GT(m_view->m_points[16].x, 300) << "and so is its end";
+}
+
+TEST_F(TarloViewTest, AfterCreateNetworkEveryStrokeIsUp)
+{
+    TrainAndSaveWeights();
+    CreateViewAndPeer();
+    ASSERT_EQ(Draw(TemplateStroke(1, QPoint(125, 200))), "down") << "the trained network is loaded";
+    m_view->OnCreateNetwork();
+    for (int c : {1, 4, 10, 24}) {
+        SCOPED_TRACE(GestureNames[c]);
+        EXPECT_EQ(Draw(TemplateStroke(c, QPoint(125, 200))), "up");
+    }
+    EXPECT_TRUE(WaitFor([&] { return m_peer->Messages().size() == 5; }));
+    EXPECT_EQ(m_peer->Messages().back(), "Tarlo Gesture=up");
+}
+
+// With a fresh network (no activation: each output is its net input) only the output biases
+// decide, so the winner can be set exactly.
+TEST_F(TarloViewTest, TheLowestIndexWinsAmongEqualOutputs)
+{
+    CreateViewAndPeer();
+    const struct {
+        const char* why;
+        std::vector<int> raised;
+        const char* expected;
+    } cases[] = {
+        {"all outputs 0: class 0", {}, "up"},
+        {"two equal highest outputs: the lower class", {7, 3}, "down-up"},
+        {"the last class", {28}, "W"},
+        {"the longest name, with its blank", {19}, "down-right cross"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        m_view->OnCreateNetwork();
+        for (int j : c.raised)
+            m_view->m_pNetwork->m_weights[kOutputBias + kOutputStride * j] = 1.0f;
+        m_peer->Clear();
+        EXPECT_EQ(Draw(Line(QPoint(60, 300), QPoint(200, 300), 5)), c.expected);
+        const std::string announcement = std::string("Tarlo Gesture=") + c.expected;
+        ASSERT_TRUE(m_peer->WaitForMessage(announcement));
+        EXPECT_EQ(m_peer->Messages().size(), 1u);
+    }
+    EXPECT_EQ(std::strlen("Tarlo Gesture=down-right cross"), 30u);
+}
+
+// The name goes into (20, 20)-(200, 50), one line, clipped; black on white over only the
+// text's extent, so a circle under the text is covered and one beside it is not.
+TEST_F(TarloViewTest, TheNameStaysInItsRectangle)
+{
+    CreateView();
+    m_view->OnCreateNetwork();
+    m_view->m_pNetwork->m_weights[kOutputBias + kOutputStride * 19] = 1.0f; // "down-right cross"
+    const QFontMetrics metrics(m_view->font());
+    const int textRight = 20 + metrics.horizontalAdvance(QStringLiteral("down-right cross"));
+    ASSERT_LT(textRight + 10, 190) << "the default font leaves room beside the name";
+
+    // A horizontal stroke through the name's row whose circles fall under and beside the text.
+    Draw(Line(QPoint(24, 30), QPoint(248, 30), 1));
+    const QImage& image = m_view->Image();
+    EXPECT_EQ(CountNonWhite(image, 0, 0, 250, 19), 0) << "nothing above the rectangle";
+    int textPixels = 0; // dark pixels of the glyphs, antialiased or not
+    for (int y = 20; y < 50; ++y)
+        for (int x = 20; x < textRight; ++x)
+            textPixels += image.pixel(x, y) != kRed && qGray(image.pixel(x, y)) < 128;
+    EXPECT_GT(textPixels, 20);
+    int redUnder = 0;
+    for (int y = 20; y < 20 + metrics.height(); ++y)
+        for (int x = 20; x < textRight; ++x)
+            redUnder += image.pixel(x, y) == kRed;
+    EXPECT_EQ(redUnder, 0) << "the circles under the text are covered by its background";
+    int redBeside = 0;
+    for (int x = textRight + 4; x < 250; ++x)
+        redBeside += image.pixel(x, 30) == kRed;
+    EXPECT_GT(redBeside, 0) << "circles beside the text stay";
+
+    QFont big = m_view->font();
+    big.setPixelSize(60);
+    m_view->setFont(big);
+    Draw(Line(QPoint(100, 300), QPoint(220, 300), 1));
+    EXPECT_EQ(CountNonWhite(image, 0, 0, 250, 20), 0);
+    EXPECT_EQ(CountNonWhite(image, 200, 0, 250, 100), 0) << "a long name is cut at x = 200";
+    EXPECT_EQ(CountNonWhite(image, 0, 50, 250, 100), 0) << "and at y = 50";
+    EXPECT_GT(CountNonWhite(image, 20, 20, 200, 50), 100);
+}
+
+TEST_F(TarloViewTest, ANewStrokeAndAResizeEraseEverything)
+{
+    CreateView();
+    Draw(Line(QPoint(30, 100), QPoint(200, 300), 20));
+    ASSERT_FALSE(AllWhite(m_view->Image()));
+    Press(m_view.get(), QPoint(100, 100));
+    const std::vector<CBlob> left = FindBlobs(m_view->Image(), kBlack);
+    ASSERT_EQ(left.size(), 1u) << "only the new square; the old stroke, circles and name are gone";
+    Release(m_view.get(), QPoint(100, 100));
+
+    Draw(Line(QPoint(30, 100), QPoint(200, 300), 20));
+    m_view->resize(240, 380);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_view->Image().size(), QSize(240, 380));
+    EXPECT_TRUE(AllWhite(m_view->Image()));
+}
+
+TEST_F(TarloViewTest, SaveThenLoadKeepsEveryWeightAndEveryName)
+{
+    TrainAndSaveWeights();
+    CreateView();
+    const std::vector<float> loaded = m_view->m_pNetwork->m_weights;
+    const std::vector<std::string> before = {Draw(TemplateStroke(21, QPoint(125, 200))),
+                                             Draw(TemplateStroke(24, QPoint(125, 200)))};
+    ASSERT_TRUE(QFile::remove(m_dir.File("test.dat")));
+    m_view->OnSaveNetwork();
+    EXPECT_EQ(QFile(m_dir.File("test.dat")).size(), 8052);
+    m_view->OnCreateNetwork();
+    m_view->OnLoadNetwork();
+    EXPECT_TRUE(m_view->LastFailure().isEmpty());
+    EXPECT_EQ(m_view->m_pNetwork->m_weights, loaded);
+    EXPECT_EQ(Draw(TemplateStroke(21, QPoint(125, 200))), before[0]);
+    EXPECT_EQ(Draw(TemplateStroke(24, QPoint(125, 200))), before[1]);
+}
+
+TEST_F(TarloViewTest, AStartWithoutWeightsFileIsSilent)
+{
+    CModalCloser closer;
+    CreateView();
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(m_view->LastFailure().isEmpty());
+    EXPECT_TRUE(closer.Texts().empty());
+    EXPECT_EQ(Draw(TemplateStroke(4, QPoint(125, 200))), "up") << "a fresh network names every stroke up";
+}
+
+TEST_F(TarloViewTest, AFailedLoadSaysSoAndKeepsTheWeights)
+{
+    TrainAndSaveWeights();
+    CreateView();
+    const std::vector<float> weights = m_view->m_pNetwork->m_weights;
+    const struct {
+        const char* why;
+        std::function<void()> spoil;
+    } cases[] = {
+        {"no file", [&] { QFile::remove(m_dir.File("test.dat")); }},
+        {"a short file", [&] {
+             QFile file(m_dir.File("test.dat"));
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(QByteArray(8051, '\x01'));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        c.spoil();
+        CModalCloser closer; // runs inside the box's own loop
+        m_view->OnLoadNetwork();
+        ASSERT_EQ(closer.Texts().size(), 1u) << "one message box";
+        EXPECT_TRUE(closer.Texts()[0].startsWith(QStringLiteral("Impossible de charger le réseau depuis test.dat : ")))
+            << closer.Texts()[0].toStdString();
+        EXPECT_GT(closer.Texts()[0].size(), 52) << "the reason follows";
+        EXPECT_EQ(m_view->LastFailure(), closer.Texts()[0]);
+        EXPECT_EQ(m_view->m_pNetwork->m_weights, weights);
+    }
+}
+
+// Limits the size of files this process may write, for as long as it lives: as root no
+// permission stops a write, but this does.
+class CFileSizeLimit {
+public:
+    explicit CFileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN); // a write beyond the limit fails with EFBIG instead
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~CFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_previous); }
+
+private:
+    rlimit m_previous{};
+};
+
+TEST_F(TarloViewTest, AFailedSaveSaysSoAndLeavesTheOldFile)
+{
+    TrainAndSaveWeights();
+    QFile file(m_dir.File("test.dat"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray old = file.readAll();
+    file.close();
+    CreateView();
+    m_view->OnCreateNetwork(); // all zeros: a save would change the file
+
+    CModalCloser closer;
+    {
+        CFileSizeLimit limit(1000);
+        m_view->OnSaveNetwork();
+    }
+    ASSERT_EQ(closer.Texts().size(), 1u);
+    EXPECT_TRUE(closer.Texts()[0].startsWith(QStringLiteral("Impossible d'enregistrer le réseau dans test.dat : ")))
+        << closer.Texts()[0].toStdString();
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), old) << "the previous weights file is intact";
+    EXPECT_EQ(QDir(m_dir.Path()).entryList(QDir::Files), QStringList{QStringLiteral("test.dat")})
+        << "no temporary file left behind";
+}
+
+// The run draws its curve into the view and repaints it while it runs, yet handles no input:
+// a press queued before the run is still waiting when it ends.
+TEST_F(TarloViewTest, ATrainingRunDrawsItsCurveAndTakesNoInput)
+{
+    CreateView();
+    m_view->SetTrainingRepaintInterval(0);
+    int paintsDuringRun = 0;
+    QObject::connect(m_view.get(), &CTarloView::painted, [&] { paintsDuringRun += m_view->IsTraining(); });
+    const std::vector<float> before = m_view->m_pNetwork->m_weights;
+    const QPoint p(100, 100);
+    QCoreApplication::postEvent(m_view.get(), new QMouseEvent(QEvent::MouseButtonPress, QPointF(p),
+                                                              QPointF(m_view->mapToGlobal(p)), Qt::LeftButton,
+                                                              Qt::LeftButton, Qt::NoModifier));
+    m_view->OnTrainNetwork();
+    EXPECT_GT(paintsDuringRun, 0);
+    EXPECT_EQ(m_view->m_bDrawing, 0) << "the queued press waited for the end of the run";
+    EXPECT_NE(m_view->m_pNetwork->m_weights, before);
+    EXPECT_EQ(m_view->m_pNetwork->m_activation, &Sigmoid);
+
+    // 250 pixels wide: one column every 7000 / 250 + 1 = 29 iterations, at x = 0 .. 241,
+    // rising from the baseline y = 400 (just below the view).
+    const QImage& image = m_view->Image();
+    int columns = 0;
+    for (int x = 0; x < 250; ++x)
+        columns += image.pixel(x, 399) == kBlack;
+    EXPECT_GT(columns, 200);
+    EXPECT_EQ(CountNonWhite(image, 242, 0, 250, 400), 0) << "no column beyond the last";
+    EXPECT_EQ(image.pixel(0, 399), kBlack) << "the first column is at x = 0";
+
+    QCoreApplication::processEvents();
+    EXPECT_EQ(m_view->m_bDrawing, 1) << "the press is handled after the run";
+}
+
+} // namespace
+} // namespace tarlo

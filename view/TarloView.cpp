@@ -1,0 +1,277 @@
+// The drawing view: stroke capture with its feedback, recognition and announcement, and the
+// network commands. Handlers draw at once into m_image through a CDeviceContext and then ask
+// for an update; paintEvent only copies the image, and a new stroke or a resize erases it.
+#include "view/TarloView.h"
+
+#include "gesture/GestureTables.h"
+
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QResizeEvent>
+
+#include <cassert>
+#include <cstdio>
+#include <string>
+
+namespace tarlo {
+
+namespace {
+
+// The training run of the menu: 7000 iterations, learning rate 0.9, momentum factor 0.5.
+constexpr std::uint32_t kTrainingIterations = 7000;
+constexpr double kLearningRate = 0.9;
+constexpr double kMomentum = 0.5;
+
+// Where the gesture name goes, client pixels (right and bottom exclusive).
+constexpr CRect kNameRect{20, 20, 200, 50};
+// Marker squares and circles reach this far from their point: corners (x-2, y-2), (x+2, y+2).
+constexpr int kMarkerReach = 2;
+// The pen of the resampled points' circles: pure red, 3 pixels wide.
+constexpr CPen kRedPen{qRgb(255, 0, 0), 3};
+
+CPoint ToPoint(const QMouseEvent* event)
+{
+    const QPoint position = event->position().toPoint();
+    return CPoint{position.x(), position.y()};
+}
+
+void MarkerSquare(CDeviceContext& dc, CPoint point)
+{
+    dc.Rectangle(point.x - kMarkerReach, point.y - kMarkerReach, point.x + kMarkerReach, point.y + kMarkerReach);
+}
+
+} // namespace
+
+CTarloView::CTarloView(const char* busAddress, QWidget* parent)
+    : QWidget(parent),
+      m_points(kStrokeBufferSize),
+      m_input(kFeatureCount),
+      m_output(kClassCount),
+      m_segSin(kSegmentCount),
+      m_segCos(kSegmentCount),
+      m_image(1, 1, QImage::Format_RGB32)
+{
+    m_image.fill(Qt::white);
+    // Painting copies every pixel of the image, so Qt need not clear the widget first.
+    setAttribute(Qt::WA_OpaquePaintEvent);
+
+    m_pNetwork = std::make_unique<CGestureNetwork>();
+    // A first start has no weights file: the fresh network simply names every stroke "up"
+    // until it is trained or loaded, so a failure here is not shown.
+    m_pNetwork->Load(kWeightsFileName);
+
+    m_pAgent = std::make_unique<CBusAgent>(busAddress);
+    m_pAgent->SubscribeAll(); // a failed bind only means no messages are kept: nothing to show
+    // The agent calls this from inside its own socket handling; the window may only close once
+    // that has returned, so the signal goes through the event loop.
+    m_pAgent->SetDieHandler([this] { QMetaObject::invokeMethod(this, [this] { emit busDied(); }, Qt::QueuedConnection); });
+}
+
+CTarloView::~CTarloView()
+{
+    m_pAgent->Close();
+}
+
+CDeviceContext CTarloView::GetDC()
+{
+    // A hidden widget gets its resize event only when shown; the image follows its size anyway.
+    if (m_image.size() != size().expandedTo(QSize(1, 1)))
+        ResizeImage();
+    return CDeviceContext(m_image, font());
+}
+
+// ---- stroke capture -------------------------------------------------------------------------
+
+void CTarloView::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        OnLButtonDown(ToPoint(event));
+}
+
+void CTarloView::mouseMoveEvent(QMouseEvent* event)
+{
+    // Qt keeps delivering moves to the widget that took the press, even outside it, so points
+    // beyond the client area (negative ones included) arrive here as the capture would give them.
+    OnMouseMove((event->buttons() & Qt::LeftButton) != 0, ToPoint(event));
+}
+
+void CTarloView::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() == Qt::LeftButton)
+        OnLButtonUp();
+}
+
+void CTarloView::OnLButtonDown(CPoint point)
+{
+    m_bDrawing = 1;
+    m_nPoints = 0;
+    m_points.resize(kStrokeBufferSize);
+    EraseAll(); // the previous stroke, its name and any learning curve go at once
+    m_ptPrevious = point;
+    m_points[m_nPoints] = point;
+    CDeviceContext dc = GetDC();
+    MarkerSquare(dc, point);
+    ++m_nPoints;
+    update();
+}
+
+void CTarloView::OnMouseMove(bool leftButton, CPoint point)
+{
+    if (!(leftButton && m_bDrawing))
+        return;
+    m_ptCurrent = point;
+    if (m_ptCurrent == m_ptPrevious)
+        return; // the same position again stores and draws nothing
+    CDeviceContext dc = GetDC();
+    const CPoint segment[2] = {m_ptPrevious, m_ptCurrent};
+    dc.Polyline(segment, 2);
+    StorePoint(point);
+    MarkerSquare(dc, point);
+    m_ptPrevious = m_ptCurrent;
+    update();
+}
+
+// A full buffer merges its shortest segment (the resampling's own reduction) to make room,
+// rather than starting over, so a long stroke keeps its whole shape in 1000 points.
+void CTarloView::StorePoint(CPoint point)
+{
+    if (m_nPoints >= kStrokeBufferSize) {
+        MergeShortestSegment(m_points, m_nPoints);
+        m_points.resize(kStrokeBufferSize);
+    }
+    assert(m_nPoints < static_cast<std::int32_t>(m_points.size()));
+    m_points[m_nPoints] = point;
+    ++m_nPoints;
+}
+
+void CTarloView::OnLButtonUp()
+{
+    m_bDrawing = 0;
+    if (!ExtractFeatures(m_points, m_nPoints, m_nTargetPoints, m_segCos, m_segSin, m_input)) {
+        m_nPoints = 0; // a click without a move is no stroke: nothing drawn, nothing sent
+        return;
+    }
+    DrawResampledMarkers();
+    RecognizeAndAnnounce();
+}
+
+void CTarloView::DrawResampledMarkers()
+{
+    CDeviceContext dc = GetDC();
+    const CPen kept = dc.SelectPen(kRedPen);
+    for (std::int32_t i = 0; i < m_nPoints; ++i) {
+        const CPoint p = m_points[i];
+        dc.Ellipse(p.x - kMarkerReach, p.y - kMarkerReach, p.x + kMarkerReach, p.y + kMarkerReach);
+    }
+    dc.SelectPen(kept);
+}
+
+// ---- recognition ----------------------------------------------------------------------------
+
+void CTarloView::RecognizeAndAnnounce()
+{
+    m_pNetwork->Forward(m_input, m_output);
+    int winner = 0; // the lowest index among equal highest outputs
+    for (int o = 1; o < kClassCount; ++o) {
+        if (m_output[o] > m_output[winner])
+            winner = o;
+    }
+    const char* name = GestureNames[winner];
+    GetDC().DrawText(name, kNameRect);
+    m_nPoints = 0;
+    // Composed and sent in one step: a message received from the bus also lands in m_message.
+    std::snprintf(m_pAgent->m_message, sizeof m_pAgent->m_message, "Tarlo Gesture=%s", name);
+    m_pAgent->Send(); // a bus without peers takes it silently
+    update();
+    emit gestureRecognized(QString::fromUtf8(name));
+}
+
+// ---- network commands -----------------------------------------------------------------------
+
+void CTarloView::OnCreateNetwork()
+{
+    m_nPoints = 0;
+    m_nTargetPoints = kPointCount;
+    m_points.resize(kStrokeBufferSize);
+    m_input.resize(kFeatureCount);
+    m_output.resize(kClassCount);
+    m_segCos.resize(kSegmentCount);
+    m_segSin.resize(kSegmentCount);
+    m_pNetwork = std::make_unique<CGestureNetwork>(); // all weights 0.0, no activation
+}
+
+// The run draws its learning curve straight into the image and repaints the view now and then,
+// at most once per display frame; repaint() paints without handling any queued input, so no
+// stroke or command can run inside a training run.
+void CTarloView::OnTrainNetwork()
+{
+    CDeviceContext dc = GetDC();
+    QElapsedTimer sinceRepaint;
+    sinceRepaint.start();
+    dc.SetProgressHook([this, &sinceRepaint](std::uint32_t, std::uint32_t) {
+        if (sinceRepaint.elapsed() >= m_repaintIntervalMs) {
+            repaint();
+            sinceRepaint.restart();
+        }
+    });
+    m_bTraining = true;
+    std::string error;
+    const bool trained = m_pNetwork->Train(dc, kTrainingIterations, kLearningRate, kMomentum, &error);
+    m_bTraining = false;
+    assert(trained); // only a length above 65535 is refused
+    (void)trained;
+    update();
+}
+
+void CTarloView::OnSaveNetwork()
+{
+    std::string error;
+    if (!m_pNetwork->Save(kWeightsFileName, &error))
+        ReportFailure(QStringLiteral("Impossible d'enregistrer le réseau dans %1 : %2")
+                          .arg(QString::fromUtf8(kWeightsFileName), QString::fromStdString(error)));
+}
+
+void CTarloView::OnLoadNetwork()
+{
+    std::string error;
+    if (!m_pNetwork->Load(kWeightsFileName, &error))
+        ReportFailure(QStringLiteral("Impossible de charger le réseau depuis %1 : %2")
+                          .arg(QString::fromUtf8(kWeightsFileName), QString::fromStdString(error)));
+}
+
+// A command the user asked for and that did nothing must say so; the network is unchanged.
+void CTarloView::ReportFailure(const QString& text)
+{
+    m_lastFailure = text;
+    emit commandFailed(text);
+    QMessageBox::warning(this, QStringLiteral("Tarlo"), text);
+}
+
+// ---- painting -------------------------------------------------------------------------------
+
+void CTarloView::EraseAll()
+{
+    m_image.fill(Qt::white);
+}
+
+void CTarloView::paintEvent(QPaintEvent* event)
+{
+    QPainter painter(this);
+    painter.drawImage(event->rect().topLeft(), m_image, event->rect());
+    emit painted();
+}
+
+void CTarloView::resizeEvent(QResizeEvent*)
+{
+    ResizeImage(); // a resize erases the trail, the markers and the name
+}
+
+void CTarloView::ResizeImage()
+{
+    m_image = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    EraseAll();
+}
+
+} // namespace tarlo

@@ -1,0 +1,103 @@
+// CTarloView: the drawing view. It captures one left-button stroke at a time with its squares and
+// trail, resamples it to 17 points, names it with its network and announces it on the bus; it
+// also carries the network commands (create, train, save, load). It owns the network and the
+// bus agent. Everything is drawn at once into a backing image that painting only copies.
+#pragma once
+
+#include "bus/BusAgent.h"
+#include "gesture/GestureConstants.h"
+#include "net/Perceptron.h"
+#include "training/GestureNetwork.h"
+#include "view/DeviceContext.h"
+#include "view/StrokeFeatures.h"
+
+#include <QElapsedTimer>
+#include <QImage>
+#include <QString>
+#include <QWidget>
+
+#include <cstdint>
+#include <memory>
+
+namespace tarlo {
+
+// The weights file of the start-up, load and save commands, relative to the working directory.
+inline constexpr const char* kWeightsFileName = "test.dat";
+// The stroke buffer: points stored per stroke before the shortest segment is merged.
+inline constexpr int kStrokeBufferSize = 1000;
+
+class CTarloView : public QWidget {
+    Q_OBJECT
+
+public:
+    // Builds the 32-32-29 network, loads test.dat if it can (silently: a first start has none),
+    // joins the bus at busAddress ("domain[,domain...]:port") and subscribes to every message.
+    explicit CTarloView(const char* busAddress, QWidget* parent = nullptr);
+    ~CTarloView() override;
+
+    // The network commands of the menu.
+    void OnCreateNetwork();
+    void OnTrainNetwork();
+    void OnSaveNetwork();
+    void OnLoadNetwork();
+
+    // What is on screen: the backing image, the view's own size, RGB32.
+    const QImage& Image() const { return m_image; }
+    // The text of the last failure shown to the user, empty if none.
+    const QString& LastFailure() const { return m_lastFailure; }
+    // While a training run is in progress.
+    bool IsTraining() const { return m_bTraining; }
+    // The shortest time between two repaints of a training run, in ms (the display's frame).
+    void SetTrainingRepaintInterval(int milliseconds) { m_repaintIntervalMs = milliseconds; }
+
+    // The members, in their documented order; open, as the commands and the tests read them.
+    std::unique_ptr<CBusAgent> m_pAgent;
+    std::unique_ptr<CGestureNetwork> m_pNetwork;
+    CPoint m_ptPrevious;
+    CPoint m_ptCurrent;
+    CPointArray m_points;
+    std::int32_t m_nPoints = 0;
+    std::int32_t m_bDrawing = 0;
+    std::uint16_t m_nTargetPoints = kPointCount;
+    CFloatArray m_input;
+    CFloatArray m_output;
+    CFloatArray m_segSin;
+    CFloatArray m_segCos;
+
+signals:
+    // A peer asked the program to leave the bus; emitted from the event loop, after the agent
+    // has left, so a receiver may close the window and destroy this view.
+    void busDied();
+    // A command failed; text is the message also shown in a box.
+    void commandFailed(const QString& text);
+    // A stroke was named and announced.
+    void gestureRecognized(const QString& name);
+    // The view was painted (once per paint event), for the tests of training repaints.
+    void painted();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void OnLButtonDown(CPoint point);
+    void OnMouseMove(bool leftButton, CPoint point);
+    void OnLButtonUp();
+    void StorePoint(CPoint point);
+    void DrawResampledMarkers();
+    void RecognizeAndAnnounce();
+    void EraseAll();
+    void ResizeImage();
+    void ReportFailure(const QString& text);
+    CDeviceContext GetDC();
+
+    QImage m_image;
+    QString m_lastFailure;
+    bool m_bTraining = false;
+    int m_repaintIntervalMs = 16;
+};
+
+} // namespace tarlo
