@@ -35,8 +35,6 @@ CIvyCore::CIvyCore(std::string appName, std::string readyMessage, IvyApplication
       m_callback(callback),
       m_verbose(verbose)
 {
-    m_announceTimer.setSingleShot(true);
-    connect(&m_announceTimer, &QTimer::timeout, this, &CIvyCore::Announce);
 }
 
 CIvyCore::~CIvyCore()
@@ -72,8 +70,9 @@ void CIvyCore::Start(const char* bus)
     m_applicationId = std::to_string(QRandomGenerator::system()->generate()) + ":" +
                       std::to_string(QDateTime::currentMSecsSinceEpoch()) + ":" + std::to_string(m_tcpPort);
     m_running = true;
-    // Announced from the event loop, once: by then the program has made its first bindings.
-    m_announceTimer.start(0);
+    // Once, at once: the shorter the time between binding the port and announcing, the less
+    // likely two agents starting together each hear the other and connect twice.
+    Announce();
 }
 
 bool CIvyCore::Listen(bool loopbackOnly)
@@ -105,7 +104,6 @@ void CIvyCore::Fail(const std::string& error)
 
 void CIvyCore::Stop()
 {
-    m_announceTimer.stop();
     for (ivy::CPeer* peer : m_peers) {
         peer->Leave(true);
         m_leaving.emplace_back(peer);

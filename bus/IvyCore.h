@@ -74,7 +74,6 @@ private:
 
     QTcpServer* m_server = nullptr;
     ivy::CDiscovery* m_discovery = nullptr;
-    QTimer m_announceTimer;
     std::vector<ivy::CPeer*> m_peers;             // open connections, oldest first
     std::vector<QPointer<ivy::CPeer>> m_leaving;  // left, still sending what they hold
     std::vector<std::string> m_argumentScratch;   // reused by SendToPeer

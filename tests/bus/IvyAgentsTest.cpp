@@ -1,0 +1,181 @@
+// Several of our own agents in one process, on the bus of the test's own port: they share the
+// UDP port, find each other, and exchange messages, ready messages and departures.
+#include "bus/Ivy.h"
+
+#include "BusTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tarlo {
+namespace {
+
+using Deliveries = std::vector<std::vector<std::string>>;
+
+struct Agent : IvyApplicationCallback {
+    struct Log : IvyMessageCallback {
+        explicit Log(Deliveries* log) : m_log(log) {}
+        void OnMessage(IvyApplication* from, int argc, const char** argv) override
+        {
+            std::vector<std::string> entry{from->GetName()};
+            entry.insert(entry.end(), argv, argv + argc);
+            m_log->push_back(entry);
+        }
+        Deliveries* m_log;
+    };
+
+    Agent(const char* name, const char* regexp, int port)
+        : ivy(name, (std::string(name) + " Ready").c_str(), this, false)
+    {
+        ivy.BindMsg(regexp, new Log(&received));
+        ivy.start(test::BusFor(port).c_str());
+    }
+    void OnApplicationConnected(IvyApplication* a) override { connected.push_back(a->GetName()); }
+    void OnApplicationDisconnected(IvyApplication* a) override { disconnected.push_back(a->GetName()); }
+
+    Ivy ivy;
+    Deliveries received;
+    std::vector<std::string> connected, disconnected;
+};
+
+class AgentsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::EnsureApplication();
+        m_port = test::FreeUdpPort();
+    }
+    // Starts an agent and lets its announcement reach the others before the next one starts.
+    std::unique_ptr<Agent> Start(const char* name, const char* regexp, std::size_t expectedPeers)
+    {
+        auto agent = std::make_unique<Agent>(name, regexp, m_port);
+        EXPECT_TRUE(agent->ivy.IsRunning()) << agent->ivy.GetError();
+        EXPECT_TRUE(test::WaitFor([&] { return agent->connected.size() >= expectedPeers; }));
+        return agent;
+    }
+    int m_port = 0;
+};
+
+TEST_F(AgentsTest, ThreeAgentsShareThePortAndMeetOncePerPair)
+{
+    auto a = Start("A", "^(\\w+) (\\d+)?", 0);
+    auto b = Start("B", "(.*)", 1);
+    auto c = Start("C", "^C (.*)", 2);
+    ASSERT_TRUE(test::WaitFor([&] { return a->connected.size() == 2 && b->connected.size() == 2; }));
+    test::Pump(50);
+    EXPECT_EQ(a->connected, (std::vector<std::string>{"B", "C"}));
+    EXPECT_EQ(b->connected, (std::vector<std::string>{"A", "C"}));
+    EXPECT_EQ(c->connected, (std::vector<std::string>{"A", "B"}));
+
+    // Ready messages, each through the bindings of the peer it goes to.
+    EXPECT_EQ(a->received, (Deliveries{{"B", "B"}, {"C", "C"}}));
+    EXPECT_EQ(b->received, (Deliveries{{"A", "A Ready"}, {"C", "C Ready"}}));
+    EXPECT_TRUE(c->received.empty());
+
+    a->received.clear();
+    b->received.clear();
+    EXPECT_EQ(b->ivy.SendMsg("go 12"), 1);
+    EXPECT_EQ(a->ivy.SendMsg("C says hi"), 2) << "B through (.*), C through ^C (.*)";
+    ASSERT_TRUE(test::WaitFor([&] { return !a->received.empty() && !b->received.empty() && !c->received.empty(); }));
+    EXPECT_EQ(a->received, (Deliveries{{"B", "go", "12"}}));
+    EXPECT_EQ(b->received, (Deliveries{{"A", "C says hi"}}));
+    EXPECT_EQ(c->received, (Deliveries{{"A", "says hi"}}));
+
+    b->ivy.stop();
+    ASSERT_TRUE(test::WaitFor([&] { return !a->disconnected.empty() && !c->disconnected.empty(); }));
+    EXPECT_EQ(a->disconnected, std::vector<std::string>{"B"});
+    EXPECT_EQ(c->disconnected, std::vector<std::string>{"B"});
+    EXPECT_TRUE(b->disconnected.empty()) << "leaving is not reported to the one who leaves";
+    EXPECT_EQ(a->ivy.SendMsg("C again"), 1);
+}
+
+TEST_F(AgentsTest, QueuedMessagesGoOutBeforeTheAgentLeaves)
+{
+    auto receiver = Start("Receiver", "^n (\\d+)$", 0);
+    auto sender = Start("Sender", "^nothing$", 1);
+    ASSERT_TRUE(test::WaitFor([&] { return receiver->connected.size() == 1; }));
+    constexpr int kCount = 20000;
+    for (int i = 0; i < kCount; ++i)
+        sender->ivy.SendMsg("n %d", i);
+    sender->ivy.stop();  // right after queueing: everything queued still goes, then Bye
+    EXPECT_TRUE(test::WaitFor([&] { return sender->ivy.IsFlushed(); }));
+    ASSERT_TRUE(test::WaitFor([&] { return !receiver->disconnected.empty(); }));
+    ASSERT_EQ(receiver->received.size(), static_cast<std::size_t>(kCount));
+    EXPECT_EQ(receiver->received.back(), (std::vector<std::string>{"Sender", std::to_string(kCount - 1)}));
+}
+
+TEST_F(AgentsTest, AnAgentDeletedFromItsOwnCallbackLeavesCleanly)
+{
+    struct Deleter : IvyMessageCallback {
+        std::unique_ptr<Agent>* owner;
+        void OnMessage(IvyApplication*, int, const char**) override { owner->reset(); }
+    };
+    auto victim = Start("Victim", "^nothing$", 0);
+    auto* deleter = new Deleter;
+    deleter->owner = &victim;
+    victim->ivy.BindMsg("^quit$", deleter);
+    auto other = Start("Other", "(.*)", 1);
+    ASSERT_TRUE(test::WaitFor([&] { return victim && victim->connected.size() == 1; }));
+    other->ivy.SendMsg("quit");
+    other->ivy.SendMsg("more after quit");
+    ASSERT_TRUE(test::WaitFor([&] { return victim == nullptr; }));
+    ASSERT_TRUE(test::WaitFor([&] { return !other->disconnected.empty(); }));
+    EXPECT_EQ(other->disconnected, std::vector<std::string>{"Victim"});
+}
+
+TEST_F(AgentsTest, CallbacksGivenToBindMsgAreReleased)
+{
+    static int live = 0;
+    struct Counted : IvyMessageCallback {
+        Counted() { ++live; }
+        ~Counted() override { --live; }
+        void OnMessage(IvyApplication*, int, const char**) override {}
+    };
+    {
+        Ivy ivy("Owner", nullptr, nullptr, false);
+        const int first = ivy.BindMsg("a", new Counted);
+        ivy.BindMsg("b", new Counted);
+        EXPECT_EQ(live, 2);
+        ivy.UnbindMsg(first);
+        EXPECT_EQ(live, 1) << "unbinding releases its callback";
+        EXPECT_EQ(ivy.BindMsg(nullptr, new Counted), -1);
+        EXPECT_EQ(live, 1) << "a refused binding releases its callback too";
+    }
+    EXPECT_EQ(live, 0) << "the rest go with the instance";
+}
+
+TEST_F(AgentsTest, StartReportsABadBusAndAPortInUseElsewhere)
+{
+    Ivy bad("Bad", nullptr, nullptr, false);
+    bad.start("127:notaport");
+    EXPECT_FALSE(bad.IsRunning());
+    EXPECT_NE(bad.GetError().find("notaport"), std::string::npos) << bad.GetError();
+
+    // A socket that holds the port without the reuse options keeps every agent out.
+    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<uint16_t>(m_port));
+    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    Ivy blocked("Blocked", nullptr, nullptr, false);
+    blocked.start(test::BusFor(m_port).c_str());
+    ::close(fd);
+    EXPECT_FALSE(blocked.IsRunning());
+    EXPECT_NE(blocked.GetError().find(std::to_string(m_port)), std::string::npos) << blocked.GetError();
+    EXPECT_EQ(blocked.SendMsg("nobody"), 0);
+}
+
+TEST_F(AgentsTest, ATextWithALineFeedCannotTravelAndIsRefused)
+{
+    auto receiver = Start("Receiver", "(.*)", 0);
+    auto sender = Start("Sender", "^nothing$", 1);
+    receiver->received.clear();
+    EXPECT_EQ(sender->ivy.SendMsg("two\nlines"), -1);
+    EXPECT_EQ(sender->ivy.SendMsg("one line"), 1);
+    ASSERT_TRUE(test::WaitFor([&] { return !receiver->received.empty(); }));
+    EXPECT_EQ(receiver->received, (Deliveries{{"Sender", "one line"}}));
+}
+
+} // namespace
+} // namespace tarlo
