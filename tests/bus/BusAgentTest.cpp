@@ -1,0 +1,169 @@
+// CBusAgent on the bus of the test's own port, watched by one of our Ivy agents.
+#include "bus/BusAgent.h"
+
+#include "BusTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+namespace tarlo {
+namespace {
+
+struct Watcher : IvyApplicationCallback, IvyMessageCallback {
+    explicit Watcher(int port) : ivy("Watcher", "Watcher Ready", this, false)
+    {
+        ivy.BindMsg("(.*)", new Forward{this});
+        ivy.start(test::BusFor(port).c_str());
+    }
+    struct Forward : IvyMessageCallback {
+        explicit Forward(Watcher* w) : watcher(w) {}
+        void OnMessage(IvyApplication* a, int argc, const char** argv) override { watcher->OnMessage(a, argc, argv); }
+        Watcher* watcher;
+    };
+    void OnMessage(IvyApplication*, int argc, const char** argv) override
+    {
+        texts.emplace_back(argc > 0 ? argv[0] : "");
+    }
+    void OnApplicationConnected(IvyApplication*) override { ++connected; }
+    void OnApplicationDisconnected(IvyApplication*) override {}
+
+    Ivy ivy;
+    std::vector<std::string> texts;
+    int connected = 0;
+};
+
+class BusAgentTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::EnsureApplication();
+        m_port = test::FreeUdpPort();
+        m_watcher = std::make_unique<Watcher>(m_port);
+    }
+    std::unique_ptr<CBusAgent> Join(const std::string& bus)
+    {
+        auto agent = std::make_unique<CBusAgent>(bus.c_str());
+        agent->SubscribeAll();
+        EXPECT_TRUE(test::WaitFor([&] { return m_watcher->connected > 0 && !m_watcher->texts.empty(); }));
+        return agent;
+    }
+    int m_port = 0;
+    std::unique_ptr<Watcher> m_watcher;
+};
+
+TEST_F(BusAgentTest, JoinsAsTarloWithItsReadyMessageAndSendsTheComposedText)
+{
+    auto agent = Join(test::BusFor(m_port));
+    EXPECT_STREQ(agent->m_busAddress, test::BusFor(m_port).c_str());
+    EXPECT_EQ(m_watcher->texts, std::vector<std::string>{"Tarlo Ready"});
+    ASSERT_TRUE(test::WaitFor([&] { return std::strcmp(agent->m_message, "Watcher Ready") == 0; }));
+
+    m_watcher->ivy.SendMsg("a received text, longer than the next one");
+    ASSERT_TRUE(test::WaitFor([&] { return agent->m_message[0] == 'a'; }));
+    std::snprintf(agent->m_message, sizeof agent->m_message, "Tarlo Gesture=%s", "circle");
+    EXPECT_EQ(agent->Send(), 1);
+    // Text that looks like a format is data: it goes out as it stands.
+    std::snprintf(agent->m_message, sizeof agent->m_message, "%s", "Tarlo Gesture=%s %n %d 100%");
+    EXPECT_EQ(agent->Send(), 1);
+    ASSERT_TRUE(test::WaitFor([&] { return m_watcher->texts.size() == 3; }));
+    EXPECT_EQ(m_watcher->texts[1], "Tarlo Gesture=circle") << "nothing of the received text is left";
+    EXPECT_EQ(m_watcher->texts[2], "Tarlo Gesture=%s %n %d 100%");
+}
+
+TEST_F(BusAgentTest, AReceivedMessageLongerThanTheBufferIsCut)
+{
+    auto agent = Join(test::BusFor(m_port));
+    const std::string longText(5000, 'L');
+    m_watcher->ivy.SendMsg("%s", longText.c_str());
+    ASSERT_TRUE(test::WaitFor([&] { return agent->m_message[0] == 'L'; }));
+    EXPECT_EQ(std::string(agent->m_message), longText.substr(0, 1023));
+}
+
+TEST(BusAgentBuffer, DeliveriesRunTheTextsTogetherWithinTheBuffer)
+{
+    test::EnsureApplication();
+    CBusAgent agent(test::BusFor(test::FreeUdpPort()).c_str());
+    const std::string a600(600, 'a'), b600(600, 'b'), c2000(2000, 'c');
+    struct Case {
+        std::vector<const char*> texts;
+        int argc;
+        std::string expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {{"ab", "cd"}, 2, "abcd", "two texts, no separator"},
+        {{}, 0, "", "no texts: empty"},
+        {{"ignored"}, -1, "", "a negative count: empty"},
+        {{"", "x", ""}, 3, "x", "empty texts add nothing"},
+        {{c2000.c_str()}, 1, std::string(1023, 'c'), "one text beyond the buffer"},
+        {{a600.c_str(), b600.c_str(), "z"}, 3, a600 + std::string(423, 'b'), "texts together beyond it"},
+        {{"a", nullptr, "b"}, 3, "ab", "a null text is skipped"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::memset(agent.m_message, 'J', sizeof agent.m_message);  // junk from before
+        agent.OnBusMessage(nullptr, c.argc, const_cast<const char**>(c.texts.data()));
+        EXPECT_EQ(std::string(agent.m_message), c.expected);
+    }
+    std::strcpy(agent.m_message, "kept");
+    int junk = 0;
+    agent.OnApplicationConnected(reinterpret_cast<IvyApplication*>(&junk));
+    agent.OnApplicationDisconnected(nullptr);
+    EXPECT_STREQ(agent.m_message, "kept") << "the notifications change nothing";
+    agent.Close();
+}
+
+TEST(BusAgentAddress, ANullAddressMeansPort2110)
+{
+    test::EnsureApplication();
+    CBusAgent agent(nullptr);
+    EXPECT_STREQ(agent.m_busAddress, "127.255.255.255:2110");
+    agent.Close();
+}
+
+TEST_F(BusAgentTest, AnAddressLongerThanTheFieldStillJoinsItsWholeBus)
+{
+    const std::string port = std::to_string(m_port);
+    const std::string longBus = "127.255.255.255,127.255.255.255,127.255.255.255:" + port;
+    ASSERT_GT(longBus.size(), 49u);
+    auto agent = Join(longBus);
+    EXPECT_EQ(std::string(agent->m_busAddress), longBus.substr(0, 49));
+    test::Pump(50);
+    EXPECT_EQ(m_watcher->texts, std::vector<std::string>{"Tarlo Ready"}) << "one connection, though announced thrice";
+}
+
+TEST_F(BusAgentTest, CloseReleasesOnceAndTheAgentIsInertAfterwards)
+{
+    auto agent = Join(test::BusFor(m_port));
+    agent->Close();
+    EXPECT_EQ(agent->m_ivy, nullptr);
+    agent->Close();  // a second Close deletes nothing
+    EXPECT_EQ(agent->Send(), -1);
+    EXPECT_EQ(agent->SubscribeAll(), -1);
+    agent.reset();   // nor does the destructor
+    EXPECT_TRUE(test::WaitFor([&] { return m_watcher->ivy.SendMsg("anyone?") == 0; })) << "it left the bus";
+}
+
+TEST_F(BusAgentTest, DieLeavesTheBusAndTellsTheOwnerWhoCloses)
+{
+    auto agent = Join(test::BusFor(m_port));
+    test::RawConnection killer;
+    ASSERT_TRUE(killer.Connect(agent->m_ivy->GetTcpPort()));
+    killer.Send("6 1\x02Killer\n5 0\x02\n8 0\x02\n");
+    int died = 0;
+    agent->SetDieHandler([&] {
+        ++died;
+        agent->Close();
+    });
+    ASSERT_TRUE(test::WaitFor([&] { return died == 1; }));
+    EXPECT_TRUE(killer.ReadUntil("0 0\x02\n").find("0 0\x02\n") != std::string::npos) << "Bye to the one that asked";
+    EXPECT_TRUE(killer.WaitForEof());
+    EXPECT_EQ(agent->m_ivy, nullptr);
+    EXPECT_TRUE(test::WaitFor([&] { return m_watcher->ivy.SendMsg("still there?") == 0; }));
+}
+
+} // namespace
+} // namespace tarlo
