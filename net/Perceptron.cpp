@@ -46,6 +46,30 @@ void SumBlockUnitGain(const float* below, std::size_t inputs, const float* weigh
         sums[b] = acc[b];
 }
 
+// A neuron's output from its net input: the activation rounded to float, or the net input itself.
+float Activated(ActivationFunction activation, float netInput)
+{
+    return activation != nullptr ? static_cast<float>(activation(netInput)) : netInput;
+}
+
+// The layer's neurons, kNeuronBlock at a time, from their first weight `weights` on.
+void ForwardLayerUnitGain(const CFloatArray& below, CFloatArray& out, const float* weights, ActivationFunction activation)
+{
+    const std::size_t inputs = below.size();
+    const std::size_t stride = inputs + 1;
+    double sums[kNeuronBlock];
+    std::size_t j = 0;
+    for (; j + kNeuronBlock <= out.size(); j += kNeuronBlock) {
+        SumBlockUnitGain<kNeuronBlock>(below.data(), inputs, weights + j * stride, sums);
+        for (std::size_t b = 0; b < kNeuronBlock; ++b)
+            out[j + b] = Activated(activation, static_cast<float>(sums[b]));
+    }
+    for (; j < out.size(); ++j) {
+        SumBlockUnitGain<1>(below.data(), inputs, weights + j * stride, sums);
+        out[j] = Activated(activation, static_cast<float>(sums[0]));
+    }
+}
+
 } // namespace
 
 double Sigmoid(float x)
@@ -91,18 +115,7 @@ void CPerceptron::ForwardLayer(const CFloatArray& below, CFloatArray& out, std::
     assert(static_cast<std::size_t>(cursor) + neurons * (inputs + 1) <= m_weights.size());
 
     if (m_inputGain == 1.0f && m_biasInput == 1.0f) {
-        const float* weights = m_weights.data() + cursor;
-        double sums[kNeuronBlock];
-        std::size_t j = 0;
-        for (; j + kNeuronBlock <= neurons; j += kNeuronBlock) {
-            SumBlockUnitGain<kNeuronBlock>(below.data(), inputs, weights + j * (inputs + 1), sums);
-            for (std::size_t b = 0; b < kNeuronBlock; ++b)
-                out[j + b] = Activate(static_cast<float>(sums[b]));
-        }
-        for (; j < neurons; ++j) {
-            SumBlockUnitGain<1>(below.data(), inputs, weights + j * (inputs + 1), sums);
-            out[j] = Activate(static_cast<float>(sums[0]));
-        }
+        ForwardLayerUnitGain(below, out, m_weights.data() + cursor, m_activation);
         cursor = static_cast<std::uint16_t>(cursor + neurons * (inputs + 1));
         return;
     }
@@ -116,13 +129,8 @@ void CPerceptron::ForwardLayer(const CFloatArray& below, CFloatArray& out, std::
             sum += ((static_cast<double>(below[k]) * gain) * (static_cast<double>(m_weights[cursor]) * gain)) / gain;
             ++cursor;
         }
-        out[j] = Activate(static_cast<float>(sum));
+        out[j] = Activated(m_activation, static_cast<float>(sum));
     }
-}
-
-float CPerceptron::Activate(float netInput) const
-{
-    return m_activation != nullptr ? static_cast<float>(m_activation(netInput)) : netInput;
 }
 
 void CPerceptron::Forward(CFloatArray& input, CFloatArray& output) const

@@ -81,8 +81,6 @@ public:
     ActivationFunction m_activationDerivative = nullptr;
 
 private:
-    // A neuron's output from its net input: m_activation rounded to float, or the net input itself.
-    float Activate(float netInput) const;
     // The offset in m_deltas (and in ForwardAll's result) of the first neuron of layer l >= 1.
     std::size_t NeuronOffset(std::size_t layer) const;
     // The index in m_weights of the first weight of layer l >= 1.

@@ -4,11 +4,13 @@
 #include "net/Perceptron.h"
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tarlo {
 
@@ -136,44 +138,65 @@ int CreateTemporary(const char* path, std::string& tempName)
     return -1;
 }
 
+// Reads the first `expected` bytes of the regular file at path; false with the reason otherwise.
+bool ReadWeightBytes(const char* path, std::size_t expected, std::vector<unsigned char>& bytes, std::string& reason)
+{
+    // Non-blocking, so that opening a FIFO returns at once; it is refused just below.
+    CFileDescriptor file(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat info {};
+    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) {
+        reason = SystemReason(errno);
+        return false;
+    }
+    if (const char* problem = FileKindProblem(info.st_mode); *problem != '\0') {
+        reason = problem;
+        return false;
+    }
+    if (static_cast<std::uintmax_t>(info.st_size) < expected) {
+        reason = std::to_string(info.st_size) + " bytes, expected " + std::to_string(expected);
+        return false;
+    }
+    bytes.resize(expected);
+    const ssize_t got = ReadFully(file.Get(), bytes.data(), expected);
+    if (got < 0) {
+        reason = SystemReason(errno);
+        return false;
+    }
+    if (static_cast<std::size_t>(got) < expected) { // shrunk since fstat
+        reason = "ended after " + std::to_string(got) + " bytes, expected " + std::to_string(expected);
+        return false;
+    }
+    return true;
+}
+
+// Writes bytes to a temporary file beside path, flushes it to the disk and renames it over path;
+// on any failure the temporary file is removed and path is as it was.
+bool ReplaceFile(const char* path, const std::vector<unsigned char>& bytes, std::string& reason)
+{
+    std::string tempName;
+    CFileDescriptor file(CreateTemporary(path, tempName));
+    if (file.Get() < 0) {
+        reason = SystemReason(errno);
+        return false;
+    }
+    if (WriteFully(file.Get(), bytes.data(), bytes.size()) && ::fsync(file.Get()) == 0 && file.Close() == 0 &&
+        ::rename(tempName.c_str(), path) == 0)
+        return true;
+    reason = SystemReason(errno);
+    ::unlink(tempName.c_str());
+    return false;
+}
+
 } // namespace
 
 bool CPerceptron::Load(const char* path, std::string* error)
 {
-    const std::string prefix = std::string("cannot load weights from ") + path + ": ";
-    const std::size_t expected = m_weights.size() * kBytesPerWeight;
-
-    // Non-blocking, so that opening a FIFO returns at once; it is refused just below.
-    CFileDescriptor file(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (file.Get() < 0) {
-        SetError(error, prefix + SystemReason(errno));
+    std::vector<unsigned char> bytes;
+    std::string reason;
+    if (!ReadWeightBytes(path, m_weights.size() * kBytesPerWeight, bytes, reason)) {
+        SetError(error, std::string("cannot load weights from ") + path + ": " + reason);
         return false;
     }
-    struct stat info {};
-    if (::fstat(file.Get(), &info) != 0) {
-        SetError(error, prefix + SystemReason(errno));
-        return false;
-    }
-    if (const char* problem = FileKindProblem(info.st_mode); *problem != '\0') {
-        SetError(error, prefix + problem);
-        return false;
-    }
-    if (static_cast<std::uintmax_t>(info.st_size) < expected) {
-        SetError(error, prefix + std::to_string(info.st_size) + " bytes, expected " + std::to_string(expected));
-        return false;
-    }
-
-    std::vector<unsigned char> bytes(expected);
-    const ssize_t got = ReadFully(file.Get(), bytes.data(), expected);
-    if (got < 0) {
-        SetError(error, prefix + SystemReason(errno));
-        return false;
-    }
-    if (static_cast<std::size_t>(got) < expected) { // shrunk since fstat
-        SetError(error, prefix + "ended after " + std::to_string(got) + " bytes, expected " + std::to_string(expected));
-        return false;
-    }
-
     CFloatArray weights(m_weights.size());
     for (std::size_t i = 0; i < weights.size(); ++i) {
         const unsigned char* b = bytes.data() + i * kBytesPerWeight;
@@ -189,8 +212,6 @@ bool CPerceptron::Load(const char* path, std::string* error)
 
 bool CPerceptron::Save(const char* path, std::string* error) const
 {
-    const std::string prefix = std::string("cannot save weights to ") + path + ": ";
-
     std::vector<unsigned char> bytes(m_weights.size() * kBytesPerWeight);
     for (std::size_t i = 0; i < m_weights.size(); ++i) {
         const std::uint32_t bits = FloatBits(m_weights[i]);
@@ -200,26 +221,11 @@ bool CPerceptron::Save(const char* path, std::string* error) const
         b[2] = static_cast<unsigned char>(bits >> 16);
         b[3] = static_cast<unsigned char>(bits >> 24);
     }
-
-    std::string tempName;
-    CFileDescriptor file(CreateTemporary(path, tempName));
-    if (file.Get() < 0) {
-        SetError(error, prefix + SystemReason(errno));
+    std::string reason;
+    if (!ReplaceFile(path, bytes, reason)) {
+        SetError(error, std::string("cannot save weights to ") + path + ": " + reason);
         return false;
     }
-    const auto fail = [&](const std::string& reason) {
-        ::unlink(tempName.c_str());
-        SetError(error, prefix + reason);
-        return false;
-    };
-    if (!WriteFully(file.Get(), bytes.data(), bytes.size()))
-        return fail(SystemReason(errno));
-    if (::fsync(file.Get()) != 0)
-        return fail(SystemReason(errno));
-    if (file.Close() != 0)
-        return fail(SystemReason(errno));
-    if (::rename(tempName.c_str(), path) != 0)
-        return fail(SystemReason(errno));
     return true;
 }
 
