@@ -135,7 +135,7 @@ void CPerceptron::ForwardLayer(const CFloatArray& below, CFloatArray& out, std::
 
 void CPerceptron::Forward(CFloatArray& input, CFloatArray& output) const
 {
-    assert(m_layerSizes.size() >= 2);
+    assert(m_layerSizes.size() >= 2 && input.size() == InputCount());
     std::uint16_t cursor = 0;
     output.resize(m_layerSizes[1]);
     ForwardLayer(input, output, cursor);
@@ -144,11 +144,12 @@ void CPerceptron::Forward(CFloatArray& input, CFloatArray& output) const
         output.resize(m_layerSizes[l]);
         ForwardLayer(input, output, cursor);
     }
+    assert(cursor == m_weights.size()); // every weight used exactly once
 }
 
 void CPerceptron::ForwardAll(const CFloatArray& input, CFloatArray& result) const
 {
-    assert(m_layerSizes.size() >= 2);
+    assert(m_layerSizes.size() >= 2 && input.size() == InputCount());
     std::uint16_t cursor = 0;
     CFloatArray below(input);
     CFloatArray layer(m_layerSizes[1]);
@@ -160,6 +161,7 @@ void CPerceptron::ForwardAll(const CFloatArray& input, CFloatArray& result) cons
         ForwardLayer(below, layer, cursor);
         result.insert(result.end(), layer.begin(), layer.end());
     }
+    assert(cursor == m_weights.size()); // every weight used exactly once
 }
 
 void CPerceptron::Randomize(float lo, float hi)
