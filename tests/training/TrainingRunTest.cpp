@@ -260,6 +260,7 @@ TEST(TrainingRun, MatchesTheStraightforwardRun)
     CLinearCongruentialSource referenceSource;
     CGestureNetwork fast;
     CGestureNetwork reference;
+    CFloatArray previousRun;
     for (std::uint32_t n : {300u, 41u}) {
         SCOPED_TRACE(n);
         CRecordingCanvas canvas(box);
@@ -279,6 +280,8 @@ TEST(TrainingRun, MatchesTheStraightforwardRun)
         EXPECT_EQ(fastSource.m_state, referenceSource.m_state);
         const std::vector<int> heights = ColumnHeights(canvas);
         EXPECT_GT(*std::max_element(heights.begin(), heights.end()), 0);
+        EXPECT_FALSE(SameBits(fast.m_weights, previousRun)); // the source has moved on
+        previousRun = fast.m_weights;
     }
 }
 
