@@ -1,13 +1,227 @@
+// tarlo-cli probe: joins the Ivy bus, prints what happens there one line per event, and sends
+// each line of its standard input as a message. It leaves at the end of its input, once what it
+// queued has gone out, on SIGINT or SIGTERM, or when another agent tells it to die.
 #include "CliCommands.h"
 
+#include "bus/BusAddress.h"
+#include "bus/Ivy.h"
+#include "bus/IvyBinding.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QSocketNotifier>
+#include <QTimer>
+
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 namespace tarlo::cli {
 
-int RunProbe(int, char**)
+namespace {
+
+constexpr const char* kDefaultName = "TarloProbe";
+constexpr const char* kDefaultRegexp = "(.*)";
+constexpr std::size_t kMaxInputLine = 1 << 20;  // bytes; a longer stdin line is dropped
+constexpr int kLeaveTimeoutMs = 3000;           // at most this long for queued messages to go
+
+int g_signalPipe[2] = {-1, -1};
+
+void OnSignal(int)
 {
-    std::fprintf(stderr, "tarlo-cli: not available yet\n");
-    return 1;
+    const char byte = 's';
+    [[maybe_unused]] const ssize_t ignored = ::write(g_signalPipe[1], &byte, 1);
+}
+
+void PrintLine(const std::string& line)
+{
+    std::fwrite(line.data(), 1, line.size(), stdout);
+    std::fputc('\n', stdout);
+    std::fflush(stdout);  // a watcher reads each event as it happens
+}
+
+struct Options {
+    const char* bus = nullptr;
+    std::string name = kDefaultName;
+    std::vector<std::string> regexps;
+};
+
+// Returns 0 when parsed, else the exit status (after one line on stderr, or the usage on stdout).
+int ParseOptions(int argc, char** argv, Options& options)
+{
+    bool optionsEnded = false;
+    for (int i = 0; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (optionsEnded || arg.empty() || arg[0] != '-') {
+            options.regexps.push_back(arg);
+        } else if (arg == "--") {
+            optionsEnded = true;
+        } else if (arg == "-h" || arg == "--help") {
+            std::printf("usage: tarlo-cli probe [-b BUS] [-n NAME] [REGEXP...]\n"
+                        "  -b BUS   bus address DOMAIN[,DOMAIN...]:PORT (default $IVYBUS, else %s)\n"
+                        "  -n NAME  name on the bus (default %s)\n"
+                        "  REGEXP   expressions to bind (default %s)\n",
+                        kIvyDefaultBus, kDefaultName, kDefaultRegexp);
+            return -1;
+        } else if ((arg == "-b" || arg == "-n") && i + 1 < argc) {
+            if (arg == "-b")
+                options.bus = argv[++i];
+            else
+                options.name = argv[++i];
+        } else if (arg == "-b" || arg == "-n") {
+            std::fprintf(stderr, "tarlo-cli probe: option %s needs a value\n", arg.c_str());
+            return 2;
+        } else {
+            std::fprintf(stderr, "tarlo-cli probe: unknown option '%s'\n", arg.c_str());
+            return 2;
+        }
+    }
+    if (options.regexps.empty())
+        options.regexps.push_back(kDefaultRegexp);
+    return 0;
+}
+
+class CProbe : public IvyApplicationCallback {
+public:
+    struct Printer : IvyMessageCallback {
+        void OnMessage(IvyApplication* from, int argc, const char** argv) override
+        {
+            std::string line = std::string(from->GetName()) + ":";
+            for (int i = 0; i < argc; ++i)
+                line += std::string(" ") + argv[i];
+            PrintLine(line);
+        }
+    };
+
+    explicit CProbe(const Options& options)
+        : m_ivy(options.name.c_str(), (options.name + " Ready").c_str(), this, false)
+    {
+        for (const std::string& regexp : options.regexps) {
+            const ivy::CBinding check(regexp);
+            if (!check.IsValid())
+                std::fprintf(stderr, "tarlo-cli probe: '%s' does not compile (%s); bound anyway\n",
+                             regexp.c_str(), check.ErrorReason().c_str());
+            m_ivy.BindMsg(regexp.c_str(), new Printer);
+        }
+        m_ivy.SetDieHandler([this] {
+            std::fprintf(stderr, "tarlo-cli probe: told to die by the bus\n");
+            Leave();
+        });
+    }
+
+    bool Start(const std::string& bus)
+    {
+        m_ivy.start(bus.c_str());
+        if (!m_ivy.IsRunning())
+            std::fprintf(stderr, "tarlo-cli probe: cannot join the bus '%s': %s\n", bus.c_str(),
+                         m_ivy.GetError().c_str());
+        return m_ivy.IsRunning();
+    }
+
+    void OnApplicationConnected(IvyApplication* a) override { PrintLine(std::string("connected ") + a->GetName()); }
+    void OnApplicationDisconnected(IvyApplication* a) override { PrintLine(std::string("disconnected ") + a->GetName()); }
+
+    // Reads what is there (one read, so a blocking descriptor never blocks); false at the end.
+    bool OnInput(int fd)
+    {
+        char chunk[65536];
+        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && (errno == EINTR || errno == EAGAIN))
+            return true;
+        if (got <= 0) {
+            if (!m_pending.empty() && !m_dropping)
+                Send(m_pending);  // a last line without LF is a line too
+            m_pending.clear();
+            Leave();
+            return false;
+        }
+        for (ssize_t i = 0; i < got; ++i) {
+            if (chunk[i] == '\n') {
+                if (!m_dropping)
+                    Send(m_pending);
+                m_pending.clear();
+                m_dropping = false;
+            } else if (!m_dropping) {
+                m_pending.push_back(chunk[i]);
+                if (m_pending.size() > kMaxInputLine) {
+                    std::fprintf(stderr, "tarlo-cli probe: input line longer than %zu bytes, not sent\n", kMaxInputLine);
+                    m_pending.clear();
+                    m_dropping = true;
+                }
+            }
+        }
+        return true;
+    }
+
+    // Leaves the bus, lets what is queued go out, then ends the event loop.
+    void Leave()
+    {
+        if (m_leaving)
+            return;
+        m_leaving = true;
+        m_ivy.stop();
+        m_clock.start();
+        auto* poll = new QTimer(QCoreApplication::instance());
+        QObject::connect(poll, &QTimer::timeout, [this] {
+            if (m_ivy.IsFlushed() || m_clock.elapsed() > kLeaveTimeoutMs)
+                QCoreApplication::quit();
+        });
+        poll->start(5);
+    }
+
+private:
+    void Send(const std::string& text) { m_ivy.SendText(text); }
+
+    Ivy m_ivy;
+    std::string m_pending;
+    bool m_dropping = false;
+    bool m_leaving = false;
+    QElapsedTimer m_clock;
+};
+
+} // namespace
+
+int RunProbe(int argc, char** argv)
+{
+    Options options;
+    if (const int status = ParseOptions(argc, argv, options); status != 0)
+        return status < 0 ? 0 : status;
+    const std::string bus = ResolveBusAddress(options.bus, kIvyDefaultBus);
+
+    static int appArgc = 1;
+    static char appName[] = "tarlo-cli";
+    static char* appArgv[] = {appName, nullptr};
+    QCoreApplication app(appArgc, appArgv);
+
+    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        std::fprintf(stderr, "tarlo-cli probe: cannot create a pipe: %s\n", std::strerror(errno));
+        return 1;
+    }
+    struct sigaction action{};
+    action.sa_handler = OnSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+
+    CProbe probe(options);
+    if (!probe.Start(bus))
+        return 1;
+    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
+    QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&] {
+        signalNotifier.setEnabled(false);
+        probe.Leave();
+    });
+    QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&input, &QSocketNotifier::activated, [&] {
+        if (!probe.OnInput(STDIN_FILENO))
+            input.setEnabled(false);  // at the end of input it would fire for ever
+    });
+    return app.exec();
 }
 
 } // namespace tarlo::cli

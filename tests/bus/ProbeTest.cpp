@@ -1,0 +1,157 @@
+// tarlo-cli probe, run as a process on the bus of the test's own port and watched by one of our
+// agents: its event lines, its input sent as messages, and how it leaves.
+#include "bus/Ivy.h"
+
+#include "BusTestSupport.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+
+namespace tarlo {
+namespace {
+
+struct Tester : IvyApplicationCallback, IvyMessageCallback {
+    struct Forward : IvyMessageCallback {
+        explicit Forward(Tester* t) : tester(t) {}
+        void OnMessage(IvyApplication* a, int argc, const char** argv) override { tester->OnMessage(a, argc, argv); }
+        Tester* tester;
+    };
+    explicit Tester(int port) : ivy("Tester", "Tester Ready", this, false)
+    {
+        ivy.BindMsg("(.*)", new Forward(this));
+        ivy.start(test::BusFor(port).c_str());
+    }
+    void OnMessage(IvyApplication*, int, const char** argv) override { texts.emplace_back(argv[0]); }
+    void OnApplicationConnected(IvyApplication* a) override { connected.push_back(a->GetName()); }
+    void OnApplicationDisconnected(IvyApplication* a) override { disconnected.push_back(a->GetName()); }
+
+    Ivy ivy;
+    std::vector<std::string> texts, connected, disconnected;
+};
+
+class ProbeTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        test::EnsureApplication();
+        m_port = test::FreeUdpPort();
+        m_tester = std::make_unique<Tester>(m_port);
+    }
+    void TearDown() override
+    {
+        if (m_probe.state() != QProcess::NotRunning) {
+            m_probe.kill();
+            m_probe.waitForFinished(2000);
+        }
+    }
+    void Start(QStringList arguments, bool withBusOption = true)
+    {
+        if (withBusOption)
+            arguments = QStringList{"-b", QString::fromStdString(test::BusFor(m_port))} + arguments;
+        m_probe.start(TARLO_CLI_PATH, QStringList{"probe"} + arguments);
+        ASSERT_TRUE(m_probe.waitForStarted(5000));
+    }
+    // Waits until the probe's stdout holds `line` as a whole line.
+    bool WaitForLine(const std::string& line, int timeoutMs = 5000)
+    {
+        return test::WaitFor([&] {
+            m_output += m_probe.readAllStandardOutput().toStdString();
+            return ("\n" + m_output).find("\n" + line + "\n") != std::string::npos;
+        }, timeoutMs);
+    }
+    bool WaitForExit(int timeoutMs = 5000)
+    {
+        return test::WaitFor([&] { return m_probe.state() == QProcess::NotRunning; }, timeoutMs);
+    }
+
+    int m_port = 0;
+    std::unique_ptr<Tester> m_tester;
+    QProcess m_probe;
+    std::string m_output;
+};
+
+TEST_F(ProbeTest, PrintsEventsAndSendsItsInputThenLeavesAtTheEnd)
+{
+    Start({});
+    ASSERT_TRUE(WaitForLine("connected Tester")) << m_output;
+    ASSERT_TRUE(WaitForLine("Tester: Tester Ready")) << m_output;
+    ASSERT_TRUE(test::WaitFor([&] { return !m_tester->texts.empty(); }));
+    EXPECT_EQ(m_tester->connected, std::vector<std::string>{"TarloProbe"});
+    EXPECT_EQ(m_tester->texts, std::vector<std::string>{"TarloProbe Ready"});
+
+    m_tester->ivy.SendMsg("Tarlo Gesture=circle");
+    EXPECT_TRUE(WaitForLine("Tester: Tarlo Gesture=circle")) << m_output;
+
+    std::string input;
+    for (int i = 0; i < 500; ++i)
+        input += "line " + std::to_string(i) + "\n";
+    m_probe.write(input.c_str());
+    m_probe.write("last, without LF");
+    m_probe.closeWriteChannel();
+    ASSERT_TRUE(WaitForExit()) << "the end of input ends the probe";
+    EXPECT_EQ(m_probe.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_probe.exitCode(), 0);
+    ASSERT_TRUE(test::WaitFor([&] { return !m_tester->disconnected.empty(); }));
+    ASSERT_EQ(m_tester->texts.size(), 502u) << "every queued line went out before it left";
+    EXPECT_EQ(m_tester->texts[1], "line 0");
+    EXPECT_EQ(m_tester->texts[500], "line 499");
+    EXPECT_EQ(m_tester->texts[501], "last, without LF");
+}
+
+TEST_F(ProbeTest, BindsTheGivenExpressionsAndJoinsArgumentsWithSpaces)
+{
+    Start({"-n", "Watch", "^g=(\\w+) n=(\\d+)", "^Tarlo Ready$"});
+    ASSERT_TRUE(WaitForLine("connected Tester")) << m_output;
+    EXPECT_EQ(m_tester->connected, std::vector<std::string>{"Watch"});
+    m_tester->ivy.SendMsg("g=square n=12");
+    m_tester->ivy.SendMsg("Tarlo Ready");
+    m_tester->ivy.SendMsg("not for the probe");
+    EXPECT_TRUE(WaitForLine("Tester: square 12")) << m_output;
+    EXPECT_TRUE(WaitForLine("Tester:")) << "a binding without groups: no argument";
+    m_tester->ivy.stop();
+    EXPECT_TRUE(WaitForLine("disconnected Tester")) << m_output;
+    EXPECT_EQ(m_output.find("not for the probe"), std::string::npos);
+}
+
+TEST_F(ProbeTest, LeavesOnSigtermAndUsesIvybusWithoutDashB)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("IVYBUS", QString::fromStdString(test::BusFor(m_port)));
+    m_probe.setProcessEnvironment(environment);
+    Start({}, false);
+    ASSERT_TRUE(WaitForLine("connected Tester")) << m_output;
+    ::kill(static_cast<pid_t>(m_probe.processId()), SIGTERM);
+    ASSERT_TRUE(WaitForExit());
+    EXPECT_EQ(m_probe.exitStatus(), QProcess::NormalExit) << "it leaves, it is not killed";
+    EXPECT_EQ(m_probe.exitCode(), 0);
+    EXPECT_TRUE(test::WaitFor([&] { return !m_tester->disconnected.empty(); }));
+}
+
+TEST_F(ProbeTest, BadArgumentsGetOneLineAndAFailureStatus)
+{
+    struct Case {
+        QStringList arguments;
+        int status;
+        const char* stderrPart;
+    };
+    const Case cases[] = {
+        {{"-x"}, 2, "unknown option '-x'"},
+        {{"-n"}, 2, "option -n needs a value"},
+        {{"-b", "127:notaport"}, 1, "cannot join the bus '127:notaport'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.stderrPart);
+        QProcess process;
+        process.start(TARLO_CLI_PATH, QStringList{"probe"} + c.arguments);
+        ASSERT_TRUE(process.waitForFinished(5000));
+        EXPECT_EQ(process.exitCode(), c.status);
+        EXPECT_NE(process.readAllStandardError().toStdString().find(c.stderrPart), std::string::npos);
+    }
+}
+
+} // namespace
+} // namespace tarlo
