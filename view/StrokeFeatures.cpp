@@ -3,6 +3,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <limits>
 
 namespace tarlo {
 namespace {
@@ -25,10 +26,16 @@ CPoint Midpoint(CPoint a, CPoint b)
 // always does for on-screen strokes.
 double SquaredLength(std::int64_t dx, std::int64_t dy)
 {
+    const auto ax = static_cast<std::uint64_t>(dx < 0 ? -dx : dx);
+    const auto ay = static_cast<std::uint64_t>(dy < 0 ? -dy : dy);
+    constexpr std::uint64_t kExactInDouble = std::uint64_t{1} << 26; // both squares and their sum < 2^53
+    if (ax < kExactInDouble && ay < kExactInDouble) {
+        const double x = static_cast<double>(ax);
+        const double y = static_cast<double>(ay);
+        return x * x + y * y;
+    }
     __extension__ using Wide = unsigned __int128;
-    const Wide ax = static_cast<std::uint64_t>(dx < 0 ? -dx : dx);
-    const Wide ay = static_cast<std::uint64_t>(dy < 0 ? -dy : dy);
-    return static_cast<double>(ax * ax + ay * ay);
+    return static_cast<double>(Wide{ax} * ax + Wide{ay} * ay);
 }
 
 // Length of the segment a-b in pixels, as both searches compare it.
@@ -39,11 +46,10 @@ double SegmentLength(CPoint a, CPoint b)
     return std::sqrt(SquaredLength(dx, dy));
 }
 
-// The reduction's rule for a list of segment lengths: the first segment strictly shorter than
-// every earlier one and than the fixed bound 1000.0 (pixels); segment 0 when none is shorter
-// than the bound. The bound is not +infinity: a stroke made only of long segments loses its
-// first segment.
-// length(k) gives the length of segment k, for k < count.
+// The reduction's rule over count segments, length(k) giving the length of segment k: the first
+// segment strictly shorter than every earlier one and than the fixed bound 1000.0 (pixels);
+// segment 0 when none is shorter than the bound. The bound is not +infinity: a stroke made only
+// of long segments loses its first segment.
 template <class SegmentLengthOf>
 std::size_t ShortestIndex(std::size_t count, SegmentLengthOf length)
 {
@@ -85,26 +91,106 @@ void SplitLongestSegment(CPointArray& points, std::int32_t& nPoints)
     ++nPoints;
 }
 
-// All reduction passes down to nTarget points. Equivalent to calling MergeShortestSegment until
-// nPoints == nTarget, but the lengths are kept between passes: a merge changes only the two
-// segments beside the new midpoint, so a 999-point stroke costs one length per merge instead of
-// one rescan of square roots per pass.
+// The segments still standing during a reduction, by the original index of their first point,
+// with the shortest one (lowest index among equals) found in O(log n): a tournament tree whose
+// leaves are the segment lengths, +infinity for a segment that no longer exists. Merging never
+// reorders points, so the lowest original index is also the lowest current index.
+class CShortestSegments {
+public:
+    explicit CShortestSegments(std::size_t segments)
+    {
+        while (m_leaves < segments)
+            m_leaves *= 2;
+        m_nodes.assign(2 * m_leaves, CNode{kGone, 0});
+        for (std::size_t s = 0; s < m_leaves; ++s)
+            m_nodes[m_leaves + s].index = static_cast<std::uint32_t>(s);
+    }
+
+    // Sets every leaf, then builds the inner nodes once.
+    void Fill(std::size_t segment, double length) { m_nodes[m_leaves + segment].length = length; }
+    void Build()
+    {
+        for (std::size_t node = m_leaves - 1; node >= 1; --node)
+            m_nodes[node] = Winner(node);
+    }
+
+    void Set(std::size_t segment, double length)
+    {
+        std::size_t node = m_leaves + segment;
+        m_nodes[node].length = length;
+        // Above the first node whose winner stays the same, nothing changes.
+        for (node /= 2; node >= 1; node /= 2) {
+            const CNode winner = Winner(node);
+            if (winner.length == m_nodes[node].length && winner.index == m_nodes[node].index)
+                break;
+            m_nodes[node] = winner;
+        }
+    }
+
+    double ShortestLength() const { return m_nodes[1].length; }
+    std::size_t ShortestIndex() const { return m_nodes[1].index; }
+
+    static constexpr double kGone = std::numeric_limits<double>::infinity();
+
+private:
+    struct CNode {
+        double length;
+        std::uint32_t index;
+    };
+
+    // The left child wins ties: it holds the lower indices.
+    CNode Winner(std::size_t node) const
+    {
+        const CNode& left = m_nodes[2 * node];
+        const CNode& right = m_nodes[2 * node + 1];
+        return right.length < left.length ? right : left;
+    }
+
+    std::size_t m_leaves = 1;
+    std::vector<CNode> m_nodes; // 1 is the root, m_leaves + s the leaf of segment s
+};
+
+// All reduction passes down to nTarget points, with exactly the result of calling
+// MergeShortestSegment until nPoints == nTarget (each pass: the first segment strictly shorter
+// than the bound 1000.0 and every earlier one, else segment 0), but without rescanning: points
+// are unlinked from a list and the shortest segment comes from the tree, so a 999-point stroke
+// costs O(n log n) instead of ~500,000 length comparisons.
 void ReduceTo(CPointArray& points, std::int32_t& nPoints, std::int32_t nTarget)
 {
-    std::vector<double> lengths(static_cast<std::size_t>(nPoints - 1));
-    for (std::int32_t k = 0; k + 1 < nPoints; ++k)
-        lengths[k] = SegmentLength(points[k], points[k + 1]);
-
-    while (nPoints > nTarget) {
-        const std::size_t k = ShortestIndex(lengths.size(), [&](std::size_t i) { return lengths[i]; });
-        MergeAt(points, nPoints, k);
-        // Segment k (old k .. k+1) is gone; k-1 now ends and k now starts at the midpoint.
-        lengths.erase(lengths.begin() + static_cast<std::ptrdiff_t>(k));
-        if (k > 0)
-            lengths[k - 1] = SegmentLength(points[k - 1], points[k]);
-        if (k < lengths.size())
-            lengths[k] = SegmentLength(points[k], points[k + 1]);
+    const auto n = static_cast<std::size_t>(nPoints);
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> next(n), previous(n);
+    CShortestSegments shortest(n - 1);
+    for (std::size_t i = 0; i < n; ++i) {
+        next[i] = i + 1 < n ? i + 1 : kNone;
+        previous[i] = i > 0 ? i - 1 : kNone;
+        if (i + 1 < n)
+            shortest.Fill(i, SegmentLength(points[i], points[i + 1]));
     }
+    shortest.Build();
+
+    // Point 0 is never removed (a merge removes the second end), so segment 0 always starts at it.
+    for (std::int32_t remaining = nPoints; remaining > nTarget; --remaining) {
+        const std::size_t first = shortest.ShortestLength() < 1000.0 ? shortest.ShortestIndex() : 0;
+        const std::size_t second = next[first];
+        points[first] = Midpoint(points[first], points[second]);
+        next[first] = next[second];
+        if (next[first] != kNone)
+            previous[next[first]] = first;
+        shortest.Set(second, CShortestSegments::kGone);
+        shortest.Set(first, next[first] != kNone ? SegmentLength(points[first], points[next[first]])
+                                                 : CShortestSegments::kGone);
+        if (previous[first] != kNone)
+            shortest.Set(previous[first], SegmentLength(points[previous[first]], points[first]));
+    }
+
+    // Close the gaps; entries beyond the stroke move down as one-by-one removals would move them.
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i != kNone; i = next[i])
+        points[kept++] = points[i];
+    assert(kept == static_cast<std::size_t>(nTarget));
+    points.erase(points.begin() + nTarget, points.begin() + nPoints);
+    nPoints = nTarget;
 }
 
 // Direction of the segment from p to q (later minus earlier): cosine dy / len rounded to float;

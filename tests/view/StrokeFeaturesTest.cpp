@@ -232,8 +232,8 @@ TEST(StrokeFeatures, OnlyTheStoredPointsCountInALargerBuffer)
 }
 
 // A deterministic wobbly stroke of `count` points: a spiral with jitter, so that segment lengths
-// vary and ties are rare but do occur.
-CPointArray Wobbly(int count, std::uint32_t seed)
+// vary and ties occur; scaled up, segments fall on both sides of the 1000-pixel bound.
+CPointArray Wobbly(int count, std::uint32_t seed, double scale = 1.0)
 {
     CPointArray points;
     std::uint32_t state = seed;
@@ -243,7 +243,7 @@ CPointArray Wobbly(int count, std::uint32_t seed)
     };
     for (int i = 0; i < count; ++i) {
         const double angle = i * 0.02;
-        const double radius = 40.0 + i * 0.3;
+        const double radius = scale * (40.0 + i * 0.3);
         points.push_back({static_cast<std::int32_t>(std::lround(radius * std::sin(angle))) + next(),
                           static_cast<std::int32_t>(std::lround(radius * std::cos(angle))) + next()});
     }
@@ -252,22 +252,24 @@ CPointArray Wobbly(int count, std::uint32_t seed)
 
 TEST(StrokeFeatures, ReductionMatchesOneMergePassAtATime)
 {
-    // The reduction keeps its segment lengths between passes; it must land exactly where
+    // The reduction keeps its segment lengths in a tree between passes; it must land exactly where
     // repeated single passes (the view's bounded buffer uses them) land.
     for (int count : {18, 60, 999}) {
         for (std::uint32_t seed : {1u, 2u}) {
-            SCOPED_TRACE(testing::Message() << "count " << count << " seed " << seed);
-            const CPointArray stroke = Wobbly(count, seed);
-            CPointArray stepwise = stroke;
-            auto nStepwise = static_cast<std::int32_t>(stepwise.size());
-            while (nStepwise > kPointCount)
-                MergeShortestSegment(stepwise, nStepwise);
+            for (double scale : {1.0, 250.0}) {
+                SCOPED_TRACE(testing::Message() << "count " << count << " seed " << seed << " scale " << scale);
+                const CPointArray stroke = Wobbly(count, seed, scale);
+                CPointArray stepwise = stroke;
+                auto nStepwise = static_cast<std::int32_t>(stepwise.size());
+                while (nStepwise > kPointCount)
+                    MergeShortestSegment(stepwise, nStepwise);
 
-            const Features f = Extract(stroke);
-            ASSERT_TRUE(f.accepted);
-            EXPECT_EQ(Describe(f.points), Describe(stepwise));
-            for (float value : f.input)
-                EXPECT_TRUE(std::isfinite(value));
+                const Features f = Extract(stroke);
+                ASSERT_TRUE(f.accepted);
+                EXPECT_EQ(Describe(f.points), Describe(stepwise));
+                for (float value : f.input)
+                    EXPECT_TRUE(std::isfinite(value));
+            }
         }
     }
 }
