@@ -1,0 +1,42 @@
+#include "app/AboutDlg.h"
+
+#include <QGridLayout>
+#include "app/Icons.h"
+
+#include <QLabel>
+#include <QPushButton>
+
+namespace tarlo {
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("CAboutDlg"));
+    setWindowTitle(QStringLiteral("A propos de Tarlo"));
+    setModal(true);
+
+    auto* icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("icon"));
+    icon->setPixmap(LoadIcon(IDR_MAINFRAME).pixmap(32, 32));
+
+    auto* version = new QLabel(QStringLiteral("Tarlo v. 1.1"), this);
+    version->setObjectName(QStringLiteral("version"));
+    version->setTextFormat(Qt::PlainText); // shown as it stands, no mnemonic or markup
+
+    auto* notice = new QLabel(QStringLiteral("Reconnaissance de gestes à la souris"), this);
+    notice->setObjectName(QStringLiteral("notice"));
+    notice->setTextFormat(Qt::PlainText);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    ok->setObjectName(QStringLiteral("ok"));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    auto* layout = new QGridLayout(this);
+    layout->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
+    layout->addWidget(version, 0, 1);
+    layout->addWidget(notice, 1, 1);
+    layout->addWidget(ok, 2, 0, 1, 2, Qt::AlignHCenter);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+} // namespace tarlo

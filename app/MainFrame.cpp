@@ -1,0 +1,121 @@
+#include "app/MainFrame.h"
+
+#include "app/CommandIds.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace tarlo {
+
+namespace {
+
+// The accelerator table, in its order. The undo, cut, copy, paste and pane keys name commands
+// that nothing handles; they are kept so the keys stay reserved and do nothing.
+struct Accelerator {
+    QKeyCombination keys;
+    int commandId;
+};
+
+const Accelerator kAccelerators[] = {
+    {Qt::CTRL | Qt::Key_N, ID_FILE_NEW},
+    {Qt::CTRL | Qt::Key_O, ID_FILE_OPEN},
+    {Qt::CTRL | Qt::Key_S, ID_FILE_SAVE},
+    {Qt::CTRL | Qt::Key_Z, ID_EDIT_UNDO},
+    {Qt::CTRL | Qt::Key_X, ID_EDIT_CUT},
+    {Qt::CTRL | Qt::Key_C, ID_EDIT_COPY},
+    {Qt::CTRL | Qt::Key_V, ID_EDIT_PASTE},
+    {Qt::ALT | Qt::Key_Backspace, ID_EDIT_UNDO},
+    {Qt::SHIFT | Qt::Key_Delete, ID_EDIT_CUT},
+    {Qt::CTRL | Qt::Key_Insert, ID_EDIT_COPY},
+    {Qt::SHIFT | Qt::Key_Insert, ID_EDIT_PASTE},
+    {QKeyCombination(Qt::Key_F6), ID_NEXT_PANE},
+    {Qt::SHIFT | Qt::Key_F6, ID_PREV_PANE},
+};
+
+} // namespace
+
+CMainFrame::CMainFrame(const char* busAddress, QWidget* parent) : QMainWindow(parent)
+{
+    setObjectName(QStringLiteral("CMainFrame"));
+    m_pView = new CTarloView(busAddress, this);
+    m_pView->setObjectName(QStringLiteral("CTarloView"));
+    setCentralWidget(m_pView);
+    BuildMenus();
+    BuildAccelerators();
+    // A peer's "die" closes the window as the user would; the view has already left the bus.
+    connect(m_pView, &CTarloView::busDied, this, &QWidget::close);
+}
+
+QAction* CMainFrame::AddCommand(QWidget* owner, const QString& text, int commandId)
+{
+    auto* action = new QAction(text, this);
+    action->setData(commandId);
+    owner->addAction(action);
+    return action;
+}
+
+void CMainFrame::BuildMenus()
+{
+    QMenu* actions = menuBar()->addMenu(QStringLiteral("Ac&tions"));
+    connect(AddCommand(actions, QStringLiteral("&Créer un réseau"), ID_NETWORK_CREATE), &QAction::triggered,
+            m_pView, &CTarloView::OnCreateNetwork);
+    connect(AddCommand(actions, QStringLiteral("&Apprendre du réseau"), ID_NETWORK_TRAIN), &QAction::triggered,
+            m_pView, &CTarloView::OnTrainNetwork);
+    connect(AddCommand(actions, QStringLiteral("&Sauvegarder le réseau"), ID_NETWORK_SAVE), &QAction::triggered,
+            m_pView, &CTarloView::OnSaveNetwork);
+    // Two blanks between "un" and "réseau": the item's text has always read so.
+    connect(AddCommand(actions, QStringLiteral("&Charger un  réseau"), ID_NETWORK_LOAD), &QAction::triggered,
+            m_pView, &CTarloView::OnLoadNetwork);
+    actions->addSeparator();
+    connect(AddCommand(actions, QStringLiteral("&Quitter"), ID_APP_EXIT), &QAction::triggered, this,
+            &QWidget::close);
+
+    QMenu* help = menuBar()->addMenu(QStringLiteral("&?"));
+    connect(AddCommand(help, QStringLiteral("&A propos de Tarlo..."), ID_APP_ABOUT), &QAction::triggered, this,
+            [this] { RouteAppCommand(ID_APP_ABOUT); });
+}
+
+// Window-wide shortcuts, not in any menu. New and open go to the application object; the rest
+// reach no handler, as their commands have none.
+void CMainFrame::BuildAccelerators()
+{
+    for (const Accelerator& accelerator : kAccelerators) {
+        auto* action = new QAction(this);
+        action->setData(accelerator.commandId);
+        action->setShortcut(QKeySequence(accelerator.keys));
+        action->setShortcutContext(Qt::WindowShortcut);
+        addAction(action);
+        const int id = accelerator.commandId;
+        connect(action, &QAction::triggered, this, [this, id] { RouteAppCommand(id); });
+    }
+}
+
+void CMainFrame::SetAppCommandHandler(std::function<void(int)> handler)
+{
+    m_appCommandHandler = std::move(handler);
+}
+
+void CMainFrame::RouteAppCommand(int commandId)
+{
+    if (m_appCommandHandler)
+        m_appCommandHandler(commandId);
+}
+
+QAction* CMainFrame::Action(int commandId) const
+{
+    for (QAction* action : findChildren<QAction*>()) {
+        if (action->data().toInt() == commandId)
+            return action;
+    }
+    return nullptr;
+}
+
+// The document is never modified, so closing asks nothing and saves nothing.
+void CMainFrame::closeEvent(QCloseEvent* event)
+{
+    event->accept();
+}
+
+} // namespace tarlo

@@ -1,0 +1,123 @@
+#include "app/TarloApp.h"
+
+#include "app/AboutDlg.h"
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "app/TarloDoc.h"
+#include "bus/BusAddress.h"
+
+#include "app/Icons.h"
+#include <QStringList>
+
+#include <cstdio>
+
+namespace tarlo {
+
+namespace {
+
+// The main window's place and size in screen pixels, frame included.
+constexpr int kFrameX = 100, kFrameY = 100, kFrameWidth = 250, kFrameHeight = 400;
+
+} // namespace
+
+CTarloApp::CTarloApp(int& argc, char** argv) : QApplication(argc, argv)
+{
+    setApplicationName(QStringLiteral("Tarlo"));
+    setApplicationVersion(QStringLiteral("1.1"));
+    // The settings key the program has always used; nothing of its own is ever stored there.
+    setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
+    setApplicationDisplayName(QString());
+    setWindowIcon(LoadIcon(IDR_MAINFRAME));
+    setDesktopFileName(QStringLiteral("tarlo"));
+}
+
+CTarloApp::~CTarloApp()
+{
+    ExitInstance(); // the view leaves the bus while the event machinery still exists
+}
+
+void CTarloApp::ExitInstance()
+{
+    m_pMainFrame.reset();
+    m_pDocument.reset();
+}
+
+// The only option is -b BUS; anything else can only be a mistake, as the program opens no
+// documents.
+bool CTarloApp::ParseCommandLine(const QStringList& args, std::string* bus, std::string* error)
+{
+    QString option;
+    for (qsizetype i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        if (arg == QLatin1String("-b")) {
+            if (i + 1 == args.size()) {
+                *error = "option -b needs a bus address, for example -b 127.255.255.255:2010";
+                return false;
+            }
+            option = args[++i];
+        } else if (arg.startsWith(QLatin1String("-b"))) {
+            option = arg.mid(2);
+        } else {
+            *error = "unexpected argument '" + arg.toStdString() + "'";
+            return false;
+        }
+    }
+    *bus = ResolveBusAddress(option.toStdString().c_str(), kIvyDefaultBus);
+    return true;
+}
+
+bool CTarloApp::InitInstance()
+{
+    std::string error;
+    if (!ParseCommandLine(arguments(), &m_busAddress, &error)) {
+        std::fprintf(stderr, "tarlo: %s\nusage: tarlo [-b BUS]\n", error.c_str());
+        return false;
+    }
+    m_pDocument = std::make_unique<CTarloDoc>();
+    m_pDocument->OnNewDocument();
+    m_pMainFrame = std::make_unique<CMainFrame>(m_busAddress.c_str());
+    m_pMainFrame->SetAppCommandHandler([this](int id) { OnCommand(id); });
+
+    m_pMainFrame->move(kFrameX, kFrameY);
+    m_pMainFrame->resize(kFrameWidth, kFrameHeight);
+    m_pMainFrame->setWindowTitle(QStringLiteral("Reconnaisseur de Geste"));
+    m_pMainFrame->show();
+    // Qt sizes the client area; once the window manager has given the frame, take it out so
+    // the whole window is 250 x 400. Without a window manager there is no frame.
+    const QSize frame = m_pMainFrame->frameGeometry().size() - m_pMainFrame->geometry().size();
+    if (frame.width() > 0 || frame.height() > 0)
+        m_pMainFrame->resize(kFrameWidth - frame.width(), kFrameHeight - frame.height());
+    return true;
+}
+
+void CTarloApp::OnCommand(int commandId)
+{
+    switch (commandId) {
+    case ID_APP_ABOUT:
+        OnAppAbout();
+        break;
+    case ID_FILE_NEW:
+        OnFileNew();
+        break;
+    case ID_FILE_OPEN:
+        OnFileOpen();
+        break;
+    default:
+        break; // save, undo, cut, copy, paste and the pane keys have no handler
+    }
+}
+
+void CTarloApp::OnAppAbout()
+{
+    CAboutDlg about(m_pMainFrame.get());
+    about.exec();
+}
+
+void CTarloApp::OnFileNew()
+{
+    m_pDocument->OnNewDocument();
+}
+
+void CTarloApp::OnFileOpen() {}
+
+} // namespace tarlo

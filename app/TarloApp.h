@@ -1,0 +1,55 @@
+// CTarloApp: the application object. It names the program (Tarlo 1.1), builds the document and
+// the main window (whose view loads the weights and joins the bus), places and shows the window,
+// and handles the about box and the new and open document commands. It stores no settings.
+#pragma once
+
+#include <QApplication>
+#include <QStringList>
+
+#include <memory>
+#include <string>
+
+namespace tarlo {
+
+class CMainFrame;
+class CTarloDoc;
+
+class CTarloApp : public QApplication {
+    Q_OBJECT
+
+public:
+    // argc and argv must outlive the application, as for every QApplication.
+    CTarloApp(int& argc, char** argv);
+    ~CTarloApp() override;
+
+    // Start-up: the command line ("-b BUS"; else IVYBUS; else 127.255.255.255:2010), the
+    // document, the main window at (100, 100), 250 x 400, titled "Reconnaisseur de Geste",
+    // shown. False (with the reason on stderr) when the command line cannot be processed.
+    bool InitInstance();
+    // The end of a run: the main window (with its view, which leaves the bus) and the document go.
+    void ExitInstance();
+
+    // The bus named by the command line args (program name first): "-b BUS" or "-bBUS", else
+    // IVYBUS, else 127.255.255.255:2010. False, with the reason in *error, for any other argument.
+    static bool ParseCommandLine(const QStringList& args, std::string* bus, std::string* error);
+
+    void OnAppAbout();
+    // A new, empty document: nothing of the program's changes.
+    void OnFileNew();
+    // Opening a document would read nothing, so it shows nothing and does nothing.
+    void OnFileOpen();
+
+    CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
+    CTarloDoc* Document() const { return m_pDocument.get(); }
+    // The bus the view joined.
+    const std::string& BusAddress() const { return m_busAddress; }
+
+private:
+    void OnCommand(int commandId);
+
+    std::string m_busAddress;
+    std::unique_ptr<CTarloDoc> m_pDocument;
+    std::unique_ptr<CMainFrame> m_pMainFrame;
+};
+
+} // namespace tarlo

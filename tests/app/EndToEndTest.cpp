@@ -1,0 +1,184 @@
+// The real tarlo binary in a real X server (Xvfb), driven as a user would with xdotool: strokes
+// drawn with the mouse, the menu used from the keyboard. `tarlo-cli probe` on the test's own
+// bus checks what Tarlo announces. Skipped when Xvfb or xdotool is missing.
+#include "../view/ViewTestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QStandardPaths>
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace tarlo {
+namespace {
+
+using namespace tarlo::test;
+
+// A started process that is ended when the test ends, whatever happened.
+struct CChild {
+    std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+    ~CChild()
+    {
+        if (process->state() != QProcess::NotRunning) {
+            process->kill();
+            process->waitForFinished(5000);
+        }
+    }
+};
+
+class EndToEndTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_xvfb = QStandardPaths::findExecutable(QStringLiteral("Xvfb"));
+        m_xdotool = QStandardPaths::findExecutable(QStringLiteral("xdotool"));
+        if (m_xvfb.isEmpty() || m_xdotool.isEmpty())
+            GTEST_SKIP() << "needs Xvfb (package xvfb) and xdotool (package xdotool); not found on PATH";
+        ASSERT_TRUE(StartDisplay());
+        m_environment = QProcessEnvironment::systemEnvironment();
+        m_environment.insert(QStringLiteral("DISPLAY"), m_display);
+        m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        m_environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        m_environment.remove(QStringLiteral("IVYBUS"));
+    }
+
+    // Xvfb on the first free display from :90; a lock taken by another run in between makes
+    // that server exit at once, and the next number is tried.
+    bool StartDisplay()
+    {
+        for (int n = 90; n < 190; ++n) {
+            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) ||
+                QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+                continue;
+            m_server.process->start(m_xvfb, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
+                                              QStringLiteral("640x560x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+            if (!m_server.process->waitForStarted(5000))
+                return false;
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
+            WaitFor([&] { return QFile::exists(socket) || m_server.process->state() == QProcess::NotRunning; }, 10000);
+            if (m_server.process->state() == QProcess::Running && QFile::exists(socket)) {
+                m_display = QStringLiteral(":%1").arg(n);
+                return true;
+            }
+            m_server.process->waitForFinished(1000);
+        }
+        return false;
+    }
+
+    // Runs xdotool with args to its end; its standard output.
+    QString XDoTool(const QStringList& args)
+    {
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(m_environment);
+        xdotool.start(m_xdotool, args);
+        EXPECT_TRUE(xdotool.waitForFinished(15000)) << args.join(' ').toStdString();
+        EXPECT_EQ(xdotool.exitCode(), 0) << args.join(' ').toStdString() << ": "
+                                         << xdotool.readAllStandardError().toStdString();
+        return QString::fromUtf8(xdotool.readAllStandardOutput()).trimmed();
+    }
+
+    // Lines the probe printed so far.
+    bool ProbeSaid(const QString& line)
+    {
+        m_probeOutput += QString::fromUtf8(m_probe.process->readAllStandardOutput());
+        return m_probeOutput.split(QLatin1Char('\n')).contains(line);
+    }
+    bool WaitForProbe(const QString& line, int timeoutMs = 10000)
+    {
+        return WaitFor([&] { return ProbeSaid(line); }, timeoutMs);
+    }
+
+    // A stroke with the mouse: press at the first point (window coordinates), moves, release.
+    void DrawWithMouse(const std::vector<QPoint>& points)
+    {
+        QStringList args{QStringLiteral("mousemove"), QString::number(m_origin.x() + points[0].x()),
+                         QString::number(m_origin.y() + points[0].y()), QStringLiteral("mousedown"), QStringLiteral("1")};
+        for (std::size_t i = 1; i < points.size(); ++i)
+            args << QStringLiteral("mousemove") << QString::number(m_origin.x() + points[i].x())
+                 << QString::number(m_origin.y() + points[i].y());
+        args << QStringLiteral("mouseup") << QStringLiteral("1");
+        XDoTool(args);
+    }
+
+    QString m_xvfb, m_xdotool, m_display, m_probeOutput;
+    QProcessEnvironment m_environment;
+    QPoint m_origin; // the window's top left on the screen
+    CChild m_server, m_probe, m_tarlo;
+};
+
+// Down 200 pixels then right 120: "down-right" for a trained network.
+std::vector<QPoint> DownRightStroke()
+{
+    std::vector<QPoint> points;
+    for (int y = 80; y <= 280; y += 10)
+        points.push_back(QPoint(60, y));
+    for (int x = 70; x <= 180; x += 10)
+        points.push_back(QPoint(x, 280));
+    return points;
+}
+
+TEST_F(EndToEndTest, StrokesAndKeyboardMenuReachTheBus)
+{
+    CWorkingDirectory dir;
+    TrainAndSaveWeights(); // test.dat, as `tarlo-cli train` makes it
+    QFile weights(dir.File("test.dat"));
+    ASSERT_TRUE(weights.open(QIODevice::ReadOnly));
+    const QByteArray trained = weights.readAll();
+    weights.close();
+    const std::string bus = FreeBusAddress();
+
+    // The probe first, and its announcement out before Tarlo starts, so that Tarlo's own
+    // announcement is the one that brings them together.
+    QUdpSocket listener;
+    const auto port = static_cast<quint16>(std::stoi(bus.substr(bus.rfind(':') + 1)));
+    ASSERT_TRUE(listener.bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+    m_probe.process->setProcessEnvironment(m_environment);
+    m_probe.process->start(QStringLiteral(TARLO_CLI_PATH), {QStringLiteral("probe"), QStringLiteral("-b"), QString::fromStdString(bus)});
+    ASSERT_TRUE(m_probe.process->waitForStarted(5000));
+    ASSERT_TRUE(WaitFor([&] { return listener.hasPendingDatagrams(); }, 10000)) << "the probe never joined the bus";
+
+    m_tarlo.process->setProcessEnvironment(m_environment);
+    m_tarlo.process->setWorkingDirectory(dir.Path());
+    m_tarlo.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    m_tarlo.process->start(QStringLiteral(TARLO_PATH), {QStringLiteral("-b"), QString::fromStdString(bus)});
+    ASSERT_TRUE(m_tarlo.process->waitForStarted(5000));
+    ASSERT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Ready"))) << m_probeOutput.toStdString();
+    EXPECT_TRUE(ProbeSaid(QStringLiteral("connected Tarlo")));
+
+    const QString window = XDoTool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                    QStringLiteral("--name"), QStringLiteral("^Reconnaisseur de Geste$")})
+                               .split(QLatin1Char('\n'))
+                               .first();
+    ASSERT_FALSE(window.isEmpty());
+    const QStringList geometry = XDoTool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
+                                     .split(QLatin1Char('\n'));
+    ASSERT_TRUE(geometry.contains(QStringLiteral("X=100")) && geometry.contains(QStringLiteral("Y=100")))
+        << geometry.join(' ').toStdString();
+    EXPECT_TRUE(geometry.contains(QStringLiteral("WIDTH=250")) && geometry.contains(QStringLiteral("HEIGHT=400")))
+        << geometry.join(' ').toStdString();
+    m_origin = QPoint(100, 100);
+
+    DrawWithMouse(DownRightStroke());
+    EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=down-right"))) << m_probeOutput.toStdString();
+
+    // Alt+T opens "Ac&tions" with its first item, "&Créer un réseau", selected; Return runs it.
+    XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    XDoTool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("alt+t"), QStringLiteral("Return")});
+    DrawWithMouse(DownRightStroke());
+    EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=up"))) << "a fresh network names every stroke up";
+
+    // Alt+T, then "q" for "&Quitter": Tarlo leaves the bus and ends normally.
+    XDoTool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("alt+t"), QStringLiteral("q")});
+    ASSERT_TRUE(m_tarlo.process->waitForFinished(10000)) << "Tarlo did not quit";
+    EXPECT_EQ(m_tarlo.process->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(m_tarlo.process->exitCode(), 0);
+    EXPECT_TRUE(WaitForProbe(QStringLiteral("disconnected Tarlo")));
+    ASSERT_TRUE(weights.open(QIODevice::ReadOnly));
+    EXPECT_EQ(weights.readAll(), trained) << "quitting saves nothing over the weights";
+}
+
+} // namespace
+} // namespace tarlo

@@ -1,0 +1,297 @@
+// The program around the view, on Qt's offscreen platform: start-up, the window, the menu and
+// its command numbers, the accelerators, the about box, quitting, and a "die" from the bus.
+#include "app/AboutDlg.h"
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "app/TarloApp.h"
+
+#include "../view/ViewTestSupport.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTcpSocket>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <QWindow>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace tarlo {
+namespace {
+
+using namespace tarlo::test;
+
+CTarloApp* App()
+{
+    return static_cast<CTarloApp*>(QCoreApplication::instance());
+}
+
+// Whatever modal window opens while it lives is recorded and closed.
+class CModalWatcher {
+public:
+    CModalWatcher()
+    {
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                m_titles.push_back(modal->windowTitle());
+                modal->close();
+            }
+        });
+        m_timer.start(20);
+    }
+    const std::vector<QString>& Titles() const { return m_titles; }
+
+private:
+    QTimer m_timer;
+    std::vector<QString> m_titles;
+};
+
+class MainFrameTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Settings would go below XDG_CONFIG_HOME: the test's own directory, to see that none do.
+        qputenv("XDG_CONFIG_HOME", m_dir.File("config").toUtf8());
+        qputenv("IVYBUS", m_bus.c_str());
+        ASSERT_TRUE(App()->InitInstance());
+        m_frame = App()->MainFrame();
+        ASSERT_NE(m_frame, nullptr);
+        m_frame->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame));
+    }
+    void TearDown() override
+    {
+        App()->ExitInstance();
+        qunsetenv("IVYBUS");
+    }
+    CTarloView* View() const { return m_frame->View(); }
+    QStringList FilesHere() const { return QDir(m_dir.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
+
+    CWorkingDirectory m_dir;
+    std::string m_bus = FreeBusAddress();
+    CMainFrame* m_frame = nullptr;
+};
+
+TEST_F(MainFrameTest, StartsWithOneWindowAtItsPlaceAndTitle)
+{
+    EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Tarlo"));
+    EXPECT_EQ(QCoreApplication::applicationVersion(), QStringLiteral("1.1"));
+    EXPECT_EQ(QCoreApplication::organizationName(), QStringLiteral("Local AppWizard-Generated Applications"));
+    EXPECT_TRUE(m_frame->isVisible());
+    EXPECT_EQ(m_frame->frameGeometry(), QRect(100, 100, 250, 400));
+    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Reconnaisseur de Geste"));
+    EXPECT_EQ(m_frame->centralWidget(), View());
+    EXPECT_TRUE(m_frame->findChildren<QToolBar*>().isEmpty()) << "no toolbar";
+    EXPECT_TRUE(m_frame->findChildren<QStatusBar*>().isEmpty()) << "no status bar";
+    EXPECT_FALSE(QApplication::windowIcon().isNull());
+    EXPECT_EQ(App()->BusAddress(), m_bus) << "IVYBUS names the bus when -b is absent";
+    EXPECT_STREQ(View()->m_pAgent->m_busAddress, m_bus.c_str());
+}
+
+TEST_F(MainFrameTest, TheMenuHasItsTextsOrderAndCommandNumbers)
+{
+    const QList<QAction*> bar = m_frame->menuBar()->actions();
+    ASSERT_EQ(bar.size(), 2);
+    EXPECT_EQ(bar[0]->text(), QStringLiteral("Ac&tions"));
+    EXPECT_EQ(bar[1]->text(), QStringLiteral("&?"));
+
+    const struct {
+        const char* text; // "" for the separator
+        int id;
+    } actions[] = {
+        {"&Créer un réseau", ID_NETWORK_CREATE}, {"&Apprendre du réseau", ID_NETWORK_TRAIN},
+        {"&Sauvegarder le réseau", ID_NETWORK_SAVE}, {"&Charger un  réseau", ID_NETWORK_LOAD},
+        {"", 0}, {"&Quitter", ID_APP_EXIT},
+    };
+    const QList<QAction*> items = bar[0]->menu()->actions();
+    ASSERT_EQ(items.size(), static_cast<qsizetype>(std::size(actions)));
+    for (std::size_t i = 0; i < std::size(actions); ++i) {
+        SCOPED_TRACE(actions[i].text);
+        EXPECT_EQ(items[i]->isSeparator(), actions[i].id == 0);
+        EXPECT_EQ(items[i]->text(), QString::fromUtf8(actions[i].text));
+        if (actions[i].id != 0) {
+            EXPECT_EQ(items[i]->data().toInt(), actions[i].id);
+        }
+    }
+    EXPECT_EQ(ID_NETWORK_CREATE, 32771);
+    EXPECT_EQ(ID_NETWORK_LOAD, 32774);
+    EXPECT_EQ(ID_APP_ABOUT, 57664);
+    EXPECT_EQ(ID_APP_EXIT, 57665);
+
+    const QList<QAction*> help = bar[1]->menu()->actions();
+    ASSERT_EQ(help.size(), 1);
+    EXPECT_EQ(help[0]->text(), QStringLiteral("&A propos de Tarlo..."));
+    EXPECT_EQ(help[0]->data().toInt(), 57664);
+}
+
+// Each key reaches its command and nothing visible follows: no dialog, no file, the same
+// network, bus agent, picture and title.
+TEST_F(MainFrameTest, TheAcceleratorsChangeNothing)
+{
+    TrainAndSaveWeights();
+    View()->OnLoadNetwork();
+    DrawStroke(View(), TemplateStroke(24, QPoint(125, 180)));
+    const QImage picture = View()->Image();
+    const std::vector<float> weights = View()->m_pNetwork->m_weights;
+    const CGestureNetwork* network = View()->m_pNetwork.get();
+    const CBusAgent* agent = View()->m_pAgent.get();
+    const QStringList files = FilesHere();
+
+    std::vector<int> triggered;
+    for (QAction* action : m_frame->actions())
+        QObject::connect(action, &QAction::triggered, [&triggered, action] { triggered.push_back(action->data().toInt()); });
+
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        int id;
+    } keys[] = {
+        {Qt::Key_N, Qt::ControlModifier, ID_FILE_NEW},     {Qt::Key_O, Qt::ControlModifier, ID_FILE_OPEN},
+        {Qt::Key_S, Qt::ControlModifier, ID_FILE_SAVE},    {Qt::Key_Z, Qt::ControlModifier, ID_EDIT_UNDO},
+        {Qt::Key_X, Qt::ControlModifier, ID_EDIT_CUT},     {Qt::Key_C, Qt::ControlModifier, ID_EDIT_COPY},
+        {Qt::Key_V, Qt::ControlModifier, ID_EDIT_PASTE},   {Qt::Key_Backspace, Qt::AltModifier, ID_EDIT_UNDO},
+        {Qt::Key_Delete, Qt::ShiftModifier, ID_EDIT_CUT},  {Qt::Key_Insert, Qt::ControlModifier, ID_EDIT_COPY},
+        {Qt::Key_Insert, Qt::ShiftModifier, ID_EDIT_PASTE}, {Qt::Key_F6, Qt::NoModifier, ID_NEXT_PANE},
+        {Qt::Key_F6, Qt::ShiftModifier, ID_PREV_PANE},
+    };
+    CModalWatcher watcher;
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.id);
+        triggered.clear();
+        QTest::keyClick(m_frame, k.key, k.modifiers);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(triggered, std::vector<int>{k.id}) << "the key reaches its command";
+    }
+    EXPECT_TRUE(watcher.Titles().empty()) << "no dialog opened";
+    EXPECT_EQ(FilesHere(), files) << "nothing written";
+    EXPECT_EQ(View()->m_pNetwork.get(), network);
+    EXPECT_EQ(View()->m_pNetwork->m_weights, weights);
+    EXPECT_EQ(View()->m_pAgent.get(), agent);
+    EXPECT_TRUE(View()->Image() == picture) << "nothing drawn or erased";
+    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Reconnaisseur de Geste"));
+    EXPECT_TRUE(m_frame->isVisible());
+}
+
+TEST_F(MainFrameTest, TheAboutBoxIsModalAndCloses)
+{
+    const std::vector<float> weights = View()->m_pNetwork->m_weights;
+    struct {
+        bool seen = false;
+        QString title, version, notice;
+        bool modal = false, okDefault = false, icon = false;
+    } about;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
+        if (dialog == nullptr)
+            return;
+        about.seen = true;
+        about.title = dialog->windowTitle();
+        about.modal = dialog->isModal();
+        about.version = dialog->findChild<QLabel*>(QStringLiteral("version"))->text();
+        about.notice = dialog->findChild<QLabel*>(QStringLiteral("notice"))->text();
+        about.icon = !dialog->findChild<QLabel*>(QStringLiteral("icon"))->pixmap().isNull();
+        auto* ok = dialog->findChild<QPushButton*>(QStringLiteral("ok"));
+        about.okDefault = ok->isDefault() && ok->text() == QStringLiteral("OK");
+        QTest::keyClick(dialog, Qt::Key_Return); // the default button
+    });
+    CModalWatcher safety; // closes the box if the check above could not
+    m_frame->Action(ID_APP_ABOUT)->trigger();
+    ASSERT_TRUE(about.seen) << "the about box was not the active modal window";
+    EXPECT_TRUE(safety.Titles().empty()) << "Return on the default button closed it";
+    EXPECT_EQ(about.title, QStringLiteral("A propos de Tarlo"));
+    EXPECT_TRUE(about.modal);
+    EXPECT_EQ(about.version, QStringLiteral("Tarlo v. 1.1"));
+    EXPECT_FALSE(about.notice.isEmpty());
+    EXPECT_FALSE(about.notice.contains(QLatin1Char('\n')));
+    EXPECT_TRUE(about.icon);
+    EXPECT_TRUE(about.okDefault);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(View()->m_pNetwork->m_weights, weights);
+    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Reconnaisseur de Geste"));
+}
+
+TEST_F(MainFrameTest, TrainingFromTheMenuChangesTheWeightsAndDrawsTheCurve)
+{
+    const std::vector<float> before = View()->m_pNetwork->m_weights;
+    ASSERT_TRUE(AllWhite(View()->Image()));
+    m_frame->Action(ID_NETWORK_TRAIN)->trigger();
+    EXPECT_NE(View()->m_pNetwork->m_weights, before);
+    const QImage& image = View()->Image();
+    EXPECT_GT(CountNonWhite(image, 0, 0, image.width(), image.height()), 1000) << "the learning curve";
+    EXPECT_EQ(image.pixel(0, image.height() - 1), qRgb(0, 0, 0)) << "its first column stands at x = 0";
+    EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Reconnaisseur de Geste"));
+
+    // Then save, create and load from the menu: the trained weights come back from the file.
+    const std::vector<float> trained = View()->m_pNetwork->m_weights;
+    m_frame->Action(ID_NETWORK_SAVE)->trigger();
+    m_frame->Action(ID_NETWORK_CREATE)->trigger();
+    EXPECT_NE(View()->m_pNetwork->m_weights, trained);
+    m_frame->Action(ID_NETWORK_LOAD)->trigger();
+    EXPECT_EQ(View()->m_pNetwork->m_weights, trained);
+    EXPECT_TRUE(View()->LastFailure().isEmpty());
+}
+
+TEST_F(MainFrameTest, QuittingClosesWithoutAskingAndStoresNothing)
+{
+    View()->OnTrainNetwork(); // whatever happened, nothing is saved and nothing is asked
+    DrawStroke(View(), TemplateStroke(10, QPoint(125, 180)));
+    CModalWatcher watcher;
+    m_frame->Action(ID_APP_EXIT)->trigger();
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(m_frame->isVisible());
+    EXPECT_TRUE(watcher.Titles().empty()) << "closing asks nothing";
+    EXPECT_EQ(FilesHere(), QStringList{}) << "no weights file, no settings";
+}
+
+// A peer on the bus sends Die (a raw connection speaking the wire protocol): the window closes.
+TEST_F(MainFrameTest, ADieFromTheBusClosesTheWindow)
+{
+    QTcpSocket killer;
+    killer.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(View()->m_pAgent->m_ivy->GetTcpPort()));
+    ASSERT_TRUE(killer.waitForConnected(5000));
+    killer.write("6 0\x02Killer\n5 0\x02\n8 0\x02\n");
+    ASSERT_TRUE(WaitFor([&] { return !m_frame->isVisible(); })) << "the window is still open";
+    EXPECT_FALSE(View()->m_pAgent->m_ivy->IsRunning()) << "the agent left the bus";
+}
+
+TEST(CommandLineTest, OnlyTheBusOptionIsTaken)
+{
+    const struct {
+        QStringList args;
+        const char* ivybus; // null: unset
+        const char* bus;    // null: refused
+    } cases[] = {
+        {{"tarlo"}, nullptr, "127.255.255.255:2010"},
+        {{"tarlo"}, "127:3000", "127:3000"},
+        {{"tarlo", "-b", "127.0.0.255:4000"}, "127:3000", "127.0.0.255:4000"},
+        {{"tarlo", "-b127:5000"}, nullptr, "127:5000"},
+        {{"tarlo", "-b"}, nullptr, nullptr},
+        {{"tarlo", "document.tarlo"}, nullptr, nullptr},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        if (c.ivybus != nullptr)
+            qputenv("IVYBUS", c.ivybus);
+        else
+            qunsetenv("IVYBUS");
+        std::string bus, error;
+        const bool ok = CTarloApp::ParseCommandLine(c.args, &bus, &error);
+        EXPECT_EQ(ok, c.bus != nullptr);
+        if (ok) {
+            EXPECT_EQ(bus, c.bus);
+        } else {
+            EXPECT_FALSE(error.empty());
+        }
+    }
+    qunsetenv("IVYBUS");
+}
+
+} // namespace
+} // namespace tarlo
