@@ -69,6 +69,8 @@ void CPeer::SendLine(const std::string& line)
         return;
     }
     m_socket->write(line.data(), static_cast<qint64>(line.size()));
+    // Lines written in one turn of the event loop leave together in one write when the loop
+    // comes round (Qt flushes then); a long burst is pushed out every kFlushThreshold bytes.
     if (m_socket->bytesToWrite() >= kFlushThreshold)
         m_socket->flush();
 }
