@@ -15,9 +15,10 @@ int Fail(const char* command, int status, const std::string& message)
     return status;
 }
 
-bool ParseArguments(const char* command, int argc, char** argv, std::span<const COption> options,
-                    std::string* positional)
+bool ParseArguments(const char* command, const char* usage, int argc, char** argv, std::span<const COption> options,
+                    std::string* positional, int& status)
 {
+    status = kExitUsage;
     bool optionsEnded = false;
     bool havePositional = false;
     for (int i = 0; i < argc; ++i) {
@@ -25,6 +26,11 @@ bool ParseArguments(const char* command, int argc, char** argv, std::span<const 
         if (!optionsEnded && arg == "--") {
             optionsEnded = true;
             continue;
+        }
+        if (!optionsEnded && (arg == "--help" || arg == "-h")) {
+            std::printf("usage: tarlo-cli %s %s\n", command, usage);
+            status = 0;
+            return false;
         }
         if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
             if (positional == nullptr || havePositional) {
@@ -164,17 +170,36 @@ CStrokeReader::Result CStrokeReader::Next(CPointArray& points, std::int32_t& nPo
     return Result::Stroke;
 }
 
-std::FILE* OpenStrokeInput(const std::string& path, std::string& inputName, std::string& error)
+int ForEachStroke(const char* command, const std::string& inputPath,
+                  const std::function<void(CPointArray& points, std::int32_t& nPoints)>& onStroke)
 {
-    if (path.empty() || path == "-") {
-        inputName = "stdin";
-        return stdin;
-    }
-    inputName = path;
-    std::FILE* in = std::fopen(path.c_str(), "r");
+    const bool fromStdin = inputPath.empty() || inputPath == "-";
+    std::FILE* in = fromStdin ? stdin : std::fopen(inputPath.c_str(), "r");
     if (in == nullptr)
-        error = "cannot read strokes from " + path + ": " + std::strerror(errno);
-    return in;
+        return Fail(command, kExitFailure, "cannot read strokes from " + inputPath + ": " + std::strerror(errno));
+
+    CStrokeReader reader(in, fromStdin ? "stdin" : inputPath);
+    CPointArray points;
+    std::int32_t nPoints = 0;
+    std::string error;
+    int status = 0;
+    for (;;) {
+        const CStrokeReader::Result result = reader.Next(points, nPoints, error);
+        if (result == CStrokeReader::Result::End)
+            break;
+        if (result == CStrokeReader::Result::Malformed) {
+            std::fflush(stdout); // the answers so far come before the complaint
+            status = Fail(command, kExitFailure, error);
+            break;
+        }
+        onStroke(points, nPoints);
+        std::fflush(stdout);
+    }
+    if (!fromStdin)
+        std::fclose(in);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return Fail(command, kExitFailure, "cannot write the results to stdout");
+    return status;
 }
 
 bool LoadWeights(CPerceptron& network, const std::string& path, std::string& error)

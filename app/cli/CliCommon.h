@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -30,10 +31,11 @@ struct COption {
 };
 
 // Parses a subcommand's arguments against its options. positional, when not null, takes at
-// most one argument that is not an option ("-" included; "--" ends the options). On a bad
-// command line prints one line on stderr and returns false.
-bool ParseArguments(const char* command, int argc, char** argv, std::span<const COption> options,
-                    std::string* positional);
+// most one argument that is not an option ("-" included; "--" ends the options). Returns true
+// to run the command; false with status set: 0 once --help (or -h) has printed usage on stdout,
+// kExitUsage once one line on stderr has said what is wrong with the command line.
+bool ParseArguments(const char* command, const char* usage, int argc, char** argv, std::span<const COption> options,
+                    std::string* positional, int& status);
 
 // Whole decimal numbers, optional leading '-', nothing else (no spaces, no '+').
 enum class NumberParse { Ok, NotANumber, OutOfRange };
@@ -68,9 +70,12 @@ private:
     long m_column = 0; // 1-based column of the last character read
 };
 
-// Opens the stroke input: "-" or an empty path means stdin. On failure returns nullptr with the
-// reason in error.
-std::FILE* OpenStrokeInput(const std::string& path, std::string& inputName, std::string& error);
+// Reads the strokes of inputPath ("-" or empty: stdin) and calls onStroke(points, nPoints) for
+// each line, in order, flushing stdout after each so that a pipe sees every answer at once.
+// Returns 0, or kExitFailure after one line on stderr for an unreadable input, a malformed line
+// (the lines before it have been answered) or a failed write to stdout.
+int ForEachStroke(const char* command, const std::string& inputPath,
+                  const std::function<void(CPointArray& points, std::int32_t& nPoints)>& onStroke);
 
 // Loads a weights file as the desktop program does (all or nothing, activation installed). On
 // failure the message names the file and says why: missing, not a regular file, or its size

@@ -12,6 +12,7 @@ namespace tarlo::cli {
 namespace {
 
 constexpr const char* kCommand = "features";
+constexpr const char* kUsage = "[--hex] [FILE|-]";
 
 void PrintFeatures(const CPointArray& points, std::int32_t nPoints, const std::vector<float>& input, bool hex)
 {
@@ -33,39 +34,17 @@ int RunFeatures(int argc, char** argv)
     bool hex = false;
     std::string inputPath;
     const COption options[] = {{"--hex", nullptr, &hex}};
-    if (!ParseArguments(kCommand, argc, argv, options, &inputPath))
-        return kExitUsage;
-
-    std::string inputName, error;
-    std::FILE* in = OpenStrokeInput(inputPath, inputName, error);
-    if (in == nullptr)
-        return Fail(kCommand, kExitFailure, error);
-
-    CStrokeReader reader(in, inputName);
-    CPointArray points;
-    std::int32_t nPoints = 0;
-    std::vector<float> segCos(kSegmentCount), segSin(kSegmentCount), input(kFeatureCount);
     int status = 0;
-    for (;;) {
-        const CStrokeReader::Result result = reader.Next(points, nPoints, error);
-        if (result == CStrokeReader::Result::End)
-            break;
-        if (result == CStrokeReader::Result::Malformed) {
-            std::fflush(stdout);
-            status = Fail(kCommand, kExitFailure, error);
-            break;
-        }
+    if (!ParseArguments(kCommand, kUsage, argc, argv, options, &inputPath, status))
+        return status;
+
+    std::vector<float> segCos(kSegmentCount), segSin(kSegmentCount), input(kFeatureCount);
+    return ForEachStroke(kCommand, inputPath, [&](CPointArray& points, std::int32_t& nPoints) {
         if (ExtractFeatures(points, nPoints, kPointCount, segCos, segSin, input))
             PrintFeatures(points, nPoints, input, hex);
         else
             std::printf("rejected\n");
-        std::fflush(stdout);
-    }
-    if (in != stdin)
-        std::fclose(in);
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        return Fail(kCommand, kExitFailure, "cannot write the results to stdout");
-    return status;
+    });
 }
 
 } // namespace tarlo::cli

@@ -18,6 +18,7 @@ namespace tarlo::cli {
 namespace {
 
 constexpr const char* kCommand = "train";
+constexpr const char* kUsage = "[--iterations N] [--width W] [--out FILE] [--curve FILE]";
 
 // The menu's run: 7000 iterations on a drawing area as wide as the view of the 250-pixel-wide
 // main window (234 pixels).
@@ -139,8 +140,9 @@ int RunTrain(int argc, char** argv)
                                {"--width", &widthText, nullptr},
                                {"--out", &outPath, nullptr},
                                {"--curve", &curvePath, nullptr}};
-    if (!ParseArguments(kCommand, argc, argv, options, nullptr))
-        return kExitUsage;
+    int status = 0;
+    if (!ParseArguments(kCommand, kUsage, argc, argv, options, nullptr, status))
+        return status;
     std::int64_t iterations = 0;
     std::int64_t width = 0;
     NumberParse parse = ParseWholeNumber(iterationsText, 0, kMaxIterations, iterations);

@@ -131,12 +131,22 @@ TEST(CliFeatures, MalformedLinesStopWithTheirPlace)
     }
 }
 
-TEST(CliFeatures, RefusesUnknownOptions)
+TEST(CliFeatures, RefusesUnknownOptionsAndAnswersHelp)
 {
     const CTempDir dir;
-    const CCliResult result = RunCli(dir.Path(), {"features", "--hex=yes"});
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.err, "tarlo-cli features: unknown option '--hex=yes'\n");
+    const CCliResult bad = RunCli(dir.Path(), {"features", "--hex=yes"});
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_EQ(bad.err, "tarlo-cli features: unknown option '--hex=yes'\n");
+    EXPECT_EQ(bad.out, "");
+
+    for (const char* command : {"train", "recognize", "features"}) {
+        SCOPED_TRACE(command);
+        const CCliResult help = RunCli(dir.Path(), {command, "--help"});
+        EXPECT_EQ(help.status, 0);
+        EXPECT_EQ(help.out.rfind(std::string("usage: tarlo-cli ") + command + " [", 0), 0u) << help.out;
+        EXPECT_EQ(help.err, "");
+    }
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "help trains nothing";
 }
 
 } // namespace
