@@ -42,14 +42,16 @@ void CPeer::Setup()
     m_socket->setReadBufferSize(static_cast<qint64>(kMaxLineBytes));
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(m_socket, &QTcpSocket::readyRead, this, &CPeer::OnReadyRead);
+    // Queued: a write can fail inside a send to many peers, and the program's disconnect
+    // callback must not run in the middle of it.
     connect(m_socket, &QTcpSocket::disconnected, this, [this] {
         if (m_listener != nullptr)
             Drop();
-    });
+    }, Qt::QueuedConnection);
     connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
         if (m_listener != nullptr)
             Drop();
-    });
+    }, Qt::QueuedConnection);
 }
 
 void CPeer::SendHandshake()
