@@ -171,7 +171,8 @@ TEST_F(RawPeerTest, OneMsgPerMatchingBindingAndBindingsChangeAnyTime)
     Join(probe, "6 1\x02P\n1 0\x02hello\n1 1\x02(.*)\n1 2\x02^(hello) (w)orld$\n5 0\x02\n");
     EXPECT_EQ(probe.ReadLine(), "2 1\x02Tarlo Ready\x03\n");
     EXPECT_EQ(m_ivy->SendMsg("hello world"), 3);
-    EXPECT_EQ(probe.Read(58), "2 0\x02\n" "2 1\x02hello world\x03\n" "2 2\x02hello\x03w\x03\n"s.substr(0, 58));
+    const std::string expected = "2 0\x02\n" "2 1\x02hello world\x03\n" "2 2\x02hello\x03w\x03\n";
+    EXPECT_EQ(probe.Read(expected.size()), expected) << "in the order the peer bound them";
 
     probe.Send("1 7\x02^late (.*)\n4 1\x02\n");
     test::Pump(30);
