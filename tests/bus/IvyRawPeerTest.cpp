@@ -8,7 +8,6 @@
 
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <sstream>
 
 namespace tarlo {
@@ -90,11 +89,11 @@ protected:
 
 TEST_F(RawPeerTest, AnnouncesOnceFromTheBusPort)
 {
-    const std::regex form("3 ([0-9]+) ([^ \n]+) Tarlo\n");
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(m_announcement, match, form)) << m_announcement;
-    EXPECT_EQ(std::stoi(match[1]), m_ivy->GetTcpPort());
-    EXPECT_EQ(match[2].str(), m_ivy->GetApplicationId());
+    // "3 <tcp port> <id without spaces> Tarlo\n"
+    const std::string id = m_ivy->GetApplicationId();
+    EXPECT_EQ(m_announcement, "3 " + std::to_string(m_ivy->GetTcpPort()) + " " + id + " Tarlo\n");
+    EXPECT_FALSE(id.empty());
+    EXPECT_EQ(id.find_first_of(" \n"), std::string::npos);
     EXPECT_EQ(m_announcementSourcePort, m_port) << "sent from the socket bound to the bus port";
     EXPECT_EQ(m_udp->Receive(300), "") << "announced once, never repeated";
 }
