@@ -97,6 +97,7 @@ void SplitLongestSegment(CPointArray& points, std::int32_t& nPoints)
 // reorders points, so the lowest original index is also the lowest current index.
 class CShortestSegments {
 public:
+    // Leaves for segments 0 .. segments - 1, all gone until filled.
     explicit CShortestSegments(std::size_t segments)
     {
         while (m_leaves < segments)
@@ -116,6 +117,7 @@ public:
 
     void Set(std::size_t segment, double length)
     {
+        assert(segment < m_leaves);
         std::size_t node = m_leaves + segment;
         m_nodes[node].length = length;
         // Above the first node whose winner stays the same, nothing changes.
@@ -160,7 +162,7 @@ void ReduceTo(CPointArray& points, std::int32_t& nPoints, std::int32_t nTarget)
     const auto n = static_cast<std::size_t>(nPoints);
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::vector<std::size_t> next(n), previous(n);
-    CShortestSegments shortest(n - 1);
+    CShortestSegments shortest(n); // a leaf per point: the last one starts no segment and stays gone
     for (std::size_t i = 0; i < n; ++i) {
         next[i] = i + 1 < n ? i + 1 : kNone;
         previous[i] = i > 0 ? i - 1 : kNone;

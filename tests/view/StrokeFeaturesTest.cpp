@@ -254,7 +254,7 @@ TEST(StrokeFeatures, ReductionMatchesOneMergePassAtATime)
 {
     // The reduction keeps its segment lengths in a tree between passes; it must land exactly where
     // repeated single passes (the view's bounded buffer uses them) land.
-    for (int count : {18, 60, 999}) {
+    for (int count : {18, 60, 129, 999}) {
         for (std::uint32_t seed : {1u, 2u}) {
             for (double scale : {1.0, 250.0}) {
                 SCOPED_TRACE(testing::Message() << "count " << count << " seed " << seed << " scale " << scale);
@@ -271,6 +271,24 @@ TEST(StrokeFeatures, ReductionMatchesOneMergePassAtATime)
                     EXPECT_TRUE(std::isfinite(value));
             }
         }
+    }
+}
+
+TEST(StrokeFeatures, TheLastSegmentCanBeMergedAtEverySize)
+{
+    // A stroke whose shortest segment is its last one, also when the segment count is a power of
+    // two (33, 65, 129 ... points), where the tree has no spare leaf beyond the last segment.
+    for (int count : {18, 33, 34, 65, 129, 257, 513}) {
+        SCOPED_TRACE(count);
+        CPointArray stroke = Line({0, 0}, {10, 0}, count - 1);
+        stroke.push_back({stroke.back().x + 1, 0});
+        CPointArray stepwise = stroke;
+        auto nStepwise = static_cast<std::int32_t>(stepwise.size());
+        while (nStepwise > kPointCount)
+            MergeShortestSegment(stepwise, nStepwise);
+        const Features f = Extract(stroke);
+        ASSERT_TRUE(f.accepted);
+        EXPECT_EQ(Describe(f.points), Describe(stepwise));
     }
 }
 
