@@ -222,17 +222,16 @@ TEST_F(TarloViewTest, LongStrokesKeepTheirWholeShape)
     for (int i = 0; i < kPointCount; ++i)
         EXPECT_EQ(m_view->m_points[i], expected[i]) << "point " << i;
 
-    // 1400 points, 700 down then 700 right: a buffer that started over would keep only the
-    // last 400 points, all going right.
+    // 1400 points, 700 down then 700 right, from (20, 20) on (beyond the view, as the grab
+    // allows): a buffer that started over would keep only the last 400 points, all going right.
     stroke.clear();
     for (int i = 0; i < 1400; ++i)
-        stroke.push_back(i < 700 ? QPoint(-300, -400 + i) : QPoint(-300 + (i - 699), 299));
+        stroke.push_back(i < 700 ? QPoint(20, 20 + i) : QPoint(20 + (i - 699), 719));
     EXPECT_EQ(Draw(stroke), "down-right");
-    // Merging the earliest of equal segments wears the start down, as resampling does, but a
-    // good part of the downward leg is left.
-    EXPECT_EQ(m_view->m_points[0].x, -300) << "the stroke still starts on its downward leg";
-    EXPECT_LT(m_view->m_points[0].y, 100);
-    EXPECT_GT(m_view->m_points[16].x, 300) << "and so is its end";
+    // Merging wears the stroke down evenly: it still starts on its downward leg, near the top.
+    EXPECT_EQ(m_view->m_points[0].x, 20);
+    EXPECT_LT(m_view->m_points[0].y, 200);
+    EXPECT_GT(m_view->m_points[16].x, 600) << "and it still ends far right";
 }
 
 TEST_F(TarloViewTest, AfterCreateNetworkEveryStrokeIsUp)
