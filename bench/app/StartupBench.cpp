@@ -1,0 +1,202 @@
+// Start-up benchmark: time from process start to the main window shown (its first paint), for
+// tarlo and for a minimal Qt window program, measured in the same run, interleaved. Target:
+// tarlo under 1.5 times the minimal window. Runs on $DISPLAY, else on an Xvfb of its own, else
+// on Qt's offscreen platform.
+//
+// usage: app_startup_bench TARLO_SHOWN MINIMAL_WINDOW [RUNS]
+#include "training/GestureNetwork.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+class CNoCanvas : public tarlo::ICurveCanvas {
+public:
+    tarlo::CClipBox GetClipBox() const override { return {}; }
+    void MoveTo(int, int) override {}
+    void LineTo(int, int) override {}
+};
+
+pid_t Spawn(const std::vector<std::string>& args, int stdoutFd)
+{
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    if (stdoutFd >= 0)
+        posix_spawn_file_actions_adddup2(&actions, stdoutFd, STDOUT_FILENO);
+    std::vector<char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    pid_t pid = -1;
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
+        pid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    return pid;
+}
+
+// Milliseconds from the spawn to the "shown" line, or a negative value on failure.
+double TimeToShown(const std::vector<std::string>& args)
+{
+    int pipeFds[2];
+    if (pipe(pipeFds) != 0)
+        return -1;
+    const Clock::time_point start = Clock::now();
+    const pid_t pid = Spawn(args, pipeFds[1]);
+    close(pipeFds[1]);
+    if (pid < 0) {
+        close(pipeFds[0]);
+        return -1;
+    }
+    std::string got;
+    char buffer[64];
+    double ms = -1;
+    while (true) {
+        const ssize_t n = read(pipeFds[0], buffer, sizeof buffer);
+        if (n <= 0)
+            break;
+        got.append(buffer, static_cast<std::size_t>(n));
+        if (got.find("shown\n") != std::string::npos) {
+            ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            break;
+        }
+    }
+    close(pipeFds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return ms;
+}
+
+int FreeUdpPort()
+{
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_ANY);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+// An Xvfb of our own on the first free display from :120; its pid, or -1.
+pid_t StartXvfb(std::string& display)
+{
+    for (const char* path : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"}) {
+        if (access(path, X_OK) != 0)
+            continue;
+        for (int n = 120; n < 220; ++n) {
+            char lock[64], socket[64], name[16];
+            std::snprintf(lock, sizeof lock, "/tmp/.X%d-lock", n);
+            std::snprintf(socket, sizeof socket, "/tmp/.X11-unix/X%d", n);
+            std::snprintf(name, sizeof name, ":%d", n);
+            if (access(lock, F_OK) == 0 || access(socket, F_OK) == 0)
+                continue;
+            const int devNull = open("/dev/null", O_WRONLY);
+            const pid_t pid = Spawn({path, name, "-screen", "0", "640x560x24", "-nolisten", "tcp"}, devNull);
+            close(devNull);
+            for (int i = 0; i < 200 && access(socket, F_OK) != 0; ++i)
+                usleep(25000);
+            if (access(socket, F_OK) == 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
+                display = name;
+                return pid;
+            }
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+    return -1;
+}
+
+double Median(std::vector<double> v)
+{
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s TARLO_SHOWN MINIMAL_WINDOW [RUNS]\n", argv[0]);
+        return 2;
+    }
+    const int runs = argc > 3 ? std::max(1, std::atoi(argv[3])) : 20;
+
+    pid_t xvfb = -1;
+    std::string platform = "xcb";
+    if (std::getenv("DISPLAY") == nullptr || *std::getenv("DISPLAY") == '\0') {
+        std::string display;
+        xvfb = StartXvfb(display);
+        if (xvfb > 0)
+            setenv("DISPLAY", display.c_str(), 1);
+        else
+            platform = "offscreen";
+    }
+    setenv("QT_QPA_PLATFORM", platform.c_str(), 1);
+
+    // tarlo starts in a directory of its own, with a weights file to load as a user's has.
+    char workdir[] = "/tmp/tarlo-startup-bench-XXXXXX";
+    if (mkdtemp(workdir) == nullptr || chdir(workdir) != 0) {
+        std::perror("working directory");
+        return 1;
+    }
+    {
+        tarlo::CGestureNetwork network;
+        CNoCanvas canvas;
+        network.Train(canvas, 7000, 0.9, 0.5);
+        network.Save("test.dat");
+    }
+    const std::string bus = "127.255.255.255:" + std::to_string(FreeUdpPort());
+    const std::vector<std::string> tarlo{argv[1], "-b", bus};
+    const std::vector<std::string> minimal{argv[2]};
+
+    for (int i = 0; i < 2; ++i) { // warm the page cache and the font cache
+        TimeToShown(tarlo);
+        TimeToShown(minimal);
+    }
+    std::vector<double> tarloMs, minimalMs;
+    for (int i = 0; i < runs; ++i) {
+        const double t = TimeToShown(tarlo), m = TimeToShown(minimal);
+        if (t < 0 || m < 0) {
+            std::fprintf(stderr, "a program did not report its window shown\n");
+            return 1;
+        }
+        tarloMs.push_back(t);
+        minimalMs.push_back(m);
+    }
+    const double t = Median(tarloMs), m = Median(minimalMs);
+    std::printf("start-up to window shown (%s platform, %d runs, median): tarlo %.1f ms, minimal Qt window %.1f ms,"
+                " ratio %.2f (target < 1.5): %s\n",
+                platform.c_str(), runs, t, m, t / m, t / m < 1.5 ? "met" : "NOT MET");
+
+    unlink("test.dat");
+    if (chdir("/") == 0)
+        rmdir(workdir);
+    if (xvfb > 0) {
+        kill(xvfb, SIGTERM);
+        waitpid(xvfb, nullptr, 0);
+    }
+    return 0;
+}
