@@ -62,8 +62,11 @@ TEST_F(AgentsTest, ThreeAgentsShareThePortAndMeetOncePerPair)
     auto a = Start("A", "^(\\w+) (\\d+)?", 0);
     auto b = Start("B", "(.*)", 1);
     auto c = Start("C", "^C (.*)", 2);
-    ASSERT_TRUE(test::WaitFor([&] { return a->connected.size() == 2 && b->connected.size() == 2; }));
-    test::Pump(50);
+    ASSERT_TRUE(test::WaitFor([&] {
+        return a->connected.size() == 2 && b->connected.size() == 2 && a->received.size() == 2 &&
+               b->received.size() == 2;
+    }));
+    test::Pump(50);  // time for a duplicate connection or message to show
     EXPECT_EQ(a->connected, (std::vector<std::string>{"B", "C"}));
     EXPECT_EQ(b->connected, (std::vector<std::string>{"A", "C"}));
     EXPECT_EQ(c->connected, (std::vector<std::string>{"A", "B"}));
@@ -170,6 +173,7 @@ TEST_F(AgentsTest, ATextWithALineFeedCannotTravelAndIsRefused)
 {
     auto receiver = Start("Receiver", "(.*)", 0);
     auto sender = Start("Sender", "^nothing$", 1);
+    ASSERT_TRUE(test::WaitFor([&] { return !receiver->received.empty(); })) << "the sender's ready message";
     receiver->received.clear();
     EXPECT_EQ(sender->ivy.SendMsg("two\nlines"), -1);
     EXPECT_EQ(sender->ivy.SendMsg("one line"), 1);

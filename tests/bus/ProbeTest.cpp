@@ -106,6 +106,7 @@ TEST_F(ProbeTest, BindsTheGivenExpressionsAndJoinsArgumentsWithSpaces)
 {
     Start({"-n", "Watch", "^g=(\\w+) n=(\\d+)", "^Tarlo Ready$"});
     ASSERT_TRUE(WaitForLine("connected Tester")) << m_output;
+    ASSERT_TRUE(test::WaitFor([&] { return !m_tester->connected.empty(); })) << "the probe's bindings are known";
     EXPECT_EQ(m_tester->connected, std::vector<std::string>{"Watch"});
     m_tester->ivy.SendMsg("g=square n=12");
     m_tester->ivy.SendMsg("Tarlo Ready");
@@ -124,6 +125,7 @@ TEST_F(ProbeTest, LeavesOnSigtermAndUsesIvybusWithoutDashB)
     m_probe.setProcessEnvironment(environment);
     Start({}, false);
     ASSERT_TRUE(WaitForLine("connected Tester")) << m_output;
+    ASSERT_TRUE(test::WaitFor([&] { return !m_tester->connected.empty(); }));
     ::kill(static_cast<pid_t>(m_probe.processId()), SIGTERM);
     ASSERT_TRUE(WaitForExit());
     EXPECT_EQ(m_probe.exitStatus(), QProcess::NormalExit) << "it leaves, it is not killed";
