@@ -97,10 +97,8 @@ CStrokeReader::CStrokeReader(std::FILE* in, std::string inputName) : m_in(in), m
 
 int CStrokeReader::Get()
 {
-    const int c = std::getc(m_in);
-    if (c != EOF)
-        ++m_column;
-    return c;
+    ++m_column; // the end of the input counts as one place past the last character
+    return std::getc(m_in);
 }
 
 CStrokeReader::Result CStrokeReader::Malformed(std::string& error, long column, const char* why)
