@@ -148,10 +148,13 @@ void CPeer::HandleAddRegexp(long long id, std::string_view regexp)
 {
     auto same = std::find_if(m_bindings.begin(), m_bindings.end(),
                              [id](const RemoteBinding& b) { return b.id == id; });
-    if (same == m_bindings.end() && m_bindings.size() >= kMaxPeerBindings) {
+    const std::size_t replaced = same != m_bindings.end() ? same->binding.Source().size() : 0;
+    if ((same == m_bindings.end() && m_bindings.size() >= kMaxPeerBindings) ||
+        m_regexpBytes - replaced + regexp.size() > kMaxPeerRegexpBytes) {
         SendLine(FormatLine(kError, id, "too many bindings, expression ignored"));
         return;
     }
+    m_regexpBytes += regexp.size() - replaced;
     RemoteBinding binding{id, CBinding(regexp)};
     if (!binding.binding.IsValid()) {
         // Kept, so that its id stays known, but it never matches.
@@ -167,6 +170,10 @@ void CPeer::HandleAddRegexp(long long id, std::string_view regexp)
 
 void CPeer::HandleDelRegexp(long long id)
 {
+    for (const RemoteBinding& b : m_bindings) {
+        if (b.id == id)
+            m_regexpBytes -= b.binding.Source().size();
+    }
     m_bindings.erase(std::remove_if(m_bindings.begin(), m_bindings.end(),
                                     [id](const RemoteBinding& b) { return b.id == id; }),
                      m_bindings.end());

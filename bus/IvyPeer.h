@@ -19,7 +19,8 @@ namespace tarlo::ivy {
 
 inline constexpr std::size_t kMaxLineBytes = 1 << 20;         // longer line: connection closed
 inline constexpr qint64 kMaxQueuedBytes = qint64(32) << 20;   // unsent bytes beyond: peer dropped
-inline constexpr std::size_t kMaxPeerBindings = 10000;        // AddRegexp beyond are refused
+inline constexpr std::size_t kMaxPeerBindings = 10000;        // AddRegexp beyond are refused,
+inline constexpr std::size_t kMaxPeerRegexpBytes = 8u << 20;  // as are those beyond 8 MiB in all
 
 class CPeer;
 
@@ -83,6 +84,7 @@ private:
     std::string m_host;
     std::string m_announcedId;
     std::vector<RemoteBinding> m_bindings;  // in the order they arrived
+    std::size_t m_regexpBytes = 0;          // source bytes of m_bindings
     bool m_handshakeSent = false;
     bool m_gotStart = false;
     bool m_connected = false;

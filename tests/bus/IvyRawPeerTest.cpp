@@ -332,6 +332,24 @@ TEST_F(RawPeerTest, APeerThatStopsReadingIsDroppedPastTheQueueLimit)
     ExpectStillServing();
 }
 
+TEST_F(RawPeerTest, BindingsBeyondTheLimitAreRefusedAndTheConnectionServesOn)
+{
+    RawConnection greedy;
+    Join(greedy, "6 1\x02Greedy\n5 0\x02\n");
+    const std::string huge(1000000, 'a');  // 8 of these reach the 8 MiB a peer may bind
+    for (int id = 0; id < 10; ++id)
+        greedy.Send("1 " + std::to_string(id) + "\x02" + huge + "\n");
+    greedy.Send("9 5\x02\n");
+    const std::string replies = greedy.ReadUntil("10 5\x02\n", 10000);
+    EXPECT_NE(replies.find("10 5\x02\n"), std::string::npos) << "still served";
+    EXPECT_NE(replies.find("3 8\x02too many bindings, expression ignored\n"), std::string::npos);
+    EXPECT_NE(replies.find("3 9\x02too many bindings, expression ignored\n"), std::string::npos);
+    EXPECT_EQ(replies.find("3 7\x02too many"), std::string::npos);
+    greedy.Send("4 0\x02\n1 8\x02^small$\n9 6\x02\n");  // dropping one makes room again
+    const std::string after = greedy.ReadUntil("10 6\x02\n");
+    EXPECT_EQ(after.find("too many"), std::string::npos) << after.substr(0, 80);
+}
+
 // /proc/net/tcp lists listening sockets as "local_address:port" in hex, state 0A.
 std::string ListeningAddress(int port)
 {
