@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <set>
@@ -73,6 +76,10 @@ TEST(CliTrain, TheFirstRunOfAProcessGivesTheSameWeightsEveryTime)
 
 TEST(CliTrain, ShowsProgressOnlyOnATerminal)
 {
+    const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (terminal < 0)
+        GTEST_SKIP() << "no pseudo-terminal on this machine";
+    ::close(terminal);
     const CTempDir dir;
     const CCliResult result = RunCli(dir.Path(), {"train", "--iterations", "500"}, "", /*onTerminal=*/true);
     ASSERT_EQ(result.status, 0) << result.err;
