@@ -96,9 +96,10 @@ protected:
     {
         QStringList args{QStringLiteral("mousemove"), QString::number(m_origin.x() + points[0].x()),
                          QString::number(m_origin.y() + points[0].y()), QStringLiteral("mousedown"), QStringLiteral("1")};
+        // A pause after each move, so that Qt's motion compression keeps every position.
         for (std::size_t i = 1; i < points.size(); ++i)
             args << QStringLiteral("mousemove") << QString::number(m_origin.x() + points[i].x())
-                 << QString::number(m_origin.y() + points[i].y());
+                 << QString::number(m_origin.y() + points[i].y()) << QStringLiteral("sleep") << QStringLiteral("0.01");
         args << QStringLiteral("mouseup") << QStringLiteral("1");
         XDoTool(args);
     }
