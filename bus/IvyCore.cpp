@@ -278,6 +278,28 @@ void CIvyCore::OnPeerDie(ivy::CPeer*)
     });
 }
 
+void CIvyCore::OnPeerStart(ivy::CPeer* peer)
+{
+    // Two agents that start together each hear the other and connect twice. Both ends see the
+    // same two connections, one opened by each side, and keep the one opened by the agent with
+    // the lower (address, port), so they close the same one. Peers that do not do this (the
+    // reference libraries) just see that connection end.
+    for (ivy::CPeer* other : m_peers) {
+        if (other == peer || !other->IsOpen() || !other->GotStart() || other->IsOutgoing() == peer->IsOutgoing() ||
+            other->StartPort() != peer->StartPort() || other->Name() != peer->Name() ||
+            other->PeerIPv4() != peer->PeerIPv4())
+            continue;
+        const std::pair<quint32, long long> ours(peer->LocalIPv4(), m_tcpPort);
+        const std::pair<quint32, long long> theirs(peer->PeerIPv4(), peer->StartPort());
+        if (ours == theirs)
+            return;
+        const bool keepOurs = ours < theirs;  // keep the connection we opened
+        ivy::CPeer* loser = peer->IsOutgoing() == keepOurs ? other : peer;
+        loser->Close();
+        return;
+    }
+}
+
 void CIvyCore::OnPeerClosed(ivy::CPeer* peer)
 {
     m_peers.erase(std::remove(m_peers.begin(), m_peers.end(), peer), m_peers.end());

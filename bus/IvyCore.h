@@ -60,6 +60,7 @@ private:
     void OnPeerMessage(ivy::CPeer* peer, long long bindingId, std::string_view payload) override;
     void OnPeerDirectMessage(ivy::CPeer* peer, long long number, std::string_view text) override;
     void OnPeerDie(ivy::CPeer* peer) override;
+    void OnPeerStart(ivy::CPeer* peer) override;
     void OnPeerClosed(ivy::CPeer* peer) override;
     std::string HandshakeText() const override;
 

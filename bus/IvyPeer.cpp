@@ -27,6 +27,7 @@ CPeer::CPeer(const QHostAddress& address, quint16 port, std::string announcedId,
              CPeerListener* listener)
     : m_socket(new QTcpSocket(this)), m_listener(listener), m_announcedId(std::move(announcedId))
 {
+    m_outgoing = true;
     m_host = address.toString().toStdString();
     Setup();
     connect(m_socket, &QTcpSocket::connected, this, [this] {
@@ -127,7 +128,9 @@ void CPeer::HandleLine(std::string_view text)
     case kStartRegexp:
         if (!m_gotStart) {
             m_gotStart = true;
+            m_startPort = line->number;
             m_name = std::string(line->payload);
+            m_listener->OnPeerStart(this);
         }
         break;
     case kDirectMsg:

@@ -30,6 +30,7 @@ public:
     virtual void OnPeerMessage(CPeer* peer, long long bindingId, std::string_view payload) = 0;
     virtual void OnPeerDirectMessage(CPeer* peer, long long number, std::string_view text) = 0;
     virtual void OnPeerDie(CPeer* peer) = 0;
+    virtual void OnPeerStart(CPeer* peer) = 0;  // its StartRegexp arrived: name and port known
     virtual void OnPeerClosed(CPeer* peer) = 0;  // gone; the peer deletes itself later
     virtual std::string HandshakeText() const = 0;  // StartRegexp, AddRegexp..., EndRegexp
 protected:
@@ -53,6 +54,13 @@ public:
     const std::string& AnnouncedId() const { return m_announcedId; }
     bool IsOpen() const { return m_listener != nullptr; }
     bool IsConnected() const { return m_connected; }  // its EndRegexp has arrived
+    bool IsOutgoing() const { return m_outgoing; }     // we opened it, on an announcement
+    bool GotStart() const { return m_gotStart; }
+    long long StartPort() const { return m_startPort; }  // the port its StartRegexp gave
+    const std::string& Name() const { return m_name; }
+    quint32 PeerIPv4() const { return m_socket->peerAddress().toIPv4Address(); }
+    quint32 LocalIPv4() const { return m_socket->localAddress().toIPv4Address(); }
+    void Close() { Drop(); }  // closes now, reporting a disconnection if it had connected
     bool HandshakeSent() const { return m_handshakeSent; }
     const std::vector<RemoteBinding>& Bindings() const { return m_bindings; }
 
@@ -86,7 +94,9 @@ private:
     std::vector<RemoteBinding> m_bindings;  // in the order they arrived
     std::size_t m_regexpBytes = 0;          // source bytes of m_bindings
     bool m_handshakeSent = false;
+    bool m_outgoing = false;
     bool m_gotStart = false;
+    long long m_startPort = 0;
     bool m_connected = false;
     bool m_finished = false;
 };

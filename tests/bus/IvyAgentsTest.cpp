@@ -93,6 +93,29 @@ TEST_F(AgentsTest, ThreeAgentsShareThePortAndMeetOncePerPair)
     EXPECT_EQ(a->ivy.SendMsg("C again"), 1);
 }
 
+TEST_F(AgentsTest, TwoConnectionsBetweenTheSamePairAreCutToOne)
+{
+    // Replaying A's announcement to B after they met makes B connect to A a second time, as
+    // when two agents start together and each hears the other.
+    test::RawUdp listener(m_port);
+    ASSERT_TRUE(listener.Bound());
+    auto a = Start("A", "(.*)", 0);
+    const std::string announcementOfA = listener.Receive();
+    ASSERT_FALSE(announcementOfA.empty());
+    auto b = Start("B", "(.*)", 1);
+    ASSERT_TRUE(test::WaitFor([&] { return a->connected.size() == 1; }));
+    listener.Broadcast(announcementOfA);
+    test::Pump(100);
+    a->received.clear();
+    b->received.clear();
+    EXPECT_EQ(a->ivy.SendMsg("once"), 1) << "A holds one connection to B";
+    EXPECT_EQ(b->ivy.SendMsg("once"), 1) << "and B one to A: both cut the same one";
+    ASSERT_TRUE(test::WaitFor([&] { return !a->received.empty() && !b->received.empty(); }));
+    test::Pump(20);
+    EXPECT_EQ(a->received, (Deliveries{{"B", "once"}}));
+    EXPECT_EQ(b->received, (Deliveries{{"A", "once"}}));
+}
+
 TEST_F(AgentsTest, QueuedMessagesGoOutBeforeTheAgentLeaves)
 {
     auto receiver = Start("Receiver", "^n (\\d+)$", 0);
