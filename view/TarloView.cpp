@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
+#include <QScreen>
 
 #include <cassert>
 #include <cstdio>
@@ -208,10 +209,11 @@ void CTarloView::OnCreateNetwork()
 void CTarloView::OnTrainNetwork()
 {
     CDeviceContext dc = GetDC();
+    const int interval = RepaintInterval();
     QElapsedTimer sinceRepaint;
     sinceRepaint.start();
-    dc.SetProgressHook([this, &sinceRepaint](std::uint32_t, std::uint32_t) {
-        if (sinceRepaint.elapsed() >= m_repaintIntervalMs) {
+    dc.SetProgressHook([this, interval, &sinceRepaint](std::uint32_t, std::uint32_t) {
+        if (sinceRepaint.elapsed() >= interval) {
             repaint();
             sinceRepaint.restart();
         }
@@ -223,6 +225,15 @@ void CTarloView::OnTrainNetwork()
     assert(trained); // only a length above 65535 is refused
     (void)trained;
     update();
+}
+
+int CTarloView::RepaintInterval() const
+{
+    if (m_repaintIntervalMs >= 0)
+        return m_repaintIntervalMs;
+    const QScreen* display = screen();
+    const double hertz = display != nullptr ? display->refreshRate() : 0.0;
+    return hertz >= 1.0 ? static_cast<int>(1000.0 / hertz) : 16;
 }
 
 void CTarloView::OnSaveNetwork()

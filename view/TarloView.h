@@ -47,7 +47,8 @@ public:
     const QString& LastFailure() const { return m_lastFailure; }
     // While a training run is in progress.
     bool IsTraining() const { return m_bTraining; }
-    // The shortest time between two repaints of a training run, in ms (the display's frame).
+    // The shortest time between two repaints of a training run, in ms; negative (the default):
+    // one frame of the view's screen, 16 ms where the screen does not say.
     void SetTrainingRepaintInterval(int milliseconds) { m_repaintIntervalMs = milliseconds; }
 
     // The members, in their documented order; open, as the commands and the tests read them.
@@ -93,11 +94,12 @@ private:
     void ResizeImage();
     void ReportFailure(const QString& text);
     CDeviceContext GetDC();
+    int RepaintInterval() const;
 
     QImage m_image;
     QString m_lastFailure;
     bool m_bTraining = false;
-    int m_repaintIntervalMs = 16;
+    int m_repaintIntervalMs = -1;
 };
 
 } // namespace tarlo
