@@ -171,6 +171,18 @@ TEST_F(AgentsTest, CallbacksGivenToBindMsgAreReleased)
     EXPECT_EQ(live, 0) << "the rest go with the instance";
 }
 
+TEST_F(AgentsTest, NoBusGivenMeansIvybus)
+{
+    auto a = Start("A", "(.*)", 0);
+    ::setenv("IVYBUS", test::BusFor(m_port).c_str(), 1);
+    Ivy b("B", "B Ready", nullptr, false);
+    b.start(nullptr);
+    ::unsetenv("IVYBUS");
+    ASSERT_TRUE(b.IsRunning()) << b.GetError();
+    ASSERT_TRUE(test::WaitFor([&] { return !a->received.empty(); }));
+    EXPECT_EQ(a->received, (Deliveries{{"B", "B Ready"}}));
+}
+
 TEST_F(AgentsTest, StartReportsABadBusAndAPortInUseElsewhere)
 {
     Ivy bad("Bad", nullptr, nullptr, false);
