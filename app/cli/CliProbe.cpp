@@ -116,6 +116,8 @@ public:
 
     bool Start(const std::string& bus)
     {
+        for (const std::string& skipped : ParseBusAddress(bus).skipped)
+            std::fprintf(stderr, "tarlo-cli probe: bad domain '%s' in bus '%s', skipped\n", skipped.c_str(), bus.c_str());
         m_ivy.start(bus.c_str());
         if (!m_ivy.IsRunning())
             std::fprintf(stderr, "tarlo-cli probe: cannot join the bus '%s': %s\n", bus.c_str(),
