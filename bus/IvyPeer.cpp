@@ -3,7 +3,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cassert>
 
 namespace tarlo::ivy {
 
