@@ -43,6 +43,13 @@ protected:
         m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         m_environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         m_environment.remove(QStringLiteral("IVYBUS"));
+        // In a sanitizer build, the D-Bus library that Qt's X11 platform loads keeps a buffer to
+        // the end of the process; that is not Tarlo's leak, and must not fail its exit status.
+        QFile suppressions(m_suppressions.filePath(QStringLiteral("lsan.supp")));
+        ASSERT_TRUE(suppressions.open(QIODevice::WriteOnly));
+        suppressions.write("leak:libdbus-1.so\n");
+        suppressions.close();
+        m_environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + suppressions.fileName());
     }
 
     // Xvfb on the first free display from :90; a lock taken by another run in between makes
@@ -104,6 +111,7 @@ protected:
         XDoTool(args);
     }
 
+    QTemporaryDir m_suppressions;
     QString m_xvfb, m_xdotool, m_display, m_probeOutput;
     QProcessEnvironment m_environment;
     QPoint m_origin; // the window's top left on the screen
