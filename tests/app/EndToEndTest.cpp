@@ -118,14 +118,15 @@ protected:
     CChild m_server, m_probe, m_tarlo;
 };
 
-// Down 200 pixels then right 120: "down-right" for a trained network.
-std::vector<QPoint> DownRightStroke()
+// Down 150 pixels, then left 120, out of the window while the button is held: "down-left" for a
+// trained network, but "down" if the positions left of the window never reached Tarlo.
+std::vector<QPoint> DownLeftStroke()
 {
     std::vector<QPoint> points;
-    for (int y = 80; y <= 280; y += 10)
-        points.push_back(QPoint(60, y));
-    for (int x = 70; x <= 180; x += 10)
-        points.push_back(QPoint(x, 280));
+    for (int y = 100; y <= 250; y += 10)
+        points.push_back(QPoint(30, y));
+    for (int x = 20; x >= -90; x -= 10)
+        points.push_back(QPoint(x, 250));
     return points;
 }
 
@@ -170,13 +171,13 @@ TEST_F(EndToEndTest, StrokesAndKeyboardMenuReachTheBus)
         << geometry.join(' ').toStdString();
     m_origin = QPoint(100, 100);
 
-    DrawWithMouse(DownRightStroke());
-    EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=down-right"))) << m_probeOutput.toStdString();
+    DrawWithMouse(DownLeftStroke());
+    EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=down-left"))) << m_probeOutput.toStdString();
 
     // Alt+T opens "Ac&tions" with its first item, "&Créer un réseau", selected; Return runs it.
     XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
     XDoTool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("alt+t"), QStringLiteral("Return")});
-    DrawWithMouse(DownRightStroke());
+    DrawWithMouse(DownLeftStroke());
     EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=up"))) << "a fresh network names every stroke up";
 
     // Alt+T, then "q" for "&Quitter": Tarlo leaves the bus and ends normally.
