@@ -1,7 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test.
+# Installs what is missing, builds, and runs every test; with --sanitize, the same tests on a
+# build with the address and undefined-behaviour sanitizers.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/build.sh
-cd build
+bash scripts/build.sh "$@"
+if [ "${1:-}" = "--sanitize" ]; then
+  cd build-sanitize
+  export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+else
+  cd build
+fi
 ctest --output-on-failure -j "$(nproc)" --timeout 300
