@@ -1,5 +1,6 @@
 #include "view/StrokeFeatures.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
@@ -91,10 +92,28 @@ void SplitLongestSegment(CPointArray& points, std::int32_t& nPoints)
     ++nPoints;
 }
 
+// The order in which a reduction picks segments, as one 64-bit key per segment: the squared
+// length, capped at 1000^2, above the segment's original index. The smallest key is the shortest
+// segment, the lowest index among equals. Comparing squared integer lengths orders segments as
+// comparing their double lengths does (distinct integers below 2^52 have distinct square roots),
+// and every length of 1000 pixels or more is alike, since none of them can beat the bound.
+constexpr std::uint64_t kBoundSquared = 1000 * 1000;
+constexpr std::uint64_t kGone = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t SegmentKey(CPoint a, CPoint b, std::size_t index)
+{
+    const std::int64_t dx = std::int64_t{a.x} - b.x;
+    const std::int64_t dy = std::int64_t{a.y} - b.y;
+    std::uint64_t squared = kBoundSquared;
+    if (dx > -1000 && dx < 1000 && dy > -1000 && dy < 1000)
+        squared = std::min(static_cast<std::uint64_t>(dx * dx + dy * dy), kBoundSquared);
+    return squared << 32 | index;
+}
+
 // The segments still standing during a reduction, by the original index of their first point,
-// with the shortest one (lowest index among equals) found in O(log n): a tournament tree whose
-// leaves are the segment lengths, +infinity for a segment that no longer exists. Merging never
-// reorders points, so the lowest original index is also the lowest current index.
+// with the smallest key found in O(log n): a tournament tree of keys, kGone for a segment that no
+// longer exists. Merging never reorders points, so the lowest original index is also the lowest
+// current index.
 class CShortestSegments {
 public:
     // Leaves for segments 0 .. segments - 1, all gone until filled.
@@ -102,54 +121,42 @@ public:
     {
         while (m_leaves < segments)
             m_leaves *= 2;
-        m_nodes.assign(2 * m_leaves, CNode{kGone, 0});
-        for (std::size_t s = 0; s < m_leaves; ++s)
-            m_nodes[m_leaves + s].index = static_cast<std::uint32_t>(s);
+        m_nodes.assign(2 * m_leaves, kGone);
     }
 
     // Sets every leaf, then builds the inner nodes once.
-    void Fill(std::size_t segment, double length) { m_nodes[m_leaves + segment].length = length; }
+    void Fill(std::size_t segment, std::uint64_t key) { m_nodes[m_leaves + segment] = key; }
     void Build()
     {
         for (std::size_t node = m_leaves - 1; node >= 1; --node)
-            m_nodes[node] = Winner(node);
+            m_nodes[node] = std::min(m_nodes[2 * node], m_nodes[2 * node + 1]);
     }
 
-    void Set(std::size_t segment, double length)
+    void Set(std::size_t segment, std::uint64_t key)
     {
         assert(segment < m_leaves);
+        // The new winner travels up in a register, meeting each sibling on the way: no node
+        // waits for the store of the one below it.
         std::size_t node = m_leaves + segment;
-        m_nodes[node].length = length;
-        // Above the first node whose winner stays the same, nothing changes.
-        for (node /= 2; node >= 1; node /= 2) {
-            const CNode winner = Winner(node);
-            if (winner.length == m_nodes[node].length && winner.index == m_nodes[node].index)
-                break;
-            m_nodes[node] = winner;
+        m_nodes[node] = key;
+        for (std::uint64_t winner = key; node > 1; node /= 2) {
+            winner = std::min(winner, m_nodes[node ^ 1]);
+            if (m_nodes[node / 2] == winner)
+                break; // this subtree's winner stands, so every one above it does too
+            m_nodes[node / 2] = winner;
         }
     }
 
-    double ShortestLength() const { return m_nodes[1].length; }
-    std::size_t ShortestIndex() const { return m_nodes[1].index; }
-
-    static constexpr double kGone = std::numeric_limits<double>::infinity();
-
-private:
-    struct CNode {
-        double length;
-        std::uint32_t index;
-    };
-
-    // The left child wins ties: it holds the lower indices.
-    CNode Winner(std::size_t node) const
+    // The segment a reduction pass merges: the shortest one if it beats the bound, else segment 0.
+    std::size_t Chosen() const
     {
-        const CNode& left = m_nodes[2 * node];
-        const CNode& right = m_nodes[2 * node + 1];
-        return right.length < left.length ? right : left;
+        const std::uint64_t best = m_nodes[1];
+        return (best >> 32) < kBoundSquared ? static_cast<std::size_t>(best & 0xFFFFFFFFu) : 0;
     }
 
+private:
     std::size_t m_leaves = 1;
-    std::vector<CNode> m_nodes; // 1 is the root, m_leaves + s the leaf of segment s
+    std::vector<std::uint64_t> m_nodes; // 1 is the root, m_leaves + s the leaf of segment s
 };
 
 // All reduction passes down to nTarget points, with exactly the result of calling
@@ -160,6 +167,7 @@ private:
 void ReduceTo(CPointArray& points, std::int32_t& nPoints, std::int32_t nTarget)
 {
     const auto n = static_cast<std::size_t>(nPoints);
+    assert(n <= 0xFFFFFFFFu); // the index part of a key
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::vector<std::size_t> next(n), previous(n);
     CShortestSegments shortest(n); // a leaf per point: the last one starts no segment and stays gone
@@ -167,23 +175,22 @@ void ReduceTo(CPointArray& points, std::int32_t& nPoints, std::int32_t nTarget)
         next[i] = i + 1 < n ? i + 1 : kNone;
         previous[i] = i > 0 ? i - 1 : kNone;
         if (i + 1 < n)
-            shortest.Fill(i, SegmentLength(points[i], points[i + 1]));
+            shortest.Fill(i, SegmentKey(points[i], points[i + 1], i));
     }
     shortest.Build();
 
     // Point 0 is never removed (a merge removes the second end), so segment 0 always starts at it.
     for (std::int32_t remaining = nPoints; remaining > nTarget; --remaining) {
-        const std::size_t first = shortest.ShortestLength() < 1000.0 ? shortest.ShortestIndex() : 0;
+        const std::size_t first = shortest.Chosen();
         const std::size_t second = next[first];
         points[first] = Midpoint(points[first], points[second]);
         next[first] = next[second];
         if (next[first] != kNone)
             previous[next[first]] = first;
-        shortest.Set(second, CShortestSegments::kGone);
-        shortest.Set(first, next[first] != kNone ? SegmentLength(points[first], points[next[first]])
-                                                 : CShortestSegments::kGone);
+        shortest.Set(second, kGone);
+        shortest.Set(first, next[first] != kNone ? SegmentKey(points[first], points[next[first]], first) : kGone);
         if (previous[first] != kNone)
-            shortest.Set(previous[first], SegmentLength(points[previous[first]], points[first]));
+            shortest.Set(previous[first], SegmentKey(points[previous[first]], points[first], previous[first]));
     }
 
     // Close the gaps; entries beyond the stroke move down as one-by-one removals would move them.
