@@ -190,5 +190,37 @@ TEST_F(EndToEndTest, StrokesAndKeyboardMenuReachTheBus)
     EXPECT_EQ(weights.readAll(), trained) << "quitting saves nothing over the weights";
 }
 
+// Started by hand where there is no display, tarlo says so in one line and how to run it,
+// instead of the platform's abort; --help needs no display at all.
+TEST(TarloCommandLine, WithoutADisplayItSaysWhatToDo)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+        environment.remove(QString::fromLatin1(name));
+    const struct {
+        QStringList args;
+        int exitCode;
+        const char* expected; // in stdout for --help, in stderr otherwise
+    } rows[] = {
+        {{}, 1, "xvfb-run -a tarlo"},
+        {{QStringLiteral("-b"), QStringLiteral("127:2999")}, 1, "no display"},
+        {{QStringLiteral("--help")}, 0, "usage: tarlo [-b BUS]"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args.join(' ').toStdString());
+        QProcess tarlo;
+        tarlo.setProcessEnvironment(environment);
+        tarlo.start(QStringLiteral(TARLO_PATH), row.args);
+        ASSERT_TRUE(tarlo.waitForFinished(10000));
+        EXPECT_EQ(tarlo.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(tarlo.exitCode(), row.exitCode);
+        const QString out = QString::fromUtf8(row.exitCode == 0 ? tarlo.readAllStandardOutput() : tarlo.readAllStandardError());
+        EXPECT_TRUE(out.contains(QString::fromLatin1(row.expected))) << out.toStdString();
+        if (row.exitCode != 0) {
+            EXPECT_EQ(out.count(QLatin1Char('\n')), 1) << "one line";
+        }
+    }
+}
+
 } // namespace
 } // namespace tarlo
