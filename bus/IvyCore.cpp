@@ -109,6 +109,11 @@ void CIvyCore::Stop()
         m_leaving.emplace_back(peer);
     }
     m_peers.clear();
+    for (const QPointer<ivy::CPeer>& retired : m_retired) {
+        if (!retired.isNull())
+            retired->Leave(false);
+    }
+    m_retired.clear();
     delete m_server;
     m_server = nullptr;
     delete m_discovery;
@@ -160,9 +165,9 @@ void CIvyCore::OnNewConnection()
 void CIvyCore::AddPeer(ivy::CPeer* peer)
 {
     m_peers.push_back(peer);
-    m_leaving.erase(std::remove_if(m_leaving.begin(), m_leaving.end(),
-                                   [](const QPointer<ivy::CPeer>& p) { return p.isNull(); }),
-                    m_leaving.end());
+    const auto gone = [](const QPointer<ivy::CPeer>& p) { return p.isNull(); };
+    m_leaving.erase(std::remove_if(m_leaving.begin(), m_leaving.end(), gone), m_leaving.end());
+    m_retired.erase(std::remove_if(m_retired.begin(), m_retired.end(), gone), m_retired.end());
 }
 
 std::string CIvyCore::HandshakeText() const
@@ -230,6 +235,24 @@ int CIvyCore::SendToPeer(ivy::CPeer* peer, const QString& text)
 
 void CIvyCore::OnPeerConnected(ivy::CPeer* peer)
 {
+    if (ivy::CPeer* twin = FindTwin(peer); twin != nullptr && twin->IsConnected()) {
+        // Two agents that start together each hear the other and connect twice. Once both
+        // connections are complete, one is retired, the same one at both ends when the other
+        // agent does this too; an agent that does not just sees that connection end. The agent
+        // was reported, and given our ready message, when its first connection completed.
+        if (ivy::CPeer* duplicate = ChooseDuplicate(peer, twin)) {
+            ivy::CPeer* kept = duplicate == peer ? twin : peer;
+            kept->SetReported(kept->Reported() || duplicate->Reported());
+            duplicate->SetReported(false);
+            m_peers.erase(std::remove(m_peers.begin(), m_peers.end(), duplicate), m_peers.end());
+            m_retired.emplace_back(duplicate);
+            duplicate->Retire();
+            return;
+        }
+    }
+    if (peer->Reported())
+        return;  // inherited from another connection to the same agent, which has ended
+    peer->SetReported(true);
     const QPointer<CIvyCore> self(this);
     if (m_callback != nullptr)
         m_callback->OnApplicationConnected(peer);
@@ -278,32 +301,47 @@ void CIvyCore::OnPeerDie(ivy::CPeer*)
     });
 }
 
-void CIvyCore::OnPeerStart(ivy::CPeer* peer)
+ivy::CPeer* CIvyCore::FindTwin(const ivy::CPeer* peer) const
 {
-    // Two agents that start together each hear the other and connect twice. Both ends see the
-    // same two connections, one opened by each side, and keep the one opened by the agent with
-    // the lower (address, port), so they close the same one. Peers that do not do this (the
-    // reference libraries) just see that connection end.
+    // The same agent: one connection each way, the same name, address and listening port, and
+    // that port is the one the connection we opened reached, so no other agent can pass for it.
+    if (!peer->GotStart())
+        return nullptr;
     for (ivy::CPeer* other : m_peers) {
         if (other == peer || !other->IsOpen() || !other->GotStart() || other->IsOutgoing() == peer->IsOutgoing() ||
             other->StartPort() != peer->StartPort() || other->Name() != peer->Name() ||
             other->PeerIPv4() != peer->PeerIPv4())
             continue;
-        const std::pair<quint32, long long> ours(peer->LocalIPv4(), m_tcpPort);
-        const std::pair<quint32, long long> theirs(peer->PeerIPv4(), peer->StartPort());
-        if (ours == theirs)
-            return;
-        const bool keepOurs = ours < theirs;  // keep the connection we opened
-        ivy::CPeer* loser = peer->IsOutgoing() == keepOurs ? other : peer;
-        loser->Close();
-        return;
+        const ivy::CPeer* outgoing = peer->IsOutgoing() ? peer : other;
+        if (outgoing->StartPort() == outgoing->PeerPort())
+            return other;
     }
+    return nullptr;
+}
+
+ivy::CPeer* CIvyCore::ChooseDuplicate(ivy::CPeer* peer, ivy::CPeer* twin) const
+{
+    // Both ends keep the connection opened by the agent with the lower (address, port).
+    const std::pair<quint32, long long> ours(peer->LocalIPv4(), m_tcpPort);
+    const std::pair<quint32, long long> theirs(peer->PeerIPv4(), peer->StartPort());
+    if (ours == theirs)
+        return nullptr;
+    const bool keepOurs = ours < theirs;
+    ivy::CPeer* incoming = peer->IsOutgoing() ? twin : peer;
+    ivy::CPeer* outgoing = peer->IsOutgoing() ? peer : twin;
+    return keepOurs ? incoming : outgoing;
 }
 
 void CIvyCore::OnPeerClosed(ivy::CPeer* peer)
 {
     m_peers.erase(std::remove(m_peers.begin(), m_peers.end(), peer), m_peers.end());
-    if (peer->IsConnected() && m_callback != nullptr)
+    if (!peer->Reported())
+        return;
+    if (ivy::CPeer* twin = FindTwin(peer)) {
+        twin->SetReported(true);  // the agent is still reached through its other connection
+        return;
+    }
+    if (m_callback != nullptr)
         m_callback->OnApplicationDisconnected(peer);
 }
 

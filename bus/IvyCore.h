@@ -55,12 +55,13 @@ private:
     void Fail(const std::string& error);
     int SendToPeer(ivy::CPeer* peer, const QString& text);
     void Broadcast(const std::string& line);  // to every peer that has had our handshake
+    ivy::CPeer* FindTwin(const ivy::CPeer* peer) const;
+    ivy::CPeer* ChooseDuplicate(ivy::CPeer* peer, ivy::CPeer* twin) const;
 
     void OnPeerConnected(ivy::CPeer* peer) override;
     void OnPeerMessage(ivy::CPeer* peer, long long bindingId, std::string_view payload) override;
     void OnPeerDirectMessage(ivy::CPeer* peer, long long number, std::string_view text) override;
     void OnPeerDie(ivy::CPeer* peer) override;
-    void OnPeerStart(ivy::CPeer* peer) override;
     void OnPeerClosed(ivy::CPeer* peer) override;
     std::string HandshakeText() const override;
 
@@ -77,6 +78,7 @@ private:
     ivy::CDiscovery* m_discovery = nullptr;
     std::vector<ivy::CPeer*> m_peers;             // open connections, oldest first
     std::vector<QPointer<ivy::CPeer>> m_leaving;  // left, still sending what they hold
+    std::vector<QPointer<ivy::CPeer>> m_retired;  // second connections, heard until they close
     std::vector<std::string> m_argumentScratch;   // reused by SendToPeer
 };
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include <sys/socket.h>
+
 namespace tarlo::ivy {
 
 namespace {
@@ -18,6 +20,9 @@ CPeer::CPeer(QTcpSocket* socket, CPeerListener* listener) : m_socket(socket), m_
 {
     m_socket->setParent(this);
     m_host = m_socket->peerAddress().toString().toStdString();
+    m_peerIPv4 = m_socket->peerAddress().toIPv4Address();
+    m_peerPort = m_socket->peerPort();
+    m_localIPv4 = m_socket->localAddress().toIPv4Address();
     Setup();
     SendHandshake();
 }
@@ -28,8 +33,11 @@ CPeer::CPeer(const QHostAddress& address, quint16 port, std::string announcedId,
 {
     m_outgoing = true;
     m_host = address.toString().toStdString();
+    m_peerIPv4 = address.toIPv4Address();
+    m_peerPort = port;
     Setup();
     connect(m_socket, &QTcpSocket::connected, this, [this] {
+        m_localIPv4 = m_socket->localAddress().toIPv4Address();
         m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
         SendHandshake();
     });
@@ -64,7 +72,7 @@ void CPeer::SendHandshake()
 
 void CPeer::SendLine(const std::string& line)
 {
-    if (m_listener == nullptr)
+    if (m_listener == nullptr || m_retired)
         return;
     if (m_socket->bytesToWrite() + static_cast<qint64>(line.size()) > kMaxQueuedBytes) {
         DropLater();  // it stopped reading; what we hold for it would grow without end
@@ -129,7 +137,6 @@ void CPeer::HandleLine(std::string_view text)
             m_gotStart = true;
             m_startPort = line->number;
             m_name = std::string(line->payload);
-            m_listener->OnPeerStart(this);
         }
         break;
     case kDirectMsg:
@@ -228,6 +235,29 @@ void CPeer::Leave(bool sayBye)
         SendLine(FormatLine(kBye, 0, {}));
     m_listener = nullptr;
     CloseSocket(true);
+}
+
+void CPeer::Retire()
+{
+    if (m_listener == nullptr || m_retired)
+        return;
+    m_retired = true;
+    connect(m_socket, &QTcpSocket::bytesWritten, this, &CPeer::ShutWritingOnceFlushed);
+    m_socket->flush();
+    ShutWritingOnceFlushed();
+    QTimer::singleShot(kLeaveTimeoutMs, this, [this] {
+        if (m_listener != nullptr)
+            Drop();  // it never closed its side
+    });
+}
+
+void CPeer::ShutWritingOnceFlushed()
+{
+    if (m_writingShut || m_listener == nullptr || m_socket->bytesToWrite() > 0)
+        return;
+    m_writingShut = true;
+    // Qt closes both directions at once; the agent must still be heard until it closes.
+    ::shutdown(static_cast<int>(m_socket->socketDescriptor()), SHUT_WR);
 }
 
 void CPeer::CloseSocket(bool graceful)

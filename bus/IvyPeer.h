@@ -30,7 +30,6 @@ public:
     virtual void OnPeerMessage(CPeer* peer, long long bindingId, std::string_view payload) = 0;
     virtual void OnPeerDirectMessage(CPeer* peer, long long number, std::string_view text) = 0;
     virtual void OnPeerDie(CPeer* peer) = 0;
-    virtual void OnPeerStart(CPeer* peer) = 0;  // its StartRegexp arrived: name and port known
     virtual void OnPeerClosed(CPeer* peer) = 0;  // gone; the peer deletes itself later
     virtual std::string HandshakeText() const = 0;  // StartRegexp, AddRegexp..., EndRegexp
 protected:
@@ -58,11 +57,20 @@ public:
     bool GotStart() const { return m_gotStart; }
     long long StartPort() const { return m_startPort; }  // the port its StartRegexp gave
     const std::string& Name() const { return m_name; }
-    quint32 PeerIPv4() const { return m_socket->peerAddress().toIPv4Address(); }
-    quint32 LocalIPv4() const { return m_socket->localAddress().toIPv4Address(); }
-    void Close() { Drop(); }  // closes now, reporting a disconnection if it had connected
+    // Kept from when the connection was made: a closed socket no longer knows them.
+    quint32 PeerIPv4() const { return m_peerIPv4; }
+    quint16 PeerPort() const { return m_peerPort; }
+    quint32 LocalIPv4() const { return m_localIPv4; }
     bool HandshakeSent() const { return m_handshakeSent; }
     const std::vector<RemoteBinding>& Bindings() const { return m_bindings; }
+    // Whether the program was told this agent connected (and so must be told when it goes).
+    bool Reported() const { return m_reported; }
+    void SetReported(bool reported) { m_reported = reported; }
+
+    // Retires a second connection to an agent reached by another one: nothing more is sent on
+    // it; once what is queued has gone, our side is shut for writing, and what the agent still
+    // sends is read and handled until it closes its side (or a timeout cuts it).
+    void Retire();
 
     // Queues one complete line; drops the peer (reported later) past kMaxQueuedBytes.
     void SendLine(const std::string& line);
@@ -83,6 +91,7 @@ private:
     void Drop();              // the connection failed or the peer left: report and close
     void DropLater();         // the same, reported from the event loop
     void CloseSocket(bool graceful);
+    void ShutWritingOnceFlushed();
 
     QTcpSocket* m_socket;
     CPeerListener* m_listener;  // null once closed or left
@@ -91,6 +100,9 @@ private:
     std::string m_name;
     std::string m_host;
     std::string m_announcedId;
+    quint32 m_peerIPv4 = 0;
+    quint16 m_peerPort = 0;
+    quint32 m_localIPv4 = 0;
     std::vector<RemoteBinding> m_bindings;  // in the order they arrived
     std::size_t m_regexpBytes = 0;          // source bytes of m_bindings
     bool m_handshakeSent = false;
@@ -98,6 +110,9 @@ private:
     bool m_gotStart = false;
     long long m_startPort = 0;
     bool m_connected = false;
+    bool m_reported = false;
+    bool m_retired = false;
+    bool m_writingShut = false;
     bool m_finished = false;
 };
 

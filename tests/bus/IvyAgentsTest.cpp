@@ -114,6 +114,10 @@ TEST_F(AgentsTest, TwoConnectionsBetweenTheSamePairAreCutToOne)
     test::Pump(20);
     EXPECT_EQ(a->received, (Deliveries{{"B", "once"}}));
     EXPECT_EQ(b->received, (Deliveries{{"A", "once"}}));
+    EXPECT_EQ(a->connected, std::vector<std::string>{"B"}) << "reported once, never as gone";
+    EXPECT_EQ(b->connected, std::vector<std::string>{"A"});
+    EXPECT_TRUE(a->disconnected.empty());
+    EXPECT_TRUE(b->disconnected.empty());
 }
 
 TEST_F(AgentsTest, QueuedMessagesGoOutBeforeTheAgentLeaves)

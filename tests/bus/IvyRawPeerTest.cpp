@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <memory>
 #include <sstream>
@@ -223,6 +224,93 @@ TEST_F(RawPeerTest, DieSaysByeToAllAndTellsTheOwner)
     EXPECT_FALSE(m_ivy->IsRunning());
     RawConnection late;
     EXPECT_FALSE(late.Connect(tcpPort)) << "it has left the bus: nobody listens any more";
+}
+
+// A standard agent that started together with us: it connected to us on our announcement and we
+// to it on its own, and it keeps both connections, as the reference libraries do. Whichever of
+// the two we retire, it stays reported once, loses nothing sent on either, and is reported gone
+// only when its last connection ends.
+TEST_F(RawPeerTest, AStandardAgentConnectedTwiceIsKeptOnceAndLosesNothing)
+{
+    // One listener below our TCP port and one above, so that each connection is the one retired.
+    std::vector<std::unique_ptr<test::RawListener>> listeners;
+    test::RawListener* below = nullptr;
+    test::RawListener* above = nullptr;
+    for (int i = 0; i < 64 && (below == nullptr || above == nullptr); ++i) {
+        listeners.push_back(std::make_unique<test::RawListener>());
+        test::RawListener* l = listeners.back().get();
+        (l->Port() < m_ivy->GetTcpPort() ? below : above) = l;
+    }
+    for (test::RawListener* listener : {below, above}) {
+        if (listener == nullptr)
+            continue;
+        SCOPED_TRACE(listener == below ? "the agent's port is below ours" : "the agent's port is above ours");
+        m_apps = Recorder{};
+        m_messages.clear();
+        const std::string port = std::to_string(listener->Port());
+        const std::string handshake = "6 " + port + "\x02X\n1 0\x02(.*)\n5 0\x02\n";
+        RawConnection first;  // it heard our announcement
+        Join(first, handshake);
+        EXPECT_EQ(first.ReadLine(), "2 0\x02Tarlo Ready\x03\n");
+        m_udp->Broadcast("3 " + port + " x-id-" + port + " X\n");  // we hear its announcement
+        RawConnection second(listener->Accept());
+        ASSERT_TRUE(second.IsOpen());
+        EXPECT_EQ(second.Read(OurHandshake().size()), OurHandshake());
+        second.Send(handshake);
+        ASSERT_TRUE(test::WaitFor([&] { return first.Eof() || second.Eof(); }));
+        RawConnection& retired = first.Eof() ? first : second;
+        RawConnection& kept = first.Eof() ? second : first;
+        EXPECT_FALSE(kept.Eof());
+        EXPECT_EQ(kept.Drain(20), "") << "no second ready message";
+
+        // What the agent sent on the retired connection before it saw our side close is heard.
+        retired.Send("2 0\x02on the retired one\x03\n");
+        kept.Send("2 0\x02on the kept one\x03\n");
+        ASSERT_TRUE(test::WaitFor([&] { return m_messages.size() == 2; }));
+        std::sort(m_messages.begin(), m_messages.end());  // two connections: either may come first
+        EXPECT_EQ(m_messages, (Deliveries{{"on the kept one"}, {"on the retired one"}}));
+        retired.Close();
+        test::Pump(30);
+        EXPECT_EQ(m_ivy->SendMsg("after"), 1) << "one connection to the agent, one Msg";
+        EXPECT_EQ(kept.ReadLine(), "2 0\x02" "after\x03\n");
+        EXPECT_EQ(m_apps.connected, std::vector<std::string>{"X"});
+        EXPECT_TRUE(m_apps.disconnected.empty()) << "still reached through its other connection";
+
+        kept.Close();
+        ASSERT_TRUE(test::WaitFor([&] { return !m_apps.disconnected.empty(); }));
+        test::Pump(20);
+        EXPECT_EQ(m_apps.disconnected, std::vector<std::string>{"X"});
+    }
+    if (below == nullptr || above == nullptr)
+        GTEST_SKIP() << "no free port on one side of ours";
+}
+
+// The same agent closes one of its two connections itself: it is not reported gone.
+TEST_F(RawPeerTest, AnAgentThatDropsOneOfItsTwoConnectionsStaysConnected)
+{
+    test::RawListener listener;
+    const std::string port = std::to_string(listener.Port());
+    const std::string handshake = "6 " + port + "\x02X\n1 0\x02(.*)\n5 0\x02\n";
+    RawConnection first;
+    Join(first, handshake);
+    EXPECT_EQ(first.ReadLine(), "2 0\x02Tarlo Ready\x03\n");
+    m_udp->Broadcast("3 " + port + " x-id X\n");
+    RawConnection second(listener.Accept());
+    ASSERT_TRUE(second.IsOpen());
+    EXPECT_EQ(second.Read(OurHandshake().size()), OurHandshake());
+    second.Send("6 " + port + "\x02X\n");  // its handshake on the second one is not complete yet
+    test::Pump(30);
+    first.Close();
+    test::Pump(50);
+    EXPECT_TRUE(m_apps.disconnected.empty());
+    second.Send("1 0\x02(.*)\n5 0\x02\n");
+    test::Pump(30);
+    EXPECT_EQ(m_apps.connected, std::vector<std::string>{"X"}) << "reported once";
+    EXPECT_EQ(m_ivy->SendMsg("still here"), 1);
+    EXPECT_EQ(second.ReadLine(), "2 0\x02still here\x03\n") << "and no second ready message";
+    second.Close();
+    ASSERT_TRUE(test::WaitFor([&] { return !m_apps.disconnected.empty(); }));
+    EXPECT_EQ(m_apps.disconnected, std::vector<std::string>{"X"});
 }
 
 enum class Reaction { Refused, Ignored, Closed };
