@@ -5,12 +5,14 @@
 
 #include "gesture/GestureTables.h"
 
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QStorageInfo>
 
 #include <cassert>
 #include <cstdio>
@@ -41,6 +43,43 @@ CPoint ToPoint(const QMouseEvent* event)
 void MarkerSquare(CDeviceContext& dc, CPoint point)
 {
     dc.Rectangle(point.x - kMarkerReach, point.y - kMarkerReach, point.x + kMarkerReach, point.y + kMarkerReach);
+}
+
+// Why the weights file could not be loaded, in the words of the window's user (the network's
+// own reason is English, for the command line): the loader takes only a regular file of at
+// least `expectedBytes` bytes, which the file system shows here.
+QString WhyNotLoaded(const QString& path, qint64 expectedBytes)
+{
+    const QFileInfo file(path);
+    if (!file.exists())
+        return QStringLiteral("le fichier n'existe pas");
+    if (file.isDir())
+        return QStringLiteral("c'est un dossier, pas un fichier");
+    if (!file.isFile())
+        return QStringLiteral("ce n'est pas un fichier ordinaire");
+    if (file.size() < expectedBytes)
+        return QStringLiteral("il ne fait que %1 octets sur les %2 attendus").arg(file.size()).arg(expectedBytes);
+    if (!file.isReadable())
+        return QStringLiteral("sa lecture n'est pas permise");
+    return QStringLiteral("sa lecture a échoué");
+}
+
+// Why the weights file could not be replaced: the save writes a new file of `bytes` bytes in
+// the target's folder and renames it over the target.
+QString WhyNotSaved(const QString& path, qint64 bytes)
+{
+    const QFileInfo file(path);
+    if (file.isDir())
+        return QStringLiteral("c'est un dossier, pas un fichier");
+    const QString folder = file.absolutePath();
+    const QStorageInfo disk(folder);
+    if (disk.isValid() && disk.isReadOnly())
+        return QStringLiteral("le disque est en lecture seule");
+    if (!QFileInfo(folder).isWritable())
+        return QStringLiteral("l'écriture n'est pas permise dans son dossier");
+    if (disk.isValid() && disk.bytesAvailable() < bytes)
+        return QStringLiteral("le disque est plein");
+    return QStringLiteral("l'écriture du fichier a échoué");
 }
 
 } // namespace
@@ -238,18 +277,26 @@ int CTarloView::RepaintInterval() const
 
 void CTarloView::OnSaveNetwork()
 {
-    std::string error;
-    if (!m_pNetwork->Save(kWeightsFileName, &error))
-        ReportFailure(QStringLiteral("Impossible d'enregistrer le réseau dans %1 : %2")
-                          .arg(QString::fromUtf8(kWeightsFileName), QString::fromStdString(error)));
+    if (m_pNetwork->Save(kWeightsFileName))
+        return;
+    const QString path = QString::fromUtf8(kWeightsFileName);
+    ReportFailure(QStringLiteral("Impossible d'enregistrer le réseau dans %1 : %2")
+                      .arg(path, WhyNotSaved(path, WeightsFileBytes())));
 }
 
 void CTarloView::OnLoadNetwork()
 {
-    std::string error;
-    if (!m_pNetwork->Load(kWeightsFileName, &error))
-        ReportFailure(QStringLiteral("Impossible de charger le réseau depuis %1 : %2")
-                          .arg(QString::fromUtf8(kWeightsFileName), QString::fromStdString(error)));
+    if (m_pNetwork->Load(kWeightsFileName))
+        return;
+    const QString path = QString::fromUtf8(kWeightsFileName);
+    ReportFailure(QStringLiteral("Impossible de charger le réseau depuis %1 : %2")
+                      .arg(path, WhyNotLoaded(path, WeightsFileBytes())));
+}
+
+// Four bytes per weight: 8052 for the 32-32-29 network.
+qint64 CTarloView::WeightsFileBytes() const
+{
+    return static_cast<qint64>(m_pNetwork->m_weights.size()) * 4;
 }
 
 // A command the user asked for and that did nothing must say so; the network is unchanged.

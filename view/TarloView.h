@@ -93,6 +93,7 @@ private:
     void EraseAll();
     void ResizeImage();
     void ReportFailure(const QString& text);
+    qint64 WeightsFileBytes() const;
     CDeviceContext GetDC();
     int RepaintInterval() const;
 

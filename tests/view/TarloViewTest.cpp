@@ -367,16 +367,26 @@ TEST_F(TarloViewTest, AFailedLoadSaysSoAndKeepsTheWeights)
     TrainAndSaveWeights();
     CreateView();
     const std::vector<float> weights = m_view->m_pNetwork->m_weights;
+    // The box says in French what failed and why; nothing of the network's English text.
     const struct {
         const char* why;
         std::function<void()> spoil;
+        const char* reason;
     } cases[] = {
-        {"no file", [&] { QFile::remove(m_dir.File("test.dat")); }},
-        {"a short file", [&] {
+        {"no file", [&] { QFile::remove(m_dir.File("test.dat")); }, "le fichier n'existe pas"},
+        {"a short file",
+         [&] {
              QFile file(m_dir.File("test.dat"));
              ASSERT_TRUE(file.open(QIODevice::WriteOnly));
              file.write(QByteArray(8051, '\x01'));
-         }},
+         },
+         "il ne fait que 8051 octets sur les 8052 attendus"},
+        {"a directory named test.dat",
+         [&] {
+             QFile::remove(m_dir.File("test.dat"));
+             ASSERT_TRUE(QDir(m_dir.Path()).mkdir(QStringLiteral("test.dat")));
+         },
+         "c'est un dossier, pas un fichier"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -384,9 +394,8 @@ TEST_F(TarloViewTest, AFailedLoadSaysSoAndKeepsTheWeights)
         CModalCloser closer; // runs inside the box's own loop
         m_view->OnLoadNetwork();
         ASSERT_EQ(closer.Texts().size(), 1u) << "one message box";
-        EXPECT_TRUE(closer.Texts()[0].startsWith(QStringLiteral("Impossible de charger le réseau depuis test.dat : ")))
-            << closer.Texts()[0].toStdString();
-        EXPECT_GT(closer.Texts()[0].size(), 52) << "the reason follows";
+        EXPECT_EQ(closer.Texts()[0].toStdString(),
+                  std::string("Impossible de charger le réseau depuis test.dat : ") + c.reason);
         EXPECT_EQ(m_view->LastFailure(), closer.Texts()[0]);
         EXPECT_EQ(m_view->m_pNetwork->m_weights, weights);
     }
@@ -426,12 +435,22 @@ TEST_F(TarloViewTest, AFailedSaveSaysSoAndLeavesTheOldFile)
         m_view->OnSaveNetwork();
     }
     ASSERT_EQ(closer.Texts().size(), 1u);
-    EXPECT_TRUE(closer.Texts()[0].startsWith(QStringLiteral("Impossible d'enregistrer le réseau dans test.dat : ")))
-        << closer.Texts()[0].toStdString();
+    EXPECT_EQ(closer.Texts()[0].toStdString(), "Impossible d'enregistrer le réseau dans test.dat : "
+                                                "l'écriture du fichier a échoué");
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), old) << "the previous weights file is intact";
+    file.close();
     EXPECT_EQ(QDir(m_dir.Path()).entryList(QDir::Files), QStringList{QStringLiteral("test.dat")})
         << "no temporary file left behind";
+
+    // A directory in the file's place cannot be replaced either, and the box says why.
+    ASSERT_TRUE(QFile::remove(m_dir.File("test.dat")));
+    ASSERT_TRUE(QDir(m_dir.Path()).mkdir(QStringLiteral("test.dat")));
+    m_view->OnSaveNetwork();
+    ASSERT_EQ(closer.Texts().size(), 2u);
+    EXPECT_EQ(closer.Texts()[1].toStdString(), "Impossible d'enregistrer le réseau dans test.dat : "
+                                                "c'est un dossier, pas un fichier");
+    EXPECT_EQ(QDir(m_dir.Path()).entryList(QDir::Files), QStringList{}) << "no temporary file left behind";
 }
 
 // The run draws its curve into the view and repaints it while it runs, yet handles no input:
