@@ -164,7 +164,7 @@ int RunTrain(int argc, char** argv)
     if (!network.Save(outPath.c_str(), &error)) {
         if (!curveTemp.empty())
             std::remove(curveTemp.c_str());
-        return Fail(kCommand, kExitFailure, "cannot save the weights to " + outPath + ": " + error);
+        return Fail(kCommand, kExitFailure, error); // it names the file and says why
     }
     if (!curveTemp.empty() && std::rename(curveTemp.c_str(), curvePath.c_str()) != 0) {
         const int renameErrno = errno;

@@ -108,8 +108,11 @@ TEST(CliTrain, AFailedRunReplacesNothing)
         {"weights into a missing directory",
          {"--iterations", "10", "--out", "missing/w.dat", "--curve", "curve.csv"},
          1,
-         "cannot save the weights to missing/w.dat"},
-        {"weights over a directory", {"--iterations", "10", "--out", "adir", "--curve", "curve.csv"}, 1, "adir"},
+         "tarlo-cli train: cannot save weights to missing/w.dat: No such file or directory\n"},
+        {"weights over a directory",
+         {"--iterations", "10", "--out", "adir", "--curve", "curve.csv"},
+         1,
+         "tarlo-cli train: cannot save weights to adir: Is a directory\n"},
         {"curve into a missing directory", {"--iterations", "10", "--curve", "missing/c.csv"}, 1,
          "cannot write the curve to missing/c.csv"},
     };
