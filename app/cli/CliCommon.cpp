@@ -202,12 +202,14 @@ int ForEachStroke(const char* command, const std::string& inputPath,
 
 bool LoadWeights(CPerceptron& network, const std::string& path, std::string& error)
 {
-    std::string reason;
-    if (network.Load(path.c_str(), &reason))
+    std::string loaderError;
+    if (network.Load(path.c_str(), &loaderError))
         return true;
 
-    // Say why in the terms of the file itself; the loader's own reason is the fallback.
+    // Say why in the terms of the file itself; the loader's own message (which names the file
+    // and says why already) is the fallback.
     const long long expected = static_cast<long long>(network.m_weights.size()) * 4;
+    std::string reason;
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         reason = std::strerror(errno);
@@ -215,9 +217,11 @@ bool LoadWeights(CPerceptron& network, const std::string& path, std::string& err
         reason = "not a regular file";
     else if (info.st_size < expected)
         reason = std::to_string(static_cast<long long>(info.st_size)) + " bytes, expected " + std::to_string(expected);
-    else if (reason.empty())
-        reason = "unreadable";
-    error = "cannot load weights from " + path + ": " + reason;
+    if (reason.empty() && !loaderError.empty()) {
+        error = loaderError;
+        return false;
+    }
+    error = "cannot load weights from " + path + ": " + (reason.empty() ? "unreadable" : reason);
     return false;
 }
 
