@@ -301,7 +301,9 @@ TEST_F(RawPeerTest, AnAgentThatDropsOneOfItsTwoConnectionsStaysConnected)
     second.Send("6 " + port + "\x02X\n");  // its handshake on the second one is not complete yet
     test::Pump(30);
     first.Close();
-    test::Pump(50);
+    // Gone once the first connection's (.*) no longer takes a message.
+    ASSERT_TRUE(test::WaitFor([&] { return m_ivy->SendMsg("anyone?") == 0; }));
+    test::Pump(20);
     EXPECT_TRUE(m_apps.disconnected.empty());
     second.Send("1 0\x02(.*)\n5 0\x02\n");
     test::Pump(30);
