@@ -152,6 +152,12 @@ int RunTrain(int argc, char** argv)
     if (parse != NumberParse::Ok)
         return BadNumber("--width", widthText, parse, INT32_MIN, INT32_MAX);
 
+    // The curve is renamed into place only after the weights are saved; a directory in its
+    // place would fail that rename once test.dat had been replaced, so it is refused first.
+    struct stat curveInfo {};
+    if (!curvePath.empty() && ::lstat(curvePath.c_str(), &curveInfo) == 0 && S_ISDIR(curveInfo.st_mode))
+        return Fail(kCommand, kExitFailure, "cannot write the curve to " + curvePath + ": " + std::strerror(EISDIR));
+
     CGestureNetwork network;
     CCurveRecorder recorder(static_cast<int>(width), ::isatty(STDERR_FILENO) == 1);
     std::string error;

@@ -115,6 +115,9 @@ TEST(CliTrain, AFailedRunReplacesNothing)
          "tarlo-cli train: cannot save weights to adir: Is a directory\n"},
         {"curve into a missing directory", {"--iterations", "10", "--curve", "missing/c.csv"}, 1,
          "cannot write the curve to missing/c.csv"},
+        // The curve goes into place after the weights: a directory there is refused before.
+        {"curve over a directory", {"--iterations", "10", "--curve", "adir"}, 1,
+         "tarlo-cli train: cannot write the curve to adir: Is a directory\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
