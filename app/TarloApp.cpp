@@ -63,6 +63,11 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, std::string* bus, std:
         }
     }
     *bus = ResolveBusAddress(option.toStdString().c_str(), kIvyDefaultBus);
+    // A bus whose port cannot be read would leave the program alone and silent on no bus at all.
+    if (const tarlo::BusAddress parsed = ParseBusAddress(*bus); !parsed.ok) {
+        *error = "cannot join the bus: " + parsed.error;
+        return false;
+    }
     return true;
 }
 
@@ -73,6 +78,9 @@ bool CTarloApp::InitInstance()
         std::fprintf(stderr, "tarlo: %s\nusage: tarlo [-b BUS]\n", error.c_str());
         return false;
     }
+    // As the other Ivy programs do, a malformed domain is reported and the rest of the bus joined.
+    for (const std::string& skipped : ParseBusAddress(m_busAddress).skipped)
+        std::fprintf(stderr, "tarlo: bad domain '%s' in bus '%s', skipped\n", skipped.c_str(), m_busAddress.c_str());
     m_pDocument = std::make_unique<CTarloDoc>();
     m_pDocument->OnNewDocument();
     m_pMainFrame = std::make_unique<CMainFrame>(m_busAddress.c_str());

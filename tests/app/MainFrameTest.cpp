@@ -274,6 +274,9 @@ TEST(CommandLineTest, OnlyTheBusOptionIsTaken)
         {{"tarlo", "-b127:5000"}, nullptr, "127:5000"},
         {{"tarlo", "-b"}, nullptr, nullptr},
         {{"tarlo", "document.tarlo"}, nullptr, nullptr},
+        {{"tarlo", "-b", "127:99999"}, nullptr, nullptr},     // no such port: joining nothing silently
+        {{"tarlo"}, "127.255.255.255:port", nullptr},         // the same from IVYBUS
+        {{"tarlo", "-b", "127,bad.x:2600"}, nullptr, "127,bad.x:2600"}, // a bad domain is only skipped
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
