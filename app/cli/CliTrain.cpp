@@ -158,6 +158,14 @@ int RunTrain(int argc, char** argv)
     if (!curvePath.empty() && ::lstat(curvePath.c_str(), &curveInfo) == 0 && S_ISDIR(curveInfo.st_mode))
         return Fail(kCommand, kExitFailure, "cannot write the curve to " + curvePath + ": " + std::strerror(EISDIR));
 
+    // One file cannot hold both: the curve would silently replace the weights just saved.
+    struct stat outInfo {};
+    if (!curvePath.empty() && (curvePath == outPath || (::stat(curvePath.c_str(), &curveInfo) == 0 &&
+                                                        ::stat(outPath.c_str(), &outInfo) == 0 &&
+                                                        curveInfo.st_dev == outInfo.st_dev &&
+                                                        curveInfo.st_ino == outInfo.st_ino)))
+        return Fail(kCommand, kExitUsage, "--curve and --out name the same file, " + curvePath);
+
     CGestureNetwork network;
     CCurveRecorder recorder(static_cast<int>(width), ::isatty(STDERR_FILENO) == 1);
     std::string error;

@@ -118,6 +118,10 @@ TEST(CliTrain, AFailedRunReplacesNothing)
         // The curve goes into place after the weights: a directory there is refused before.
         {"curve over a directory", {"--iterations", "10", "--curve", "adir"}, 1,
          "tarlo-cli train: cannot write the curve to adir: Is a directory\n"},
+        {"curve and weights in one file", {"--iterations", "10", "--curve", "test.dat"}, 2,
+         "--curve and --out name the same file, test.dat"},
+        {"the same file by another name", {"--iterations", "10", "--out", "./test.dat", "--curve", "test.dat"}, 2,
+         "name the same file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
