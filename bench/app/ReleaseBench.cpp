@@ -4,6 +4,7 @@
 // loopback, which bounds the time it takes to leave the agent. Target: under 1 ms.
 //
 // usage: app_release_bench [STROKES]
+#include "TrainedWeights.h"
 #include "bus/Ivy.h"
 #include "training/GestureNetwork.h"
 #include "view/TarloView.h"
@@ -28,13 +29,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class CNoCanvas : public tarlo::ICurveCanvas {
-public:
-    tarlo::CClipBox GetClipBox() const override { return {}; }
-    void MoveTo(int, int) override {}
-    void LineTo(int, int) override {}
-};
 
 class CCounter : public tarlo::IvyMessageCallback {
 public:
@@ -82,12 +76,7 @@ int main(int argc, char** argv)
     const QString dir = QDir::tempPath() + QStringLiteral("/tarlo-release-bench-%1").arg(QCoreApplication::applicationPid());
     QDir().mkpath(dir);
     QDir::setCurrent(dir);
-    {
-        tarlo::CGestureNetwork network;
-        CNoCanvas canvas;
-        network.Train(canvas, 7000, 0.9, 0.5);
-        network.Save("test.dat");
-    }
+    tarlo::bench::SaveTrainedWeights("test.dat");
 
     int received = 0;
     tarlo::Ivy peer("BenchPeer", nullptr, nullptr, false);

@@ -4,6 +4,7 @@
 // on Qt's offscreen platform.
 //
 // usage: app_startup_bench TARLO_SHOWN MINIMAL_WINDOW [RUNS]
+#include "TrainedWeights.h"
 #include "training/GestureNetwork.h"
 
 #include <algorithm>
@@ -29,13 +30,6 @@ extern char** environ;
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-class CNoCanvas : public tarlo::ICurveCanvas {
-public:
-    tarlo::CClipBox GetClipBox() const override { return {}; }
-    void MoveTo(int, int) override {}
-    void LineTo(int, int) override {}
-};
 
 pid_t Spawn(const std::vector<std::string>& args, int stdoutFd)
 {
@@ -162,12 +156,7 @@ int main(int argc, char** argv)
         std::perror("working directory");
         return 1;
     }
-    {
-        tarlo::CGestureNetwork network;
-        CNoCanvas canvas;
-        network.Train(canvas, 7000, 0.9, 0.5);
-        network.Save("test.dat");
-    }
+    tarlo::bench::SaveTrainedWeights("test.dat");
     const std::string bus = "127.255.255.255:" + std::to_string(FreeUdpPort());
     const std::vector<std::string> tarlo{argv[1], "-b", bus};
     const std::vector<std::string> minimal{argv[2]};
