@@ -25,6 +25,22 @@ double Sigmoid(float x);
 // (1 - y) * y of a neuron's output y, in double.
 double SigmoidDerivative(float y);
 
+// Why a weights file could not be loaded or saved, for callers that word their own message
+// (the desktop program's is French); the English text of Load and Save says the same.
+struct CWeightsFileFailure {
+    enum class EKind {
+        None,           // nothing failed
+        System,         // a system call failed: systemError holds its errno
+        NotRegularFile, // load: the path names no regular file (directory is true for a directory)
+        TooShort,       // load: the file holds size bytes, fewer than the expected ones
+    };
+    EKind kind = EKind::None;
+    int systemError = 0;
+    bool directory = false;
+    unsigned long long size = 0;
+    unsigned long long expected = 0;
+};
+
 class CPerceptron {
 public:
     // Layer sizes, input layer first, each cut to 16 bits. All weights 0.0, no activation.
@@ -64,8 +80,9 @@ public:
     // beyond are ignored); on success it also installs Sigmoid and SigmoidDerivative, since a
     // saved network was trained with them. Save writes a temporary file beside the target and
     // renames it over the target only once complete. Both return false with a reason in *error.
-    bool Load(const char* path, std::string* error = nullptr);
-    bool Save(const char* path, std::string* error = nullptr) const;
+    // *failure, when given, tells the same reason field by field.
+    bool Load(const char* path, std::string* error = nullptr, CWeightsFileFailure* failure = nullptr);
+    bool Save(const char* path, std::string* error = nullptr, CWeightsFileFailure* failure = nullptr) const;
 
     // The fields, in their documented order.
     CFloatArray m_weights;

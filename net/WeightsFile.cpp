@@ -139,61 +139,77 @@ int CreateTemporary(const char* path, std::string& tempName)
 }
 
 // Reads the first `expected` bytes of the regular file at path; false with the reason otherwise.
-bool ReadWeightBytes(const char* path, std::size_t expected, std::vector<unsigned char>& bytes, std::string& reason)
+bool ReadWeightBytes(const char* path, std::size_t expected, std::vector<unsigned char>& bytes, std::string& reason,
+                     CWeightsFileFailure& failure)
 {
+    const auto systemFailure = [&](int code) {
+        failure.kind = CWeightsFileFailure::EKind::System;
+        failure.systemError = code;
+        reason = SystemReason(code);
+        return false;
+    };
+    const auto tooShort = [&](std::uintmax_t size, const char* before) {
+        failure.kind = CWeightsFileFailure::EKind::TooShort;
+        failure.size = size;
+        failure.expected = expected;
+        reason = before + std::to_string(size) + " bytes, expected " + std::to_string(expected);
+        return false;
+    };
     // Non-blocking, so that opening a FIFO returns at once; it is refused just below.
     CFileDescriptor file(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat info {};
-    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0) {
-        reason = SystemReason(errno);
-        return false;
-    }
+    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0)
+        return systemFailure(errno);
     if (const char* problem = FileKindProblem(info.st_mode); *problem != '\0') {
+        failure.kind = CWeightsFileFailure::EKind::NotRegularFile;
+        failure.directory = S_ISDIR(info.st_mode);
         reason = problem;
         return false;
     }
-    if (static_cast<std::uintmax_t>(info.st_size) < expected) {
-        reason = std::to_string(info.st_size) + " bytes, expected " + std::to_string(expected);
-        return false;
-    }
+    if (static_cast<std::uintmax_t>(info.st_size) < expected)
+        return tooShort(static_cast<std::uintmax_t>(info.st_size), "");
     bytes.resize(expected);
     const ssize_t got = ReadFully(file.Get(), bytes.data(), expected);
-    if (got < 0) {
-        reason = SystemReason(errno);
-        return false;
-    }
-    if (static_cast<std::size_t>(got) < expected) { // shrunk since fstat
-        reason = "ended after " + std::to_string(got) + " bytes, expected " + std::to_string(expected);
-        return false;
-    }
+    if (got < 0)
+        return systemFailure(errno);
+    if (static_cast<std::size_t>(got) < expected) // shrunk since fstat
+        return tooShort(static_cast<std::uintmax_t>(got), "ended after ");
     return true;
 }
 
 // Writes bytes to a temporary file beside path, flushes it to the disk and renames it over path;
 // on any failure the temporary file is removed and path is as it was.
-bool ReplaceFile(const char* path, const std::vector<unsigned char>& bytes, std::string& reason)
+bool ReplaceFile(const char* path, const std::vector<unsigned char>& bytes, std::string& reason,
+                 CWeightsFileFailure& failure)
 {
+    const auto systemFailure = [&](int code) {
+        failure.kind = CWeightsFileFailure::EKind::System;
+        failure.systemError = code;
+        reason = SystemReason(code);
+        return false;
+    };
     std::string tempName;
     CFileDescriptor file(CreateTemporary(path, tempName));
-    if (file.Get() < 0) {
-        reason = SystemReason(errno);
-        return false;
-    }
+    if (file.Get() < 0)
+        return systemFailure(errno);
     if (WriteFully(file.Get(), bytes.data(), bytes.size()) && ::fsync(file.Get()) == 0 && file.Close() == 0 &&
         ::rename(tempName.c_str(), path) == 0)
         return true;
-    reason = SystemReason(errno);
+    const int code = errno;
     ::unlink(tempName.c_str());
-    return false;
+    return systemFailure(code);
 }
 
 } // namespace
 
-bool CPerceptron::Load(const char* path, std::string* error)
+bool CPerceptron::Load(const char* path, std::string* error, CWeightsFileFailure* failure)
 {
     std::vector<unsigned char> bytes;
     std::string reason;
-    if (!ReadWeightBytes(path, m_weights.size() * kBytesPerWeight, bytes, reason)) {
+    CWeightsFileFailure why;
+    if (!ReadWeightBytes(path, m_weights.size() * kBytesPerWeight, bytes, reason, why)) {
+        if (failure != nullptr)
+            *failure = why;
         SetError(error, std::string("cannot load weights from ") + path + ": " + reason);
         return false;
     }
@@ -210,7 +226,7 @@ bool CPerceptron::Load(const char* path, std::string* error)
     return true;
 }
 
-bool CPerceptron::Save(const char* path, std::string* error) const
+bool CPerceptron::Save(const char* path, std::string* error, CWeightsFileFailure* failure) const
 {
     std::vector<unsigned char> bytes(m_weights.size() * kBytesPerWeight);
     for (std::size_t i = 0; i < m_weights.size(); ++i) {
@@ -222,7 +238,10 @@ bool CPerceptron::Save(const char* path, std::string* error) const
         b[3] = static_cast<unsigned char>(bits >> 24);
     }
     std::string reason;
-    if (!ReplaceFile(path, bytes, reason)) {
+    CWeightsFileFailure why;
+    if (!ReplaceFile(path, bytes, reason, why)) {
+        if (failure != nullptr)
+            *failure = why;
         SetError(error, std::string("cannot save weights to ") + path + ": " + reason);
         return false;
     }

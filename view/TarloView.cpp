@@ -5,16 +5,15 @@
 
 #include "gesture/GestureTables.h"
 
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
-#include <QStorageInfo>
 
 #include <cassert>
+#include <cerrno>
 #include <cstdio>
 #include <string>
 
@@ -45,41 +44,35 @@ void MarkerSquare(CDeviceContext& dc, CPoint point)
     dc.Rectangle(point.x - kMarkerReach, point.y - kMarkerReach, point.x + kMarkerReach, point.y + kMarkerReach);
 }
 
-// Why the weights file could not be loaded, in the words of the window's user (the network's
-// own reason is English, for the command line): the loader takes only a regular file of at
-// least `expectedBytes` bytes, which the file system shows here.
-QString WhyNotLoaded(const QString& path, qint64 expectedBytes)
+// Why the weights file could not be loaded or saved, in the words of the window's user: the
+// network reports the reason field by field; its own text is English, for the command line.
+QString InFrench(const CWeightsFileFailure& failure, bool saving)
 {
-    const QFileInfo file(path);
-    if (!file.exists())
-        return QStringLiteral("le fichier n'existe pas");
-    if (file.isDir())
+    using EKind = CWeightsFileFailure::EKind;
+    if (failure.kind == EKind::TooShort)
+        return QStringLiteral("il ne fait que %1 octets sur les %2 attendus").arg(failure.size).arg(failure.expected);
+    if (failure.kind == EKind::NotRegularFile)
+        return failure.directory ? QStringLiteral("c'est un dossier, pas un fichier")
+                                 : QStringLiteral("ce n'est pas un fichier ordinaire");
+    switch (failure.systemError) {
+    case ENOENT:
+        return saving ? QStringLiteral("son dossier n'existe pas") : QStringLiteral("le fichier n'existe pas");
+    case EISDIR:
         return QStringLiteral("c'est un dossier, pas un fichier");
-    if (!file.isFile())
-        return QStringLiteral("ce n'est pas un fichier ordinaire");
-    if (file.size() < expectedBytes)
-        return QStringLiteral("il ne fait que %1 octets sur les %2 attendus").arg(file.size()).arg(expectedBytes);
-    if (!file.isReadable())
-        return QStringLiteral("sa lecture n'est pas permise");
-    return QStringLiteral("sa lecture a échoué");
-}
-
-// Why the weights file could not be replaced: the save writes a new file of `bytes` bytes in
-// the target's folder and renames it over the target.
-QString WhyNotSaved(const QString& path, qint64 bytes)
-{
-    const QFileInfo file(path);
-    if (file.isDir())
-        return QStringLiteral("c'est un dossier, pas un fichier");
-    const QString folder = file.absolutePath();
-    const QStorageInfo disk(folder);
-    if (disk.isValid() && disk.isReadOnly())
+    case ENOTDIR:
+        return QStringLiteral("son chemin passe par un fichier qui n'est pas un dossier");
+    case EACCES:
+    case EPERM:
+        return saving ? QStringLiteral("l'écriture n'est pas permise dans son dossier")
+                      : QStringLiteral("sa lecture n'est pas permise");
+    case EROFS:
         return QStringLiteral("le disque est en lecture seule");
-    if (!QFileInfo(folder).isWritable())
-        return QStringLiteral("l'écriture n'est pas permise dans son dossier");
-    if (disk.isValid() && disk.bytesAvailable() < bytes)
+    case ENOSPC:
+    case EDQUOT:
         return QStringLiteral("le disque est plein");
-    return QStringLiteral("l'écriture du fichier a échoué");
+    default:
+        return saving ? QStringLiteral("l'écriture du fichier a échoué") : QStringLiteral("sa lecture a échoué");
+    }
 }
 
 } // namespace
@@ -277,26 +270,18 @@ int CTarloView::RepaintInterval() const
 
 void CTarloView::OnSaveNetwork()
 {
-    if (m_pNetwork->Save(kWeightsFileName))
-        return;
-    const QString path = QString::fromUtf8(kWeightsFileName);
-    ReportFailure(QStringLiteral("Impossible d'enregistrer le réseau dans %1 : %2")
-                      .arg(path, WhyNotSaved(path, WeightsFileBytes())));
+    CWeightsFileFailure failure;
+    if (!m_pNetwork->Save(kWeightsFileName, nullptr, &failure))
+        ReportFailure(QStringLiteral("Impossible d'enregistrer le réseau dans %1 : %2")
+                          .arg(QString::fromUtf8(kWeightsFileName), InFrench(failure, true)));
 }
 
 void CTarloView::OnLoadNetwork()
 {
-    if (m_pNetwork->Load(kWeightsFileName))
-        return;
-    const QString path = QString::fromUtf8(kWeightsFileName);
-    ReportFailure(QStringLiteral("Impossible de charger le réseau depuis %1 : %2")
-                      .arg(path, WhyNotLoaded(path, WeightsFileBytes())));
-}
-
-// Four bytes per weight: 8052 for the 32-32-29 network.
-qint64 CTarloView::WeightsFileBytes() const
-{
-    return static_cast<qint64>(m_pNetwork->m_weights.size()) * 4;
+    CWeightsFileFailure failure;
+    if (!m_pNetwork->Load(kWeightsFileName, nullptr, &failure))
+        ReportFailure(QStringLiteral("Impossible de charger le réseau depuis %1 : %2")
+                          .arg(QString::fromUtf8(kWeightsFileName), InFrench(failure, false)));
 }
 
 // A command the user asked for and that did nothing must say so; the network is unchanged.

@@ -93,7 +93,6 @@ private:
     void EraseAll();
     void ResizeImage();
     void ReportFailure(const QString& text);
-    qint64 WeightsFileBytes() const;
     CDeviceContext GetDC();
     int RepaintInterval() const;
 
