@@ -250,6 +250,16 @@ CPointArray Wobbly(int count, std::uint32_t seed, double scale = 1.0)
     return points;
 }
 
+// The reference for the reduction: single merge passes, each rescanning the whole stroke, until
+// 17 points are left.
+CPointArray MergedOneByOne(CPointArray stroke)
+{
+    auto n = static_cast<std::int32_t>(stroke.size());
+    while (n > kPointCount)
+        MergeShortestSegment(stroke, n);
+    return stroke;
+}
+
 TEST(StrokeFeatures, ReductionMatchesOneMergePassAtATime)
 {
     // The reduction keeps its segment lengths in a tree between passes; it must land exactly where
@@ -259,14 +269,9 @@ TEST(StrokeFeatures, ReductionMatchesOneMergePassAtATime)
             for (double scale : {1.0, 250.0}) {
                 SCOPED_TRACE(testing::Message() << "count " << count << " seed " << seed << " scale " << scale);
                 const CPointArray stroke = Wobbly(count, seed, scale);
-                CPointArray stepwise = stroke;
-                auto nStepwise = static_cast<std::int32_t>(stepwise.size());
-                while (nStepwise > kPointCount)
-                    MergeShortestSegment(stepwise, nStepwise);
-
                 const Features f = Extract(stroke);
                 ASSERT_TRUE(f.accepted);
-                EXPECT_EQ(Describe(f.points), Describe(stepwise));
+                EXPECT_EQ(Describe(f.points), Describe(MergedOneByOne(stroke)));
                 for (float value : f.input)
                     EXPECT_TRUE(std::isfinite(value));
             }
@@ -282,13 +287,9 @@ TEST(StrokeFeatures, TheLastSegmentCanBeMergedAtEverySize)
         SCOPED_TRACE(count);
         CPointArray stroke = Line({0, 0}, {10, 0}, count - 1);
         stroke.push_back({stroke.back().x + 1, 0});
-        CPointArray stepwise = stroke;
-        auto nStepwise = static_cast<std::int32_t>(stepwise.size());
-        while (nStepwise > kPointCount)
-            MergeShortestSegment(stepwise, nStepwise);
         const Features f = Extract(stroke);
         ASSERT_TRUE(f.accepted);
-        EXPECT_EQ(Describe(f.points), Describe(stepwise));
+        EXPECT_EQ(Describe(f.points), Describe(MergedOneByOne(stroke)));
     }
 }
 
