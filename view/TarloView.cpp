@@ -22,11 +22,6 @@ namespace tarlo {
 
 namespace {
 
-// The training run of the menu: 7000 iterations, learning rate 0.9, momentum factor 0.5.
-constexpr std::uint32_t kTrainingIterations = 7000;
-constexpr double kLearningRate = 0.9;
-constexpr double kMomentum = 0.5;
-
 // Where the gesture name goes, client pixels (right and bottom exclusive).
 constexpr CRect kNameRect{20, 20, 200, 50};
 // Marker squares and circles reach this far from their point: corners (x-2, y-2), (x+2, y+2).
@@ -55,6 +50,8 @@ QString InFrench(const CWeightsFileFailure& failure, bool saving)
     if (failure.kind == EKind::NotRegularFile)
         return failure.directory ? QStringLiteral("c'est un dossier, pas un fichier")
                                  : QStringLiteral("ce n'est pas un fichier ordinaire");
+    if (failure.kind == EKind::NotWritable)
+        return QStringLiteral("le fichier est protégé en écriture");
     switch (failure.systemError) {
     case ENOENT:
         return saving ? QStringLiteral("son dossier n'existe pas") : QStringLiteral("le fichier n'existe pas");
