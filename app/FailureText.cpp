@@ -37,6 +37,8 @@ QString FailureReason(const CWeightsFileFailure& reason, bool saving)
     case EKind::NotRegularFile:
         return reason.directory ? QStringLiteral("c'est un dossier, pas un fichier")
                                 : QStringLiteral("ce n'est pas un fichier ordinaire");
+    case EKind::NotWritable:
+        return QStringLiteral("le fichier est protégé en écriture");
     case EKind::System:
     case EKind::None:
         break;

@@ -47,6 +47,8 @@ TEST(FailureText, EveryReasonHasItsWordsForLoadAndSave)
          "c'est un dossier, pas un fichier"},
         {"another kind of file (a FIFO)", Kind(EKind::NotRegularFile, false), "ce n'est pas un fichier ordinaire",
          "ce n'est pas un fichier ordinaire"},
+        {"a read-only file", Kind(EKind::NotWritable), "le fichier est protégé en écriture",
+         "le fichier est protégé en écriture"},
         {"permission", System(EACCES), "sa lecture n'est pas permise", "l'écriture n'est pas permise dans son dossier"},
         {"operation not permitted", System(EPERM), "sa lecture n'est pas permise",
          "l'écriture n'est pas permise dans son dossier"},

@@ -413,7 +413,8 @@ TEST_F(TarloViewTest, AFailedSaveIsReportedAndLeavesTheOldFile)
     m_view->OnSaveNetwork();
     ASSERT_EQ(m_failures.size(), 2u);
     EXPECT_EQ(m_failures[1].command, CCommandFailure::ECommand::Save);
-    EXPECT_EQ(m_failures[1].reason.systemError, EISDIR);
+    EXPECT_EQ(m_failures[1].reason.kind, CWeightsFileFailure::EKind::NotRegularFile);
+    EXPECT_TRUE(m_failures[1].reason.directory);
     EXPECT_EQ(QDir(m_dir.Path()).entryList(QDir::Files), QStringList{}) << "no temporary file left behind";
     EXPECT_TRUE(closer.Titles().empty()) << "the view opens no box";
 }
