@@ -7,6 +7,7 @@
 #include "bus/BusAgent.h"
 #include "gesture/GestureConstants.h"
 #include "net/Perceptron.h"
+#include "view/CommandFailure.h"
 #include "training/GestureNetwork.h"
 #include "training/TrainingDefaults.h"
 #include "view/DeviceContext.h"
@@ -43,8 +44,6 @@ public:
     // What is on screen: the backing image, RGB32, of the view's own size times the screen's
     // device pixel ratio, which it carries; everything is drawn into it in logical pixels.
     const QImage& Image() const { return m_image; }
-    // The text of the last failure shown to the user, empty if none.
-    const QString& LastFailure() const { return m_lastFailure; }
     // While a training run is in progress.
     bool IsTraining() const { return m_bTraining; }
     // The shortest time between two repaints of a training run, in ms; negative (the default):
@@ -69,8 +68,9 @@ signals:
     // A peer asked the program to leave the bus; emitted from the event loop, after the agent
     // has left, so a receiver may close the window and destroy this view.
     void busDied();
-    // A command failed; text is the message also shown in a box.
-    void commandFailed(const QString& text);
+    // A load or save command did nothing (the network and the file are as they were). The view
+    // shows nothing itself: the window words the failure and shows it.
+    void commandFailed(const tarlo::CCommandFailure& failure);
     // A stroke was named and announced.
     void gestureRecognized(const QString& name);
     // The view was painted (once per paint event), for the tests of training repaints.
@@ -98,12 +98,11 @@ private:
     QSize DeviceSize(qreal ratio) const;
     // Whether the image has the view's size at the view's current pixel ratio.
     bool ImageFitsView() const;
-    void ReportFailure(const QString& text);
+    void ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason);
     CDeviceContext GetDC();
     int RepaintInterval() const;
 
     QImage m_image;
-    QString m_lastFailure;
     bool m_bTraining = false;
     int m_repaintIntervalMs = -1;
 };
