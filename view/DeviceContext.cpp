@@ -157,9 +157,9 @@ void CDeviceContext::DrawText(const char* text, const CRect& rect)
     painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString::fromUtf8(text));
 }
 
-CClipBox CDeviceContext::GetClipBox() const
+CRect CDeviceContext::GetClipBox() const
 {
-    return CClipBox{0, 0, m_image.width(), m_image.height()};
+    return CRect{0, 0, m_image.width(), m_image.height()};
 }
 
 void CDeviceContext::Progress(std::uint32_t done, std::uint32_t total)

@@ -11,7 +11,7 @@ inline bool SaveTrainedWeights(const char* path)
 {
     class CNoCanvas : public ICurveCanvas {
     public:
-        CClipBox GetClipBox() const override { return {}; }
+        CRect GetClipBox() const override { return {}; }
         void MoveTo(int, int) override {}
         void LineTo(int, int) override {}
     };

@@ -115,7 +115,7 @@ private:
 // run of a process always gives the same weights.
 class CNullCanvas : public ICurveCanvas {
 public:
-    CClipBox GetClipBox() const override { return {0, 0, 0, 0}; }
+    CRect GetClipBox() const override { return {0, 0, 0, 0}; }
     void MoveTo(int, int) override {}
     void LineTo(int, int) override {}
 };
