@@ -21,11 +21,6 @@ namespace tarlo {
 
 namespace {
 
-// The training run of the menu: 7000 iterations, learning rate 0.9, momentum factor 0.5.
-constexpr std::uint32_t kTrainingIterations = 7000;
-constexpr double kLearningRate = 0.9;
-constexpr double kMomentum = 0.5;
-
 // Where the gesture name goes, client pixels (right and bottom exclusive).
 constexpr CRect kNameRect{20, 20, 200, 50};
 // Marker squares and circles reach this far from their point: corners (x-2, y-2), (x+2, y+2).

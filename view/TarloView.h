@@ -8,6 +8,7 @@
 #include "gesture/GestureConstants.h"
 #include "net/Perceptron.h"
 #include "training/GestureNetwork.h"
+#include "training/TrainingDefaults.h"
 #include "view/DeviceContext.h"
 #include "view/StrokeFeatures.h"
 
@@ -21,8 +22,6 @@
 
 namespace tarlo {
 
-// The weights file of the start-up, load and save commands, relative to the working directory.
-inline constexpr const char* kWeightsFileName = "test.dat";
 // The stroke buffer: points stored per stroke before the shortest segment is merged.
 inline constexpr int kStrokeBufferSize = 1000;
 

@@ -6,6 +6,7 @@
 
 #include "gesture/GestureConstants.h"
 #include "gesture/GestureTables.h"
+#include "training/TrainingDefaults.h"
 
 #include <string>
 #include <vector>
@@ -31,7 +32,7 @@ int Winner(const std::vector<float>& output)
 
 int RunRecognize(int argc, char** argv)
 {
-    std::string weightsPath = "test.dat";
+    std::string weightsPath = kWeightsFileName;
     bool scores = false;
     std::string inputPath;
     const COption options[] = {{"--weights", &weightsPath, nullptr}, {"--scores", nullptr, &scores}};

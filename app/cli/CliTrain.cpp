@@ -5,6 +5,7 @@
 #include "CliCommon.h"
 
 #include "training/GestureNetwork.h"
+#include "training/TrainingDefaults.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,13 +21,11 @@ namespace {
 constexpr const char* kCommand = "train";
 constexpr const char* kUsage = "[--iterations N] [--width W] [--out FILE] [--curve FILE]";
 
-// The menu's run: 7000 iterations on a drawing area as wide as the view of the 250-pixel-wide
-// main window (234 pixels).
-constexpr std::int64_t kDefaultIterations = 7000;
+// The menu's run on a drawing area as wide as the view of the 250-pixel-wide main window (234
+// pixels).
+constexpr std::int64_t kDefaultIterations = kTrainingIterations;
 constexpr std::int64_t kMaxIterations = 65535; // the run's iteration counter is 16 bits
 constexpr std::int64_t kDefaultWidth = 234;
-constexpr double kLearningRate = 0.9;
-constexpr double kMomentum = 0.5;
 // Baseline of the recorded curve in device pixels; only the column heights are written out.
 constexpr int kCurveBaseline = 300;
 
@@ -134,7 +133,7 @@ int RunTrain(int argc, char** argv)
 {
     std::string iterationsText = std::to_string(kDefaultIterations);
     std::string widthText = std::to_string(kDefaultWidth);
-    std::string outPath = "test.dat";
+    std::string outPath = kWeightsFileName;
     std::string curvePath;
     const COption options[] = {{"--iterations", &iterationsText, nullptr},
                                {"--width", &widthText, nullptr},

@@ -33,26 +33,6 @@ CTarloApp* App()
     return static_cast<CTarloApp*>(QCoreApplication::instance());
 }
 
-// Whatever modal window opens while it lives is recorded and closed.
-class CModalWatcher {
-public:
-    CModalWatcher()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                m_titles.push_back(modal->windowTitle());
-                modal->close();
-            }
-        });
-        m_timer.start(20);
-    }
-    const std::vector<QString>& Titles() const { return m_titles; }
-
-private:
-    QTimer m_timer;
-    std::vector<QString> m_titles;
-};
-
 class MainFrameTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -161,7 +141,7 @@ TEST_F(MainFrameTest, TheAcceleratorsChangeNothing)
         {Qt::Key_Insert, Qt::ShiftModifier, ID_EDIT_PASTE}, {Qt::Key_F6, Qt::NoModifier, ID_NEXT_PANE},
         {Qt::Key_F6, Qt::ShiftModifier, ID_PREV_PANE},
     };
-    CModalWatcher watcher;
+    CModalCloser watcher;
     for (const auto& k : keys) {
         SCOPED_TRACE(k.id);
         triggered.clear();
@@ -201,7 +181,7 @@ TEST_F(MainFrameTest, TheAboutBoxIsModalAndCloses)
         about.okDefault = ok->isDefault() && ok->text() == QStringLiteral("OK");
         QTest::keyClick(dialog, Qt::Key_Return); // the default button
     });
-    CModalWatcher safety; // closes the box if the check above could not
+    CModalCloser safety; // closes the box if the check above could not
     m_frame->Action(ID_APP_ABOUT)->trigger();
     ASSERT_TRUE(about.seen) << "the about box was not the active modal window";
     EXPECT_TRUE(safety.Titles().empty()) << "Return on the default button closed it";
@@ -242,7 +222,7 @@ TEST_F(MainFrameTest, QuittingClosesWithoutAskingAndStoresNothing)
 {
     View()->OnTrainNetwork(); // whatever happened, nothing is saved and nothing is asked
     DrawStroke(View(), TemplateStroke(10, QPoint(125, 180)));
-    CModalWatcher watcher;
+    CModalCloser watcher;
     m_frame->Action(ID_APP_EXIT)->trigger();
     QCoreApplication::processEvents();
     EXPECT_FALSE(m_frame->isVisible());

@@ -28,27 +28,6 @@ constexpr QRgb kBlack = qRgb(0, 0, 0);
 constexpr int kOutputBias = kHiddenCount * (kFeatureCount + 1);
 constexpr int kOutputStride = kHiddenCount + 1;
 
-// Closes every modal box that opens while it lives, keeping the texts of the message boxes.
-class CModalCloser {
-public:
-    CModalCloser()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                if (auto* box = qobject_cast<QMessageBox*>(modal))
-                    m_texts.push_back(box->text());
-                modal->close();
-            }
-        });
-        m_timer.start(20);
-    }
-    const std::vector<QString>& Texts() const { return m_texts; }
-
-private:
-    QTimer m_timer;
-    std::vector<QString> m_texts;
-};
-
 class TarloViewTest : public ::testing::Test {
 protected:
     // The view with test.dat as it is in the working directory at that moment.
