@@ -7,6 +7,8 @@
 // weights on values 0, 1, ... of the layer below. For 32-32-29: 0-1055 hidden, 1056-2012 output.
 #pragma once
 
+#include "net/FileReplace.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -29,21 +31,8 @@ double Sigmoid(float x);
 // (1 - y) * y of a neuron's output y, in double.
 double SigmoidDerivative(float y);
 
-// Why a weights file could not be loaded or saved, for callers that word their own message
-// (the desktop program's is French); the English text of Load and Save says the same.
-struct CWeightsFileFailure {
-    enum class EKind {
-        None,           // nothing failed
-        System,         // a system call failed: systemError holds its errno
-        NotRegularFile, // load: the path names no regular file (directory is true for a directory)
-        TooShort,       // load: the file holds size bytes, fewer than the expected ones
-    };
-    EKind kind = EKind::None;
-    int systemError = 0;
-    bool directory = false;
-    unsigned long long size = 0;
-    unsigned long long expected = 0;
-};
+// Why a weights file could not be loaded or saved (the failure of any file net/ reads or replaces).
+using CWeightsFileFailure = CFileFailure;
 
 class CPerceptron {
 public:
@@ -81,11 +70,15 @@ public:
     // Weights file: the weights as little-endian float32 in layout order, 4 * W bytes, no header.
     // Load is all or nothing: it accepts only a regular file of at least 4 * W bytes (bytes
     // beyond are ignored); on success it also installs Sigmoid and SigmoidDerivative, since a
-    // saved network was trained with them. Save writes a temporary file beside the target and
-    // renames it over the target only once complete. Both return false with a reason in *error.
+    // saved network was trained with them. Save replaces the file with ReplaceFileContents
+    // (old or new contents whole, links followed, permissions and owner kept, non-regular
+    // targets and read-only files refused). Both return false with a reason in *error;
     // *failure, when given, tells the same reason field by field.
     bool Load(const char* path, std::string* error = nullptr, CWeightsFileFailure* failure = nullptr);
     bool Save(const char* path, std::string* error = nullptr, CWeightsFileFailure* failure = nullptr) const;
+    // True when some weight is a NaN or an infinity: such a file loads bit for bit, but every
+    // output it computes is NaN or saturated, so callers warn that it names no stroke usefully.
+    bool HasNonFiniteWeights() const;
 
     // The fields, in their documented order.
     CFloatArray m_weights;

@@ -49,6 +49,8 @@ QString InFrench(const CWeightsFileFailure& failure, bool saving)
     if (failure.kind == EKind::NotRegularFile)
         return failure.directory ? QStringLiteral("c'est un dossier, pas un fichier")
                                  : QStringLiteral("ce n'est pas un fichier ordinaire");
+    if (failure.kind == EKind::NotWritable)
+        return QStringLiteral("le fichier est protégé en écriture");
     switch (failure.systemError) {
     case ENOENT:
         return saving ? QStringLiteral("son dossier n'existe pas") : QStringLiteral("le fichier n'existe pas");
