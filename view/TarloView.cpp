@@ -13,6 +13,7 @@
 #include <QScreen>
 
 #include <cassert>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -72,10 +73,11 @@ CTarloView::~CTarloView()
 
 CDeviceContext CTarloView::GetDC()
 {
-    // A hidden widget gets its resize event only when shown; the image follows its size anyway.
-    if (m_image.size() != size().expandedTo(QSize(1, 1)))
+    // A hidden widget gets its resize event only when shown; the image follows its size (and
+    // its screen's pixel ratio) anyway.
+    if (!ImageFitsView())
         ResizeImage();
-    return CDeviceContext(m_image, font());
+    return CDeviceContext(m_image, font(), LogicalSize());
 }
 
 // ---- stroke capture -------------------------------------------------------------------------
@@ -263,10 +265,17 @@ void CTarloView::EraseAll()
     m_image.fill(Qt::white);
 }
 
+// The image has the screen's resolution: at a ratio of 2 a logical pixel is 2 x 2 image pixels,
+// copied to the 2 x 2 screen pixels it covers, so nothing is enlarged.
 void CTarloView::paintEvent(QPaintEvent* event)
 {
+    if (!ImageFitsView())
+        ResizeImage(); // the window went to a screen of another ratio: drawn afresh, as a resize
+    const QRect target = event->rect();
+    const qreal ratio = m_image.devicePixelRatio();
     QPainter painter(this);
-    painter.drawImage(event->rect().topLeft(), m_image, event->rect());
+    painter.drawImage(QRectF(target), m_image,
+                      QRectF(target.x() * ratio, target.y() * ratio, target.width() * ratio, target.height() * ratio));
     emit painted();
 }
 
@@ -275,9 +284,38 @@ void CTarloView::resizeEvent(QResizeEvent*)
     ResizeImage(); // a resize erases the trail, the markers and the name
 }
 
+bool CTarloView::event(QEvent* event)
+{
+    // Moved to a screen of another pixel ratio: a new image at once, not at the next stroke.
+    if (event->type() == QEvent::ScreenChangeInternal && !ImageFitsView()) {
+        ResizeImage();
+        update();
+    }
+    return QWidget::event(event);
+}
+
+QSize CTarloView::LogicalSize() const
+{
+    return size().expandedTo(QSize(1, 1));
+}
+
+QSize CTarloView::DeviceSize(qreal ratio) const
+{
+    const QSize logical = LogicalSize();
+    return QSize(static_cast<int>(std::ceil(logical.width() * ratio)), static_cast<int>(std::ceil(logical.height() * ratio)));
+}
+
+bool CTarloView::ImageFitsView() const
+{
+    const qreal ratio = devicePixelRatioF();
+    return m_image.devicePixelRatio() == ratio && m_image.size() == DeviceSize(ratio);
+}
+
 void CTarloView::ResizeImage()
 {
-    m_image = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    const qreal ratio = devicePixelRatioF();
+    m_image = QImage(DeviceSize(ratio), QImage::Format_RGB32);
+    m_image.setDevicePixelRatio(ratio);
     EraseAll();
 }
 

@@ -41,7 +41,8 @@ public:
     void OnSaveNetwork();
     void OnLoadNetwork();
 
-    // What is on screen: the backing image, the view's own size, RGB32.
+    // What is on screen: the backing image, RGB32, of the view's own size times the screen's
+    // device pixel ratio, which it carries; everything is drawn into it in logical pixels.
     const QImage& Image() const { return m_image; }
     // While a training run is in progress.
     bool IsTraining() const { return m_bTraining; }
@@ -81,6 +82,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void OnLButtonDown(CPoint point);
@@ -91,6 +93,11 @@ private:
     void RecognizeAndAnnounce();
     void EraseAll();
     void ResizeImage();
+    // The view's size in logical pixels (at least 1 x 1), and the image's for a pixel ratio.
+    QSize LogicalSize() const;
+    QSize DeviceSize(qreal ratio) const;
+    // Whether the image has the view's size at the view's current pixel ratio.
+    bool ImageFitsView() const;
     void ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason);
     CDeviceContext GetDC();
     int RepaintInterval() const;
