@@ -311,11 +311,12 @@ TEST(CommandLineTest, OnlyTheBusOptionIsTaken)
             qputenv("IVYBUS", c.ivybus);
         else
             qunsetenv("IVYBUS");
-        std::string bus, error;
-        const bool ok = CTarloApp::ParseCommandLine(c.args, &bus, &error);
+        CTarloOptions options;
+        std::string error;
+        const bool ok = CTarloApp::ParseCommandLine(c.args, &options, &error);
         EXPECT_EQ(ok, c.bus != nullptr);
         if (ok) {
-            EXPECT_EQ(bus, c.bus);
+            EXPECT_EQ(options.bus, c.bus);
         } else {
             EXPECT_FALSE(error.empty());
         }
