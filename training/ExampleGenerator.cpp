@@ -2,7 +2,8 @@
 // with probability 49/100 by an offset whose amplitude decays from 45 degrees at the first
 // iteration towards 45/e^2 at the last, the features of those angles, and a one-hot target.
 // The draws from the random source come in a fixed order (class, then per angle a decision and,
-// when perturbed, an offset); a replay of the source replays the example.
+// when perturbed, an offset); a replay of the source replays the example. With taught strokes,
+// some iterations of a taught class take a varied taught stroke in place of the template.
 #include "training/GestureNetwork.h"
 
 #include "gesture/Angles.h"
@@ -12,12 +13,11 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
+#include <span>
 
 namespace tarlo {
 
 CGestureNetwork::CGestureNetwork() : CPerceptron({kFeatureCount, kHiddenCount, kClassCount}) {}
-
-CGestureNetwork::CGestureNetwork(std::initializer_list<unsigned> layerSizes) : CPerceptron(layerSizes) {}
 
 namespace {
 
@@ -38,8 +38,20 @@ double DrawOffset(double amplitude)
     return -amplitude + u * (amplitude - (-amplitude));
 }
 
-// The noise rule with its amplitude scaled by `scale` (1 for the templates' own noise).
-double PerturbAngleScaled(std::uint16_t iteration, std::uint16_t iterationCount, double theta, double scale)
+// The features of angleCount angles (degrees) that angleOf(j) gives, each stored as float
+// before its cosine and sine are taken.
+template <class AngleOf>
+void FillFeatures(std::size_t angleCount, CFloatArray& input, AngleOf angleOf)
+{
+    float angles[kSegmentCount];
+    for (std::size_t j = 0; j < angleCount; ++j)
+        angles[j] = static_cast<float>(angleOf(j));
+    AnglesToFeatures(std::span<const float>(angles, angleCount), std::span<float>(input).first(2 * angleCount));
+}
+
+} // namespace
+
+double PerturbAngle(std::uint16_t iteration, std::uint16_t iterationCount, double theta)
 {
     const int decision = DrawRandom();
     if (decision % 100 <= 50)
@@ -47,27 +59,8 @@ double PerturbAngleScaled(std::uint16_t iteration, std::uint16_t iterationCount,
 
     assert(iterationCount > 0);
     // Degrees; 45 at the first iteration, 45/e at the middle of the run.
-    const double amplitude = 45.0 * std::exp(-(2.0 * iteration) / static_cast<double>(iterationCount)) * scale;
+    const double amplitude = 45.0 * std::exp(-(2.0 * iteration) / static_cast<double>(iterationCount));
     return FoldAngle(theta + DrawOffset(amplitude));
-}
-
-// Features of 16 angles in degrees, each stored as float before its cosine and sine are taken.
-template <class AngleOf>
-void FillFeatures(std::size_t angleCount, CFloatArray& input, AngleOf angleOf)
-{
-    for (std::size_t j = 0; j < angleCount; ++j) {
-        const float angle = static_cast<float>(angleOf(j));
-        const double radians = static_cast<double>(angle) * kDegreesToRadians;
-        input[j] = static_cast<float>(std::cos(radians));
-        input[angleCount + j] = static_cast<float>(std::sin(radians));
-    }
-}
-
-} // namespace
-
-double PerturbAngle(std::uint16_t iteration, std::uint16_t iterationCount, double theta)
-{
-    return PerturbAngleScaled(iteration, iterationCount, theta, 1.0);
 }
 
 void CGestureNetwork::SetTaughtStrokes(std::vector<CTaughtStroke> strokes)
@@ -87,19 +80,19 @@ void CGestureNetwork::TemplateExample(std::size_t gestureClass, std::uint16_t it
     FillFeatures(InputCount() / 2u, input, [&](std::size_t j) { return PerturbAngle(iteration, count, angles[j]); });
 }
 
+// The stroke's middle moved by up to `warp` segments (one draw), its ends kept: the segments
+// before the middle stretched, those after it squeezed, or the other way round, as a hand that
+// hurries or lingers moves its corners along the stroke. Then the template noise per angle.
 void CGestureNetwork::TaughtExample(const CTaughtStroke& stroke, std::uint16_t iteration, CFloatArray& input) const
 {
     const auto count = static_cast<std::uint16_t>(m_iterationCount);
-    const double turn = m_mix.turn > 0.0 ? DrawOffset(m_mix.turn) : 0.0;
-    // The middle of the stroke moved by up to `warp` segments, the ends kept: the segments before
-    // it stretched, those after it squeezed, as a hand that hurries or lingers moves its corners.
     const double half = kSegmentCount / 2.0;
     const double middle = half + (m_mix.warp > 0.0 ? DrawOffset(m_mix.warp) : 0.0);
     FillFeatures(InputCount() / 2u, input, [&](std::size_t j) {
-        const double x = static_cast<double>(j) + 0.5;
+        const double x = static_cast<double>(j) + 0.5; // the segment's centre, in segments
         const double u = x <= half ? x * middle / half : middle + (x - half) * (kSegmentCount - middle) / half;
         const auto from = static_cast<std::size_t>(std::clamp(static_cast<int>(u), 0, kSegmentCount - 1));
-        return PerturbAngleScaled(iteration, count, FoldAngle(stroke.angles[from] + turn), m_mix.noise);
+        return PerturbAngle(iteration, count, stroke.angles[from]);
     });
 }
 

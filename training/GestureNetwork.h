@@ -24,20 +24,18 @@ struct CTaughtStroke {
 // How taught strokes are mixed into a run. The class of every iteration is drawn as without
 // them; for a class that has taught strokes, `percent` of its iterations (a second draw, mod 100)
 // take one of them (a third draw picks which) in place of the noisy template. The stroke is then
-// varied: a turn of the whole stroke by up to `turn` degrees, and per angle, with the template
-// noise's own decision, an offset up to `noise` times the template noise's amplitude.
+// varied: its middle moved along it by up to `warp` segments (one draw), then each angle perturbed
+// by the templates' own noise rule. The defaults are the product's, chosen on synthetic
+// hand-drawn strokes (bench/teaching).
 struct CTeachingMix {
-    int percent = 50;
-    double turn = 0.0;
-    double noise = 0.5;
-    double warp = 0.0;
+    int percent = 70;
+    double warp = 1.5;
 };
 
 class CGestureNetwork : public CPerceptron {
 public:
     // The system's network: 32 inputs, 32 hidden units, 29 outputs.
     CGestureNetwork();
-    explicit CGestureNetwork(std::initializer_list<unsigned> layerSizes);
 
     // A noisy example of a random gesture class: draws the class, then per angle a decision and,
     // for about half of them, an offset, from the process random source, in that order.

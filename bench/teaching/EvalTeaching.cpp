@@ -33,7 +33,7 @@ constexpr std::uint32_t kIterations = 7000;
 
 class CNullCanvas final : public ICurveCanvas {
 public:
-    CClipBox GetClipBox() const override { return {0, 0, 234, 400}; }
+    CRect GetClipBox() const override { return {0, 0, 234, 400}; }
     void MoveTo(int, int) override {}
     void LineTo(int, int) override {}
 };
@@ -142,7 +142,7 @@ void CountRenamed(const CPerceptron& taughtNet, const std::vector<CTaughtStroke>
         isTaught[stroke.gestureClass] = true;
     for (int c = 0; c < kClassCount; ++c) {
         CFloatArray features(kFeatureCount);
-        AnglesToFeatures(GestureTemplates[c], features.data());
+        AnglesToFeatures(GestureTemplates[c], features);
         if (Score(taughtNet, features).winner != Score(untaught, features).winner)
             ++(isTaught[c] ? renamed.taught : renamed.others);
     }
@@ -273,7 +273,7 @@ int main(int argc, char** argv)
     int tests = 10;
     bool sweep = false;
     bool perClass = false;
-    std::vector<CTeachingMix> mixes; // --mix PERCENT,NOISE,WARP[,TURN]: mixes to compare on the choosing persons
+    std::vector<CTeachingMix> mixes; // --mix PERCENT,WARP: mixes to compare on the choosing persons
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--persons") == 0 && i + 1 < argc)
             persons = std::atoi(argv[++i]);
@@ -285,13 +285,13 @@ int main(int argc, char** argv)
             perClass = true;
         else if (std::strcmp(argv[i], "--mix") == 0 && i + 1 < argc) {
             CTeachingMix mix;
-            if (std::sscanf(argv[++i], "%d,%lf,%lf,%lf", &mix.percent, &mix.noise, &mix.warp, &mix.turn) < 3)
+            if (std::sscanf(argv[++i], "%d,%lf", &mix.percent, &mix.warp) != 2)
                 return 2;
             mixes.push_back(mix);
         }
         else {
             std::fprintf(stderr, "usage: eval_teaching [--persons N] [--tests T] [--sweep] [--per-class] "
-                                 "[--mix PERCENT,NOISE,WARP[,TURN]]...\n");
+                                 "[--mix PERCENT,WARP]...\n");
             return 2;
         }
     }
@@ -300,8 +300,7 @@ int main(int argc, char** argv)
     if (!mixes.empty()) {
         for (const CTeachingMix& mix : mixes) {
             char label[96];
-            std::snprintf(label, sizeof label, "percent %d, noise %.2f, warp %.1f, turn %.0f", mix.percent, mix.noise,
-                          mix.warp, mix.turn);
+            std::snprintf(label, sizeof label, "percent %d, warp %.2f", mix.percent, mix.warp);
             PrintFigures(label, Evaluate(mix, 1001, persons, tests, untaught));
         }
         return 0;
@@ -309,14 +308,12 @@ int main(int argc, char** argv)
     if (sweep) {
         std::printf("choosing the mix on %d persons of their own (seeds from 1001), %d test strokes per shape\n",
                     persons, tests);
-        for (int percent : {50, 65, 75}) {
-            for (double warp : {0.0, 1.0, 2.0}) {
-                for (double turn : {0.0, 5.0}) {
-                    const CTeachingMix mix{percent, turn, 0.5, warp};
-                    char label[96];
-                    std::snprintf(label, sizeof label, "percent %d, warp %.1f, turn %.0f", percent, warp, turn);
-                    PrintFigures(label, Evaluate(mix, 1001, persons, tests, untaught));
-                }
+        for (int percent : {25, 50, 60, 70, 80}) {
+            for (double warp : {0.0, 1.0, 1.5, 2.0}) {
+                const CTeachingMix mix{percent, warp};
+                char label[96];
+                std::snprintf(label, sizeof label, "percent %d, warp %.1f", percent, warp);
+                PrintFigures(label, Evaluate(mix, 1001, persons, tests, untaught));
             }
         }
         return 0;

@@ -2,6 +2,7 @@
 // menu's run, the scores are the network's outputs, and bad weights or bad lines are refused
 // with one line that says what and where.
 #include "CliRunner.h"
+#include "tests/support/TemplateStrokes.h"
 
 #include "gesture/GestureTables.h"
 
@@ -20,19 +21,7 @@ namespace fs = std::filesystem;
 // `length` pixels (0 degrees down, 90 right).
 std::string TemplateStroke(int c, int steps, double length)
 {
-    std::ostringstream line;
-    long x = 100;
-    long y = 100;
-    line << x << ',' << y;
-    for (float angle : GestureTemplates[c]) {
-        const double radians = angle * M_PI / 180.0;
-        for (int s = 0; s < steps; ++s) {
-            x += std::lround(length * std::sin(radians));
-            y += std::lround(length * std::cos(radians));
-            line << ' ' << x << ',' << y;
-        }
-    }
-    return line.str();
+    return StrokeLine(test::TemplateStroke(c, CPoint{100, 100}, length * steps, steps));
 }
 
 class CliRecognize : public testing::Test {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -112,7 +114,13 @@ TEST(CliTrain, AFailedRunReplacesNothing)
         {"weights over a directory",
          {"--iterations", "10", "--out", "adir", "--curve", "curve.csv"},
          1,
-         "tarlo-cli train: cannot save weights to adir: Is a directory\n"},
+         "tarlo-cli train: cannot save weights to adir: a directory, not a regular file\n"},
+        {"weights onto a device node (as root, /dev/null would be replaced too)",
+         {"--iterations", "10", "--out", "null"},
+         1,
+         "tarlo-cli train: cannot save weights to null: a device, not a regular file\n"},
+        {"weights onto a read-only file", {"--iterations", "10", "--out", "ro.dat"}, 1,
+         "tarlo-cli train: cannot save weights to ro.dat: a read-only file (mode 0444)\n"},
         {"curve into a missing directory", {"--iterations", "10", "--curve", "missing/c.csv"}, 1,
          "cannot write the curve to missing/c.csv"},
         // The curve goes into place after the weights: a directory there is refused before.
@@ -130,6 +138,14 @@ TEST(CliTrain, AFailedRunReplacesNothing)
         WriteFile(dir / "curve.csv", "old curve");
         fs::create_directory(dir / "adir");
         WriteFile(dir / "adir" / "inside", "kept");
+        WriteFile(dir / "ro.dat", "read-only");
+        fs::permissions(dir / "ro.dat", fs::perms(0444));
+        std::set<std::string> entries = {"test.dat", "curve.csv", "adir", "ro.dat"};
+        // The device node of /dev/null, made with mknod, which needs root (CI runs as root).
+        if (::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+            entries.insert("null");
+        else if (std::string(c.why).find("device") != std::string::npos)
+            continue;
 
         std::vector<std::string> args = {"train"};
         args.insert(args.end(), c.args.begin(), c.args.end());
@@ -142,8 +158,9 @@ TEST(CliTrain, AFailedRunReplacesNothing)
         EXPECT_EQ(ReadFile(dir / "test.dat"), "old weights");
         EXPECT_EQ(ReadFile(dir / "curve.csv"), "old curve");
         EXPECT_EQ(ReadFile(dir / "adir" / "inside"), "kept");
-        EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"test.dat", "curve.csv", "adir"}))
-            << "no temporary left behind";
+        EXPECT_EQ(ReadFile(dir / "ro.dat"), "read-only");
+        EXPECT_EQ(Listing(dir.Path()), entries) << "no temporary left behind";
+        EXPECT_EQ(fs::is_character_file(dir / "null"), entries.count("null") == 1) << "the device stays";
     }
 }
 

@@ -316,8 +316,11 @@ TEST_F(ExamplesFile, AKillWhileAppendingLosesNoExample)
         ::kill(child, SIGKILL);
         int status = 0;
         ::waitpid(child, &status, 0);
+        // Appends the child finished before the kill landed, their acknowledgements still queued.
+        for (ssize_t n; (n = ::read(pipeEnds[0], done, sizeof done)) > 0;)
+            got += static_cast<std::size_t>(n);
         ::close(pipeEnds[0]);
-        acknowledged += wanted;
+        acknowledged += got;
 
         std::vector<CExample> examples;
         std::string error;

@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 class CCurve final : public ICurveCanvas {
 public:
-    CClipBox GetClipBox() const override { return {0, 0, 234, 400}; }
+    CRect GetClipBox() const override { return {0, 0, 234, 400}; }
     void MoveTo(int x, int y) override { m_calls.push_back({x, y}); }
     void LineTo(int x, int y) override { m_calls.push_back({x, y}); }
     std::vector<std::pair<int, int>> m_calls;
@@ -142,7 +142,7 @@ TEST(TaughtTraining, AStarTaughtAsHelixIsNamedHelix)
     // The templates are named as the untaught network names them, the helix's own included.
     for (int c = 0; c < kClassCount; ++c) {
         CFloatArray features(kFeatureCount);
-        AnglesToFeatures(GestureTemplates[c], features.data());
+        AnglesToFeatures(GestureTemplates[c], features);
         EXPECT_EQ(Winner(teached, features), Winner(untaught, features)) << GestureNames[c];
     }
 }
