@@ -183,9 +183,9 @@ void CDeviceContext::DrawText(const char* text, const CRect& rect)
     painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString::fromUtf8(text));
 }
 
-CClipBox CDeviceContext::GetClipBox() const
+CRect CDeviceContext::GetClipBox() const
 {
-    return CClipBox{0, 0, m_logical.width(), m_logical.height()};
+    return CRect{0, 0, m_logical.width(), m_logical.height()};
 }
 
 void CDeviceContext::Progress(std::uint32_t done, std::uint32_t total)

@@ -27,14 +27,6 @@ struct CPen {
     int width = 1;
 };
 
-// A rectangle by its corners; right and bottom are the first column and row outside it.
-struct CRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
-
 class CDeviceContext : public ICurveCanvas {
 public:
     // Draws into image, which must outlive this object; text uses font. The context starts
@@ -55,7 +47,7 @@ public:
     void DrawText(const char* text, const CRect& rect);
 
     // The whole drawing area, in logical pixels.
-    CClipBox GetClipBox() const override;
+    CRect GetClipBox() const override;
     void MoveTo(int x, int y) override;
     // A line from the current position to (x, y), without (x, y); (x, y) becomes current.
     void LineTo(int x, int y) override;

@@ -39,7 +39,7 @@ class CCurveRecorder : public ICurveCanvas {
 public:
     CCurveRecorder(int width, bool showProgress) : m_width(width), m_showProgress(showProgress) {}
 
-    CClipBox GetClipBox() const override { return CClipBox{0, 0, m_width, kCurveBaseline}; }
+    CRect GetClipBox() const override { return CRect{0, 0, m_width, kCurveBaseline}; }
     void MoveTo(int x, int y) override
     {
         m_x = x;

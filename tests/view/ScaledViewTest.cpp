@@ -103,7 +103,7 @@ TEST(ScaledDeviceContextTest, ShapesKeepTheirLogicalPlaceAtEveryRatio)
         SCOPED_TRACE(ratio);
         QImage image = GreyImage(QSize(40, 30), ratio);
         CDeviceContext dc(image, QApplication::font());
-        const CClipBox clip = dc.GetClipBox();
+        const CRect clip = dc.GetClipBox();
         EXPECT_EQ(QRect(clip.left, clip.top, clip.right - clip.left, clip.bottom - clip.top), QRect(0, 0, 40, 30))
             << "the clip box is logical";
 
