@@ -11,6 +11,7 @@
 #include "training/TrainingDefaults.h"
 #include "view/DeviceContext.h"
 #include "view/StrokeFeatures.h"
+#include "view/StrokeStore.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -22,8 +23,6 @@
 
 namespace tarlo {
 
-// The stroke buffer: points stored per stroke before the shortest segment is merged.
-inline constexpr int kStrokeBufferSize = 1000;
 
 class CTarloView : public QWidget {
     Q_OBJECT
@@ -95,6 +94,7 @@ private:
     CDeviceContext GetDC();
     int RepaintInterval() const;
 
+    CStrokeStore m_strokeStore; // the stroke being drawn
     QImage m_image;
     QString m_lastFailure;
     bool m_bTraining = false;
