@@ -1,11 +1,13 @@
 #include "app/MainFrame.h"
 
 #include "app/CommandIds.h"
+#include "app/FailureText.h"
 
 #include <QAction>
 #include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 
 namespace tarlo {
 
@@ -46,6 +48,13 @@ CMainFrame::CMainFrame(const char* busAddress, QWidget* parent) : QMainWindow(pa
     BuildAccelerators();
     // A peer's "die" closes the window as the user would; the view has already left the bus.
     connect(m_pView, &CTarloView::busDied, this, &QWidget::close);
+    connect(m_pView, &CTarloView::commandFailed, this, &CMainFrame::ShowFailure);
+}
+
+// A command the user asked for did nothing: the box says so in the window's words.
+void CMainFrame::ShowFailure(const CCommandFailure& failure)
+{
+    QMessageBox::warning(this, QStringLiteral("Tarlo"), FailureMessage(failure));
 }
 
 QAction* CMainFrame::AddCommand(QWidget* owner, const QString& text, int commandId)

@@ -34,6 +34,7 @@ private:
     void BuildMenus();
     void BuildAccelerators();
     void RouteAppCommand(int commandId);
+    void ShowFailure(const CCommandFailure& failure);
 
     CTarloView* m_pView = nullptr;
     std::function<void(int)> m_appCommandHandler;

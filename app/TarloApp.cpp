@@ -2,14 +2,18 @@
 
 #include "app/AboutDlg.h"
 #include "app/CommandIds.h"
+#include "app/CommandLine.h"
 #include "app/MainFrame.h"
 #include "app/TarloDoc.h"
+#include "app/Version.h"
 #include "bus/BusAddress.h"
 
 #include "app/Icons.h"
+
 #include <QStringList>
 
 #include <cstdio>
+#include <vector>
 
 namespace tarlo {
 
@@ -23,7 +27,7 @@ constexpr int kFrameX = 100, kFrameY = 100, kFrameWidth = 250, kFrameHeight = 40
 CTarloApp::CTarloApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Tarlo"));
-    setApplicationVersion(QStringLiteral("1.1"));
+    setApplicationVersion(QString::fromLatin1(kVersion));
     // The settings key the program has always used; nothing of its own is ever stored there.
     setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
     setApplicationDisplayName(QString());
@@ -42,29 +46,39 @@ void CTarloApp::ExitInstance()
     m_pDocument.reset();
 }
 
-// The only option is -b BUS; anything else can only be a mistake, as the program opens no
-// documents.
-bool CTarloApp::ParseCommandLine(const QStringList& args, std::string* bus, std::string* error)
+const char* const kTarloHelp = "usage: tarlo [-b BUS]\n"
+                                "  -b BUS     the Ivy bus to join, \"domain[,domain...]:port\"; without it, the\n"
+                                "             IVYBUS environment variable, else 127.255.255.255:2010\n"
+                                "  --version  the version\n";
+
+// The only option is -b BUS; any argument that is not an option can only be a mistake, as the
+// program opens no documents.
+bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options, std::string* error)
 {
-    QString option;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (arg == QLatin1String("-b")) {
-            if (i + 1 == args.size()) {
-                *error = "option -b needs a bus address, for example -b 127.255.255.255:2010";
-                return false;
-            }
-            option = args[++i];
-        } else if (arg.startsWith(QLatin1String("-b"))) {
-            option = arg.mid(2);
-        } else {
-            *error = "unexpected argument '" + arg.toStdString() + "'";
-            return false;
-        }
+    std::string bus;
+    const CCommandLineOption table[] = {
+        {.name = "-b",
+         .value = &bus,
+         .emptyValueAllowed = true,
+         .missingValue = "option -b needs a bus address, for example -b 127.255.255.255:2010"},
+    };
+    const CCommandLine spec{.program = "tarlo", .help = kTarloHelp, .options = table};
+    std::vector<std::string> rest;
+    for (qsizetype i = 1; i < args.size(); ++i)
+        rest.push_back(args[i].toStdString());
+    switch (tarlo::ParseCommandLine(spec, rest, error)) {
+    case ECommandLine::Run:
+        break;
+    case ECommandLine::Help:
+    case ECommandLine::Version:
+        *error = "-h, --help and --version stand alone";
+        return false;
+    case ECommandLine::Refused:
+        return false;
     }
-    *bus = ResolveBusAddress(option.toStdString().c_str(), kIvyDefaultBus);
+    options->bus = ResolveBusAddress(bus.c_str(), kIvyDefaultBus);
     // A bus whose port cannot be read would leave the program alone and silent on no bus at all.
-    if (const tarlo::BusAddress parsed = ParseBusAddress(*bus); !parsed.ok) {
+    if (const tarlo::BusAddress parsed = ParseBusAddress(options->bus); !parsed.ok) {
         *error = "cannot join the bus: " + parsed.error;
         return false;
     }
@@ -74,10 +88,12 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, std::string* bus, std:
 bool CTarloApp::InitInstance()
 {
     std::string error;
-    if (!ParseCommandLine(arguments(), &m_busAddress, &error)) {
+    CTarloOptions options;
+    if (!ParseCommandLine(arguments(), &options, &error)) {
         std::fprintf(stderr, "tarlo: %s\nusage: tarlo [-b BUS]\n", error.c_str());
         return false;
     }
+    m_busAddress = options.bus;
     // As the other Ivy programs do, a malformed domain is reported and the rest of the bus joined.
     for (const std::string& skipped : ParseBusAddress(m_busAddress).skipped)
         std::fprintf(stderr, "tarlo: bad domain '%s' in bus '%s', skipped\n", skipped.c_str(), m_busAddress.c_str());

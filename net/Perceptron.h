@@ -17,6 +17,10 @@
 
 namespace tarlo {
 
+namespace test {
+class CPerceptronPeer; // lets the tests run the stages of a training step one by one
+}
+
 using CFloatArray = std::vector<float>;
 using CCountArray = std::vector<std::uint16_t>;
 // An activation (of a net input) or its derivative (of a neuron's output), in double.
@@ -45,8 +49,6 @@ public:
     void Forward(CFloatArray& input, CFloatArray& output) const;
     // input unchanged; result: the outputs of every non-input layer, layer 1 first.
     void ForwardAll(const CFloatArray& input, CFloatArray& result) const;
-    // One layer: out.size() neurons, each consuming below.size() + 1 weights from cursor on.
-    void ForwardLayer(const CFloatArray& below, CFloatArray& out, std::uint16_t& cursor) const;
 
     // Every weight, index 0 first, from one draw of the process random source each.
     void Randomize(float lo, float hi);
@@ -56,13 +58,14 @@ public:
     // Returning false ends the training run. This base provides no examples and returns false.
     virtual bool GetExample(int reserved, std::uint16_t iteration, CFloatArray& input, CFloatArray& target);
 
-    // One back-propagation step with momentum. Preconditions (set up by the training run):
-    // m_deltas sized to the non-input neuron count, m_weightChanges to the weight count,
-    // activation and derivative set. input and target are not modified.
+    // Sizes the training scratch: m_deltas to the non-input neuron count (summed in 16 bits),
+    // m_weightChanges to the weight count. Resizing keeps what is there and adds zeros, so the
+    // last changes of an earlier run stay as the momentum of the next one's first step.
+    void PrepareTraining();
+    // One back-propagation step with momentum. Preconditions: PrepareTraining called since the
+    // construction, activation and derivative set (the training run does both). input and
+    // target are not modified.
     void TrainStep(const CFloatArray& input, const CFloatArray& target, double learningRate, double momentum);
-    void ComputeDeltas(const CFloatArray& outputs, const CFloatArray& target);
-    void ComputeWeightChanges(const CFloatArray& layerInputs, double momentum, double learningRate);
-    void ApplyWeightChanges();
 
     // Weights file: the weights as little-endian float32 in layout order, 4 * W bytes, no header.
     // Load is all or nothing: it accepts only a regular file of at least 4 * W bytes (bytes
@@ -91,6 +94,16 @@ public:
     ActivationFunction m_activationDerivative = nullptr;
 
 private:
+    friend class test::CPerceptronPeer;
+
+    // One layer: out.size() neurons, each consuming below.size() + 1 weights from cursor on.
+    void ForwardLayer(const CFloatArray& below, CFloatArray& out, std::uint16_t& cursor) const;
+
+    // The stages of TrainStep after its forward pass, in order.
+    void ComputeDeltas(const CFloatArray& outputs, const CFloatArray& target);
+    void ComputeWeightChanges(const CFloatArray& layerInputs, double momentum, double learningRate);
+    void ApplyWeightChanges();
+
     // The offset in m_deltas (and in ForwardAll's result) of the first neuron of layer l >= 1.
     std::size_t NeuronOffset(std::size_t layer) const;
     // The index in m_weights of the first weight of layer l >= 1.

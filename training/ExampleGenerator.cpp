@@ -11,12 +11,11 @@
 
 #include <cassert>
 #include <cmath>
+#include <span>
 
 namespace tarlo {
 
 CGestureNetwork::CGestureNetwork() : CPerceptron({kFeatureCount, kHiddenCount, kClassCount}) {}
-
-CGestureNetwork::CGestureNetwork(std::initializer_list<unsigned> layerSizes) : CPerceptron(layerSizes) {}
 
 double PerturbAngle(std::uint16_t iteration, std::uint16_t iterationCount, double theta)
 {
@@ -48,13 +47,11 @@ bool CGestureNetwork::GetExample(int reserved, std::uint16_t iteration, CFloatAr
     const std::size_t gestureClass = static_cast<std::size_t>(DrawRandom()) % classCount;
     const float* angles = GestureTemplates[gestureClass];
     const auto count = static_cast<std::uint16_t>(m_iterationCount);
-    for (std::size_t j = 0; j < angleCount; ++j) {
-        // The perturbed angle is stored as float before its cosine and sine are taken.
-        const float perturbed = static_cast<float>(PerturbAngle(iteration, count, angles[j]));
-        const double radians = static_cast<double>(perturbed) * kDegreesToRadians;
-        input[j] = static_cast<float>(std::cos(radians));
-        input[angleCount + j] = static_cast<float>(std::sin(radians));
-    }
+    // Each perturbed angle is stored as float before its cosine and sine are taken.
+    float perturbed[kSegmentCount];
+    for (std::size_t j = 0; j < angleCount; ++j)
+        perturbed[j] = static_cast<float>(PerturbAngle(iteration, count, angles[j]));
+    AnglesToFeatures(std::span<const float>(perturbed, angleCount), std::span<float>(input).first(2 * angleCount));
 
     target.assign(target.size(), m_targetLow);
     target[gestureClass] = m_targetHigh;

@@ -15,7 +15,6 @@ class CGestureNetwork : public CPerceptron {
 public:
     // The system's network: 32 inputs, 32 hidden units, 29 outputs.
     CGestureNetwork();
-    explicit CGestureNetwork(std::initializer_list<unsigned> layerSizes);
 
     // A noisy example of a random gesture class: draws the class, then per angle a decision and,
     // for about half of them, an offset, from the process random source, in that order.

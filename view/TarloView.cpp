@@ -5,7 +5,7 @@
 
 #include "gesture/GestureTables.h"
 
-#include <QMessageBox>
+#include <QDir>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -13,7 +13,7 @@
 #include <QScreen>
 
 #include <cassert>
-#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -37,39 +37,6 @@ CPoint ToPoint(const QMouseEvent* event)
 void MarkerSquare(CDeviceContext& dc, CPoint point)
 {
     dc.Rectangle(point.x - kMarkerReach, point.y - kMarkerReach, point.x + kMarkerReach, point.y + kMarkerReach);
-}
-
-// Why the weights file could not be loaded or saved, in the words of the window's user: the
-// network reports the reason field by field; its own text is English, for the command line.
-QString InFrench(const CWeightsFileFailure& failure, bool saving)
-{
-    using EKind = CWeightsFileFailure::EKind;
-    if (failure.kind == EKind::TooShort)
-        return QStringLiteral("il ne fait que %1 octets sur les %2 attendus").arg(failure.size).arg(failure.expected);
-    if (failure.kind == EKind::NotRegularFile)
-        return failure.directory ? QStringLiteral("c'est un dossier, pas un fichier")
-                                 : QStringLiteral("ce n'est pas un fichier ordinaire");
-    if (failure.kind == EKind::NotWritable)
-        return QStringLiteral("le fichier est protégé en écriture");
-    switch (failure.systemError) {
-    case ENOENT:
-        return saving ? QStringLiteral("son dossier n'existe pas") : QStringLiteral("le fichier n'existe pas");
-    case EISDIR:
-        return QStringLiteral("c'est un dossier, pas un fichier");
-    case ENOTDIR:
-        return QStringLiteral("son chemin passe par un fichier qui n'est pas un dossier");
-    case EACCES:
-    case EPERM:
-        return saving ? QStringLiteral("l'écriture n'est pas permise dans son dossier")
-                      : QStringLiteral("sa lecture n'est pas permise");
-    case EROFS:
-        return QStringLiteral("le disque est en lecture seule");
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("le disque est plein");
-    default:
-        return saving ? QStringLiteral("l'écriture du fichier a échoué") : QStringLiteral("sa lecture a échoué");
-    }
 }
 
 } // namespace
@@ -106,10 +73,11 @@ CTarloView::~CTarloView()
 
 CDeviceContext CTarloView::GetDC()
 {
-    // A hidden widget gets its resize event only when shown; the image follows its size anyway.
-    if (m_image.size() != size().expandedTo(QSize(1, 1)))
+    // A hidden widget gets its resize event only when shown; the image follows its size (and
+    // its screen's pixel ratio) anyway.
+    if (!ImageFitsView())
         ResizeImage();
-    return CDeviceContext(m_image, font());
+    return CDeviceContext(m_image, font(), LogicalSize());
 }
 
 // ---- stroke capture -------------------------------------------------------------------------
@@ -268,24 +236,25 @@ void CTarloView::OnSaveNetwork()
 {
     CWeightsFileFailure failure;
     if (!m_pNetwork->Save(kWeightsFileName, nullptr, &failure))
-        ReportFailure(QStringLiteral("Impossible d'enregistrer le réseau dans %1 : %2")
-                          .arg(QString::fromUtf8(kWeightsFileName), InFrench(failure, true)));
+        ReportFailure(CCommandFailure::ECommand::Save, failure);
 }
 
 void CTarloView::OnLoadNetwork()
 {
     CWeightsFileFailure failure;
     if (!m_pNetwork->Load(kWeightsFileName, nullptr, &failure))
-        ReportFailure(QStringLiteral("Impossible de charger le réseau depuis %1 : %2")
-                          .arg(QString::fromUtf8(kWeightsFileName), InFrench(failure, false)));
+        ReportFailure(CCommandFailure::ECommand::Load, failure);
 }
 
-// A command the user asked for and that did nothing must say so; the network is unchanged.
-void CTarloView::ReportFailure(const QString& text)
+// A command the user asked for and that did nothing must say so; the network is unchanged. The
+// file is named by its full path, as the working directory is not on screen.
+void CTarloView::ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason)
 {
-    m_lastFailure = text;
-    emit commandFailed(text);
-    QMessageBox::warning(this, QStringLiteral("Tarlo"), text);
+    CCommandFailure failure;
+    failure.command = command;
+    failure.path = QDir::current().absoluteFilePath(QString::fromUtf8(kWeightsFileName)).toStdString();
+    failure.reason = reason;
+    emit commandFailed(failure);
 }
 
 // ---- painting -------------------------------------------------------------------------------
@@ -295,10 +264,17 @@ void CTarloView::EraseAll()
     m_image.fill(Qt::white);
 }
 
+// The image has the screen's resolution: at a ratio of 2 a logical pixel is 2 x 2 image pixels,
+// copied to the 2 x 2 screen pixels it covers, so nothing is enlarged.
 void CTarloView::paintEvent(QPaintEvent* event)
 {
+    if (!ImageFitsView())
+        ResizeImage(); // the window went to a screen of another ratio: drawn afresh, as a resize
+    const QRect target = event->rect();
+    const qreal ratio = m_image.devicePixelRatio();
     QPainter painter(this);
-    painter.drawImage(event->rect().topLeft(), m_image, event->rect());
+    painter.drawImage(QRectF(target), m_image,
+                      QRectF(target.x() * ratio, target.y() * ratio, target.width() * ratio, target.height() * ratio));
     emit painted();
 }
 
@@ -307,9 +283,38 @@ void CTarloView::resizeEvent(QResizeEvent*)
     ResizeImage(); // a resize erases the trail, the markers and the name
 }
 
+bool CTarloView::event(QEvent* event)
+{
+    // Moved to a screen of another pixel ratio: a new image at once, not at the next stroke.
+    if (event->type() == QEvent::ScreenChangeInternal && !ImageFitsView()) {
+        ResizeImage();
+        update();
+    }
+    return QWidget::event(event);
+}
+
+QSize CTarloView::LogicalSize() const
+{
+    return size().expandedTo(QSize(1, 1));
+}
+
+QSize CTarloView::DeviceSize(qreal ratio) const
+{
+    const QSize logical = LogicalSize();
+    return QSize(static_cast<int>(std::ceil(logical.width() * ratio)), static_cast<int>(std::ceil(logical.height() * ratio)));
+}
+
+bool CTarloView::ImageFitsView() const
+{
+    const qreal ratio = devicePixelRatioF();
+    return m_image.devicePixelRatio() == ratio && m_image.size() == DeviceSize(ratio);
+}
+
 void CTarloView::ResizeImage()
 {
-    m_image = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    const qreal ratio = devicePixelRatioF();
+    m_image = QImage(DeviceSize(ratio), QImage::Format_RGB32);
+    m_image.setDevicePixelRatio(ratio);
     EraseAll();
 }
 

@@ -7,6 +7,7 @@
 #include "bus/BusAgent.h"
 #include "gesture/GestureConstants.h"
 #include "net/Perceptron.h"
+#include "view/CommandFailure.h"
 #include "training/GestureNetwork.h"
 #include "training/TrainingDefaults.h"
 #include "view/DeviceContext.h"
@@ -39,10 +40,9 @@ public:
     void OnSaveNetwork();
     void OnLoadNetwork();
 
-    // What is on screen: the backing image, the view's own size, RGB32.
+    // What is on screen: the backing image, RGB32, of the view's own size times the screen's
+    // device pixel ratio, which it carries; everything is drawn into it in logical pixels.
     const QImage& Image() const { return m_image; }
-    // The text of the last failure shown to the user, empty if none.
-    const QString& LastFailure() const { return m_lastFailure; }
     // While a training run is in progress.
     bool IsTraining() const { return m_bTraining; }
     // The shortest time between two repaints of a training run, in ms; negative (the default):
@@ -67,8 +67,9 @@ signals:
     // A peer asked the program to leave the bus; emitted from the event loop, after the agent
     // has left, so a receiver may close the window and destroy this view.
     void busDied();
-    // A command failed; text is the message also shown in a box.
-    void commandFailed(const QString& text);
+    // A load or save command did nothing (the network and the file are as they were). The view
+    // shows nothing itself: the window words the failure and shows it.
+    void commandFailed(const tarlo::CCommandFailure& failure);
     // A stroke was named and announced.
     void gestureRecognized(const QString& name);
     // The view was painted (once per paint event), for the tests of training repaints.
@@ -80,6 +81,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     void OnLButtonDown(CPoint point);
@@ -90,13 +92,17 @@ private:
     void RecognizeAndAnnounce();
     void EraseAll();
     void ResizeImage();
-    void ReportFailure(const QString& text);
+    // The view's size in logical pixels (at least 1 x 1), and the image's for a pixel ratio.
+    QSize LogicalSize() const;
+    QSize DeviceSize(qreal ratio) const;
+    // Whether the image has the view's size at the view's current pixel ratio.
+    bool ImageFitsView() const;
+    void ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason);
     CDeviceContext GetDC();
     int RepaintInterval() const;
 
     CStrokeStore m_strokeStore; // the stroke being drawn
     QImage m_image;
-    QString m_lastFailure;
     bool m_bTraining = false;
     int m_repaintIntervalMs = -1;
 };

@@ -15,61 +15,6 @@ int Fail(const char* command, int status, const std::string& message)
     return status;
 }
 
-bool ParseArguments(const char* command, const char* usage, int argc, char** argv, std::span<const COption> options,
-                    std::string* positional, int& status)
-{
-    status = kExitUsage;
-    bool optionsEnded = false;
-    bool havePositional = false;
-    for (int i = 0; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (!optionsEnded && (arg == "--help" || arg == "-h")) {
-            std::printf("usage: tarlo-cli %s %s\n", command, usage);
-            status = 0;
-            return false;
-        }
-        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
-            if (positional == nullptr || havePositional) {
-                Fail(command, kExitUsage, "unexpected argument '" + std::string(arg) + "'");
-                return false;
-            }
-            *positional = arg;
-            havePositional = true;
-            continue;
-        }
-        const std::size_t equals = arg.find('=');
-        const std::string_view name = arg.substr(0, equals);
-        const COption* option = nullptr;
-        for (const COption& candidate : options) {
-            if (name == candidate.name)
-                option = &candidate;
-        }
-        if (option == nullptr || (option->flag != nullptr && equals != std::string_view::npos)) {
-            Fail(command, kExitUsage, "unknown option '" + std::string(arg) + "'");
-            return false;
-        }
-        if (option->flag != nullptr) {
-            *option->flag = true;
-            continue;
-        }
-        std::string_view value;
-        if (equals != std::string_view::npos)
-            value = arg.substr(equals + 1);
-        else if (i + 1 < argc)
-            value = argv[++i];
-        if (value.empty()) {
-            Fail(command, kExitUsage, std::string(name) + " needs a value");
-            return false;
-        }
-        *option->value = value;
-    }
-    return true;
-}
-
 NumberParse ParseWholeNumber(std::string_view text, std::int64_t min, std::int64_t max, std::int64_t& value)
 {
     const char* const first = text.data();

@@ -1,8 +1,8 @@
-// What the train, recognize and features subcommands share: argument matching, whole-number
-// parsing, the stroke-line reader, and loading a weights file with a message that says why it
+// What the train, recognize and features subcommands share: whole-number parsing, the stroke-line reader, and loading a weights file with a message that says why it
 // failed. Plain C++ and POSIX; the numeric core is used, never changed.
 #pragma once
 
+#include "app/CommandLine.h"
 #include "net/Perceptron.h"
 #include "view/StrokeFeatures.h"
 #include "view/StrokeStore.h"
@@ -10,33 +10,17 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 
 namespace tarlo::cli {
 
-// Exit statuses: a failure while working (files, input), a command line that makes no sense.
+// Exit statuses: a failure while working (files, input); a command line that makes no sense is
+// kExitUsage (app/CommandLine.h).
 inline constexpr int kExitFailure = 1;
-inline constexpr int kExitUsage = 2;
 
 // Prints "tarlo-cli COMMAND: MESSAGE" as one line on stderr and returns status.
 int Fail(const char* command, int status, const std::string& message);
-
-// One option of a subcommand: a flag ("--hex") sets *flag; an option with a value ("--out FILE"
-// or "--out=FILE", the value not empty) sets *value. Exactly one of the two pointers is set.
-struct COption {
-    const char* name;
-    std::string* value = nullptr;
-    bool* flag = nullptr;
-};
-
-// Parses a subcommand's arguments against its options. positional, when not null, takes at
-// most one argument that is not an option ("-" included; "--" ends the options). Returns true
-// to run the command; false with status set: 0 once --help (or -h) has printed usage on stdout,
-// kExitUsage once one line on stderr has said what is wrong with the command line.
-bool ParseArguments(const char* command, const char* usage, int argc, char** argv, std::span<const COption> options,
-                    std::string* positional, int& status);
 
 // Whole decimal numbers, optional leading '-', nothing else (no spaces, no '+').
 enum class NumberParse { Ok, NotANumber, OutOfRange };

@@ -15,7 +15,7 @@ namespace tarlo::cli {
 namespace {
 
 constexpr const char* kCommand = "recognize";
-constexpr const char* kUsage = "[--weights FILE] [--scores] [FILE|-]";
+constexpr const char* kHelp = "usage: tarlo-cli recognize [--weights FILE] [--scores] [FILE|-]\n";
 
 // The first of the highest outputs: a later output wins only if strictly greater.
 int Winner(const std::vector<float>& output)
@@ -34,11 +34,13 @@ int RunRecognize(int argc, char** argv)
 {
     std::string weightsPath = kWeightsFileName;
     bool scores = false;
-    std::string inputPath;
-    const COption options[] = {{"--weights", &weightsPath, nullptr}, {"--scores", nullptr, &scores}};
-    int status = 0;
-    if (!ParseArguments(kCommand, kUsage, argc, argv, options, &inputPath, status))
+    std::vector<std::string> files;
+    const CCommandLineOption options[] = {{.name = "--weights", .value = &weightsPath},
+                                          {.name = "--scores", .flag = &scores}};
+    const CCommandLine spec{.program = "tarlo-cli recognize", .help = kHelp, .options = options, .arguments = &files};
+    if (const int status = HandleCommandLine(spec, argc, argv); status >= 0)
         return status;
+    const std::string inputPath = files.empty() ? "" : files[0];
 
     CPerceptron network({kFeatureCount, kHiddenCount, kClassCount});
     std::string error;

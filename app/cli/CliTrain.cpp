@@ -19,7 +19,7 @@ namespace tarlo::cli {
 namespace {
 
 constexpr const char* kCommand = "train";
-constexpr const char* kUsage = "[--iterations N] [--width W] [--out FILE] [--curve FILE]";
+constexpr const char* kHelp = "usage: tarlo-cli train [--iterations N] [--width W] [--out FILE] [--curve FILE]\n";
 
 // The menu's run on a drawing area as wide as the view of the 250-pixel-wide main window (234
 // pixels).
@@ -39,7 +39,7 @@ class CCurveRecorder : public ICurveCanvas {
 public:
     CCurveRecorder(int width, bool showProgress) : m_width(width), m_showProgress(showProgress) {}
 
-    CClipBox GetClipBox() const override { return CClipBox{0, 0, m_width, kCurveBaseline}; }
+    CRect GetClipBox() const override { return CRect{0, 0, m_width, kCurveBaseline}; }
     void MoveTo(int x, int y) override
     {
         m_x = x;
@@ -135,12 +135,12 @@ int RunTrain(int argc, char** argv)
     std::string widthText = std::to_string(kDefaultWidth);
     std::string outPath = kWeightsFileName;
     std::string curvePath;
-    const COption options[] = {{"--iterations", &iterationsText, nullptr},
-                               {"--width", &widthText, nullptr},
-                               {"--out", &outPath, nullptr},
-                               {"--curve", &curvePath, nullptr}};
-    int status = 0;
-    if (!ParseArguments(kCommand, kUsage, argc, argv, options, nullptr, status))
+    const CCommandLineOption options[] = {{.name = "--iterations", .value = &iterationsText},
+                                          {.name = "--width", .value = &widthText},
+                                          {.name = "--out", .value = &outPath},
+                                          {.name = "--curve", .value = &curvePath}};
+    const CCommandLine spec{.program = "tarlo-cli train", .help = kHelp, .options = options};
+    if (const int status = HandleCommandLine(spec, argc, argv); status >= 0)
         return status;
     std::int64_t iterations = 0;
     std::int64_t width = 0;

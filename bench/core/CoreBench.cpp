@@ -11,7 +11,7 @@ namespace {
 
 class CNullCanvas final : public ICurveCanvas {
 public:
-    CClipBox GetClipBox() const override { return {0, 0, 234, 400}; } // the view's drawing width
+    CRect GetClipBox() const override { return {0, 0, 234, 400}; } // the view's drawing width
     void MoveTo(int x, int y) override { benchmark::DoNotOptimize(x + y); }
     void LineTo(int x, int y) override { benchmark::DoNotOptimize(x + y); }
 };

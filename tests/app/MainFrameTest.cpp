@@ -19,6 +19,8 @@
 #include <QToolBar>
 #include <QWindow>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -213,9 +215,54 @@ TEST_F(MainFrameTest, TrainingFromTheMenuChangesTheWeightsAndDrawsTheCurve)
     m_frame->Action(ID_NETWORK_SAVE)->trigger();
     m_frame->Action(ID_NETWORK_CREATE)->trigger();
     EXPECT_NE(View()->m_pNetwork->m_weights, trained);
+    CModalCloser closer;
     m_frame->Action(ID_NETWORK_LOAD)->trigger();
     EXPECT_EQ(View()->m_pNetwork->m_weights, trained);
-    EXPECT_TRUE(View()->LastFailure().isEmpty());
+    EXPECT_TRUE(closer.Titles().empty()) << "no failure shown";
+}
+
+// A load or save that fails from the menu shows one box, in French, naming the file by its
+// full path and saying why; the network and the file stay as they were.
+TEST_F(MainFrameTest, AFailedLoadOrSaveShowsOneFrenchBox)
+{
+    TrainAndSaveWeights();
+    View()->OnLoadNetwork();
+    const std::vector<float> weights = View()->m_pNetwork->m_weights;
+    const std::string file = m_dir.CanonicalFile("test.dat");
+    const struct {
+        const char* why;
+        std::function<void()> spoil;
+        int command;
+        const char* reason;
+        rlim_t fileSizeLimit = RLIM_INFINITY;
+    } cases[] = {
+        {"no file", [&] { QFile::remove(m_dir.File("test.dat")); }, ID_NETWORK_LOAD, "le fichier n'existe pas"},
+        {"a short file", [&] { WriteBytes(m_dir.File("test.dat"), QByteArray(8051, '\x01')); }, ID_NETWORK_LOAD,
+         "il ne fait que 8051 octets sur les 8052 attendus"},
+        {"a file size limit below the file's", [] {}, ID_NETWORK_SAVE, "l'écriture du fichier a échoué", 1000},
+        {"a directory named test.dat",
+         [&] {
+             QFile::remove(m_dir.File("test.dat"));
+             ASSERT_TRUE(QDir(m_dir.Path()).mkdir(QStringLiteral("test.dat")));
+         },
+         ID_NETWORK_LOAD, "c'est un dossier, pas un fichier"},
+        {"a directory in the way of a save", [] {}, ID_NETWORK_SAVE, "c'est un dossier, pas un fichier"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        c.spoil();
+        CModalCloser closer; // runs inside the box's own loop
+        {
+            CFileSizeLimit limit(c.fileSizeLimit);
+            m_frame->Action(c.command)->trigger();
+        }
+        ASSERT_EQ(closer.Texts().size(), 1u) << "one message box";
+        const std::string prefix = c.command == ID_NETWORK_LOAD ? "Impossible de charger le réseau depuis "
+                                                                : "Impossible d'enregistrer le réseau dans ";
+        EXPECT_EQ(closer.Texts()[0].toStdString(), prefix + file + " : " + c.reason);
+        EXPECT_EQ(closer.Titles()[0], QStringLiteral("Tarlo"));
+        EXPECT_EQ(View()->m_pNetwork->m_weights, weights);
+    }
 }
 
 TEST_F(MainFrameTest, QuittingClosesWithoutAskingAndStoresNothing)
@@ -264,11 +311,12 @@ TEST(CommandLineTest, OnlyTheBusOptionIsTaken)
             qputenv("IVYBUS", c.ivybus);
         else
             qunsetenv("IVYBUS");
-        std::string bus, error;
-        const bool ok = CTarloApp::ParseCommandLine(c.args, &bus, &error);
+        CTarloOptions options;
+        std::string error;
+        const bool ok = CTarloApp::ParseCommandLine(c.args, &options, &error);
         EXPECT_EQ(ok, c.bus != nullptr);
         if (ok) {
-            EXPECT_EQ(bus, c.bus);
+            EXPECT_EQ(options.bus, c.bus);
         } else {
             EXPECT_FALSE(error.empty());
         }

@@ -146,6 +146,15 @@ TEST(CliFeatures, RefusesUnknownOptionsAndAnswersHelp)
         EXPECT_EQ(help.out.rfind(std::string("usage: tarlo-cli ") + command + " [", 0), 0u) << help.out;
         EXPECT_EQ(help.err, "");
     }
+    // The version, from the program and from each command, as the build names it.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--version"}, {"train", "--version"}, {"recognize", "--version"}, {"probe", "--version"}}) {
+        SCOPED_TRACE(args.front());
+        const CCliResult version = RunCli(dir.Path(), args);
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, "tarlo-cli 1.1\n");
+        EXPECT_EQ(version.err, "");
+    }
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "help trains nothing";
 }
 

@@ -7,7 +7,7 @@ namespace tarlo::test {
 
 class CNullCanvas final : public ICurveCanvas {
 public:
-    CClipBox GetClipBox() const override { return {}; }
+    CRect GetClipBox() const override { return {}; }
     void MoveTo(int, int) override {}
     void LineTo(int, int) override {}
 };

@@ -7,15 +7,12 @@
 
 #include <QFile>
 #include <QFontMetrics>
-#include <QMessageBox>
-#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <cerrno>
 #include <cstring>
-#include <sys/resource.h>
 
 namespace tarlo {
 namespace {
@@ -39,6 +36,8 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return m_view->windowHandle() && m_view->windowHandle()->isExposed(); }));
         QObject::connect(m_view.get(), &CTarloView::gestureRecognized,
                          [this](const QString& name) { m_names.push_back(name.toStdString()); });
+        QObject::connect(m_view.get(), &CTarloView::commandFailed,
+                         [this](const CCommandFailure& failure) { m_failures.push_back(failure); });
     }
     // The view and a peer that has seen it join.
     void CreateViewAndPeer()
@@ -61,6 +60,7 @@ protected:
     std::unique_ptr<CBusPeer> m_peer;
     std::unique_ptr<CTarloView> m_view;
     std::vector<std::string> m_names;
+    std::vector<CCommandFailure> m_failures;
 };
 
 std::vector<QPoint> Line(QPoint from, QPoint to, int steps)
@@ -325,7 +325,7 @@ TEST_F(TarloViewTest, SaveThenLoadKeepsEveryWeightAndEveryName)
     EXPECT_EQ(QFile(m_dir.File("test.dat")).size(), 8052);
     m_view->OnCreateNetwork();
     m_view->OnLoadNetwork();
-    EXPECT_TRUE(m_view->LastFailure().isEmpty());
+    EXPECT_TRUE(m_failures.empty());
     EXPECT_EQ(m_view->m_pNetwork->m_weights, loaded);
     EXPECT_EQ(Draw(TemplateStroke(21, QPoint(125, 200))), before[0]);
     EXPECT_EQ(Draw(TemplateStroke(24, QPoint(125, 200))), before[1]);
@@ -336,75 +336,60 @@ TEST_F(TarloViewTest, AStartWithoutWeightsFileIsSilent)
     CModalCloser closer;
     CreateView();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(m_view->LastFailure().isEmpty());
-    EXPECT_TRUE(closer.Texts().empty());
+    EXPECT_TRUE(m_failures.empty());
+    EXPECT_TRUE(closer.Titles().empty());
     EXPECT_EQ(Draw(TemplateStroke(4, QPoint(125, 200))), "up") << "a fresh network names every stroke up";
 }
 
-TEST_F(TarloViewTest, AFailedLoadSaysSoAndKeepsTheWeights)
+// The failure, as the view reports it: the load command, the file by its full path, and why.
+// The view itself opens no box; the window words and shows it (tests/app).
+TEST_F(TarloViewTest, AFailedLoadIsReportedAndKeepsTheWeights)
 {
     TrainAndSaveWeights();
     CreateView();
     const std::vector<float> weights = m_view->m_pNetwork->m_weights;
-    // The box says in French what failed and why; nothing of the network's English text.
+    using EKind = CWeightsFileFailure::EKind;
     const struct {
         const char* why;
         std::function<void()> spoil;
-        const char* reason;
+        EKind kind;
+        int systemError;
+        bool directory;
+        unsigned long long size;
     } cases[] = {
-        {"no file", [&] { QFile::remove(m_dir.File("test.dat")); }, "le fichier n'existe pas"},
-        {"a short file",
-         [&] {
-             QFile file(m_dir.File("test.dat"));
-             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-             file.write(QByteArray(8051, '\x01'));
-         },
-         "il ne fait que 8051 octets sur les 8052 attendus"},
+        {"no file", [&] { QFile::remove(m_dir.File("test.dat")); }, EKind::System, ENOENT, false, 0},
+        {"a short file", [&] { WriteBytes(m_dir.File("test.dat"), QByteArray(8051, '\x01')); }, EKind::TooShort, 0,
+         false, 8051},
         {"a directory named test.dat",
          [&] {
              QFile::remove(m_dir.File("test.dat"));
              ASSERT_TRUE(QDir(m_dir.Path()).mkdir(QStringLiteral("test.dat")));
          },
-         "c'est un dossier, pas un fichier"},
+         EKind::NotRegularFile, 0, true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         c.spoil();
-        CModalCloser closer; // runs inside the box's own loop
+        m_failures.clear();
+        CModalCloser closer;
         m_view->OnLoadNetwork();
-        ASSERT_EQ(closer.Texts().size(), 1u) << "one message box";
-        EXPECT_EQ(closer.Texts()[0].toStdString(),
-                  std::string("Impossible de charger le réseau depuis test.dat : ") + c.reason);
-        EXPECT_EQ(m_view->LastFailure(), closer.Texts()[0]);
+        EXPECT_TRUE(closer.Titles().empty()) << "the view opens no box";
+        ASSERT_EQ(m_failures.size(), 1u);
+        const CCommandFailure& failure = m_failures[0];
+        EXPECT_EQ(failure.command, CCommandFailure::ECommand::Load);
+        EXPECT_EQ(failure.path, m_dir.CanonicalFile("test.dat"));
+        EXPECT_EQ(failure.reason.kind, c.kind);
+        EXPECT_EQ(failure.reason.systemError, c.systemError);
+        EXPECT_EQ(failure.reason.directory, c.directory);
+        EXPECT_EQ(failure.reason.size, c.size);
         EXPECT_EQ(m_view->m_pNetwork->m_weights, weights);
     }
 }
 
-// Limits the size of files this process may write, for as long as it lives: as root no
-// permission stops a write, but this does.
-class CFileSizeLimit {
-public:
-    explicit CFileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN); // a write beyond the limit fails with EFBIG instead
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    ~CFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_previous); }
-
-private:
-    rlimit m_previous{};
-};
-
-TEST_F(TarloViewTest, AFailedSaveSaysSoAndLeavesTheOldFile)
+TEST_F(TarloViewTest, AFailedSaveIsReportedAndLeavesTheOldFile)
 {
     TrainAndSaveWeights();
-    QFile file(m_dir.File("test.dat"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray old = file.readAll();
-    file.close();
+    const QByteArray old = ReadBytes(m_dir.File("test.dat"));
     CreateView();
     m_view->OnCreateNetwork(); // all zeros: a save would change the file
 
@@ -413,23 +398,25 @@ TEST_F(TarloViewTest, AFailedSaveSaysSoAndLeavesTheOldFile)
         CFileSizeLimit limit(1000);
         m_view->OnSaveNetwork();
     }
-    ASSERT_EQ(closer.Texts().size(), 1u);
-    EXPECT_EQ(closer.Texts()[0].toStdString(), "Impossible d'enregistrer le réseau dans test.dat : "
-                                                "l'écriture du fichier a échoué");
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), old) << "the previous weights file is intact";
-    file.close();
+    ASSERT_EQ(m_failures.size(), 1u);
+    EXPECT_EQ(m_failures[0].command, CCommandFailure::ECommand::Save);
+    EXPECT_EQ(m_failures[0].path, m_dir.CanonicalFile("test.dat"));
+    EXPECT_EQ(m_failures[0].reason.kind, CWeightsFileFailure::EKind::System);
+    EXPECT_EQ(m_failures[0].reason.systemError, EFBIG);
+    EXPECT_EQ(ReadBytes(m_dir.File("test.dat")), old) << "the previous weights file is intact";
     EXPECT_EQ(QDir(m_dir.Path()).entryList(QDir::Files), QStringList{QStringLiteral("test.dat")})
         << "no temporary file left behind";
 
-    // A directory in the file's place cannot be replaced either, and the box says why.
+    // A directory in the file's place cannot be replaced either.
     ASSERT_TRUE(QFile::remove(m_dir.File("test.dat")));
     ASSERT_TRUE(QDir(m_dir.Path()).mkdir(QStringLiteral("test.dat")));
     m_view->OnSaveNetwork();
-    ASSERT_EQ(closer.Texts().size(), 2u);
-    EXPECT_EQ(closer.Texts()[1].toStdString(), "Impossible d'enregistrer le réseau dans test.dat : "
-                                                "c'est un dossier, pas un fichier");
+    ASSERT_EQ(m_failures.size(), 2u);
+    EXPECT_EQ(m_failures[1].command, CCommandFailure::ECommand::Save);
+    EXPECT_EQ(m_failures[1].reason.kind, CWeightsFileFailure::EKind::NotRegularFile);
+    EXPECT_TRUE(m_failures[1].reason.directory);
     EXPECT_EQ(QDir(m_dir.Path()).entryList(QDir::Files), QStringList{}) << "no temporary file left behind";
+    EXPECT_TRUE(closer.Titles().empty()) << "the view opens no box";
 }
 
 // The run draws its curve into the view and repaints it while it runs, yet handles no input:

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -26,10 +27,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 namespace tarlo::test {
 
@@ -92,10 +97,48 @@ public:
     ~CWorkingDirectory() { QDir::setCurrent(m_previous); }
     QString Path() const { return m_dir.path(); }
     QString File(const char* name) const { return m_dir.filePath(QString::fromUtf8(name)); }
+    // The file's full path as the program names it: through the directory's canonical path.
+    std::string CanonicalFile(const char* name) const
+    {
+        return (QDir(m_dir.path()).canonicalPath() + QLatin1Char('/') + QString::fromUtf8(name)).toStdString();
+    }
 
 private:
     QString m_previous;
     QTemporaryDir m_dir;
+};
+
+// A whole file's bytes (empty if it cannot be read), and a file made of bytes.
+inline QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+inline void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+// Limits the size of files this process may write, for as long as it lives: as root no
+// permission stops a write, but this does.
+class CFileSizeLimit {
+public:
+    explicit CFileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN); // a write beyond the limit fails with EFBIG instead
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit limit = m_previous;
+        limit.rlim_cur = std::min(bytes, m_previous.rlim_max);
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~CFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_previous); }
+    CFileSizeLimit(const CFileSizeLimit&) = delete;
+    CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
+
+private:
+    rlimit m_previous{};
 };
 
 // The menu's training run, with no curve, saved as test.dat in the working directory; its

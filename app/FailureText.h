@@ -1,0 +1,19 @@
+// The window's words for a network command that failed: French, for the message box. The view
+// reports the failure as data (view/CommandFailure.h); this is the one place that words it.
+#pragma once
+
+#include "view/CommandFailure.h"
+
+#include <QString>
+
+namespace tarlo {
+
+// Why the file could not be read (saving false) or written (saving true), e.g.
+// "le fichier n'existe pas" or "il ne fait que 8051 octets sur les 8052 attendus".
+QString FailureReason(const CWeightsFileFailure& reason, bool saving);
+
+// The whole message: "Impossible de charger le réseau depuis PATH : REASON" for a load,
+// "Impossible d'enregistrer le réseau dans PATH : REASON" for a save.
+QString FailureMessage(const CCommandFailure& failure);
+
+} // namespace tarlo
