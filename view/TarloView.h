@@ -12,6 +12,7 @@
 #include "training/TrainingDefaults.h"
 #include "view/DeviceContext.h"
 #include "view/StrokeFeatures.h"
+#include "view/StrokeStore.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -22,9 +23,6 @@
 #include <memory>
 
 namespace tarlo {
-
-// The stroke buffer: points stored per stroke before the shortest segment is merged.
-inline constexpr int kStrokeBufferSize = 1000;
 
 class CTarloView : public QWidget {
     Q_OBJECT
@@ -108,6 +106,7 @@ private:
     CFloatArray m_segSin;
     CFloatArray m_segCos;
 
+    CStrokeStore m_strokeStore; // the stroke being drawn
     QImage m_image;
     bool m_bTraining = false;
     int m_repaintIntervalMs = -1;

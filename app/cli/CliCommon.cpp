@@ -28,15 +28,6 @@ NumberParse ParseWholeNumber(std::string_view text, std::int64_t min, std::int64
     return NumberParse::Ok;
 }
 
-void AppendStrokePoint(CPointArray& points, std::int32_t& nPoints, CPoint point)
-{
-    if (nPoints >= kStrokeCapacity)
-        MergeShortestSegment(points, nPoints);
-    points.resize(static_cast<std::size_t>(nPoints));
-    points.push_back(point);
-    ++nPoints;
-}
-
 CStrokeReader::CStrokeReader(std::FILE* in, std::string inputName) : m_in(in), m_inputName(std::move(inputName)) {}
 
 int CStrokeReader::Get()
@@ -62,6 +53,7 @@ CStrokeReader::Result CStrokeReader::Next(CPointArray& points, std::int32_t& nPo
 {
     points.clear();
     nPoints = 0;
+    m_store.Clear();
     int c = Get();
     if (c == EOF)
         return Result::End;
@@ -102,13 +94,13 @@ CStrokeReader::Result CStrokeReader::Next(CPointArray& points, std::int32_t& nPo
         }
         if (!IsBlank(c) && c != '\n' && c != EOF)
             return Malformed(error, m_column, expected);
-        AppendStrokePoint(points, nPoints,
-                          CPoint{static_cast<std::int32_t>(coordinates[0]), static_cast<std::int32_t>(coordinates[1])});
+        m_store.Add(CPoint{static_cast<std::int32_t>(coordinates[0]), static_cast<std::int32_t>(coordinates[1])});
     }
     if (c == EOF && std::ferror(m_in)) {
         error = m_inputName + ": read error: " + std::strerror(errno);
         return Result::Malformed;
     }
+    m_store.CopyTo(points, nPoints);
     return Result::Stroke;
 }
 

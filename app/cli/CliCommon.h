@@ -5,6 +5,7 @@
 #include "app/CommandLine.h"
 #include "net/Perceptron.h"
 #include "view/StrokeFeatures.h"
+#include "view/StrokeStore.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -25,14 +26,9 @@ int Fail(const char* command, int status, const std::string& message);
 enum class NumberParse { Ok, NotANumber, OutOfRange };
 NumberParse ParseWholeNumber(std::string_view text, std::int64_t min, std::int64_t max, std::int64_t& value);
 
-// The desktop view's stroke buffer holds 1000 points; when it is full, its shortest segment is
-// merged (the reduction's own rule) before the next point is stored, so a long stroke keeps its
-// whole shape in bounded memory and a stroke of under 1000 points is stored unchanged.
-inline constexpr std::int32_t kStrokeCapacity = 1000;
-void AppendStrokePoint(CPointArray& points, std::int32_t& nPoints, CPoint point);
-
 // Reads strokes, one per line: points "x,y" (32-bit integers) separated by spaces or tabs; an
-// empty line is a stroke of no points. Memory stays bounded whatever the line length.
+// empty line is a stroke of no points. A line is stored as the desktop view stores a stroke (the
+// bounded CStrokeStore), so memory stays bounded and time linear whatever the line length.
 class CStrokeReader {
 public:
     enum class Result { Stroke, End, Malformed };
@@ -50,6 +46,7 @@ private:
 
     std::FILE* m_in;
     std::string m_inputName;
+    CStrokeStore m_store;
     long m_line = 0;   // 1-based number of the line being read
     long m_column = 0; // 1-based column of the last character read
 };
