@@ -46,21 +46,25 @@ void CTarloApp::ExitInstance()
     m_pDocument.reset();
 }
 
-const char* const kTarloHelp = "usage: tarlo [-b BUS]\n"
-                                "  -b BUS     the Ivy bus to join, \"domain[,domain...]:port\"; without it, the\n"
-                                "             IVYBUS environment variable, else 127.255.255.255:2010\n"
-                                "  --version  the version\n";
+const char* const kTarloHelp = "usage: tarlo [-b BUS] [--min-score S]\n"
+                                "  -b BUS         the Ivy bus to join, \"domain[,domain...]:port\"; without it, the\n"
+                                "                 IVYBUS environment variable, else 127.255.255.255:2010\n"
+                                "  --min-score S  name a stroke only when its highest output is at least S (0 to 1,\n"
+                                "                 default 0); otherwise show ? and send nothing\n"
+                                "  --version      the version\n";
 
-// The only option is -b BUS; any argument that is not an option can only be a mistake, as the
-// program opens no documents.
+// The options are -b BUS and --min-score S; any argument that is not an option can only be a
+// mistake, as the program opens no documents.
 bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options, std::string* error)
 {
     std::string bus;
+    std::string minScore = "0";
     const CCommandLineOption table[] = {
         {.name = "-b",
          .value = &bus,
          .emptyValueAllowed = true,
          .missingValue = "option -b needs a bus address, for example -b 127.255.255.255:2010"},
+        {.name = "--min-score", .value = &minScore},
     };
     const CCommandLine spec{.program = "tarlo", .help = kTarloHelp, .options = table};
     std::vector<std::string> rest;
@@ -76,6 +80,8 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options
     case ECommandLine::Refused:
         return false;
     }
+    if (!ParseMinScore(minScore, &options->minScore, error))
+        return false;
     options->bus = ResolveBusAddress(bus.c_str(), kIvyDefaultBus);
     // A bus whose port cannot be read would leave the program alone and silent on no bus at all.
     if (const tarlo::BusAddress parsed = ParseBusAddress(options->bus); !parsed.ok) {
@@ -90,7 +96,7 @@ bool CTarloApp::InitInstance()
     std::string error;
     CTarloOptions options;
     if (!ParseCommandLine(arguments(), &options, &error)) {
-        std::fprintf(stderr, "tarlo: %s\nusage: tarlo [-b BUS]\n", error.c_str());
+        std::fprintf(stderr, "tarlo: %s\nusage: tarlo [-b BUS] [--min-score S]\n", error.c_str());
         return false;
     }
     m_busAddress = options.bus;
@@ -101,6 +107,7 @@ bool CTarloApp::InitInstance()
     m_pDocument->OnNewDocument();
     m_pMainFrame = std::make_unique<CMainFrame>(m_busAddress.c_str());
     m_pMainFrame->SetAppCommandHandler([this](int id) { OnCommand(id); });
+    m_pMainFrame->View()->SetMinScore(options.minScore);
 
     m_pMainFrame->move(kFrameX, kFrameY);
     m_pMainFrame->resize(kFrameWidth, kFrameHeight);

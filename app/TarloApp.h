@@ -18,6 +18,7 @@ class CTarloDoc;
 // CTarloApp::ParseCommandLine's table.
 struct CTarloOptions {
     std::string bus; // the bus to join, resolved: -b, else IVYBUS, else 127.255.255.255:2010
+    float minScore = 0.0f; // --min-score: strokes whose highest output is below it stay unnamed
 };
 
 // The help of `tarlo --help`.
