@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace tarlo {
@@ -75,6 +77,51 @@ protected:
         return false;
     }
 
+    // The probe, then Tarlo in dir on a bus of the test's own, its window found and checked at
+    // (100, 100), 250 x 400; the window's id, or "" after a failed check.
+    QString StartProbeAndTarlo(const CWorkingDirectory& dir)
+    {
+        QString window;
+        StartProbeAndTarlo(dir, window);
+        return window;
+    }
+    void StartProbeAndTarlo(const CWorkingDirectory& dir, QString& window)
+    {
+        const std::string bus = FreeBusAddress();
+
+        // The probe first, and its announcement out before Tarlo starts, so that Tarlo's own
+        // announcement is the one that brings them together.
+        QUdpSocket listener;
+        const auto port = static_cast<quint16>(std::stoi(bus.substr(bus.rfind(':') + 1)));
+        ASSERT_TRUE(listener.bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+        m_probe.process->setProcessEnvironment(m_environment);
+        m_probe.process->start(QStringLiteral(TARLO_CLI_PATH), {QStringLiteral("probe"), QStringLiteral("-b"), QString::fromStdString(bus)});
+        ASSERT_TRUE(m_probe.process->waitForStarted(5000));
+        ASSERT_TRUE(WaitFor([&] { return listener.hasPendingDatagrams(); }, 10000)) << "the probe never joined the bus";
+
+        m_tarlo.process->setProcessEnvironment(m_environment);
+        m_tarlo.process->setWorkingDirectory(dir.Path());
+        m_tarlo.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_tarlo.process->start(QStringLiteral(TARLO_PATH), {QStringLiteral("-b"), QString::fromStdString(bus)});
+        ASSERT_TRUE(m_tarlo.process->waitForStarted(5000));
+        ASSERT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Ready"))) << m_probeOutput.toStdString();
+        EXPECT_TRUE(ProbeSaid(QStringLiteral("connected Tarlo")));
+
+        const QString found = XDoTool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
+                                       QStringLiteral("--name"), QStringLiteral("^Reconnaisseur de Geste$")})
+                                  .split(QLatin1Char('\n'))
+                                  .first();
+        ASSERT_FALSE(found.isEmpty());
+        const QStringList geometry = XDoTool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), found})
+                                         .split(QLatin1Char('\n'));
+        ASSERT_TRUE(geometry.contains(QStringLiteral("X=100")) && geometry.contains(QStringLiteral("Y=100")))
+            << geometry.join(' ').toStdString();
+        EXPECT_TRUE(geometry.contains(QStringLiteral("WIDTH=250")) && geometry.contains(QStringLiteral("HEIGHT=400")))
+            << geometry.join(' ').toStdString();
+        m_origin = QPoint(100, 100);
+        window = found;
+    }
+
     // Runs xdotool with args to its end; its standard output.
     QString XDoTool(const QStringList& args)
     {
@@ -88,10 +135,22 @@ protected:
     }
 
     // Lines the probe printed so far.
-    bool ProbeSaid(const QString& line)
+    // Whether the probe printed line (or, with prefix, a line starting with it).
+    bool ProbeSaid(const QString& line, bool prefix = false)
     {
         m_probeOutput += QString::fromUtf8(m_probe.process->readAllStandardOutput());
-        return m_probeOutput.split(QLatin1Char('\n')).contains(line);
+        const QStringList lines = m_probeOutput.split(QLatin1Char('\n'));
+        return prefix ? std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(line); })
+                      : lines.contains(line);
+    }
+    // The visible windows on the display: a menu that opens adds one.
+    int VisibleWindows()
+    {
+        QProcess xdotool;
+        xdotool.setProcessEnvironment(m_environment);
+        xdotool.start(m_xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), QStringLiteral(".*")});
+        xdotool.waitForFinished(15000);
+        return static_cast<int>(QString::fromUtf8(xdotool.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
     }
     bool WaitForProbe(const QString& line, int timeoutMs = 10000)
     {
@@ -138,38 +197,8 @@ TEST_F(EndToEndTest, StrokesAndKeyboardMenuReachTheBus)
     ASSERT_TRUE(weights.open(QIODevice::ReadOnly));
     const QByteArray trained = weights.readAll();
     weights.close();
-    const std::string bus = FreeBusAddress();
-
-    // The probe first, and its announcement out before Tarlo starts, so that Tarlo's own
-    // announcement is the one that brings them together.
-    QUdpSocket listener;
-    const auto port = static_cast<quint16>(std::stoi(bus.substr(bus.rfind(':') + 1)));
-    ASSERT_TRUE(listener.bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
-    m_probe.process->setProcessEnvironment(m_environment);
-    m_probe.process->start(QStringLiteral(TARLO_CLI_PATH), {QStringLiteral("probe"), QStringLiteral("-b"), QString::fromStdString(bus)});
-    ASSERT_TRUE(m_probe.process->waitForStarted(5000));
-    ASSERT_TRUE(WaitFor([&] { return listener.hasPendingDatagrams(); }, 10000)) << "the probe never joined the bus";
-
-    m_tarlo.process->setProcessEnvironment(m_environment);
-    m_tarlo.process->setWorkingDirectory(dir.Path());
-    m_tarlo.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_tarlo.process->start(QStringLiteral(TARLO_PATH), {QStringLiteral("-b"), QString::fromStdString(bus)});
-    ASSERT_TRUE(m_tarlo.process->waitForStarted(5000));
-    ASSERT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Ready"))) << m_probeOutput.toStdString();
-    EXPECT_TRUE(ProbeSaid(QStringLiteral("connected Tarlo")));
-
-    const QString window = XDoTool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
-                                    QStringLiteral("--name"), QStringLiteral("^Reconnaisseur de Geste$")})
-                               .split(QLatin1Char('\n'))
-                               .first();
+    const QString window = StartProbeAndTarlo(dir);
     ASSERT_FALSE(window.isEmpty());
-    const QStringList geometry = XDoTool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
-                                     .split(QLatin1Char('\n'));
-    ASSERT_TRUE(geometry.contains(QStringLiteral("X=100")) && geometry.contains(QStringLiteral("Y=100")))
-        << geometry.join(' ').toStdString();
-    EXPECT_TRUE(geometry.contains(QStringLiteral("WIDTH=250")) && geometry.contains(QStringLiteral("HEIGHT=400")))
-        << geometry.join(' ').toStdString();
-    m_origin = QPoint(100, 100);
 
     DrawWithMouse(DownLeftStroke());
     EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=down-left"))) << m_probeOutput.toStdString();
@@ -188,6 +217,59 @@ TEST_F(EndToEndTest, StrokesAndKeyboardMenuReachTheBus)
     EXPECT_TRUE(WaitForProbe(QStringLiteral("disconnected Tarlo")));
     ASSERT_TRUE(weights.open(QIODevice::ReadOnly));
     EXPECT_EQ(weights.readAll(), trained) << "quitting saves nothing over the weights";
+}
+
+// A five-pointed star, about 160 pixels across, 12 positions per edge: no template's shape.
+std::vector<QPoint> StarStroke()
+{
+    const double pi = 3.14159265358979;
+    std::vector<QPoint> points;
+    const int order[] = {3, 0, 2, 4, 1, 3};
+    for (int edge = 0; edge < 5; ++edge) {
+        const double a0 = order[edge] * 72.0 * pi / 180.0, a1 = order[edge + 1] * 72.0 * pi / 180.0;
+        for (int i = 0; i < 12; ++i) {
+            const double t = i / 12.0;
+            const double x = std::sin(a0) + (std::sin(a1) - std::sin(a0)) * t;
+            const double y = -std::cos(a0) + (-std::cos(a1) + std::cos(a0)) * t;
+            points.push_back(QPoint(static_cast<int>(std::lround(125 + 80 * x)), static_cast<int>(std::lround(200 + 80 * y))));
+        }
+    }
+    points.push_back(points.front());
+    return points;
+}
+
+// Teach a star as "helix" from the context menu, train from the keyboard, and the next star is
+// announced as helix.
+TEST_F(EndToEndTest, ATaughtStrokeIsAnnouncedWithItsTaughtName)
+{
+    CWorkingDirectory dir;
+    TrainAndSaveWeights();
+    const QString window = StartProbeAndTarlo(dir);
+    ASSERT_FALSE(window.isEmpty());
+    XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+
+    DrawWithMouse(StarStroke());
+    ASSERT_TRUE(WaitFor([&] { return ProbeSaid(QStringLiteral("Tarlo: Tarlo Gesture="), true); }, 10000));
+    ASSERT_FALSE(ProbeSaid(QStringLiteral("Tarlo: Tarlo Gesture=helix"))) << "a star is no helix yet";
+
+    // A right click opens the names; Down 21 times selects "helix" (class 20), Return teaches it.
+    const int popupsBefore = VisibleWindows();
+    XDoTool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("300"), QStringLiteral("click"), QStringLiteral("3")});
+    ASSERT_TRUE(WaitFor([&] { return VisibleWindows() > popupsBefore; }, 10000)) << "no menu opened";
+    QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")};
+    for (int i = 0; i < 21; ++i)
+        keys << QStringLiteral("Down");
+    XDoTool(keys << QStringLiteral("Return"));
+    ASSERT_TRUE(WaitFor([&] { return ReadBytes(dir.File("examples.txt")).startsWith("helix\t"); }, 10000))
+        << ReadBytes(dir.File("examples.txt")).toStdString();
+
+    // Alt+T, "a" for "&Apprendre du réseau": the run takes examples.txt. A stroke straight down
+    // after it is named only once the run is over.
+    XDoTool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("alt+t"), QStringLiteral("a")});
+    DrawWithMouse({QPoint(30, 100), QPoint(30, 250)});
+    ASSERT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=down"))) << m_probeOutput.toStdString();
+    DrawWithMouse(StarStroke());
+    EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=helix"))) << m_probeOutput.toStdString();
 }
 
 // Started by hand where there is no display, tarlo says so in one line and how to run it,
