@@ -1,5 +1,8 @@
 #include "GestureTables.h"
 
+#include <cassert>
+#include <cstddef>
+
 namespace tarlo {
 
 const char* const GestureNames[kClassCount] = {
@@ -44,5 +47,16 @@ const float GestureTemplates[kClassCount][kSegmentCount] = {
     /* 27 M */ {180, 180, 180, 180, 45, 45, 45, 45, 135, 135, 135, 135, 0, 0, 0, 0},
     /* 28 W */ {30, 30, 30, 30, 30, 150, 150, 150, 30, 30, 30, 150, 150, 150, 150, 150},
 };
+
+int WinningClass(std::span<const float> outputs)
+{
+    assert(!outputs.empty());
+    std::size_t winner = 0;
+    for (std::size_t c = 1; c < outputs.size(); ++c) {
+        if (outputs[c] > outputs[winner])
+            winner = c;
+    }
+    return static_cast<int>(winner);
+}
 
 } // namespace tarlo

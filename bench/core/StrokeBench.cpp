@@ -2,6 +2,7 @@
 // (the view's largest), and one stroke's features plus the forward pass of the 32-32-29 network
 // that names it (target: under 20 us on one core).
 #include "gesture/GestureConstants.h"
+#include "gesture/GestureTables.h"
 #include "net/Perceptron.h"
 #include "view/StrokeFeatures.h"
 
@@ -60,12 +61,7 @@ void FeaturesAndForward(benchmark::State& state)
         std::int32_t nPoints = static_cast<std::int32_t>(points.size());
         ExtractFeatures(points, nPoints, kPointCount, segCos, segSin, input);
         network.Forward(input, output);
-        int winner = 0;
-        for (int c = 1; c < kClassCount; ++c) {
-            if (output[c] > output[winner])
-                winner = c;
-        }
-        benchmark::DoNotOptimize(winner);
+        benchmark::DoNotOptimize(WinningClass(output));
     }
 }
 BENCHMARK(FeaturesAndForward)->Arg(20)->Arg(200)->Arg(999)->Unit(benchmark::kMicrosecond);
