@@ -5,6 +5,8 @@
 
 namespace tarlo {
 
+// The tables keep their columns.
+// clang-format off
 const char* const GestureNames[kClassCount] = {
     "up",         "down",        "up-down",     "down-up",         "right",
     "left",       "right-left",  "left-right",  "down-right",      "up-left",
@@ -47,6 +49,7 @@ const float GestureTemplates[kClassCount][kSegmentCount] = {
     /* 27 M */ {180, 180, 180, 180, 45, 45, 45, 45, 135, 135, 135, 135, 0, 0, 0, 0},
     /* 28 W */ {30, 30, 30, 30, 30, 150, 150, 150, 30, 30, 30, 150, 150, 150, 150, 150},
 };
+// clang-format on
 
 int WinningClass(std::span<const float> outputs)
 {

@@ -42,7 +42,8 @@ bool CGestureNetwork::GetExample(int reserved, std::uint16_t iteration, CFloatAr
     assert(input.size() == InputCount() && target.size() == OutputCount());
     const std::size_t classCount = OutputCount();
     const std::size_t angleCount = InputCount() / 2u;
-    assert(classCount <= static_cast<std::size_t>(kClassCount) && angleCount <= static_cast<std::size_t>(kSegmentCount));
+    assert(classCount <= static_cast<std::size_t>(kClassCount) &&
+           angleCount <= static_cast<std::size_t>(kSegmentCount));
 
     const std::size_t gestureClass = static_cast<std::size_t>(DrawRandom()) % classCount;
     const float* angles = GestureTemplates[gestureClass];
