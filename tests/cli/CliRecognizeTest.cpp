@@ -114,22 +114,22 @@ TEST_F(CliRecognize, RefusesBadWeightsAndBadLines)
         std::vector<std::string> args;
         std::string input;
         int status;
-        const char* message;
+        const char* message; // "{dir}/" stands for the directory's full path
         const char* out;
     };
     const std::vector<Case> cases = {
         {"missing weights", {"--weights", "none.dat"}, "0,0 0,10\n", 1,
-         "cannot load weights from none.dat: No such file or directory", ""},
+         "cannot load weights from {dir}/none.dat: No such file or directory", ""},
         {"short weights", {"--weights", "short.dat"}, "0,0 0,10\n", 1,
-         "cannot load weights from short.dat: 120 bytes, expected 8052", ""},
-        {"a directory named test.dat", {}, "0,0 0,10\n", 1, "cannot load weights from test.dat: not a regular file",
-         ""},
+         "cannot load weights from {dir}/short.dat: 120 bytes, expected 8052", ""},
+        {"a directory named test.dat", {}, "0,0 0,10\n", 1,
+         "cannot load weights from {dir}/test.dat: a directory, not a regular file", ""},
         {"malformed third line", {"--weights", "good.dat"}, "0,0 0,10\n\n0,0 0,10 x\n0,0 10,0\n", 1,
          "stdin: line 3, column 10: malformed stroke", "down\nrejected\n"},
         {"malformed line of a file", {"--weights", "good.dat", "strokes.txt"}, "", 1,
-         "strokes.txt: line 2, column 10: malformed stroke", "down\n"},
+         "{dir}/strokes.txt: line 2, column 10: malformed stroke", "down\n"},
         {"missing input file", {"--weights", "good.dat", "none.txt"}, "", 1,
-         "cannot read strokes from none.txt: No such file or directory", ""},
+         "cannot read strokes from {dir}/none.txt: No such file or directory", ""},
         {"unknown option", {"--weights", "good.dat", "--hex"}, "", 2, "unknown option '--hex'", ""},
         {"two inputs", {"--weights", "good.dat", "a.txt", "b.txt"}, "", 2, "unexpected argument 'b.txt'", ""},
         {"weights option without a file", {"--weights"}, "", 2, "--weights needs a value", ""},
@@ -140,7 +140,7 @@ TEST_F(CliRecognize, RefusesBadWeightsAndBadLines)
         args.insert(args.end(), c.args.begin(), c.args.end());
         const CCliResult result = RunCli(dir.Path(), args, c.input);
         EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(result.err.rfind(std::string("tarlo-cli recognize: ") + c.message, 0), 0u) << result.err;
+        EXPECT_EQ(result.err.rfind("tarlo-cli recognize: " + InDirectory(c.message, dir.Path()), 0), 0u) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
         EXPECT_EQ(result.out, c.out);
     }
