@@ -19,6 +19,9 @@ struct CCliResult {
 // pseudo-terminal instead, and err receives what was written to it.
 CCliResult RunCli(const std::filesystem::path& workdir, const std::vector<std::string>& args,
                   const std::string& stdinText = "", bool onTerminal = false);
+// The same with stdin opened from stdinPath (read only), which may name a directory.
+CCliResult RunCliReading(const std::filesystem::path& workdir, const std::vector<std::string>& args,
+                         const std::filesystem::path& stdinPath);
 
 // A fresh directory under the system's temporary directory, removed by the destructor.
 class CTempDir {
