@@ -24,7 +24,6 @@
 
 namespace tarlo {
 
-
 class CTarloView : public QWidget {
     Q_OBJECT
 
@@ -49,19 +48,10 @@ public:
     // one frame of the view's screen, 16 ms where the screen does not say.
     void SetTrainingRepaintInterval(int milliseconds) { m_repaintIntervalMs = milliseconds; }
 
-    // The members, in their documented order; open, as the commands and the tests read them.
-    std::unique_ptr<CBusAgent> m_pAgent;
-    std::unique_ptr<CGestureNetwork> m_pNetwork;
-    CPoint m_ptPrevious;
-    CPoint m_ptCurrent;
-    CPointArray m_points;
-    std::int32_t m_nPoints = 0;
-    std::int32_t m_bDrawing = 0;
-    std::uint16_t m_nTargetPoints = kPointCount;
-    CFloatArray m_input;
-    CFloatArray m_output;
-    CFloatArray m_segSin;
-    CFloatArray m_segCos;
+    // The current network (a new one after OnCreateNetwork) and the bus agent, to look at; only
+    // the view's commands change them.
+    const CGestureNetwork& Network() const { return *m_pNetwork; }
+    const CBusAgent& Agent() const { return *m_pAgent; }
 
 signals:
     // A peer asked the program to leave the bus; emitted from the event loop, after the agent
@@ -101,10 +91,28 @@ private:
     CDeviceContext GetDC();
     int RepaintInterval() const;
 
+    // The members, in their documented order. The stroke buffer holds m_nPoints points while
+    // m_bDrawing is 1; after a stroke it keeps the 17 resampled points until the next one.
+    std::unique_ptr<CBusAgent> m_pAgent;
+    std::unique_ptr<CGestureNetwork> m_pNetwork;
+    CPoint m_ptPrevious;
+    CPoint m_ptCurrent;
+    CPointArray m_points;
+    std::int32_t m_nPoints = 0;
+    std::int32_t m_bDrawing = 0;
+    std::uint16_t m_nTargetPoints = kPointCount;
+    CFloatArray m_input;
+    CFloatArray m_output;
+    CFloatArray m_segSin;
+    CFloatArray m_segCos;
+
     CStrokeStore m_strokeStore; // the stroke being drawn
     QImage m_image;
     bool m_bTraining = false;
     int m_repaintIntervalMs = -1;
+
+    // The tests' view of the stroke buffer and their hold on the network (tests/view).
+    friend class CTarloViewTestPeer;
 };
 
 } // namespace tarlo

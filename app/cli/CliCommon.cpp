@@ -1,11 +1,10 @@
 #include "CliCommon.h"
 
-#include <sys/stat.h>
-
 #include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 
 namespace tarlo::cli {
 
@@ -122,11 +121,12 @@ int ForEachStroke(const char* command, const std::string& inputPath,
                   const std::function<void(CPointArray& points, std::int32_t& nPoints)>& onStroke)
 {
     const bool fromStdin = inputPath.empty() || inputPath == "-";
-    std::FILE* in = fromStdin ? stdin : std::fopen(inputPath.c_str(), "r");
+    const std::string inputName = fromStdin ? "stdin" : FullPath(inputPath);
+    std::FILE* in = fromStdin ? stdin : std::fopen(inputName.c_str(), "r");
     if (in == nullptr)
-        return Fail(command, kExitFailure, "cannot read strokes from " + inputPath + ": " + std::strerror(errno));
+        return Fail(command, kExitFailure, "cannot read strokes from " + inputName + ": " + std::strerror(errno));
 
-    CStrokeReader reader(in, fromStdin ? "stdin" : inputPath);
+    CStrokeReader reader(in, inputName);
     CPointArray points;
     std::int32_t nPoints = 0;
     std::string error;
@@ -152,27 +152,16 @@ int ForEachStroke(const char* command, const std::string& inputPath,
 
 bool LoadWeights(CPerceptron& network, const std::string& path, std::string& error)
 {
-    std::string loaderError;
-    if (network.Load(path.c_str(), &loaderError))
-        return true;
+    // The loader's own report names the file and says why: missing, not a regular file (and
+    // what it is instead), or its size against the size expected.
+    return network.Load(FullPath(path).c_str(), &error);
+}
 
-    // Say why in the terms of the file itself; the loader's own message (which names the file
-    // and says why already) is the fallback.
-    const long long expected = static_cast<long long>(network.m_weights.size()) * 4;
-    std::string reason;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        reason = std::strerror(errno);
-    else if (!S_ISREG(info.st_mode))
-        reason = "not a regular file";
-    else if (info.st_size < expected)
-        reason = std::to_string(static_cast<long long>(info.st_size)) + " bytes, expected " + std::to_string(expected);
-    if (reason.empty() && !loaderError.empty()) {
-        error = loaderError;
-        return false;
-    }
-    error = "cannot load weights from " + path + ": " + (reason.empty() ? "unreadable" : reason);
-    return false;
+std::string FullPath(const std::string& path)
+{
+    std::error_code failed;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, failed);
+    return failed || path.empty() ? path : absolute.lexically_normal().string();
 }
 
 std::string FloatBits(float value)

@@ -53,7 +53,8 @@ private:
     long m_column = 0; // 1-based column of the last character read
 };
 
-// Reads the strokes of inputPath ("-" or empty: stdin) and calls onStroke(points, nPoints) for
+// Reads the strokes of inputPath ("-" or empty: stdin; a file is named by its full path in
+// messages) and calls onStroke(points, nPoints) for
 // each line, in order, flushing stdout after each so that a pipe sees every answer at once.
 // Returns 0, or kExitFailure after one line on stderr for an unreadable input, a malformed line
 // (the lines before it have been answered) or a failed write to stdout.
@@ -61,9 +62,13 @@ int ForEachStroke(const char* command, const std::string& inputPath,
                   const std::function<void(CPointArray& points, std::int32_t& nPoints)>& onStroke);
 
 // Loads a weights file as the desktop program does (all or nothing, activation installed). On
-// failure the message names the file and says why: missing, not a regular file, or its size
-// against the 8052 bytes expected.
+// failure the message names the file by its full path and says why: missing, not a regular
+// file, or its size against the 8052 bytes expected.
 bool LoadWeights(CPerceptron& network, const std::string& path, std::string& error);
+
+// path made absolute against the working directory and without "." or ".." steps, as messages
+// name files (the user may not know where the command ran); path itself if that cannot be done.
+std::string FullPath(const std::string& path);
 
 // A 32-bit float as the 8 lower-case hex digits of its bit pattern.
 std::string FloatBits(float value);

@@ -32,6 +32,14 @@ CTempDir::~CTempDir()
     fs::remove_all(m_path, ignored);
 }
 
+std::string InDirectory(std::string message, const fs::path& dir)
+{
+    const std::string full = fs::canonical(dir).string();
+    for (std::size_t at = message.find("{dir}"); at != std::string::npos; at = message.find("{dir}", at + full.size()))
+        message.replace(at, 5, full);
+    return message;
+}
+
 std::string ReadFile(const fs::path& path)
 {
     std::ifstream in(path, std::ios::binary);

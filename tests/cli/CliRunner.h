@@ -37,6 +37,9 @@ private:
     std::filesystem::path m_path;
 };
 
+// message with every "{dir}" replaced by the canonical path of dir, as tarlo-cli names files.
+std::string InDirectory(std::string message, const std::filesystem::path& dir);
+
 std::string ReadFile(const std::filesystem::path& path);
 void WriteFile(const std::filesystem::path& path, const std::string& content);
 std::vector<std::string> SplitLines(const std::string& text);
