@@ -4,7 +4,6 @@
 #include "app/FailureText.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -122,12 +121,6 @@ QAction* CMainFrame::Action(int commandId) const
             return action;
     }
     return nullptr;
-}
-
-// The document is never modified, so closing asks nothing and saves nothing.
-void CMainFrame::closeEvent(QCloseEvent* event)
-{
-    event->accept();
 }
 
 } // namespace tarlo

@@ -78,6 +78,13 @@ TEST_F(MainFrameTest, StartsWithOneWindowAtItsPlaceAndTitle)
     EXPECT_STREQ(View()->Agent().m_busAddress, m_bus.c_str());
 }
 
+// The command numbers are fixed: the program's own from 32771, the standard ones as usual.
+static_assert(ID_NETWORK_CREATE == 32771 && ID_NETWORK_TRAIN == 32772 && ID_NETWORK_SAVE == 32773 &&
+              ID_NETWORK_LOAD == 32774);
+static_assert(ID_FILE_NEW == 57600 && ID_FILE_OPEN == 57601 && ID_FILE_SAVE == 57603);
+static_assert(ID_EDIT_COPY == 57634 && ID_EDIT_CUT == 57635 && ID_EDIT_PASTE == 57637 && ID_EDIT_UNDO == 57643);
+static_assert(ID_APP_ABOUT == 57664 && ID_APP_EXIT == 57665 && ID_NEXT_PANE == 57680 && ID_PREV_PANE == 57681);
+
 TEST_F(MainFrameTest, TheMenuHasItsTextsOrderAndCommandNumbers)
 {
     const QList<QAction*> bar = m_frame->menuBar()->actions();
@@ -103,10 +110,6 @@ TEST_F(MainFrameTest, TheMenuHasItsTextsOrderAndCommandNumbers)
             EXPECT_EQ(items[i]->data().toInt(), actions[i].id);
         }
     }
-    EXPECT_EQ(ID_NETWORK_CREATE, 32771);
-    EXPECT_EQ(ID_NETWORK_LOAD, 32774);
-    EXPECT_EQ(ID_APP_ABOUT, 57664);
-    EXPECT_EQ(ID_APP_EXIT, 57665);
 
     const QList<QAction*> help = bar[1]->menu()->actions();
     ASSERT_EQ(help.size(), 1);

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <sstream>
 #include <string>
@@ -185,6 +187,21 @@ TEST(CliFeatures, RefusesUnknownOptionsAndAnswersHelp)
         EXPECT_EQ(version.err, "");
     }
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "help trains nothing";
+}
+
+// The runner's deadline: a child that would wait for ever (here for a writer on a FIFO) is
+// killed, and its test fails instead of hanging the run.
+TEST(CliRunner, AChildPastItsDeadlineIsKilled)
+{
+    const CTempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const CCliResult result = RunCli(dir.Path(), {"features", "fifo"}, "", false, 300);
+    EXPECT_TRUE(result.killed);
+    EXPECT_EQ(result.status, -1);
+
+    const CCliResult quick = RunCli(dir.Path(), {"features"}, "0,0 0,10\n", false, 30000);
+    EXPECT_FALSE(quick.killed);
+    EXPECT_EQ(quick.status, 0);
 }
 
 } // namespace

@@ -1,10 +1,15 @@
 #include "CliRunner.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -98,7 +103,7 @@ namespace {
 }
 
 CCliResult Run(const fs::path& workdir, const std::vector<std::string>& args, const fs::path& stdinPath,
-               bool onTerminal)
+               bool onTerminal, int deadlineMs)
 {
     const CTempDir io;
 
@@ -121,25 +126,52 @@ CCliResult Run(const fs::path& workdir, const std::vector<std::string>& args, co
         ExecCli(workdir, io.Path(), stdinPath, args, slave);
 
     CCliResult result;
-    if (onTerminal) {
+    if (onTerminal)
         ::close(slave);
-        // Read until the child's side closes (EIO on Linux), so that it never blocks on a full terminal.
-        char buffer[4096];
-        for (;;) {
+    // Wait for the child's exit, and read the terminal meanwhile so that the child never blocks on
+    // it; a pidfd makes the exit an event to poll for, beside the terminal.
+    const int exitFd = static_cast<int>(::syscall(SYS_pidfd_open, pid, 0));
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(deadlineMs);
+    int status = 0;
+    bool exited = false;
+    while (!exited) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            ::kill(pid, SIGKILL);
+            result.killed = true;
+            break;
+        }
+        pollfd watched[2] = {{exitFd, POLLIN, 0}, {master, POLLIN, 0}};
+        // Without a pidfd (an old kernel), look again every 10 ms.
+        const int timeout = exitFd >= 0 ? static_cast<int>(left.count()) : std::min<int>(10, static_cast<int>(left.count()));
+        if (::poll(watched, 2, timeout) < 0 && errno != EINTR)
+            throw std::runtime_error("poll failed");
+        if (master >= 0 && (watched[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+            char buffer[4096];
             const ssize_t n = ::read(master, buffer, sizeof buffer);
             if (n > 0)
                 result.err.append(buffer, static_cast<std::size_t>(n));
-            else if (n < 0 && errno == EINTR)
-                continue;
-            else
-                break;
+            else if (!(n < 0 && errno == EINTR)) {
+                ::close(master); // the child's side is closed (EIO on Linux)
+                master = -1;
+            }
         }
+        exited = ::waitpid(pid, &status, WNOHANG) == pid;
+    }
+    if (!exited) {
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    if (exitFd >= 0)
+        ::close(exitFd);
+    if (master >= 0) { // what is left on the terminal after the exit
+        char buffer[4096];
+        ::fcntl(master, F_SETFL, O_NONBLOCK);
+        for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;)
+            result.err.append(buffer, static_cast<std::size_t>(n));
         ::close(master);
     }
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    result.status = !result.killed && WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     result.out = ReadFile(io / "stdout");
     if (!onTerminal)
         result.err = ReadFile(io / "stderr");
@@ -149,16 +181,17 @@ CCliResult Run(const fs::path& workdir, const std::vector<std::string>& args, co
 } // namespace
 
 CCliResult RunCli(const fs::path& workdir, const std::vector<std::string>& args, const std::string& stdinText,
-                  bool onTerminal)
+                  bool onTerminal, int deadlineMs)
 {
     const CTempDir input;
     WriteFile(input / "stdin", stdinText);
-    return Run(workdir, args, input / "stdin", onTerminal);
+    return Run(workdir, args, input / "stdin", onTerminal, deadlineMs);
 }
 
-CCliResult RunCliReading(const fs::path& workdir, const std::vector<std::string>& args, const fs::path& stdinPath)
+CCliResult RunCliReading(const fs::path& workdir, const std::vector<std::string>& args, const fs::path& stdinPath,
+                         int deadlineMs)
 {
-    return Run(workdir, args, stdinPath, false);
+    return Run(workdir, args, stdinPath, false, deadlineMs);
 }
 
 } // namespace tarlo::test
