@@ -3,20 +3,12 @@
 // segments become 16 cosines then 16 sines. Shared by the view, the command-line tool and tests.
 #pragma once
 
+#include "gesture/Point.h"
+
 #include <cstdint>
 #include <vector>
 
 namespace tarlo {
-
-// A point in client-area pixels, x to the right, y downwards; may be negative or beyond the
-// client size while the view holds the mouse capture.
-struct CPoint {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    friend bool operator==(const CPoint&, const CPoint&) = default;
-};
-
-using CPointArray = std::vector<CPoint>;
 
 // The reduction's fixed bound, in pixels: a segment is merged as the shortest only if it is
 // shorter than this; when none is, segment 0 is merged. It is not +infinity, so a stroke made

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace tarlo {
@@ -77,6 +78,13 @@ TEST_F(MainFrameTest, StartsWithOneWindowAtItsPlaceAndTitle)
     EXPECT_STREQ(View()->Agent().m_busAddress, m_bus.c_str());
 }
 
+// The command numbers are fixed: the program's own from 32771, the standard ones as usual.
+static_assert(ID_NETWORK_CREATE == 32771 && ID_NETWORK_TRAIN == 32772 && ID_NETWORK_SAVE == 32773 &&
+              ID_NETWORK_LOAD == 32774);
+static_assert(ID_FILE_NEW == 57600 && ID_FILE_OPEN == 57601 && ID_FILE_SAVE == 57603);
+static_assert(ID_EDIT_COPY == 57634 && ID_EDIT_CUT == 57635 && ID_EDIT_PASTE == 57637 && ID_EDIT_UNDO == 57643);
+static_assert(ID_APP_ABOUT == 57664 && ID_APP_EXIT == 57665 && ID_NEXT_PANE == 57680 && ID_PREV_PANE == 57681);
+
 TEST_F(MainFrameTest, TheMenuHasItsTextsOrderAndCommandNumbers)
 {
     const QList<QAction*> bar = m_frame->menuBar()->actions();
@@ -102,10 +110,6 @@ TEST_F(MainFrameTest, TheMenuHasItsTextsOrderAndCommandNumbers)
             EXPECT_EQ(items[i]->data().toInt(), actions[i].id);
         }
     }
-    EXPECT_EQ(ID_NETWORK_CREATE, 32771);
-    EXPECT_EQ(ID_NETWORK_LOAD, 32774);
-    EXPECT_EQ(ID_APP_ABOUT, 57664);
-    EXPECT_EQ(ID_APP_EXIT, 57665);
 
     const QList<QAction*> help = bar[1]->menu()->actions();
     ASSERT_EQ(help.size(), 1);
@@ -263,6 +267,36 @@ TEST_F(MainFrameTest, AFailedLoadOrSaveShowsOneFrenchBox)
         EXPECT_EQ(closer.Titles()[0], QStringLiteral("Tarlo"));
         EXPECT_EQ(View()->Network().m_weights, weights);
     }
+}
+
+// Weights holding a NaN or an infinity load (the file is valid) but cannot name strokes: the
+// window says so once at start-up and once per load from the menu, and never per stroke.
+TEST_F(MainFrameTest, NonFiniteWeightsAreToldOncePerLoad)
+{
+    TrainAndSaveWeights();
+    QByteArray bytes = ReadBytes(m_dir.File("test.dat"));
+    const char nan[4] = {0x00, 0x00, static_cast<char>(0xc0), 0x7f};
+    bytes.replace(4 * 100, 4, nan, 4);
+    WriteBytes(m_dir.File("test.dat"), bytes);
+    const QString expected = QString::fromStdString(m_dir.CanonicalFile("test.dat")) + " contient des poids non finis";
+
+    App()->ExitInstance();
+    CModalCloser closer;
+    ASSERT_TRUE(App()->InitInstance());
+    m_frame = App()->MainFrame();
+    ASSERT_TRUE(WaitFor([&] { return !closer.Texts().empty(); })) << "no warning at start-up";
+    EXPECT_EQ(closer.Texts(), std::vector<QString>{expected});
+    EXPECT_TRUE(std::isnan(View()->Network().m_weights[100])) << "the file is loaded as it is";
+
+    DrawStroke(View(), TemplateStroke(1, QPoint(125, 180)));
+    DrawStroke(View(), TemplateStroke(4, QPoint(125, 180)));
+    m_frame->Action(ID_NETWORK_LOAD)->trigger();
+    EXPECT_EQ(closer.Texts(), (std::vector<QString>{expected, expected})) << "strokes warn of nothing";
+    EXPECT_EQ(closer.Titles().back(), QStringLiteral("Tarlo"));
+
+    TrainAndSaveWeights(); // finite again: loading says nothing
+    m_frame->Action(ID_NETWORK_LOAD)->trigger();
+    EXPECT_EQ(closer.Texts().size(), 2u);
 }
 
 TEST_F(MainFrameTest, QuittingClosesWithoutAskingAndStoresNothing)

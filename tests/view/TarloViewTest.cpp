@@ -255,7 +255,10 @@ TEST_F(TarloViewTest, TheLowestIndexWinsAmongEqualOutputs)
         ASSERT_TRUE(m_peer->WaitForMessage(announcement));
         EXPECT_EQ(m_peer->Messages().size(), 1u);
     }
-    EXPECT_EQ(std::strlen("Tarlo Gesture=down-right cross"), 30u);
+    // The longest announcement, as it went out: 30 characters, nothing after the name.
+    ASSERT_FALSE(m_peer->Messages().empty());
+    EXPECT_EQ(m_peer->Messages().back(), "Tarlo Gesture=down-right cross");
+    EXPECT_EQ(m_peer->Messages().back().size(), 30u);
 }
 
 // The name goes into (20, 20)-(200, 50), one line, clipped; black on white over only the
