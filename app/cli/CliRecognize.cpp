@@ -17,17 +17,6 @@ namespace {
 constexpr const char* kCommand = "recognize";
 constexpr const char* kHelp = "usage: tarlo-cli recognize [--weights FILE] [--scores] [FILE|-]\n";
 
-// The first of the highest outputs: a later output wins only if strictly greater.
-int Winner(const std::vector<float>& output)
-{
-    int best = 0;
-    for (int c = 1; c < static_cast<int>(output.size()); ++c) {
-        if (output[c] > output[best])
-            best = c;
-    }
-    return best;
-}
-
 } // namespace
 
 int RunRecognize(int argc, char** argv)
@@ -46,6 +35,11 @@ int RunRecognize(int argc, char** argv)
     std::string error;
     if (!LoadWeights(network, weightsPath, error))
         return Fail(kCommand, kExitFailure, error);
+    // Such a file is a valid weights file (any bit pattern is), so it is used; but its outputs are
+    // NaN or saturated and name every stroke alike, which the user should hear about once.
+    if (network.HasNonFiniteWeights())
+        Fail(kCommand, 0,
+             "warning: " + FullPath(weightsPath) + " holds non-finite weights (NaN or infinite); its names mean nothing");
 
     std::vector<float> segCos(kSegmentCount), segSin(kSegmentCount), input(kFeatureCount), output(kClassCount);
     return ForEachStroke(kCommand, inputPath, [&](CPointArray& points, std::int32_t& nPoints) {
@@ -54,7 +48,7 @@ int RunRecognize(int argc, char** argv)
             return;
         }
         network.Forward(input, output); // input now holds the hidden outputs
-        std::printf("%s", GestureNames[Winner(output)]);
+        std::printf("%s", GestureNames[WinningClass(output)]);
         if (scores) {
             // After a tab, since six names contain a space.
             for (std::size_t c = 0; c < output.size(); ++c)
