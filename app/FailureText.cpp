@@ -101,4 +101,9 @@ QString FailureMessage(const CCommandFailure& failure)
     return path;
 }
 
+QString NonFiniteWeightsMessage(const QString& path)
+{
+    return QStringLiteral("%1 contient des poids non finis").arg(path);
+}
+
 } // namespace tarlo

@@ -48,6 +48,9 @@ CMainFrame::CMainFrame(const char* busAddress, QWidget* parent) : QMainWindow(pa
     // A peer's "die" closes the window as the user would; the view has already left the bus.
     connect(m_pView, &CTarloView::busDied, this, &QWidget::close);
     connect(m_pView, &CTarloView::commandFailed, this, &CMainFrame::ShowFailure);
+    connect(m_pView, &CTarloView::nonFiniteWeightsLoaded, this, [this](const QString& path) {
+        QMessageBox::warning(this, QStringLiteral("Tarlo"), NonFiniteWeightsMessage(path));
+    });
 }
 
 // A command the user asked for did nothing: the box says so in the window's words.

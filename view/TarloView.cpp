@@ -60,8 +60,10 @@ CTarloView::CTarloView(const char* busAddress, QWidget* parent)
 
     m_pNetwork = std::make_unique<CGestureNetwork>();
     // A first start has no weights file: the fresh network simply names every stroke "up"
-    // until it is trained or loaded, so a failure here is not shown.
-    m_pNetwork->Load(kWeightsFileName);
+    // until it is trained or loaded, so a failure here is not shown. Weights that load but are
+    // not all finite are told, once the window (which connects after building the view) hears.
+    if (m_pNetwork->Load(kWeightsFileName) && m_pNetwork->HasNonFiniteWeights())
+        QMetaObject::invokeMethod(this, [this] { emit nonFiniteWeightsLoaded(WeightsFilePath()); }, Qt::QueuedConnection);
 
     m_pAgent = std::make_unique<CBusAgent>(busAddress);
     m_pAgent->SubscribeAll(); // a failed bind only means no messages are kept: nothing to show
@@ -175,11 +177,7 @@ void CTarloView::DrawResampledMarkers()
 void CTarloView::RecognizeAndAnnounce()
 {
     m_pNetwork->Forward(m_input, m_output);
-    int winner = 0; // the lowest index among equal highest outputs
-    for (int o = 1; o < kClassCount; ++o) {
-        if (m_output[o] > m_output[winner])
-            winner = o;
-    }
+    const int winner = WinningClass(m_output);
     m_nPoints = 0;
     if (m_output[winner] < m_minScore) { // doubtful: left unnamed, nothing sent
         m_lastClass = -1;
@@ -267,15 +265,22 @@ void CTarloView::OnLoadNetwork()
     CWeightsFileFailure failure;
     if (!m_pNetwork->Load(kWeightsFileName, nullptr, &failure))
         ReportFailure(CCommandFailure::ECommand::Load, failure);
+    else if (m_pNetwork->HasNonFiniteWeights())
+        emit nonFiniteWeightsLoaded(WeightsFilePath());
 }
 
-// A command the user asked for and that did nothing must say so; the network is unchanged. The
-// file is named by its full path, as the working directory is not on screen.
+// The weights file by its full path, as the working directory is not on screen.
+QString CTarloView::WeightsFilePath() const
+{
+    return QDir::current().absoluteFilePath(QString::fromUtf8(kWeightsFileName));
+}
+
+// A command the user asked for and that did nothing must say so; the network is unchanged.
 void CTarloView::ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason)
 {
     CCommandFailure failure;
     failure.command = command;
-    failure.path = QDir::current().absoluteFilePath(QString::fromUtf8(kWeightsFileName)).toStdString();
+    failure.path = WeightsFilePath().toStdString();
     failure.reason = reason;
     emit commandFailed(failure);
 }

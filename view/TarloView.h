@@ -69,6 +69,10 @@ signals:
     // A load or save command did nothing (the network and the file are as they were). The view
     // shows nothing itself: the window words the failure and shows it.
     void commandFailed(const tarlo::CCommandFailure& failure);
+    // Weights were loaded (at start-up, or by the load command) that hold a NaN or an infinity:
+    // such a network names every stroke alike. path is the file's full path. Emitted once per
+    // load; the start-up one from the event loop, once the window is built.
+    void nonFiniteWeightsLoaded(const QString& path);
     // A stroke was named and announced.
     void gestureRecognized(const QString& name);
     // A stroke was left unnamed: its highest output was below the minimum score.
@@ -101,6 +105,7 @@ private:
     QSize DeviceSize(qreal ratio) const;
     // Whether the image has the view's size at the view's current pixel ratio.
     bool ImageFitsView() const;
+    QString WeightsFilePath() const;
     void ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason);
     void ReportExamplesFailure(CCommandFailure::ECommand command, const CExamplesFailure& reason);
     // Writes text over whatever name was shown, at the name's place.

@@ -36,15 +36,25 @@ int CStrokeReader::Get()
     return std::getc(m_in);
 }
 
+CStrokeReader::Result CStrokeReader::ReadError(std::string& error)
+{
+    error = "cannot read strokes from " + m_inputName + ": " + std::strerror(errno);
+    return Result::Malformed;
+}
+
 CStrokeReader::Result CStrokeReader::Malformed(std::string& error, long column, const char* why)
 {
+    if (std::ferror(m_in)) // the input failed, it was not malformed
+        return ReadError(error);
     error = m_inputName + ": line " + std::to_string(m_line) + ", column " + std::to_string(column) + ": " + why;
     return Result::Malformed;
 }
 
 namespace {
 
-bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsBlank(int c) { return c == ' ' || c == '\t'; }
+// A line ends with LF, CRLF or a lone CR; EOF ends the last one.
+bool EndsLine(int c) { return c == '\n' || c == '\r' || c == EOF; }
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
 } // namespace
@@ -56,7 +66,7 @@ CStrokeReader::Result CStrokeReader::Next(CPointArray& points, std::int32_t& nPo
     m_store.Clear();
     int c = Get();
     if (c == EOF)
-        return Result::End;
+        return std::ferror(m_in) ? ReadError(error) : Result::End;
     ++m_line;
     m_column = 1;
 
@@ -64,7 +74,7 @@ CStrokeReader::Result CStrokeReader::Next(CPointArray& points, std::int32_t& nPo
     for (;;) {
         while (IsBlank(c))
             c = Get();
-        if (c == '\n' || c == EOF)
+        if (EndsLine(c))
             break;
 
         // One point: x ',' y, each an optional '-' and at least one digit, within 32 bits.
@@ -92,14 +102,17 @@ CStrokeReader::Result CStrokeReader::Next(CPointArray& points, std::int32_t& nPo
                 return Malformed(error, start, "coordinate out of the 32-bit range");
             coordinates[axis] = coordinate;
         }
-        if (!IsBlank(c) && c != '\n' && c != EOF)
+        if (!IsBlank(c) && !EndsLine(c))
             return Malformed(error, m_column, expected);
         m_store.Add(CPoint{static_cast<std::int32_t>(coordinates[0]), static_cast<std::int32_t>(coordinates[1])});
     }
-    if (c == EOF && std::ferror(m_in)) {
-        error = m_inputName + ": read error: " + std::strerror(errno);
-        return Result::Malformed;
+    if (c == '\r') { // CRLF is one line end
+        c = std::getc(m_in);
+        if (c != '\n' && c != EOF)
+            std::ungetc(c, m_in);
     }
+    if (c == EOF && std::ferror(m_in))
+        return ReadError(error);
     m_store.CopyTo(points, nPoints);
     return Result::Stroke;
 }

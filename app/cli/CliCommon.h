@@ -26,8 +26,8 @@ int Fail(const char* command, int status, const std::string& message);
 enum class NumberParse { Ok, NotANumber, OutOfRange };
 NumberParse ParseWholeNumber(std::string_view text, std::int64_t min, std::int64_t max, std::int64_t& value);
 
-// Reads strokes, one per line: points "x,y" (32-bit integers) separated by spaces or tabs; an
-// empty line is a stroke of no points. A line is stored as the desktop view stores a stroke (the
+// Reads strokes, one per line (ended by LF, CRLF or a lone CR): points "x,y" (32-bit integers)
+// separated by spaces or tabs; an empty line is a stroke of no points. A line is stored as the desktop view stores a stroke (the
 // bounded CStrokeStore), so memory stays bounded and time linear whatever the line length.
 class CStrokeReader {
 public:
@@ -37,12 +37,14 @@ public:
     CStrokeReader(std::FILE* in, std::string inputName);
 
     // Stroke: points[0 .. nPoints) hold the line's stroke (points.size() == nPoints).
-    // Malformed: error says where and why ("strokes.txt: line 3, column 7: ..."); stop reading.
+    // Malformed: error says where and why ("strokes.txt: line 3, column 7: ..."), or for a read
+    // error ("cannot read strokes from DIR: Is a directory") names the input; stop reading.
     Result Next(CPointArray& points, std::int32_t& nPoints, std::string& error);
 
 private:
     int Get();
     Result Malformed(std::string& error, long column, const char* why);
+    Result ReadError(std::string& error);
 
     std::FILE* m_in;
     std::string m_inputName;

@@ -21,17 +21,6 @@ constexpr const char* kHelp =
     "  --min-score S  name a stroke only when its highest output is at least S (0 to 1, default 0);\n"
     "                 otherwise print unknown\n";
 
-// The first of the highest outputs: a later output wins only if strictly greater.
-int Winner(const std::vector<float>& output)
-{
-    int best = 0;
-    for (int c = 1; c < static_cast<int>(output.size()); ++c) {
-        if (output[c] > output[best])
-            best = c;
-    }
-    return best;
-}
-
 } // namespace
 
 int RunRecognize(int argc, char** argv)
@@ -55,6 +44,11 @@ int RunRecognize(int argc, char** argv)
     CPerceptron network({kFeatureCount, kHiddenCount, kClassCount});
     if (!LoadWeights(network, weightsPath, error))
         return Fail(kCommand, kExitFailure, error);
+    // Such a file is a valid weights file (any bit pattern is), so it is used; but its outputs are
+    // NaN or saturated and name every stroke alike, which the user should hear about once.
+    if (network.HasNonFiniteWeights())
+        Fail(kCommand, 0,
+             "warning: " + FullPath(weightsPath) + " holds non-finite weights (NaN or infinite); its names mean nothing");
 
     std::vector<float> segCos(kSegmentCount), segSin(kSegmentCount), input(kFeatureCount), output(kClassCount);
     return ForEachStroke(kCommand, inputPath, [&](CPointArray& points, std::int32_t& nPoints) {
@@ -63,7 +57,7 @@ int RunRecognize(int argc, char** argv)
             return;
         }
         network.Forward(input, output); // input now holds the hidden outputs
-        const int winner = Winner(output);
+        const int winner = WinningClass(output);
         std::printf("%s", output[winner] < minScore ? "unknown" : GestureNames[winner]);
         if (scores) {
             // After a tab, since six names contain a space.

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace tarlo {
@@ -266,6 +267,36 @@ TEST_F(MainFrameTest, AFailedLoadOrSaveShowsOneFrenchBox)
         EXPECT_EQ(closer.Titles()[0], QStringLiteral("Tarlo"));
         EXPECT_EQ(View()->Network().m_weights, weights);
     }
+}
+
+// Weights holding a NaN or an infinity load (the file is valid) but cannot name strokes: the
+// window says so once at start-up and once per load from the menu, and never per stroke.
+TEST_F(MainFrameTest, NonFiniteWeightsAreToldOncePerLoad)
+{
+    TrainAndSaveWeights();
+    QByteArray bytes = ReadBytes(m_dir.File("test.dat"));
+    const char nan[4] = {0x00, 0x00, static_cast<char>(0xc0), 0x7f};
+    bytes.replace(4 * 100, 4, nan, 4);
+    WriteBytes(m_dir.File("test.dat"), bytes);
+    const QString expected = QString::fromStdString(m_dir.CanonicalFile("test.dat")) + " contient des poids non finis";
+
+    App()->ExitInstance();
+    CModalCloser closer;
+    ASSERT_TRUE(App()->InitInstance());
+    m_frame = App()->MainFrame();
+    ASSERT_TRUE(WaitFor([&] { return !closer.Texts().empty(); })) << "no warning at start-up";
+    EXPECT_EQ(closer.Texts(), std::vector<QString>{expected});
+    EXPECT_TRUE(std::isnan(View()->Network().m_weights[100])) << "the file is loaded as it is";
+
+    DrawStroke(View(), TemplateStroke(1, QPoint(125, 180)));
+    DrawStroke(View(), TemplateStroke(4, QPoint(125, 180)));
+    m_frame->Action(ID_NETWORK_LOAD)->trigger();
+    EXPECT_EQ(closer.Texts(), (std::vector<QString>{expected, expected})) << "strokes warn of nothing";
+    EXPECT_EQ(closer.Titles().back(), QStringLiteral("Tarlo"));
+
+    TrainAndSaveWeights(); // finite again: loading says nothing
+    m_frame->Action(ID_NETWORK_LOAD)->trigger();
+    EXPECT_EQ(closer.Texts().size(), 2u);
 }
 
 TEST_F(MainFrameTest, QuittingClosesWithoutAskingAndStoresNothing)

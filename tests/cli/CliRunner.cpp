@@ -82,10 +82,10 @@ std::vector<std::string> SplitWords(const std::string& line)
 namespace {
 
 // Child side: never returns.
-[[noreturn]] void ExecCli(const fs::path& workdir, const fs::path& io, const std::vector<std::string>& args,
-                          int terminal)
+[[noreturn]] void ExecCli(const fs::path& workdir, const fs::path& io, const fs::path& stdinPath,
+                          const std::vector<std::string>& args, int terminal)
 {
-    const int in = ::open((io / "stdin").c_str(), O_RDONLY);
+    const int in = ::open(stdinPath.c_str(), O_RDONLY);
     const int out = ::open((io / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     const int err = terminal >= 0 ? terminal : ::open((io / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (in < 0 || out < 0 || err < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
@@ -102,13 +102,10 @@ namespace {
     ::_exit(127);
 }
 
-} // namespace
-
-CCliResult RunCli(const fs::path& workdir, const std::vector<std::string>& args, const std::string& stdinText,
-                  bool onTerminal, int deadlineMs)
+CCliResult Run(const fs::path& workdir, const std::vector<std::string>& args, const fs::path& stdinPath,
+               bool onTerminal, int deadlineMs)
 {
     const CTempDir io;
-    WriteFile(io / "stdin", stdinText);
 
     // The slave side is opened here, before the child exists, so that reading the master can
     // only end once the child has closed it.
@@ -126,7 +123,7 @@ CCliResult RunCli(const fs::path& workdir, const std::vector<std::string>& args,
     if (pid < 0)
         throw std::runtime_error("fork failed");
     if (pid == 0)
-        ExecCli(workdir, io.Path(), args, slave);
+        ExecCli(workdir, io.Path(), stdinPath, args, slave);
 
     CCliResult result;
     if (onTerminal)
@@ -179,6 +176,22 @@ CCliResult RunCli(const fs::path& workdir, const std::vector<std::string>& args,
     if (!onTerminal)
         result.err = ReadFile(io / "stderr");
     return result;
+}
+
+} // namespace
+
+CCliResult RunCli(const fs::path& workdir, const std::vector<std::string>& args, const std::string& stdinText,
+                  bool onTerminal, int deadlineMs)
+{
+    const CTempDir input;
+    WriteFile(input / "stdin", stdinText);
+    return Run(workdir, args, input / "stdin", onTerminal, deadlineMs);
+}
+
+CCliResult RunCliReading(const fs::path& workdir, const std::vector<std::string>& args, const fs::path& stdinPath,
+                         int deadlineMs)
+{
+    return Run(workdir, args, stdinPath, false, deadlineMs);
 }
 
 } // namespace tarlo::test

@@ -24,6 +24,9 @@ inline constexpr int kCliDeadlineMs = 60000;
 // deadlineMs is killed, so a hung tarlo-cli fails its test instead of hanging the run.
 CCliResult RunCli(const std::filesystem::path& workdir, const std::vector<std::string>& args,
                   const std::string& stdinText = "", bool onTerminal = false, int deadlineMs = kCliDeadlineMs);
+// The same with stdin opened from stdinPath (read only), which may name a directory.
+CCliResult RunCliReading(const std::filesystem::path& workdir, const std::vector<std::string>& args,
+                         const std::filesystem::path& stdinPath, int deadlineMs = kCliDeadlineMs);
 
 // A fresh directory under the system's temporary directory, removed by the destructor.
 class CTempDir {
