@@ -229,39 +229,61 @@ int CreateNamedFile(int directory, const std::string& name, std::string& tempNam
     return -1;
 }
 
-bool Replace(const char* path, std::string_view contents, CReport& report)
+// The file a replacement is about: its directory, open, its name there, and what it is now.
+struct CTarget {
+    CFileDescriptor directory;
+    std::string name;
+    bool exists = false;
+    struct stat old {};
+};
+
+// Follows the links from path and checks that what it leads to may be replaced.
+bool FindTarget(const char* path, CTarget& target, CReport& report)
 {
-    const std::lock_guard<std::mutex> lock(g_replacing);
-    std::string target = path;
-    if (target.empty())
+    std::string resolved = path;
+    if (resolved.empty())
         return report.System(ENOENT);
-    if (!ResolveLinks(target))
+    if (!ResolveLinks(resolved))
         return report.System(errno);
-    const auto [directoryPath, name] = SplitPath(target);
+    auto [directoryPath, name] = SplitPath(resolved);
     if (name.empty() || name == "." || name == "..") { // "dir/", "dir/.": a directory by its name
         struct stat info {};
-        if (::stat(target.c_str(), &info) != 0)
+        if (::stat(resolved.c_str(), &info) != 0)
             return report.System(errno);
         return report.NotRegular(info.st_mode);
     }
 
-    const CFileDescriptor directory(::open(directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.Get() < 0)
+    target.directory.Reset(::open(directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (target.directory.Get() < 0)
         return report.System(errno);
-    struct stat old {};
-    const bool exists = ::fstatat(directory.Get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!exists && errno != ENOENT)
+    target.name = std::move(name);
+    const int directory = target.directory.Get();
+    target.exists = ::fstatat(directory, target.name.c_str(), &target.old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!target.exists && errno != ENOENT)
         return report.System(errno);
-    if (exists) {
-        if (!S_ISREG(old.st_mode))
-            return report.NotRegular(old.st_mode);
+    if (target.exists) {
+        if (!S_ISREG(target.old.st_mode))
+            return report.NotRegular(target.old.st_mode);
         // The mode bits, not access(): root may write anything, yet a file made read-only by its
         // owner is not for a program to overwrite.
-        if ((old.st_mode & S_IWUSR) == 0)
-            return report.NotWritable(old.st_mode);
-        if (::faccessat(directory.Get(), name.c_str(), W_OK, AT_EACCESS) != 0)
+        if ((target.old.st_mode & S_IWUSR) == 0)
+            return report.NotWritable(target.old.st_mode);
+        if (::faccessat(directory, target.name.c_str(), W_OK, AT_EACCESS) != 0)
             return report.System(errno);
     }
+    return true;
+}
+
+bool Replace(const char* path, std::string_view contents, CReport& report)
+{
+    const std::lock_guard<std::mutex> lock(g_replacing);
+    CTarget target;
+    if (!FindTarget(path, target, report))
+        return false;
+    const CFileDescriptor& directory = target.directory;
+    const std::string& name = target.name;
+    const bool exists = target.exists;
+    const struct stat& old = target.old;
     RemoveStaleTemporaries(directory.Get(), name);
 
     std::string tempName; // set while the new file has a name of its own
@@ -312,6 +334,23 @@ bool ReplaceFileContents(const char* path, std::string_view contents, std::strin
     CReport report;
     if (Replace(path, contents, report))
         return true;
+    if (error != nullptr)
+        *error = report.reason;
+    if (failure != nullptr)
+        *failure = report.failure;
+    return false;
+}
+
+bool CanReplaceFile(const char* path, std::string* error, CFileFailure* failure)
+{
+    CReport report;
+    CTarget target;
+    if (FindTarget(path, target, report)) {
+        // The new file is made in the directory: this process must be able to write there.
+        if (::faccessat(target.directory.Get(), ".", W_OK | X_OK, AT_EACCESS) == 0)
+            return true;
+        report.System(errno);
+    }
     if (error != nullptr)
         *error = report.reason;
     if (failure != nullptr)

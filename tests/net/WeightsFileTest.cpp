@@ -332,6 +332,9 @@ TEST_F(WeightsFile, SavingOntoAnythingButARegularFileReplacesNothing)
             before.push_back(entry.path().filename().string());
         std::sort(before.begin(), before.end());
 
+        std::string checked;
+        EXPECT_FALSE(CanReplaceFile("test.dat", &checked)) << "the check refuses it as the save does";
+        EXPECT_EQ("cannot save weights to test.dat: " + checked, row.message);
         std::string error;
         CWeightsFileFailure failure;
         EXPECT_FALSE(NetworkWithWeights(11).Save("test.dat", &error, &failure));
@@ -443,6 +446,7 @@ TEST_F(WeightsFile, SavesGoThroughLinksAndKeepModeAndOwner)
                 fs::remove_all(entry.path());
             row.make();
             std::string error;
+            EXPECT_TRUE(CanReplaceFile(row.name.c_str(), &error)) << error;
             EXPECT_TRUE(NetworkWithWeights(12).Save(row.name.c_str(), &error)) << error;
             EXPECT_EQ(ReadBytes(fs::canonical(row.name)), weights);
             row.check();
