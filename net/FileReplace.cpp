@@ -191,42 +191,44 @@ bool NoUnnamedFiles(int code)
     return code == EOPNOTSUPP || code == EISDIR || code == EINVAL || code == ENOTSUP;
 }
 
+// Runs make(temporary name) under fresh temporary names of name while the one tried is taken.
+// make returns a result >= 0, or -1 with errno set. On failure tempName is empty, errno kept.
+template <class Make>
+int UnderTemporaryName(const std::string& name, std::string& tempName, Make make)
+{
+    int result = -1;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempName = TemporaryName(name);
+        result = make(tempName.c_str());
+        if (result >= 0 || errno != EEXIST)
+            break;
+    }
+    if (result < 0) {
+        const int code = errno;
+        tempName.clear();
+        errno = code;
+    }
+    return result;
+}
+
 // Gives the unnamed file fd a temporary name in directory; false with errno set and tempName empty.
 bool NameUnnamedFile(int fd, int directory, const std::string& name, std::string& tempName)
 {
     const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName = TemporaryName(name);
-        int linked = ::linkat(AT_FDCWD, byDescriptor.c_str(), directory, tempName.c_str(), AT_SYMLINK_FOLLOW);
-        if (linked != 0 && errno == ENOENT) // no /proc: linking the descriptor itself needs privilege
-            linked = ::linkat(fd, "", directory, tempName.c_str(), AT_EMPTY_PATH);
-        if (linked == 0)
-            return true;
-        if (errno != EEXIST)
-            break;
-    }
-    const int code = errno;
-    tempName.clear();
-    errno = code;
-    return false;
+    return UnderTemporaryName(name, tempName, [&](const char* temporary) {
+               const int linked = ::linkat(AT_FDCWD, byDescriptor.c_str(), directory, temporary, AT_SYMLINK_FOLLOW);
+               if (linked != 0 && errno == ENOENT) // no /proc: linking the descriptor itself needs privilege
+                   return ::linkat(fd, "", directory, temporary, AT_EMPTY_PATH);
+               return linked;
+           }) == 0;
 }
 
 // Creates a new file under a temporary name in directory; -1 with errno set and tempName empty.
 int CreateNamedFile(int directory, const std::string& name, std::string& tempName)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName = TemporaryName(name);
-        const int fd =
-            ::openat(directory, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0)
-            return fd;
-        if (errno != EEXIST)
-            break;
-    }
-    const int code = errno;
-    tempName.clear();
-    errno = code;
-    return -1;
+    return UnderTemporaryName(name, tempName, [&](const char* temporary) {
+        return ::openat(directory, temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    });
 }
 
 // The file a replacement is about: its directory, open, its name there, and what it is now.
