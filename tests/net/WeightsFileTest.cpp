@@ -358,6 +358,7 @@ TEST_F(WeightsFile, SavesGoThroughLinksAndKeepModeAndOwner)
         return bytes;
     }();
     const std::string longName(250, 'w');
+    const std::string longestName(255, 'z');
     const struct {
         const char* why;
         std::string name; // what Save is given
@@ -418,6 +419,8 @@ TEST_F(WeightsFile, SavesGoThroughLinksAndKeepModeAndOwner)
          {"other.dat", "test.dat"}},
         {"a 250-byte name", longName, [] {}, [] {}, {longName}},
         {"a 250-byte name that exists", longName, [&] { WriteBytes(longName, {1}); }, [] {}, {longName}},
+        {"a 255-byte name, the longest there is", longestName, [&] { WriteBytes(longestName, {1}); }, [] {},
+         {longestName}},
         {"root keeps the owner and group of someone else's 0640 file", "test.dat",
          [] {
              WriteBytes("test.dat", {1});
