@@ -96,6 +96,19 @@ TEST(CliTrain, ExamplesChangeTheRunOnlyWhenTheyHoldAStroke)
     EXPECT_NE(train({"--examples", "taught.txt"}, "taught.dat"), untaught);
 }
 
+// Messages name files by their full path, and the file written is the one the system finds: a
+// ".." after a symbolic link leads to the link's target's parent, not back beside the link.
+TEST(CliTrain, AFullPathLeadsWhereTheSystemSays)
+{
+    const CTempDir dir;
+    fs::create_directories(dir / "real" / "sub");
+    fs::create_directory_symlink("real/sub", dir / "link");
+    const CCliResult result = RunCli(dir.Path(), {"train", "--iterations", "1", "--out", "link/../w.dat"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(fs::file_size(dir / "real" / "w.dat"), 8052u);
+    EXPECT_FALSE(fs::exists(dir / "w.dat"));
+}
+
 TEST(CliTrain, ShowsProgressOnlyOnATerminal)
 {
     const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);
@@ -143,9 +156,13 @@ TEST(CliTrain, AFailedRunReplacesNothing)
          "tarlo-cli train: cannot save weights to {dir}/ro.dat: a read-only file (mode 0444)\n"},
         {"curve into a missing directory", {"--iterations", "10", "--curve", "missing/c.csv"}, 1,
          "cannot write the curve to {dir}/missing/c.csv"},
-        // The curve goes into place after the weights: a directory there is refused before.
+        // The curve goes into place after the weights: what would refuse it is refused before.
         {"curve over a directory", {"--iterations", "10", "--curve", "adir"}, 1,
-         "tarlo-cli train: cannot write the curve to {dir}/adir: Is a directory\n"},
+         "tarlo-cli train: cannot write the curve to {dir}/adir: a directory, not a regular file\n"},
+        {"curve onto a device node", {"--iterations", "10", "--curve", "null"}, 1,
+         "tarlo-cli train: cannot write the curve to {dir}/null: a device, not a regular file\n"},
+        {"curve onto a read-only file", {"--iterations", "10", "--curve", "ro.dat"}, 1,
+         "tarlo-cli train: cannot write the curve to {dir}/ro.dat: a read-only file (mode 0444)\n"},
         {"curve and weights in one file", {"--iterations", "10", "--curve", "test.dat"}, 2,
          "--curve and --out name the same file, {dir}/test.dat"},
         {"the same file by another name", {"--iterations", "10", "--out", "./test.dat", "--curve", "test.dat"}, 2,
