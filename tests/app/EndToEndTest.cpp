@@ -19,14 +19,19 @@ namespace {
 
 using namespace tarlo::test;
 
-// A started process that is ended when the test ends, whatever happened.
+// A started process that is ended when the test ends, whatever happened: asked to end first, so
+// that an X server removes its lock file and socket (killed, it leaves them, and every display
+// number ends up looking taken), killed if it does not.
 struct CChild {
     std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
     ~CChild()
     {
         if (process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(5000);
+            process->terminate();
+            if (!process->waitForFinished(5000)) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
         }
     }
 };
@@ -54,27 +59,27 @@ protected:
         m_environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + suppressions.fileName());
     }
 
-    // Xvfb on the first free display from :90; a lock taken by another run in between makes
-    // that server exit at once, and the next number is tried.
+    // Xvfb on a display it finds free itself (-displayfd): it skips the live ones, takes over
+    // the locks that killed servers left behind, and writes the number it listens on to its
+    // stdout once clients can connect, so there is no race with other runs nor a guess.
     bool StartDisplay()
     {
-        for (int n = 90; n < 190; ++n) {
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) ||
-                QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-                continue;
-            m_server.process->start(m_xvfb, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
-                                              QStringLiteral("640x560x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            if (!m_server.process->waitForStarted(5000))
-                return false;
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-            WaitFor([&] { return QFile::exists(socket) || m_server.process->state() == QProcess::NotRunning; }, 10000);
-            if (m_server.process->state() == QProcess::Running && QFile::exists(socket)) {
-                m_display = QStringLiteral(":%1").arg(n);
-                return true;
-            }
-            m_server.process->waitForFinished(1000);
-        }
-        return false;
+        m_server.process->start(m_xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                          QStringLiteral("0"), QStringLiteral("640x560x24"), QStringLiteral("-nolisten"),
+                                          QStringLiteral("tcp")});
+        if (!m_server.process->waitForStarted(5000))
+            return false;
+        QByteArray said;
+        WaitFor([&] {
+            said += m_server.process->readAllStandardOutput();
+            return said.contains('\n') || m_server.process->state() == QProcess::NotRunning;
+        }, 10000);
+        bool ok = false;
+        const int display = QString::fromLatin1(said).trimmed().toInt(&ok);
+        if (!ok || m_server.process->state() != QProcess::Running)
+            return false;
+        m_display = QStringLiteral(":%1").arg(display);
+        return true;
     }
 
     // The probe, then Tarlo in dir on a bus of the test's own, its window found and checked at
