@@ -324,5 +324,29 @@ TEST(CommandLineTest, OnlyTheBusOptionIsTaken)
     qunsetenv("IVYBUS");
 }
 
+// --home is a flag beside -b; without it Tarlo works in the directory it was started in.
+TEST(CommandLineTest, HomeIsAFlag)
+{
+    const struct {
+        QStringList args;
+        bool ok, home;
+    } cases[] = {
+        {{"tarlo"}, true, false},
+        {{"tarlo", "--home"}, true, true},
+        {{"tarlo", "-b", "127:3100", "--home"}, true, true},
+        {{"tarlo", "--home=/tmp"}, false, false},
+        {{"tarlo", "--home", "/tmp"}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        CTarloOptions options;
+        std::string error;
+        EXPECT_EQ(CTarloApp::ParseCommandLine(c.args, &options, &error), c.ok) << error;
+        if (c.ok) {
+            EXPECT_EQ(options.home, c.home);
+        }
+    }
+}
+
 } // namespace
 } // namespace tarlo
