@@ -121,6 +121,40 @@ QAction* CMainFrame::Action(int commandId) const
     return nullptr;
 }
 
+void CMainFrame::ShowWithFrame(const QRect& outside)
+{
+    move(outside.topLeft());
+    resize(outside.size());
+    m_frameSize = outside.size();
+    show();
+    FitFrame();
+}
+
+bool CMainFrame::FitFrame()
+{
+    if (!m_frameSize.isValid())
+        return true;
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.width() <= 0 && frame.height() <= 0)
+        return false; // not framed yet
+    const QSize inside = m_frameSize - frame;
+    m_frameSize = QSize();
+    resize(inside);
+    return true;
+}
+
+// The window manager's frame extents come with the reparenting, and Qt hears of them before the
+// move that follows; each geometry change until then is the moment to look again.
+bool CMainFrame::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    if (m_frameSize.isValid() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Expose ||
+         event->type() == QEvent::WindowActivate))
+        FitFrame();
+    return handled;
+}
+
 // The document is never modified, so closing asks nothing and saves nothing.
 void CMainFrame::closeEvent(QCloseEvent* event)
 {

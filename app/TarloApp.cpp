@@ -116,15 +116,8 @@ bool CTarloApp::InitInstance()
     m_pMainFrame = std::make_unique<CMainFrame>(m_busAddress.c_str());
     m_pMainFrame->SetAppCommandHandler([this](int id) { OnCommand(id); });
 
-    m_pMainFrame->move(kFrameX, kFrameY);
-    m_pMainFrame->resize(kFrameWidth, kFrameHeight);
     m_pMainFrame->setWindowTitle(QStringLiteral("Reconnaisseur de Geste"));
-    m_pMainFrame->show();
-    // Qt sizes the client area; once the window manager has given the frame, take it out so
-    // the whole window is 250 x 400. Without a window manager there is no frame.
-    const QSize frame = m_pMainFrame->frameGeometry().size() - m_pMainFrame->geometry().size();
-    if (frame.width() > 0 || frame.height() > 0)
-        m_pMainFrame->resize(kFrameWidth - frame.width(), kFrameHeight - frame.height());
+    m_pMainFrame->ShowWithFrame(QRect(kFrameX, kFrameY, kFrameWidth, kFrameHeight));
     return true;
 }
 

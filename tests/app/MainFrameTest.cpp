@@ -168,6 +168,8 @@ TEST_F(MainFrameTest, TheAboutBoxIsModalAndCloses)
         bool seen = false;
         QString title, version, notice;
         bool modal = false, okDefault = false, icon = false;
+        Qt::WindowFlags flags;
+        QSize size, minimum, maximum;
     } about;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
@@ -176,6 +178,10 @@ TEST_F(MainFrameTest, TheAboutBoxIsModalAndCloses)
         about.seen = true;
         about.title = dialog->windowTitle();
         about.modal = dialog->isModal();
+        about.flags = dialog->windowFlags();
+        about.size = dialog->size();
+        about.minimum = dialog->minimumSize();
+        about.maximum = dialog->maximumSize();
         about.version = dialog->findChild<QLabel*>(QStringLiteral("version"))->text();
         about.notice = dialog->findChild<QLabel*>(QStringLiteral("notice"))->text();
         about.icon = !dialog->findChild<QLabel*>(QStringLiteral("icon"))->pixmap().isNull();
@@ -189,6 +195,16 @@ TEST_F(MainFrameTest, TheAboutBoxIsModalAndCloses)
     EXPECT_TRUE(safety.Titles().empty()) << "Return on the default button closed it";
     EXPECT_EQ(about.title, QStringLiteral("A propos de Tarlo"));
     EXPECT_TRUE(about.modal);
+    // A plain dialog: caption, system menu and close box; no minimise or maximise, one size.
+    EXPECT_EQ(about.flags & Qt::WindowType_Mask, Qt::Dialog);
+    for (const Qt::WindowType hint : {Qt::WindowTitleHint, Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint})
+        EXPECT_TRUE(about.flags.testFlag(hint)) << hint;
+    for (const Qt::WindowType hint : {Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
+                                      Qt::WindowContextHelpButtonHint, Qt::WindowFullscreenButtonHint})
+        EXPECT_FALSE(about.flags.testFlag(hint)) << hint;
+    EXPECT_TRUE(about.flags.testFlag(Qt::CustomizeWindowHint)) << "only the buttons asked for";
+    EXPECT_EQ(about.minimum, about.size);
+    EXPECT_EQ(about.maximum, about.size);
     EXPECT_EQ(about.version, QStringLiteral("Tarlo v. 1.1"));
     EXPECT_FALSE(about.notice.isEmpty());
     EXPECT_FALSE(about.notice.contains(QLatin1Char('\n')));
