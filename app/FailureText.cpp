@@ -59,4 +59,9 @@ QString FailureMessage(const CCommandFailure& failure)
                   : QStringLiteral("Impossible de charger le réseau depuis %1 : %2").arg(path, reason);
 }
 
+QString NonFiniteWeightsMessage(const QString& path)
+{
+    return QStringLiteral("%1 contient des poids non finis").arg(path);
+}
+
 } // namespace tarlo

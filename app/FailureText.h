@@ -1,5 +1,6 @@
-// The window's words for a network command that failed: French, for the message box. The view
-// reports the failure as data (view/CommandFailure.h); this is the one place that words it.
+// The window's words for a network command that failed, and for weights that load but cannot
+// serve: French, for the message box. The view reports these as data (view/CommandFailure.h, its
+// signals); this is the one place that words them.
 #pragma once
 
 #include "view/CommandFailure.h"
@@ -15,5 +16,8 @@ QString FailureReason(const CWeightsFileFailure& reason, bool saving);
 // The whole message: "Impossible de charger le réseau depuis PATH : REASON" for a load,
 // "Impossible d'enregistrer le réseau dans PATH : REASON" for a save.
 QString FailureMessage(const CCommandFailure& failure);
+
+// The warning for a weights file holding NaN or infinite weights: "PATH contient des poids non finis".
+QString NonFiniteWeightsMessage(const QString& path);
 
 } // namespace tarlo

@@ -4,7 +4,8 @@
 #include "app/FailureText.h"
 
 #include <QAction>
-#include <QCloseEvent>
+#include <QEvent>
+#include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -49,6 +50,9 @@ CMainFrame::CMainFrame(const char* busAddress, QWidget* parent) : QMainWindow(pa
     // A peer's "die" closes the window as the user would; the view has already left the bus.
     connect(m_pView, &CTarloView::busDied, this, &QWidget::close);
     connect(m_pView, &CTarloView::commandFailed, this, &CMainFrame::ShowFailure);
+    connect(m_pView, &CTarloView::nonFiniteWeightsLoaded, this, [this](const QString& path) {
+        QMessageBox::warning(this, QStringLiteral("Tarlo"), NonFiniteWeightsMessage(path));
+    });
 }
 
 // A command the user asked for did nothing: the box says so in the window's words.
@@ -127,7 +131,8 @@ void CMainFrame::ShowWithFrame(const QRect& outside)
     resize(outside.size());
     m_frameSize = outside.size();
     show();
-    FitFrame();
+    if (!FitFrame())
+        m_frameWatch = std::make_unique<CFrameExtentsWatch>(*windowHandle(), [this] { FitFrame(); });
 }
 
 bool CMainFrame::FitFrame()
@@ -140,11 +145,14 @@ bool CMainFrame::FitFrame()
     const QSize inside = m_frameSize - frame;
     m_frameSize = QSize();
     resize(inside);
+    if (m_frameWatch) // not while its own callback runs: it goes once that has returned
+        QTimer::singleShot(0, this, [this] { m_frameWatch.reset(); });
     return true;
 }
 
-// The window manager's frame extents come with the reparenting, and Qt hears of them before the
-// move that follows; each geometry change until then is the moment to look again.
+// The frame extents usually come with the window manager's reparenting, before the move that
+// follows; each geometry change until the frame is known is a moment to look again, besides the
+// change of the extents themselves.
 bool CMainFrame::event(QEvent* event)
 {
     const bool handled = QMainWindow::event(event);
@@ -153,12 +161,6 @@ bool CMainFrame::event(QEvent* event)
          event->type() == QEvent::WindowActivate))
         FitFrame();
     return handled;
-}
-
-// The document is never modified, so closing asks nothing and saves nothing.
-void CMainFrame::closeEvent(QCloseEvent* event)
-{
-    event->accept();
 }
 
 } // namespace tarlo

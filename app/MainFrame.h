@@ -1,13 +1,16 @@
 // CMainFrame: the main window. It holds the drawing view as its central widget, the menu
 // "Ac&tions" / "&?" and the accelerator table; no toolbar, no status bar. Its title stays
 // "Reconnaisseur de Geste". It routes the network commands to the view and the others to the app.
+// Closing it asks nothing and saves nothing: the document is never modified.
 #pragma once
 
+#include "app/FrameExtentsWatch.h"
 #include "view/TarloView.h"
 
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 
@@ -36,7 +39,6 @@ public:
     bool IsWaitingForFrame() const { return m_frameSize.isValid(); }
 
 protected:
-    void closeEvent(QCloseEvent* event) override;
     bool event(QEvent* event) override;
 
 private:
@@ -51,6 +53,7 @@ private:
 
     CTarloView* m_pView = nullptr;
     QSize m_frameSize; // the outside size still to reach; invalid when nothing waits
+    std::unique_ptr<CFrameExtentsWatch> m_frameWatch;
     std::function<void(int)> m_appCommandHandler;
 };
 

@@ -43,7 +43,7 @@ void MarkerSquare(CDeviceContext& dc, CPoint point)
 
 CTarloView::CTarloView(const char* busAddress, QWidget* parent)
     : QWidget(parent),
-      m_points(kStrokeBufferSize),
+      m_points(kStrokeCapacity),
       m_input(kFeatureCount),
       m_output(kClassCount),
       m_segSin(kSegmentCount),
@@ -56,8 +56,10 @@ CTarloView::CTarloView(const char* busAddress, QWidget* parent)
 
     m_pNetwork = std::make_unique<CGestureNetwork>();
     // A first start has no weights file: the fresh network simply names every stroke "up"
-    // until it is trained or loaded, so a failure here is not shown.
-    m_pNetwork->Load(kWeightsFileName);
+    // until it is trained or loaded, so a failure here is not shown. Weights that load but are
+    // not all finite are told, once the window (which connects after building the view) hears.
+    if (m_pNetwork->Load(kWeightsFileName) && m_pNetwork->HasNonFiniteWeights())
+        QMetaObject::invokeMethod(this, [this] { emit nonFiniteWeightsLoaded(WeightsFilePath()); }, Qt::QueuedConnection);
 
     m_pAgent = std::make_unique<CBusAgent>(busAddress);
     m_pAgent->SubscribeAll(); // a failed bind only means no messages are kept: nothing to show
@@ -105,13 +107,13 @@ void CTarloView::OnLButtonDown(CPoint point)
 {
     m_bDrawing = 1;
     m_nPoints = 0;
-    m_points.resize(kStrokeBufferSize);
+    m_points.resize(kStrokeCapacity);
     EraseAll(); // the previous stroke, its name and any learning curve go at once
     m_ptPrevious = point;
-    m_points[m_nPoints] = point;
+    m_strokeStore.Clear();
+    StorePoint(point);
     CDeviceContext dc = GetDC();
     MarkerSquare(dc, point);
-    ++m_nPoints;
     update();
 }
 
@@ -131,22 +133,20 @@ void CTarloView::OnMouseMove(bool leftButton, CPoint point)
     update();
 }
 
-// A full buffer merges its shortest segment (the resampling's own reduction) to make room,
-// rather than starting over, so a long stroke keeps its whole shape in 1000 points.
+// The store merges its shortest segment when full (the resampling's own reduction) to make room,
+// rather than starting over, so a long stroke keeps its whole shape in 1000 points; m_points
+// receives them at button up.
 void CTarloView::StorePoint(CPoint point)
 {
-    if (m_nPoints >= kStrokeBufferSize) {
-        MergeShortestSegment(m_points, m_nPoints);
-        m_points.resize(kStrokeBufferSize);
-    }
-    assert(m_nPoints < static_cast<std::int32_t>(m_points.size()));
-    m_points[m_nPoints] = point;
-    ++m_nPoints;
+    m_strokeStore.Add(point);
+    m_nPoints = m_strokeStore.Count();
 }
 
 void CTarloView::OnLButtonUp()
 {
     m_bDrawing = 0;
+    m_strokeStore.CopyTo(m_points, m_nPoints); // none while idle: the last button up took them
+    m_strokeStore.Clear();
     if (!ExtractFeatures(m_points, m_nPoints, m_nTargetPoints, m_segCos, m_segSin, m_input)) {
         m_nPoints = 0; // a click without a move is no stroke: nothing drawn, nothing sent
         return;
@@ -191,8 +191,9 @@ void CTarloView::RecognizeAndAnnounce()
 void CTarloView::OnCreateNetwork()
 {
     m_nPoints = 0;
+    m_strokeStore.Clear();
     m_nTargetPoints = kPointCount;
-    m_points.resize(kStrokeBufferSize);
+    m_points.resize(kStrokeCapacity);
     m_input.resize(kFeatureCount);
     m_output.resize(kClassCount);
     m_segCos.resize(kSegmentCount);
@@ -245,15 +246,22 @@ void CTarloView::OnLoadNetwork()
     CWeightsFileFailure failure;
     if (!m_pNetwork->Load(kWeightsFileName, nullptr, &failure))
         ReportFailure(CCommandFailure::ECommand::Load, failure);
+    else if (m_pNetwork->HasNonFiniteWeights())
+        emit nonFiniteWeightsLoaded(WeightsFilePath());
 }
 
-// A command the user asked for and that did nothing must say so; the network is unchanged. The
-// file is named by its full path, as the working directory is not on screen.
+// The weights file by its full path, as the working directory is not on screen.
+QString CTarloView::WeightsFilePath() const
+{
+    return QDir::current().absoluteFilePath(QString::fromUtf8(kWeightsFileName));
+}
+
+// A command the user asked for and that did nothing must say so; the network is unchanged.
 void CTarloView::ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason)
 {
     CCommandFailure failure;
     failure.command = command;
-    failure.path = QDir::current().absoluteFilePath(QString::fromUtf8(kWeightsFileName)).toStdString();
+    failure.path = WeightsFilePath().toStdString();
     failure.reason = reason;
     emit commandFailed(failure);
 }

@@ -12,6 +12,7 @@
 #include "training/TrainingDefaults.h"
 #include "view/DeviceContext.h"
 #include "view/StrokeFeatures.h"
+#include "view/StrokeStore.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -22,9 +23,6 @@
 #include <memory>
 
 namespace tarlo {
-
-// The stroke buffer: points stored per stroke before the shortest segment is merged.
-inline constexpr int kStrokeBufferSize = 1000;
 
 class CTarloView : public QWidget {
     Q_OBJECT
@@ -50,19 +48,10 @@ public:
     // one frame of the view's screen, 16 ms where the screen does not say.
     void SetTrainingRepaintInterval(int milliseconds) { m_repaintIntervalMs = milliseconds; }
 
-    // The members, in their documented order; open, as the commands and the tests read them.
-    std::unique_ptr<CBusAgent> m_pAgent;
-    std::unique_ptr<CGestureNetwork> m_pNetwork;
-    CPoint m_ptPrevious;
-    CPoint m_ptCurrent;
-    CPointArray m_points;
-    std::int32_t m_nPoints = 0;
-    std::int32_t m_bDrawing = 0;
-    std::uint16_t m_nTargetPoints = kPointCount;
-    CFloatArray m_input;
-    CFloatArray m_output;
-    CFloatArray m_segSin;
-    CFloatArray m_segCos;
+    // The current network (a new one after OnCreateNetwork) and the bus agent, to look at; only
+    // the view's commands change them.
+    const CGestureNetwork& Network() const { return *m_pNetwork; }
+    const CBusAgent& Agent() const { return *m_pAgent; }
 
 signals:
     // A peer asked the program to leave the bus; emitted from the event loop, after the agent
@@ -71,6 +60,10 @@ signals:
     // A load or save command did nothing (the network and the file are as they were). The view
     // shows nothing itself: the window words the failure and shows it.
     void commandFailed(const tarlo::CCommandFailure& failure);
+    // Weights were loaded (at start-up, or by the load command) that hold a NaN or an infinity:
+    // such a network names every stroke alike. path is the file's full path. Emitted once per
+    // load; the start-up one from the event loop, once the window is built.
+    void nonFiniteWeightsLoaded(const QString& path);
     // A stroke was named and announced.
     void gestureRecognized(const QString& name);
     // The view was painted (once per paint event), for the tests of training repaints.
@@ -98,13 +91,33 @@ private:
     QSize DeviceSize(qreal ratio) const;
     // Whether the image has the view's size at the view's current pixel ratio.
     bool ImageFitsView() const;
+    QString WeightsFilePath() const;
     void ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason);
     CDeviceContext GetDC();
     int RepaintInterval() const;
 
+    // The members, in their documented order. The stroke buffer holds m_nPoints points while
+    // m_bDrawing is 1; after a stroke it keeps the 17 resampled points until the next one.
+    std::unique_ptr<CBusAgent> m_pAgent;
+    std::unique_ptr<CGestureNetwork> m_pNetwork;
+    CPoint m_ptPrevious;
+    CPoint m_ptCurrent;
+    CPointArray m_points;
+    std::int32_t m_nPoints = 0;
+    std::int32_t m_bDrawing = 0;
+    std::uint16_t m_nTargetPoints = kPointCount;
+    CFloatArray m_input;
+    CFloatArray m_output;
+    CFloatArray m_segSin;
+    CFloatArray m_segCos;
+
+    CStrokeStore m_strokeStore; // the stroke being drawn
     QImage m_image;
     bool m_bTraining = false;
     int m_repaintIntervalMs = -1;
+
+    // The tests' view of the stroke buffer and their hold on the network (tests/view).
+    friend class CTarloViewTestPeer;
 };
 
 } // namespace tarlo

@@ -46,6 +46,11 @@ int RunRecognize(int argc, char** argv)
     std::string error;
     if (!LoadWeights(network, weightsPath, error))
         return Fail(kCommand, kExitFailure, error);
+    // Such a file is a valid weights file (any bit pattern is), so it is used; but its outputs are
+    // NaN or saturated and name every stroke alike, which the user should hear about once.
+    if (network.HasNonFiniteWeights())
+        Fail(kCommand, 0,
+             "warning: " + FullPath(weightsPath) + " holds non-finite weights (NaN or infinite); its names mean nothing");
 
     std::vector<float> segCos(kSegmentCount), segSin(kSegmentCount), input(kFeatureCount), output(kClassCount);
     return ForEachStroke(kCommand, inputPath, [&](CPointArray& points, std::int32_t& nPoints) {

@@ -142,6 +142,10 @@ int RunTrain(int argc, char** argv)
     const CCommandLine spec{.program = "tarlo-cli train", .help = kHelp, .options = options};
     if (const int status = HandleCommandLine(spec, argc, argv); status >= 0)
         return status;
+    // Every message names its file by its full path, and the checks below compare full paths.
+    outPath = FullPath(outPath);
+    if (!curvePath.empty())
+        curvePath = FullPath(curvePath);
     std::int64_t iterations = 0;
     std::int64_t width = 0;
     NumberParse parse = ParseWholeNumber(iterationsText, 0, kMaxIterations, iterations);

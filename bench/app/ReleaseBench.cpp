@@ -86,7 +86,7 @@ int main(int argc, char** argv)
     tarlo::CTarloView view(bus.c_str());
     view.resize(250, 378);
     view.show();
-    if (!Spin([&] { return view.m_pAgent->m_ivy->IsRunning() && view.windowHandle()->isExposed(); }, 5000)) {
+    if (!Spin([&] { return view.Agent().m_ivy->IsRunning() && view.windowHandle()->isExposed(); }, 5000)) {
         std::fprintf(stderr, "the view did not come up\n");
         return 1;
     }

@@ -79,6 +79,8 @@ TEST(FailureText, TheMessageNamesTheCommandTheFullPathAndTheReason)
     failure.command = CCommandFailure::ECommand::Save;
     EXPECT_EQ(FailureMessage(failure).toStdString(),
               "Impossible d'enregistrer le réseau dans /home/léa/Gestes/test.dat : son dossier n'existe pas");
+    EXPECT_EQ(NonFiniteWeightsMessage(QString::fromStdString(failure.path)).toStdString(),
+              "/home/léa/Gestes/test.dat contient des poids non finis");
 }
 
 } // namespace

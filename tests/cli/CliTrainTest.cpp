@@ -95,7 +95,7 @@ TEST(CliTrain, AFailedRunReplacesNothing)
         const char* why;
         std::vector<std::string> args;
         int status;
-        const char* message; // expected in the one stderr line
+        const char* message; // expected in the one stderr line; "{dir}/" is the directory's full path
     };
     const std::vector<Case> cases = {
         {"N above the 16-bit counter", {"--iterations", "70000"}, 2, "--iterations 70000 is out of range (0..65535)"},
@@ -110,24 +110,24 @@ TEST(CliTrain, AFailedRunReplacesNothing)
         {"weights into a missing directory",
          {"--iterations", "10", "--out", "missing/w.dat", "--curve", "curve.csv"},
          1,
-         "tarlo-cli train: cannot save weights to missing/w.dat: No such file or directory\n"},
+         "tarlo-cli train: cannot save weights to {dir}/missing/w.dat: No such file or directory\n"},
         {"weights over a directory",
          {"--iterations", "10", "--out", "adir", "--curve", "curve.csv"},
          1,
-         "tarlo-cli train: cannot save weights to adir: a directory, not a regular file\n"},
+         "tarlo-cli train: cannot save weights to {dir}/adir: a directory, not a regular file\n"},
         {"weights onto a device node (as root, /dev/null would be replaced too)",
          {"--iterations", "10", "--out", "null"},
          1,
-         "tarlo-cli train: cannot save weights to null: a device, not a regular file\n"},
+         "tarlo-cli train: cannot save weights to {dir}/null: a device, not a regular file\n"},
         {"weights onto a read-only file", {"--iterations", "10", "--out", "ro.dat"}, 1,
-         "tarlo-cli train: cannot save weights to ro.dat: a read-only file (mode 0444)\n"},
+         "tarlo-cli train: cannot save weights to {dir}/ro.dat: a read-only file (mode 0444)\n"},
         {"curve into a missing directory", {"--iterations", "10", "--curve", "missing/c.csv"}, 1,
-         "cannot write the curve to missing/c.csv"},
+         "cannot write the curve to {dir}/missing/c.csv"},
         // The curve goes into place after the weights: a directory there is refused before.
         {"curve over a directory", {"--iterations", "10", "--curve", "adir"}, 1,
-         "tarlo-cli train: cannot write the curve to adir: Is a directory\n"},
+         "tarlo-cli train: cannot write the curve to {dir}/adir: Is a directory\n"},
         {"curve and weights in one file", {"--iterations", "10", "--curve", "test.dat"}, 2,
-         "--curve and --out name the same file, test.dat"},
+         "--curve and --out name the same file, {dir}/test.dat"},
         {"the same file by another name", {"--iterations", "10", "--out", "./test.dat", "--curve", "test.dat"}, 2,
          "name the same file"},
     };
@@ -151,7 +151,7 @@ TEST(CliTrain, AFailedRunReplacesNothing)
         args.insert(args.end(), c.args.begin(), c.args.end());
         const CCliResult result = RunCli(dir.Path(), args);
         EXPECT_EQ(result.status, c.status);
-        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(InDirectory(c.message, dir.Path())), std::string::npos) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
         EXPECT_EQ(result.out, "");
 

@@ -5,6 +5,7 @@
 #include "view/DeviceContext.h"
 #include "view/TarloView.h"
 
+#include "TarloViewTestPeer.h"
 #include "ViewTestSupport.h"
 
 #include <QGuiApplication>
@@ -190,8 +191,9 @@ TEST_F(ScaledViewTest, MarkersAndNameKeepTheirLogicalPlaces)
         EXPECT_EQ(named, QStringLiteral("up")) << "a fresh network";
         // Recognition works in logical pixels: the resampled points are those of ratio 1.
         const std::vector<QPoint> expected = SeventeenPoints();
+        const CPointArray& points = CTarloViewTestPeer(*m_view).Points();
         for (int i = 0; i < kPointCount; ++i)
-            EXPECT_EQ(QPoint(m_view->m_points[i].x, m_view->m_points[i].y), expected[i]) << "point " << i;
+            EXPECT_EQ(QPoint(points[i].x, points[i].y), expected[i]) << "point " << i;
 
         const QImage& image = m_view->Image();
         const std::vector<CBlob> circles = FindBlobs(image, kRed);

@@ -3,6 +3,7 @@
 // network commands, and their failures.
 #include "view/TarloView.h"
 
+#include "TarloViewTestPeer.h"
 #include "ViewTestSupport.h"
 
 #include <QFile>
@@ -47,6 +48,7 @@ protected:
         ASSERT_TRUE(m_peer->WaitForMessage("Tarlo Ready")) << "the view's agent never reached the peer";
         m_peer->Clear();
     }
+    CTarloViewTestPeer Peer() { return CTarloViewTestPeer(*m_view); }
     // Draws the stroke and returns the name the view gave it ("" if none).
     std::string Draw(const std::vector<QPoint>& points)
     {
@@ -80,7 +82,7 @@ TEST_F(TarloViewTest, TemplateStrokesAreNamedAndAnnounced)
         SCOPED_TRACE(GestureNames[c]);
         EXPECT_EQ(Draw(TemplateStroke(c, QPoint(125, 220))), GestureNames[c]);
         EXPECT_TRUE(m_peer->WaitForMessage(std::string("Tarlo Gesture=") + GestureNames[c]));
-        EXPECT_EQ(m_view->m_nPoints, 0);
+        EXPECT_EQ(Peer().PointCount(), 0);
     }
     EXPECT_EQ(m_peer->Messages().size(), std::size(classes)) << "one announcement per stroke, nothing else";
 }
@@ -118,7 +120,7 @@ TEST_F(TarloViewTest, SeventeenRedCirclesAtTheResampledPoints)
             EXPECT_EQ(blobs[i].maxX - blobs[i].minX, 5) << "a 3-pixel pen around corners x-2 .. x+2";
         }
         for (int i = 0; i < kPointCount; ++i)
-            EXPECT_EQ(QPoint(m_view->m_points[i].x, m_view->m_points[i].y), c.expected[i]);
+            EXPECT_EQ(QPoint(Peer().Points()[i].x, Peer().Points()[i].y), c.expected[i]);
     }
 }
 
@@ -155,8 +157,8 @@ TEST_F(TarloViewTest, ClickWithoutStrokeDrawsAndSendsNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         c.input(m_view.get());
-        EXPECT_EQ(m_view->m_nPoints, 0);
-        EXPECT_EQ(m_view->m_bDrawing, 0);
+        EXPECT_EQ(Peer().PointCount(), 0);
+        EXPECT_EQ(Peer().Drawing(), 0);
         EXPECT_TRUE(FindBlobs(m_view->Image(), kRed).empty());
         EXPECT_EQ(CountNonWhite(m_view->Image(), 0, 0, 250, 100), 0) << "no name drawn";
         const std::vector<CBlob> squares = FindBlobs(m_view->Image(), kBlack);
@@ -176,9 +178,9 @@ TEST_F(TarloViewTest, PositionsOutsideTheViewAreStored)
     TrainAndSaveWeights();
     CreateView();
     EXPECT_EQ(Draw(Line(QPoint(100, 300), QPoint(100, -300), 60)), "up");
-    EXPECT_LT(m_view->m_points[16].y, -250) << "the stroke ends where the mouse went, above the view";
+    EXPECT_LT(Peer().Points()[16].y, -250) << "the stroke ends where the mouse went, above the view";
     EXPECT_EQ(Draw(Line(QPoint(-200, 100), QPoint(400, 100), 60)), "right");
-    EXPECT_LT(m_view->m_points[0].x, -150) << "it starts left of the view";
+    EXPECT_LT(Peer().Points()[0].x, -150) << "it starts left of the view";
 }
 
 // The stroke buffer holds 1000 points. A stroke of under 1000 is resampled from all its points;
@@ -199,7 +201,7 @@ TEST_F(TarloViewTest, LongStrokesKeepTheirWholeShape)
     ASSERT_TRUE(ExtractFeatures(expected, n, kPointCount, cosines, sines, input));
     EXPECT_EQ(Draw(stroke), "down-right");
     for (int i = 0; i < kPointCount; ++i)
-        EXPECT_EQ(m_view->m_points[i], expected[i]) << "point " << i;
+        EXPECT_EQ(Peer().Points()[i], expected[i]) << "point " << i;
 
     // 1400 points, 700 down then 700 right, from (20, 20) on (beyond the view, as the grab
     // allows): a buffer that started over would keep only the last 400 points, all going right.
@@ -208,9 +210,9 @@ TEST_F(TarloViewTest, LongStrokesKeepTheirWholeShape)
         stroke.push_back(i < 700 ? QPoint(20, 20 + i) : QPoint(20 + (i - 699), 719));
     EXPECT_EQ(Draw(stroke), "down-right");
     // Merging wears the stroke down evenly: it still starts on its downward leg, near the top.
-    EXPECT_EQ(m_view->m_points[0].x, 20);
-    EXPECT_LT(m_view->m_points[0].y, 200);
-    EXPECT_GT(m_view->m_points[16].x, 600) << "and it still ends far right";
+    EXPECT_EQ(Peer().Points()[0].x, 20);
+    EXPECT_LT(Peer().Points()[0].y, 200);
+    EXPECT_GT(Peer().Points()[16].x, 600) << "and it still ends far right";
 }
 
 TEST_F(TarloViewTest, AfterCreateNetworkEveryStrokeIsUp)
@@ -246,14 +248,17 @@ TEST_F(TarloViewTest, TheLowestIndexWinsAmongEqualOutputs)
         SCOPED_TRACE(c.why);
         m_view->OnCreateNetwork();
         for (int j : c.raised)
-            m_view->m_pNetwork->m_weights[kOutputBias + kOutputStride * j] = 1.0f;
+            Peer().Network().m_weights[kOutputBias + kOutputStride * j] = 1.0f;
         m_peer->Clear();
         EXPECT_EQ(Draw(Line(QPoint(60, 300), QPoint(200, 300), 5)), c.expected);
         const std::string announcement = std::string("Tarlo Gesture=") + c.expected;
         ASSERT_TRUE(m_peer->WaitForMessage(announcement));
         EXPECT_EQ(m_peer->Messages().size(), 1u);
     }
-    EXPECT_EQ(std::strlen("Tarlo Gesture=down-right cross"), 30u);
+    // The longest announcement, as it went out: 30 characters, nothing after the name.
+    ASSERT_FALSE(m_peer->Messages().empty());
+    EXPECT_EQ(m_peer->Messages().back(), "Tarlo Gesture=down-right cross");
+    EXPECT_EQ(m_peer->Messages().back().size(), 30u);
 }
 
 // The name goes into (20, 20)-(200, 50), one line, clipped; black on white over only the
@@ -262,7 +267,7 @@ TEST_F(TarloViewTest, TheNameStaysInItsRectangle)
 {
     CreateView();
     m_view->OnCreateNetwork();
-    m_view->m_pNetwork->m_weights[kOutputBias + kOutputStride * 19] = 1.0f; // "down-right cross"
+    Peer().Network().m_weights[kOutputBias + kOutputStride * 19] = 1.0f; // "down-right cross"
     const QFontMetrics metrics(m_view->font());
     const int textRight = 20 + metrics.horizontalAdvance(QStringLiteral("down-right cross"));
     ASSERT_LT(textRight + 10, 190) << "the default font leaves room beside the name";
@@ -317,7 +322,7 @@ TEST_F(TarloViewTest, SaveThenLoadKeepsEveryWeightAndEveryName)
 {
     TrainAndSaveWeights();
     CreateView();
-    const std::vector<float> loaded = m_view->m_pNetwork->m_weights;
+    const std::vector<float> loaded = m_view->Network().m_weights;
     const std::vector<std::string> before = {Draw(TemplateStroke(21, QPoint(125, 200))),
                                              Draw(TemplateStroke(24, QPoint(125, 200)))};
     ASSERT_TRUE(QFile::remove(m_dir.File("test.dat")));
@@ -326,7 +331,7 @@ TEST_F(TarloViewTest, SaveThenLoadKeepsEveryWeightAndEveryName)
     m_view->OnCreateNetwork();
     m_view->OnLoadNetwork();
     EXPECT_TRUE(m_failures.empty());
-    EXPECT_EQ(m_view->m_pNetwork->m_weights, loaded);
+    EXPECT_EQ(m_view->Network().m_weights, loaded);
     EXPECT_EQ(Draw(TemplateStroke(21, QPoint(125, 200))), before[0]);
     EXPECT_EQ(Draw(TemplateStroke(24, QPoint(125, 200))), before[1]);
 }
@@ -347,7 +352,7 @@ TEST_F(TarloViewTest, AFailedLoadIsReportedAndKeepsTheWeights)
 {
     TrainAndSaveWeights();
     CreateView();
-    const std::vector<float> weights = m_view->m_pNetwork->m_weights;
+    const std::vector<float> weights = m_view->Network().m_weights;
     using EKind = CWeightsFileFailure::EKind;
     const struct {
         const char* why;
@@ -382,7 +387,7 @@ TEST_F(TarloViewTest, AFailedLoadIsReportedAndKeepsTheWeights)
         EXPECT_EQ(failure.reason.systemError, c.systemError);
         EXPECT_EQ(failure.reason.directory, c.directory);
         EXPECT_EQ(failure.reason.size, c.size);
-        EXPECT_EQ(m_view->m_pNetwork->m_weights, weights);
+        EXPECT_EQ(m_view->Network().m_weights, weights);
     }
 }
 
@@ -427,16 +432,16 @@ TEST_F(TarloViewTest, ATrainingRunDrawsItsCurveAndTakesNoInput)
     m_view->SetTrainingRepaintInterval(0);
     int paintsDuringRun = 0;
     QObject::connect(m_view.get(), &CTarloView::painted, [&] { paintsDuringRun += m_view->IsTraining(); });
-    const std::vector<float> before = m_view->m_pNetwork->m_weights;
+    const std::vector<float> before = m_view->Network().m_weights;
     const QPoint p(100, 100);
     QCoreApplication::postEvent(m_view.get(), new QMouseEvent(QEvent::MouseButtonPress, QPointF(p),
                                                               QPointF(m_view->mapToGlobal(p)), Qt::LeftButton,
                                                               Qt::LeftButton, Qt::NoModifier));
     m_view->OnTrainNetwork();
     EXPECT_GT(paintsDuringRun, 0);
-    EXPECT_EQ(m_view->m_bDrawing, 0) << "the queued press waited for the end of the run";
-    EXPECT_NE(m_view->m_pNetwork->m_weights, before);
-    EXPECT_EQ(m_view->m_pNetwork->m_activation, &Sigmoid);
+    EXPECT_EQ(Peer().Drawing(), 0) << "the queued press waited for the end of the run";
+    EXPECT_NE(m_view->Network().m_weights, before);
+    EXPECT_EQ(m_view->Network().m_activation, &Sigmoid);
 
     // 250 pixels wide: one column every 7000 / 250 + 1 = 29 iterations, at x = 0 .. 241,
     // rising from the baseline y = 400 (just below the view).
@@ -449,7 +454,7 @@ TEST_F(TarloViewTest, ATrainingRunDrawsItsCurveAndTakesNoInput)
     EXPECT_EQ(image.pixel(0, 399), kBlack) << "the first column is at x = 0";
 
     QCoreApplication::processEvents();
-    EXPECT_EQ(m_view->m_bDrawing, 1) << "the press is handled after the run";
+    EXPECT_EQ(Peer().Drawing(), 1) << "the press is handled after the run";
 }
 
 } // namespace
