@@ -48,12 +48,12 @@ void CTarloApp::ExitInstance()
 }
 
 const char* const kTarloHelp = "usage: tarlo [-b BUS] [--home]\n"
-                                "  -b BUS     the Ivy bus to join, \"domain[,domain...]:port\"; without it, the\n"
-                                "             IVYBUS environment variable, else 127.255.255.255:2010\n"
-                                "  --home     work in $TARLO_HOME, else $XDG_DATA_HOME/tarlo, else\n"
-                                "             ~/.local/share/tarlo (created if needed, with a first\n"
-                                "             network trained into its test.dat), not the current directory\n"
-                                "  --version  the version\n";
+                               "  -b BUS     the Ivy bus to join, \"domain[,domain...]:port\"; without it, the\n"
+                               "             IVYBUS environment variable, else 127.255.255.255:2010\n"
+                               "  --home     work in $TARLO_HOME, else $XDG_DATA_HOME/tarlo, else\n"
+                               "             ~/.local/share/tarlo (created if needed, with a first\n"
+                               "             network trained into its test.dat), not the current directory\n"
+                               "  --version  the version\n";
 
 // The only option is -b BUS; any argument that is not an option can only be a mistake, as the
 // program opens no documents.
