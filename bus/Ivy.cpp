@@ -64,5 +64,6 @@ const std::string& Ivy::GetError() const { return m_core->m_error; }
 int Ivy::GetTcpPort() const { return m_core->m_tcpPort; }
 const std::string& Ivy::GetApplicationId() const { return m_core->m_applicationId; }
 bool Ivy::IsFlushed() const { return m_core->IsFlushed(); }
+void Ivy::SetPrefixIndex(bool on) { m_core->SetPrefixIndex(on); }
 
 } // namespace tarlo

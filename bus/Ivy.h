@@ -74,6 +74,10 @@ public:
     // True when nothing written to a peer that has been left is still waiting to go out.
     bool IsFlushed() const;
 
+    // On by default: a message is tried only on the peers' expressions that can match it, by
+    // the literal text after their leading "^". Off tries every expression; for measurements.
+    void SetPrefixIndex(bool on);
+
 private:
     std::unique_ptr<CIvyCore> m_core;
 };

@@ -209,25 +209,33 @@ int CIvyCore::Send(const std::string& text)
 {
     if (text.find('\n') != std::string::npos)
         return -1;
-    const QString matchable = ivy::MatchableText(text);
-    int sent = 0;
-    const std::vector<ivy::CPeer*> peers = m_peers;  // a send may drop a peer (reported later)
-    for (ivy::CPeer* peer : peers) {
-        if (peer->IsOpen())
-            sent += SendToPeer(peer, matchable);
-    }
-    return sent;
+    return SendMatching(text, nullptr);
 }
 
-int CIvyCore::SendToPeer(ivy::CPeer* peer, const QString& text)
+int CIvyCore::SendMatching(std::string_view text, const ivy::CPeer* only)
 {
+    // Each expression is tried once, whoever bound it; then one Msg line goes out per binding
+    // that holds a matching one, peer after peer and, within a peer, in the order it bound them.
+    const std::span<const ivy::CExpressionTable::Match> matches = m_expressions.MatchAll(text);
+    m_deliveries.clear();
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        for (const ivy::Subscriber& subscriber : matches[i].expression->Subscribers()) {
+            if (only == nullptr || subscriber.peer == only)
+                m_deliveries.push_back(Delivery{subscriber, i});
+        }
+    }
+    std::sort(m_deliveries.begin(), m_deliveries.end(),
+              [](const Delivery& a, const Delivery& b) { return a.subscriber < b.subscriber; });
     int sent = 0;
     std::vector<std::string_view> views;
-    for (const ivy::CPeer::RemoteBinding& remote : peer->Bindings()) {
-        if (!remote.binding.Match(text, m_argumentScratch))
+    for (const Delivery& delivery : m_deliveries) {
+        // A send may drop a peer (reported later), which lets go of its bindings: the matches
+        // keep their arguments, and the peer itself lives until the event loop comes round.
+        if (!delivery.subscriber.peer->IsOpen())
             continue;
-        views.assign(m_argumentScratch.begin(), m_argumentScratch.end());
-        peer->SendLine(ivy::FormatMsg(remote.id, views));
+        const std::vector<std::string>& arguments = matches[delivery.match].arguments;
+        views.assign(arguments.begin(), arguments.end());
+        delivery.subscriber.peer->SendLine(ivy::FormatMsg(delivery.subscriber.id, views));
         ++sent;  // one Msg line per matching binding, as the C library counts
     }
     return sent;
@@ -259,7 +267,7 @@ void CIvyCore::OnPeerConnected(ivy::CPeer* peer)
     if (self.isNull() || !peer->IsOpen())
         return;  // the program left the bus from its callback
     if (!m_readyMessage.empty() && m_readyMessage.find('\n') == std::string::npos)
-        SendToPeer(peer, ivy::MatchableText(m_readyMessage));
+        SendMatching(m_readyMessage, peer);
 }
 
 void CIvyCore::OnPeerMessage(ivy::CPeer* peer, long long bindingId, std::string_view payload)

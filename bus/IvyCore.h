@@ -5,6 +5,7 @@
 #include "bus/BusAddress.h"
 #include "bus/Ivy.h"
 #include "bus/IvyDiscovery.h"
+#include "bus/IvyExpressions.h"
 #include "bus/IvyPeer.h"
 
 #include <QObject>
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarlo {
@@ -40,6 +42,7 @@ public:
     std::string m_applicationId;
 
     bool IsFlushed() const;
+    void SetPrefixIndex(bool on) { m_expressions.SetPrefixIndex(on); }
 
 private:
     struct LocalBinding {
@@ -53,7 +56,8 @@ private:
     void OnNewConnection();
     void AddPeer(ivy::CPeer* peer);
     void Fail(const std::string& error);
-    int SendToPeer(ivy::CPeer* peer, const QString& text);
+    // Sends `text` to every peer binding it matches (only those of `only` unless it is null).
+    int SendMatching(std::string_view text, const ivy::CPeer* only);
     void Broadcast(const std::string& line);  // to every peer that has had our handshake
     ivy::CPeer* FindTwin(const ivy::CPeer* peer) const;
     ivy::CPeer* ChooseDuplicate(ivy::CPeer* peer, ivy::CPeer* twin) const;
@@ -64,6 +68,7 @@ private:
     void OnPeerDie(ivy::CPeer* peer) override;
     void OnPeerClosed(ivy::CPeer* peer) override;
     std::string HandshakeText() const override;
+    ivy::CExpressionTable& Expressions() override { return m_expressions; }
 
     std::string m_appName;
     std::string m_readyMessage;
@@ -73,13 +78,18 @@ private:
 
     std::map<int, LocalBinding> m_bindings;  // by our binding id
     int m_nextBindingId = 0;
+    ivy::CExpressionTable m_expressions;     // what the peers bound, each text compiled once
 
     QTcpServer* m_server = nullptr;
     ivy::CDiscovery* m_discovery = nullptr;
     std::vector<ivy::CPeer*> m_peers;             // open connections, oldest first
     std::vector<QPointer<ivy::CPeer>> m_leaving;  // left, still sending what they hold
     std::vector<QPointer<ivy::CPeer>> m_retired;  // second connections, heard until they close
-    std::vector<std::string> m_argumentScratch;   // reused by SendToPeer
+    struct Delivery {
+        ivy::Subscriber subscriber;
+        std::size_t match;  // index in the matches of the message
+    };
+    std::vector<Delivery> m_deliveries;           // reused by SendMatching
 };
 
 } // namespace tarlo
