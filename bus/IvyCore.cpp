@@ -46,11 +46,11 @@ void CIvyCore::Start(const char* bus)
 {
     Stop();
     m_error.clear();
-    const std::string text =
-        (bus != nullptr && bus[0] != '\0') ? std::string(bus) : ResolveBusAddress(nullptr, kIvyDefaultBus);
+    bool fromEnvironment = false;
+    const std::string text = ResolveBusAddress(bus, kIvyDefaultBus, &fromEnvironment);
     const BusAddress address = ParseBusAddress(text);
     if (!address.ok) {
-        Fail(address.error);
+        Fail(fromEnvironment ? address.error + ", taken from IVYBUS" : address.error);
         return;
     }
     for (const std::string& skipped : address.skipped) {
@@ -61,7 +61,8 @@ void CIvyCore::Start(const char* bus)
     if (!Listen(m_loopbackOnly))
         return;
     m_discovery = new ivy::CDiscovery(
-        [this](const QHostAddress& sender, const ivy::Announcement& a) { OnAnnouncement(sender, a); }, this);
+        [this](const QHostAddress& sender, const ivy::Announcement& a) { OnAnnouncement(sender, a); },
+        [this](const std::string& problem) { ReportProblem(problem); }, this);
     std::string error;
     if (!m_discovery->Open(address.port, address.domains, error)) {
         Fail(error);
@@ -88,6 +89,14 @@ bool CIvyCore::Listen(bool loopbackOnly)
     }
     m_tcpPort = m_server->serverPort();
     return true;
+}
+
+void CIvyCore::ReportProblem(const std::string& problem)
+{
+    if (m_problemHandler)
+        m_problemHandler(problem);
+    else if (m_verbose)
+        std::fprintf(stderr, "Ivy: %s\n", problem.c_str());
 }
 
 void CIvyCore::Fail(const std::string& error)
@@ -179,13 +188,12 @@ std::string CIvyCore::HandshakeText() const
     return text;
 }
 
-int CIvyCore::Bind(const std::string& regexp, IvyMessageCallback* callback)
+int CIvyCore::Bind(const std::string& regexp, std::unique_ptr<IvyMessageCallback> callback)
 {
-    std::unique_ptr<IvyMessageCallback> owned(callback);
     if (regexp.find('\n') != std::string::npos)
         return -1;  // cannot travel in an AddRegexp line
     const int id = m_nextBindingId++;
-    m_bindings[id] = LocalBinding{regexp, std::move(owned)};
+    m_bindings[id] = LocalBinding{regexp, std::move(callback)};
     Broadcast(ivy::FormatLine(ivy::kAddRegexp, id, regexp));
     return id;
 }

@@ -30,19 +30,24 @@ public:
 
     void Start(const char* bus);
     void Stop();
-    int Bind(const std::string& regexp, IvyMessageCallback* callback);
+    int Bind(const std::string& regexp, std::unique_ptr<IvyMessageCallback> callback);
     void Unbind(int bindingId);
     int Send(const std::string& text);
 
-    std::function<void()> m_dieHandler;
-    std::function<void(IvyApplication*, int, const char*)> m_directHandler;
-    bool m_running = false;
-    std::string m_error;
-    int m_tcpPort = 0;
-    std::string m_applicationId;
-
     bool IsFlushed() const;
     void SetPrefixIndex(bool on) { m_expressions.SetPrefixIndex(on); }
+
+    void SetDieHandler(std::function<void()> handler) { m_dieHandler = std::move(handler); }
+    void SetDirectHandler(std::function<void(IvyApplication*, int, const char*)> handler)
+    {
+        m_directHandler = std::move(handler);
+    }
+    void SetProblemHandler(std::function<void(const std::string&)> handler) { m_problemHandler = std::move(handler); }
+
+    bool IsRunning() const { return m_running; }
+    const std::string& Error() const { return m_error; }  // why the last Start failed
+    int TcpPort() const { return m_tcpPort; }
+    const std::string& ApplicationId() const { return m_applicationId; }
 
 private:
     struct LocalBinding {
@@ -56,6 +61,7 @@ private:
     void OnNewConnection();
     void AddPeer(ivy::CPeer* peer);
     void Fail(const std::string& error);
+    void ReportProblem(const std::string& problem);  // to the handler, else stderr when verbose
     // Sends `text` to every peer binding it matches (only those of `only` unless it is null).
     int SendMatching(std::string_view text, const ivy::CPeer* only);
     void Broadcast(const std::string& line);  // to every peer that has had our handshake
@@ -69,6 +75,14 @@ private:
     void OnPeerClosed(ivy::CPeer* peer) override;
     std::string HandshakeText() const override;
     ivy::CExpressionTable& Expressions() override { return m_expressions; }
+
+    std::function<void()> m_dieHandler;
+    std::function<void(IvyApplication*, int, const char*)> m_directHandler;
+    std::function<void(const std::string&)> m_problemHandler;
+    bool m_running = false;
+    std::string m_error;
+    int m_tcpPort = 0;
+    std::string m_applicationId;
 
     std::string m_appName;
     std::string m_readyMessage;

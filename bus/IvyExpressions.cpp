@@ -134,8 +134,11 @@ CExpression* CExpressionTable::Subscribe(std::string_view source, const Subscrib
     auto found = m_bySource.find(source);
     if (found == m_bySource.end()) {
         found = m_bySource.emplace(std::string(source), std::make_unique<CExpression>(source)).first;
-        if (found->second->Binding().IsValid())
-            AddToIndex(found->second.get());
+        CExpression* added = found->second.get();
+        added->m_allSlot = m_all.size();
+        m_all.push_back(added);
+        if (added->Binding().IsValid())
+            AddToIndex(added);
     }
     CExpression* expression = found->second.get();
     const bool inserted = expression->m_subscribers.insert(subscriber).second;
@@ -151,6 +154,10 @@ void CExpressionTable::Unsubscribe(CExpression* expression, const Subscriber& su
         return;
     if (expression->Binding().IsValid())
         RemoveFromIndex(expression);
+    CExpression* last = m_all.back();
+    m_all[expression->m_allSlot] = last;
+    last->m_allSlot = expression->m_allSlot;
+    m_all.pop_back();
     m_bySource.erase(expression->Binding().Source());  // deletes it
 }
 
@@ -225,8 +232,8 @@ std::span<const CExpressionTable::Match> CExpressionTable::MatchAll(std::string_
 {
     m_matchCount = 0;
     if (!m_indexed) {
-        for (const auto& [source, expression] : m_bySource)
-            Try(expression.get(), text);
+        for (CExpression* expression : m_all)
+            Try(expression, text);
         return {m_matches.data(), m_matchCount};
     }
     for (CExpression* expression : m_unindexed)

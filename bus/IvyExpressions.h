@@ -58,7 +58,8 @@ private:
     CBinding m_binding;
     std::optional<LiteralPrefix> m_prefix;
     std::set<Subscriber> m_subscribers;
-    std::size_t m_slot = 0;  // its place in the bucket of the index that holds it
+    std::size_t m_slot = 0;     // its place in the bucket of the index that holds it
+    std::size_t m_allSlot = 0;  // its place in the table's list of every expression
 };
 
 class CExpressionTable {
@@ -112,6 +113,7 @@ private:
     void Try(CExpression* expression, std::string_view text);
 
     std::unordered_map<std::string, std::unique_ptr<CExpression>, Hash, std::equal_to<>> m_bySource;
+    std::vector<CExpression*> m_all;        // every expression, for a walk without the index
     std::vector<CExpression*> m_unindexed;  // no literal prefix: tried on every message
     Index m_exact;
     Index m_caseless;                       // keys lower-cased

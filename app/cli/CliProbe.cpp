@@ -7,6 +7,7 @@
 #include "bus/Ivy.h"
 #include "bus/IvyBinding.h"
 
+#include <memory>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
@@ -106,7 +107,7 @@ public:
             if (!check.IsValid())
                 std::fprintf(stderr, "tarlo-cli probe: '%s' does not compile (%s); bound anyway\n",
                              regexp.c_str(), check.ErrorReason().c_str());
-            m_ivy.BindMsg(regexp.c_str(), new Printer);
+            m_ivy.BindMsg(regexp.c_str(), std::make_unique<Printer>());
         }
         m_ivy.SetDieHandler([this] {
             std::fprintf(stderr, "tarlo-cli probe: told to die by the bus\n");

@@ -28,7 +28,9 @@ TEST(BusAddress, ParsesTheIvyForms)
         {"127.0.0.1", true, {"127.0.0.1"}, 2010, 0, "no colon: port 2010"},
         {" 127 , 10 : 2020 ", true, {"127.255.255.255", "10.255.255.255"}, 2020, 0, "spaces are ignored"},
         {"127,foo,300.1,1.2.3.4.5:2010", true, {"127.255.255.255"}, 2010, 3, "malformed domains skipped"},
-        {"::1:2010", true, {}, 2010, 1, "IPv6 text is not a domain we take"},
+        {"::1:2010", false, {}, 0, 0, "IPv6 text is not a domain we take, and there is no other"},
+        {"nonsense:2010", false, {}, 0, 0, "every domain malformed: announced nowhere"},
+        {"foo,bar:2010", false, {}, 0, 0, "two domains, both malformed"},
         {"127:", false, {}, 0, 0, "empty port"},
         {"127:0", false, {}, 0, 0, "port 0"},
         {"127:65536", false, {}, 0, 0, "port beyond 16 bits"},
@@ -71,7 +73,16 @@ TEST(BusAddress, OptionThenIvybusThenFallback)
     ::setenv("IVYBUS", "127:3333", 1);
     EXPECT_EQ(ResolveBusAddress(nullptr, "127:2010"), "127:3333");
     EXPECT_EQ(ResolveBusAddress("127:4444", "127:2010"), "127:4444") << "-b wins over IVYBUS";
+    bool fromEnvironment = true;
+    EXPECT_EQ(ResolveBusAddress("127:4444", "127:2010", &fromEnvironment), "127:4444");
+    EXPECT_FALSE(fromEnvironment);
+    EXPECT_EQ(ResolveBusAddress(nullptr, "127:2010", &fromEnvironment), "127:3333");
+    EXPECT_TRUE(fromEnvironment) << "a message can say where a bad address came from";
+    EXPECT_EQ(NameBus("127:3333", true), "'127:3333' (from IVYBUS)");
     ::unsetenv("IVYBUS");
+    EXPECT_EQ(ResolveBusAddress(nullptr, "127:2010", &fromEnvironment), "127:2010");
+    EXPECT_FALSE(fromEnvironment);
+    EXPECT_EQ(NameBus("127:2010", false), "'127:2010'");
 }
 
 } // namespace

@@ -15,7 +15,7 @@ namespace {
 struct Watcher : IvyApplicationCallback, IvyMessageCallback {
     explicit Watcher(int port) : ivy("Watcher", "Watcher Ready", this, false)
     {
-        ivy.BindMsg("(.*)", new Forward{this});
+        ivy.BindMsg("(.*)", std::make_unique<Forward>(this));
         ivy.start(test::BusFor(port).c_str());
     }
     struct Forward : IvyMessageCallback {

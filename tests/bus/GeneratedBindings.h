@@ -90,7 +90,7 @@ public:
             }
             case 'O':
                 if (Chance(60))
-                    message += (binding.caseless ? MixCase(rest) : rest) + Token();
+                    message.append(binding.caseless ? MixCase(rest) : rest).append(Token());
                 break;
             case 'C':
                 if (rest == "(\\d*)")
@@ -98,7 +98,7 @@ public:
                 else if (rest == "(\\d+)")
                     message += Digits(1);
                 else if (rest == "(.*)")
-                    message += Token() + " " + Token();
+                    message.append(Token()).append(" ").append(Token());
                 else
                     message += Token();
                 break;
@@ -107,7 +107,7 @@ public:
             }
         }
         if (Chance(30) && binding.regexp.back() != '$')
-            message += " " + Token();  // trailing text only an unanchored end allows
+            message.append(" ").append(Token());  // trailing text only an unanchored end allows
         return message;
     }
 
@@ -131,7 +131,7 @@ public:
             }
             break;
         case 3:  // something before it
-            message = Token() + " " + message;
+            message.insert(0, Token().append(" "));
             break;
         default:  // a digit where digits are expected turned into a letter
             for (char& c : message) {

@@ -69,7 +69,7 @@ protected:
         m_udp = std::make_unique<test::RawUdp>(m_port);
         ASSERT_TRUE(m_udp->Bound());
         m_ivy = std::make_unique<Ivy>("Tarlo", "Tarlo Ready", &m_apps, false);
-        m_ivy->BindMsg("(.*)", new MessageLog(&m_messages));
+        m_ivy->BindMsg("(.*)", std::make_unique<MessageLog>(&m_messages));
         m_ivy->start(test::BusFor(m_port).c_str());
         ASSERT_TRUE(m_ivy->IsRunning()) << m_ivy->GetError();
         m_announcement = m_udp->Receive(3000, &m_announcementSourcePort);
@@ -225,7 +225,7 @@ TEST_F(RawPeerTest, OurBindingsMadeLaterReachConnectedPeers)
     Join(probe);
     EXPECT_EQ(probe.ReadLine(), "2 1\x02\n");
     Deliveries late;
-    const int id = m_ivy->BindMsg("^late (.*)", new MessageLog(&late));
+    const int id = m_ivy->BindMsg("^late (.*)", std::make_unique<MessageLog>(&late));
     EXPECT_EQ(id, 1);
     EXPECT_EQ(probe.ReadLine(), "1 1\x02^late (.*)\n");
     probe.Send("2 1\x02x\x03\n");

@@ -4,6 +4,7 @@
 
 #include "BusTestSupport.h"
 
+#include <memory>
 #include <QProcess>
 #include <QProcessEnvironment>
 
@@ -22,7 +23,7 @@ struct Tester : IvyApplicationCallback, IvyMessageCallback {
     };
     explicit Tester(int port) : ivy("Tester", "Tester Ready", this, false)
     {
-        ivy.BindMsg("(.*)", new Forward(this));
+        ivy.BindMsg("(.*)", std::make_unique<Forward>(this));
         ivy.start(test::BusFor(port).c_str());
     }
     void OnMessage(IvyApplication*, int, const char** argv) override { texts.emplace_back(argv[0]); }
