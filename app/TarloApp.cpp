@@ -7,6 +7,7 @@
 #include "bus/BusAddress.h"
 
 #include "app/Icons.h"
+#include <QMessageBox>
 #include <QStringList>
 
 #include <cstdio>
@@ -44,7 +45,8 @@ void CTarloApp::ExitInstance()
 
 // The only option is -b BUS; anything else can only be a mistake, as the program opens no
 // documents.
-bool CTarloApp::ParseCommandLine(const QStringList& args, std::string* bus, std::string* error)
+bool CTarloApp::ParseCommandLine(const QStringList& args, std::string* bus, std::string* error,
+                                 std::vector<std::string>* warnings)
 {
     QString option;
     for (qsizetype i = 1; i < args.size(); ++i) {
@@ -62,11 +64,18 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, std::string* bus, std:
             return false;
         }
     }
-    *bus = ResolveBusAddress(option.toStdString().c_str(), kIvyDefaultBus);
-    // A bus whose port cannot be read would leave the program alone and silent on no bus at all.
-    if (const tarlo::BusAddress parsed = ParseBusAddress(*bus); !parsed.ok) {
-        *error = "cannot join the bus: " + parsed.error;
+    bool fromEnvironment = false;
+    *bus = ResolveBusAddress(option.toStdString().c_str(), kIvyDefaultBus, &fromEnvironment);
+    // A bus whose port or domains cannot be read would leave the program alone and silent on no
+    // bus at all. As the other Ivy programs do, a malformed domain among good ones is only skipped.
+    const tarlo::BusAddress parsed = ParseBusAddress(*bus);
+    if (!parsed.ok) {
+        *error = "cannot join the bus " + NameBus(*bus, fromEnvironment) + ": " + parsed.error;
         return false;
+    }
+    for (const std::string& skipped : parsed.skipped) {
+        if (warnings != nullptr)
+            warnings->push_back("bad domain '" + skipped + "' in bus " + NameBus(*bus, fromEnvironment) + ", skipped");
     }
     return true;
 }
@@ -74,13 +83,13 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, std::string* bus, std:
 bool CTarloApp::InitInstance()
 {
     std::string error;
-    if (!ParseCommandLine(arguments(), &m_busAddress, &error)) {
+    std::vector<std::string> warnings;
+    if (!ParseCommandLine(arguments(), &m_busAddress, &error, &warnings)) {
         std::fprintf(stderr, "tarlo: %s\nusage: tarlo [-b BUS]\n", error.c_str());
         return false;
     }
-    // As the other Ivy programs do, a malformed domain is reported and the rest of the bus joined.
-    for (const std::string& skipped : ParseBusAddress(m_busAddress).skipped)
-        std::fprintf(stderr, "tarlo: bad domain '%s' in bus '%s', skipped\n", skipped.c_str(), m_busAddress.c_str());
+    for (const std::string& warning : warnings)
+        std::fprintf(stderr, "tarlo: %s\n", warning.c_str());
     m_pDocument = std::make_unique<CTarloDoc>();
     m_pDocument->OnNewDocument();
     m_pMainFrame = std::make_unique<CMainFrame>(m_busAddress.c_str());
@@ -95,7 +104,28 @@ bool CTarloApp::InitInstance()
     const QSize frame = m_pMainFrame->frameGeometry().size() - m_pMainFrame->geometry().size();
     if (frame.width() > 0 || frame.height() > 0)
         m_pMainFrame->resize(kFrameWidth - frame.width(), kFrameHeight - frame.height());
+    ReportBusState();
     return true;
+}
+
+void CTarloApp::ReportBusState()
+{
+    CBusAgent& agent = *m_pMainFrame->View()->m_pAgent;
+    agent.SetProblemHandler([](const std::string& problem) { std::fprintf(stderr, "tarlo: %s\n", problem.c_str()); });
+    const std::string& reason = agent.JoinError();
+    if (reason.empty())
+        return;
+    // Off the bus, the window still recognises and draws; it only announces nothing. So the
+    // word is said, once, in a box that does not hold up the window.
+    std::fprintf(stderr, "tarlo: cannot join the bus '%s': %s\n", m_busAddress.c_str(), reason.c_str());
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tarlo"),
+                                QStringLiteral("Impossible de rejoindre le bus %1 : %2")
+                                    .arg(QString::fromStdString(m_busAddress), QString::fromStdString(reason)),
+                                QMessageBox::Ok, m_pMainFrame.get());
+    box->setObjectName(QStringLiteral("busJoinFailure"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 void CTarloApp::OnCommand(int commandId)

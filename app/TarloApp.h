@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tarlo {
 
@@ -30,8 +31,10 @@ public:
     void ExitInstance();
 
     // The bus named by the command line args (program name first): "-b BUS" or "-bBUS", else
-    // IVYBUS, else 127.255.255.255:2010. False, with the reason in *error, for any other argument.
-    static bool ParseCommandLine(const QStringList& args, std::string* bus, std::string* error);
+    // IVYBUS, else 127.255.255.255:2010. False, with the reason in *error, for any other argument
+    // or an address that cannot be read; its skipped domains go to *warnings when given.
+    static bool ParseCommandLine(const QStringList& args, std::string* bus, std::string* error,
+                                 std::vector<std::string>* warnings = nullptr);
 
     void OnAppAbout();
     // A new, empty document: nothing of the program's changes.
@@ -46,6 +49,8 @@ public:
 
 private:
     void OnCommand(int commandId);
+    // Problems of the bus go to stderr; a failed join also to a box that does not block.
+    void ReportBusState();
 
     std::string m_busAddress;
     std::unique_ptr<CTarloDoc> m_pDocument;
