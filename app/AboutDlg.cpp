@@ -1,8 +1,9 @@
 #include "app/AboutDlg.h"
 
-#include <QGridLayout>
 #include "app/Icons.h"
+#include "app/Version.h"
 
+#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -18,7 +19,7 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     icon->setObjectName(QStringLiteral("icon"));
     icon->setPixmap(LoadIcon(IDR_MAINFRAME).pixmap(32, 32));
 
-    auto* version = new QLabel(QStringLiteral("Tarlo v. 1.1"), this);
+    auto* version = new QLabel(QStringLiteral("Tarlo v. %1").arg(QLatin1String(kVersion)), this);
     version->setObjectName(QStringLiteral("version"));
     version->setTextFormat(Qt::PlainText); // shown as it stands, no mnemonic or markup
 

@@ -1,11 +1,12 @@
 #include "app/MainFrame.h"
 
 #include "app/CommandIds.h"
+#include "app/FailureText.h"
 
 #include <QAction>
-#include <QCloseEvent>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 
 namespace tarlo {
 
@@ -46,6 +47,16 @@ CMainFrame::CMainFrame(const char* busAddress, QWidget* parent) : QMainWindow(pa
     BuildAccelerators();
     // A peer's "die" closes the window as the user would; the view has already left the bus.
     connect(m_pView, &CTarloView::busDied, this, &QWidget::close);
+    connect(m_pView, &CTarloView::commandFailed, this, &CMainFrame::ShowFailure);
+    connect(m_pView, &CTarloView::nonFiniteWeightsLoaded, this, [this](const QString& path) {
+        QMessageBox::warning(this, QStringLiteral("Tarlo"), NonFiniteWeightsMessage(path));
+    });
+}
+
+// A command the user asked for did nothing: the box says so in the window's words.
+void CMainFrame::ShowFailure(const CCommandFailure& failure)
+{
+    QMessageBox::warning(this, QStringLiteral("Tarlo"), FailureMessage(failure));
 }
 
 QAction* CMainFrame::AddCommand(QWidget* owner, const QString& text, int commandId)
@@ -110,12 +121,6 @@ QAction* CMainFrame::Action(int commandId) const
             return action;
     }
     return nullptr;
-}
-
-// The document is never modified, so closing asks nothing and saves nothing.
-void CMainFrame::closeEvent(QCloseEvent* event)
-{
-    event->accept();
 }
 
 } // namespace tarlo

@@ -2,15 +2,19 @@
 
 #include "app/AboutDlg.h"
 #include "app/CommandIds.h"
+#include "app/CommandLine.h"
 #include "app/MainFrame.h"
 #include "app/TarloDoc.h"
+#include "app/Version.h"
 #include "bus/BusAddress.h"
 
 #include "app/Icons.h"
+
 #include <QMessageBox>
 #include <QStringList>
 
 #include <cstdio>
+#include <vector>
 
 namespace tarlo {
 
@@ -24,7 +28,7 @@ constexpr int kFrameX = 100, kFrameY = 100, kFrameWidth = 250, kFrameHeight = 40
 CTarloApp::CTarloApp(int& argc, char** argv) : QApplication(argc, argv)
 {
     setApplicationName(QStringLiteral("Tarlo"));
-    setApplicationVersion(QStringLiteral("1.1"));
+    setApplicationVersion(QString::fromLatin1(kVersion));
     // The settings key the program has always used; nothing of its own is ever stored there.
     setOrganizationName(QStringLiteral("Local AppWizard-Generated Applications"));
     setApplicationDisplayName(QString());
@@ -43,52 +47,60 @@ void CTarloApp::ExitInstance()
     m_pDocument.reset();
 }
 
-// The only option is -b BUS; anything else can only be a mistake, as the program opens no
-// documents.
-bool CTarloApp::ParseCommandLine(const QStringList& args, std::string* bus, std::string* error,
-                                 std::vector<std::string>* warnings)
+const char* const kTarloHelp = "usage: tarlo [-b BUS]\n"
+                                "  -b BUS     the Ivy bus to join, \"domain[,domain...]:port\"; without it, the\n"
+                                "             IVYBUS environment variable, else 127.255.255.255:2010\n"
+                                "  --version  the version\n";
+
+// The only option is -b BUS; any argument that is not an option can only be a mistake, as the
+// program opens no documents.
+bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options, std::string* error)
 {
-    QString option;
-    for (qsizetype i = 1; i < args.size(); ++i) {
-        const QString& arg = args[i];
-        if (arg == QLatin1String("-b")) {
-            if (i + 1 == args.size()) {
-                *error = "option -b needs a bus address, for example -b 127.255.255.255:2010";
-                return false;
-            }
-            option = args[++i];
-        } else if (arg.startsWith(QLatin1String("-b"))) {
-            option = arg.mid(2);
-        } else {
-            *error = "unexpected argument '" + arg.toStdString() + "'";
-            return false;
-        }
-    }
-    bool fromEnvironment = false;
-    *bus = ResolveBusAddress(option.toStdString().c_str(), kIvyDefaultBus, &fromEnvironment);
-    // A bus whose port or domains cannot be read would leave the program alone and silent on no
-    // bus at all. As the other Ivy programs do, a malformed domain among good ones is only skipped.
-    const tarlo::BusAddress parsed = ParseBusAddress(*bus);
-    if (!parsed.ok) {
-        *error = "cannot join the bus " + NameBus(*bus, fromEnvironment) + ": " + parsed.error;
+    std::string bus;
+    const CCommandLineOption table[] = {
+        {.name = "-b",
+         .value = &bus,
+         .emptyValueAllowed = true,
+         .missingValue = "option -b needs a bus address, for example -b 127.255.255.255:2010"},
+    };
+    const CCommandLine spec{.program = "tarlo", .help = kTarloHelp, .options = table};
+    std::vector<std::string> rest;
+    for (qsizetype i = 1; i < args.size(); ++i)
+        rest.push_back(args[i].toStdString());
+    switch (tarlo::ParseCommandLine(spec, rest, error)) {
+    case ECommandLine::Run:
+        break;
+    case ECommandLine::Help:
+    case ECommandLine::Version:
+        *error = "-h, --help and --version stand alone";
+        return false;
+    case ECommandLine::Refused:
         return false;
     }
-    for (const std::string& skipped : parsed.skipped) {
-        if (warnings != nullptr)
-            warnings->push_back("bad domain '" + skipped + "' in bus " + NameBus(*bus, fromEnvironment) + ", skipped");
+    options->bus = ResolveBusAddress(bus.c_str(), kIvyDefaultBus, &options->busFromEnvironment);
+    // A bus whose port or domains cannot be read would leave the program alone and silent on no
+    // bus at all. As the other Ivy programs do, a malformed domain among good ones is skipped.
+    const std::string named = NameBus(options->bus, options->busFromEnvironment);
+    const tarlo::BusAddress parsed = ParseBusAddress(options->bus);
+    if (!parsed.ok) {
+        *error = "cannot join the bus " + named + ": " + parsed.error;
+        return false;
     }
+    for (const std::string& skipped : parsed.skipped)
+        options->busWarnings.push_back("bad domain '" + skipped + "' in bus " + named + ", skipped");
     return true;
 }
 
 bool CTarloApp::InitInstance()
 {
     std::string error;
-    std::vector<std::string> warnings;
-    if (!ParseCommandLine(arguments(), &m_busAddress, &error, &warnings)) {
+    CTarloOptions options;
+    if (!ParseCommandLine(arguments(), &options, &error)) {
         std::fprintf(stderr, "tarlo: %s\nusage: tarlo [-b BUS]\n", error.c_str());
         return false;
     }
-    for (const std::string& warning : warnings)
+    m_busAddress = options.bus;
+    for (const std::string& warning : options.busWarnings)
         std::fprintf(stderr, "tarlo: %s\n", warning.c_str());
     m_pDocument = std::make_unique<CTarloDoc>();
     m_pDocument->OnNewDocument();
@@ -110,9 +122,9 @@ bool CTarloApp::InitInstance()
 
 void CTarloApp::ReportBusState()
 {
-    CBusAgent& agent = *m_pMainFrame->View()->m_pAgent;
-    agent.SetProblemHandler([](const std::string& problem) { std::fprintf(stderr, "tarlo: %s\n", problem.c_str()); });
-    const std::string& reason = agent.JoinError();
+    CTarloView* view = m_pMainFrame->View();
+    view->SetBusProblemHandler([](const std::string& problem) { std::fprintf(stderr, "tarlo: %s\n", problem.c_str()); });
+    const std::string& reason = view->Agent().JoinError();
     if (reason.empty())
         return;
     // Off the bus, the window still recognises and draws; it only announces nothing. So the

@@ -15,6 +15,17 @@ namespace tarlo {
 class CMainFrame;
 class CTarloDoc;
 
+// What tarlo's command line asks for. A new option adds its field here and its row in
+// CTarloApp::ParseCommandLine's table.
+struct CTarloOptions {
+    std::string bus; // the bus to join, resolved: -b, else IVYBUS, else 127.255.255.255:2010
+    bool busFromEnvironment = false;     // it came from IVYBUS
+    std::vector<std::string> busWarnings;  // its malformed domains, which are skipped
+};
+
+// The help of `tarlo --help`.
+extern const char* const kTarloHelp;
+
 class CTarloApp : public QApplication {
     Q_OBJECT
 
@@ -30,11 +41,11 @@ public:
     // The end of a run: the main window (with its view, which leaves the bus) and the document go.
     void ExitInstance();
 
-    // The bus named by the command line args (program name first): "-b BUS" or "-bBUS", else
+    // The options of the command line args (program name first): "-b BUS" or "-bBUS", else
     // IVYBUS, else 127.255.255.255:2010. False, with the reason in *error, for any other argument
-    // or an address that cannot be read; its skipped domains go to *warnings when given.
-    static bool ParseCommandLine(const QStringList& args, std::string* bus, std::string* error,
-                                 std::vector<std::string>* warnings = nullptr);
+    // and for a bus whose port or domains cannot be read. (-h, --help and --version are answered
+    // by main.)
+    static bool ParseCommandLine(const QStringList& args, CTarloOptions* options, std::string* error);
 
     void OnAppAbout();
     // A new, empty document: nothing of the program's changes.

@@ -1,9 +1,10 @@
 // tarlo: the desktop gesture recogniser.
+#include "app/CommandLine.h"
 #include "app/TarloApp.h"
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
 
 namespace {
 
@@ -24,14 +25,11 @@ bool HasDisplay()
 
 int main(int argc, char** argv)
 {
-    for (int i = 1; i < argc; ++i) {
-        if (std::strcmp(argv[i], "-h") == 0 || std::strcmp(argv[i], "--help") == 0) {
-            std::printf("usage: tarlo [-b BUS]\n"
-                        "  -b BUS  the Ivy bus to join, \"domain[,domain...]:port\"; without it, the\n"
-                        "          IVYBUS environment variable, else 127.255.255.255:2010\n");
-            return 0;
-        }
-    }
+    // Answered before anything else: they need no display. The rest of the command line is read
+    // once the window system has taken its own options (-platform, -display ...).
+    const tarlo::CCommandLine spec{.program = "tarlo", .help = tarlo::kTarloHelp};
+    if (const tarlo::ECommandLine asked = tarlo::FindHelpOrVersion(argc, argv); asked != tarlo::ECommandLine::Run)
+        return tarlo::ReportCommandLine(spec, asked, std::string());
     if (!HasDisplay()) {
         std::fprintf(stderr, "tarlo: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
                              "on a machine without one, run it under a virtual display: xvfb-run -a tarlo\n");

@@ -1,15 +1,19 @@
 #include "Angles.h"
 
+#include <cassert>
 #include <cmath>
+#include <cstddef>
 
 namespace tarlo {
 
-void AnglesToFeatures(const float angles[kSegmentCount], float features[kFeatureCount])
+void AnglesToFeatures(std::span<const float> angles, std::span<float> features)
 {
-    for (int j = 0; j < kSegmentCount; ++j) {
+    assert(features.size() == 2 * angles.size());
+    const std::size_t count = angles.size();
+    for (std::size_t j = 0; j < count; ++j) {
         const double radians = static_cast<double>(angles[j]) * kDegreesToRadians;
         features[j] = static_cast<float>(std::cos(radians));
-        features[kSegmentCount + j] = static_cast<float>(std::sin(radians));
+        features[count + j] = static_cast<float>(std::sin(radians));
     }
 }
 

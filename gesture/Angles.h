@@ -5,6 +5,8 @@
 
 #include "GestureConstants.h"
 
+#include <span>
+
 namespace tarlo {
 
 // pi as the recogniser has always used it: ten decimals, not the full-precision value.
@@ -12,8 +14,9 @@ inline constexpr double kPi = 3.1415926535;
 // Degrees to radians: both factors and the product in double, 0.017453292519444445.
 inline constexpr double kDegreesToRadians = kPi * (1.0 / 180.0);
 
-// 16 angles in degrees -> 32 features: features[j] = cos(angles[j] * factor) and
-// features[16 + j] = sin(angles[j] * factor), each evaluated in double and rounded to float.
-void AnglesToFeatures(const float angles[kSegmentCount], float features[kFeatureCount]);
+// h angles in degrees -> 2h features: features[j] = cos(angles[j] * factor) and
+// features[h + j] = sin(angles[j] * factor), each evaluated in double and rounded to float.
+// features holds exactly twice as many values as angles (32 for the 16 angles of a stroke).
+void AnglesToFeatures(std::span<const float> angles, std::span<float> features);
 
 } // namespace tarlo

@@ -24,11 +24,22 @@ std::size_t CPerceptron::WeightOffset(std::size_t layer) const
     return offset;
 }
 
+void CPerceptron::PrepareTraining()
+{
+    std::uint16_t neurons = 0;
+    for (std::size_t l = 1; l < m_layerSizes.size(); ++l)
+        neurons = static_cast<std::uint16_t>(neurons + m_layerSizes[l]);
+    m_deltas.resize(neurons);
+    m_weightChanges.resize(m_weights.size());
+}
+
 void CPerceptron::TrainStep(const CFloatArray& input, const CFloatArray& target, double learningRate, double momentum)
 {
     assert(m_layerSizes.size() >= 2);
     assert(input.size() == InputCount() && target.size() == OutputCount());
     assert(m_activation != nullptr && m_activationDerivative != nullptr);
+    assert(m_deltas.size() == NeuronOffset(m_layerSizes.size()) && "PrepareTraining was not called");
+    assert(m_weightChanges.size() == m_weights.size() && "PrepareTraining was not called");
 
     CFloatArray values; // the outputs of every non-input layer, then the layer inputs
     ForwardAll(input, values);

@@ -27,8 +27,8 @@ std::uint16_t WeightCount(const CCountArray& sizes)
 // latency of the double additions, and each still adds its own terms in input order.
 constexpr std::size_t kNeuronBlock = 8;
 
-// out[first + b] for b < count, each neuron consuming inputs + 1 weights from `weights` on.
-// Valid only when m_inputGain and m_biasInput are exactly 1.0: then x * 1 and x / 1 are exact
+// sums[b] for b < Count: the net inputs of Count consecutive neurons, neuron b consuming its
+// inputs + 1 weights from weights + b * (inputs + 1) on, summed in double in input order. Valid only when m_inputGain and m_biasInput are exactly 1.0: then x * 1 and x / 1 are exact
 // and the general formula reduces to s = bias + sum of below[k] * w_k (each product exact).
 template <std::size_t Count>
 void SumBlockUnitGain(const float* below, std::size_t inputs, const float* weights, double* sums)

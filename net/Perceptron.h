@@ -7,6 +7,8 @@
 // weights on values 0, 1, ... of the layer below. For 32-32-29: 0-1055 hidden, 1056-2012 output.
 #pragma once
 
+#include "net/FileReplace.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -14,6 +16,10 @@
 #include <vector>
 
 namespace tarlo {
+
+namespace test {
+class CPerceptronPeer; // lets the tests run the stages of a training step one by one
+}
 
 using CFloatArray = std::vector<float>;
 using CCountArray = std::vector<std::uint16_t>;
@@ -25,21 +31,8 @@ double Sigmoid(float x);
 // (1 - y) * y of a neuron's output y, in double.
 double SigmoidDerivative(float y);
 
-// Why a weights file could not be loaded or saved, for callers that word their own message
-// (the desktop program's is French); the English text of Load and Save says the same.
-struct CWeightsFileFailure {
-    enum class EKind {
-        None,           // nothing failed
-        System,         // a system call failed: systemError holds its errno
-        NotRegularFile, // load: the path names no regular file (directory is true for a directory)
-        TooShort,       // load: the file holds size bytes, fewer than the expected ones
-    };
-    EKind kind = EKind::None;
-    int systemError = 0;
-    bool directory = false;
-    unsigned long long size = 0;
-    unsigned long long expected = 0;
-};
+// Why a weights file could not be loaded or saved (the failure of any file net/ reads or replaces).
+using CWeightsFileFailure = CFileFailure;
 
 class CPerceptron {
 public:
@@ -56,8 +49,6 @@ public:
     void Forward(CFloatArray& input, CFloatArray& output) const;
     // input unchanged; result: the outputs of every non-input layer, layer 1 first.
     void ForwardAll(const CFloatArray& input, CFloatArray& result) const;
-    // One layer: out.size() neurons, each consuming below.size() + 1 weights from cursor on.
-    void ForwardLayer(const CFloatArray& below, CFloatArray& out, std::uint16_t& cursor) const;
 
     // Every weight, index 0 first, from one draw of the process random source each.
     void Randomize(float lo, float hi);
@@ -67,22 +58,27 @@ public:
     // Returning false ends the training run. This base provides no examples and returns false.
     virtual bool GetExample(int reserved, std::uint16_t iteration, CFloatArray& input, CFloatArray& target);
 
-    // One back-propagation step with momentum. Preconditions (set up by the training run):
-    // m_deltas sized to the non-input neuron count, m_weightChanges to the weight count,
-    // activation and derivative set. input and target are not modified.
+    // Sizes the training scratch: m_deltas to the non-input neuron count (summed in 16 bits),
+    // m_weightChanges to the weight count. Resizing keeps what is there and adds zeros, so the
+    // last changes of an earlier run stay as the momentum of the next one's first step.
+    void PrepareTraining();
+    // One back-propagation step with momentum. Preconditions: PrepareTraining called since the
+    // construction, activation and derivative set (the training run does both). input and
+    // target are not modified.
     void TrainStep(const CFloatArray& input, const CFloatArray& target, double learningRate, double momentum);
-    void ComputeDeltas(const CFloatArray& outputs, const CFloatArray& target);
-    void ComputeWeightChanges(const CFloatArray& layerInputs, double momentum, double learningRate);
-    void ApplyWeightChanges();
 
     // Weights file: the weights as little-endian float32 in layout order, 4 * W bytes, no header.
     // Load is all or nothing: it accepts only a regular file of at least 4 * W bytes (bytes
     // beyond are ignored); on success it also installs Sigmoid and SigmoidDerivative, since a
-    // saved network was trained with them. Save writes a temporary file beside the target and
-    // renames it over the target only once complete. Both return false with a reason in *error.
+    // saved network was trained with them. Save replaces the file with ReplaceFileContents
+    // (old or new contents whole, links followed, permissions and owner kept, non-regular
+    // targets and read-only files refused). Both return false with a reason in *error;
     // *failure, when given, tells the same reason field by field.
     bool Load(const char* path, std::string* error = nullptr, CWeightsFileFailure* failure = nullptr);
     bool Save(const char* path, std::string* error = nullptr, CWeightsFileFailure* failure = nullptr) const;
+    // True when some weight is a NaN or an infinity: such a file loads bit for bit, but every
+    // output it computes is NaN or saturated, so callers warn that it names no stroke usefully.
+    bool HasNonFiniteWeights() const;
 
     // The fields, in their documented order.
     CFloatArray m_weights;
@@ -98,6 +94,16 @@ public:
     ActivationFunction m_activationDerivative = nullptr;
 
 private:
+    friend class test::CPerceptronPeer;
+
+    // One layer: out.size() neurons, each consuming below.size() + 1 weights from cursor on.
+    void ForwardLayer(const CFloatArray& below, CFloatArray& out, std::uint16_t& cursor) const;
+
+    // The stages of TrainStep after its forward pass, in order.
+    void ComputeDeltas(const CFloatArray& outputs, const CFloatArray& target);
+    void ComputeWeightChanges(const CFloatArray& layerInputs, double momentum, double learningRate);
+    void ApplyWeightChanges();
+
     // The offset in m_deltas (and in ForwardAll's result) of the first neuron of layer l >= 1.
     std::size_t NeuronOffset(std::size_t layer) const;
     // The index in m_weights of the first weight of layer l >= 1.

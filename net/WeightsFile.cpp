@@ -1,9 +1,12 @@
 // The weights file: every weight as a little-endian IEEE-754 float32, in weight-array order,
 // 4 * W bytes (8052 for 32-32-29), no header. Load is all or nothing and reads only a regular
-// file; Save never leaves a half-written file in place of a good one.
+// file; Save replaces the file whole through ReplaceFileContents.
 #include "net/Perceptron.h"
 
+#include "net/FileIo.h"
+
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -15,6 +18,8 @@
 namespace tarlo {
 
 namespace {
+
+using fileio::CFileDescriptor;
 
 constexpr std::size_t kBytesPerWeight = 4;
 
@@ -43,101 +48,6 @@ float BitsFloat(std::uint32_t bits)
     return value;
 }
 
-// Why a file of this kind cannot be loaded, or "" for a regular file.
-const char* FileKindProblem(mode_t mode)
-{
-    if (S_ISREG(mode))
-        return "";
-    if (S_ISDIR(mode))
-        return "a directory, not a regular file";
-    if (S_ISFIFO(mode))
-        return "a FIFO, not a regular file";
-    if (S_ISSOCK(mode))
-        return "a socket, not a regular file";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device, not a regular file";
-    return "not a regular file";
-}
-
-// Closes fd on every path out of a scope.
-class CFileDescriptor {
-public:
-    explicit CFileDescriptor(int fd) : m_fd(fd) {}
-    CFileDescriptor(const CFileDescriptor&) = delete;
-    CFileDescriptor& operator=(const CFileDescriptor&) = delete;
-    ~CFileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    int Get() const { return m_fd; }
-    // Closes now and reports the result, which matters after writing.
-    int Close()
-    {
-        const int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd);
-    }
-
-private:
-    int m_fd;
-};
-
-// Reads exactly size bytes unless the file ends first; returns the count read, or -1 (errno set).
-ssize_t ReadFully(int fd, unsigned char* buffer, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::read(fd, buffer + done, size - done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += static_cast<std::size_t>(got);
-    }
-    return static_cast<ssize_t>(done);
-}
-
-bool WriteFully(int fd, const unsigned char* buffer, std::size_t size)
-{
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t put = ::write(fd, buffer + done, size - done);
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            if (put == 0)
-                errno = EIO;
-            return false;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
-}
-
-// A name beside the target (same directory, so the final rename stays within one file system)
-// that no other save of this process uses.
-std::string TemporaryName(const char* path)
-{
-    static unsigned counter = 0;
-    return std::string(path) + ".tmp." + std::to_string(::getpid()) + "." + std::to_string(++counter);
-}
-
-// Creates a temporary file beside the target, with the mode a new file would get (umask applied).
-int CreateTemporary(const char* path, std::string& tempName)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName = TemporaryName(path);
-        const int fd = ::open(tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    errno = EEXIST;
-    return -1;
-}
-
 // Reads the first `expected` bytes of the regular file at path; false with the reason otherwise.
 bool ReadWeightBytes(const char* path, std::size_t expected, std::vector<unsigned char>& bytes, std::string& reason,
                      CWeightsFileFailure& failure)
@@ -160,7 +70,7 @@ bool ReadWeightBytes(const char* path, std::size_t expected, std::vector<unsigne
     struct stat info {};
     if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0)
         return systemFailure(errno);
-    if (const char* problem = FileKindProblem(info.st_mode); *problem != '\0') {
+    if (const char* problem = fileio::FileKindProblem(info.st_mode); *problem != '\0') {
         failure.kind = CWeightsFileFailure::EKind::NotRegularFile;
         failure.directory = S_ISDIR(info.st_mode);
         reason = problem;
@@ -169,35 +79,12 @@ bool ReadWeightBytes(const char* path, std::size_t expected, std::vector<unsigne
     if (static_cast<std::uintmax_t>(info.st_size) < expected)
         return tooShort(static_cast<std::uintmax_t>(info.st_size), "");
     bytes.resize(expected);
-    const ssize_t got = ReadFully(file.Get(), bytes.data(), expected);
+    const ssize_t got = fileio::ReadFully(file.Get(), bytes.data(), expected);
     if (got < 0)
         return systemFailure(errno);
     if (static_cast<std::size_t>(got) < expected) // shrunk since fstat
         return tooShort(static_cast<std::uintmax_t>(got), "ended after ");
     return true;
-}
-
-// Writes bytes to a temporary file beside path, flushes it to the disk and renames it over path;
-// on any failure the temporary file is removed and path is as it was.
-bool ReplaceFile(const char* path, const std::vector<unsigned char>& bytes, std::string& reason,
-                 CWeightsFileFailure& failure)
-{
-    const auto systemFailure = [&](int code) {
-        failure.kind = CWeightsFileFailure::EKind::System;
-        failure.systemError = code;
-        reason = SystemReason(code);
-        return false;
-    };
-    std::string tempName;
-    CFileDescriptor file(CreateTemporary(path, tempName));
-    if (file.Get() < 0)
-        return systemFailure(errno);
-    if (WriteFully(file.Get(), bytes.data(), bytes.size()) && ::fsync(file.Get()) == 0 && file.Close() == 0 &&
-        ::rename(tempName.c_str(), path) == 0)
-        return true;
-    const int code = errno;
-    ::unlink(tempName.c_str());
-    return systemFailure(code);
 }
 
 } // namespace
@@ -239,13 +126,23 @@ bool CPerceptron::Save(const char* path, std::string* error, CWeightsFileFailure
     }
     std::string reason;
     CWeightsFileFailure why;
-    if (!ReplaceFile(path, bytes, reason, why)) {
+    const std::string_view contents(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (!ReplaceFileContents(path, contents, &reason, &why)) {
         if (failure != nullptr)
             *failure = why;
         SetError(error, std::string("cannot save weights to ") + path + ": " + reason);
         return false;
     }
     return true;
+}
+
+bool CPerceptron::HasNonFiniteWeights() const
+{
+    for (const float weight : m_weights) {
+        if (!std::isfinite(weight))
+            return true;
+    }
+    return false;
 }
 
 } // namespace tarlo

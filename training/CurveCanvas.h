@@ -7,7 +7,8 @@
 
 namespace tarlo {
 
-struct CClipBox {
+// A rectangle by its corners; right and bottom are the first column and row outside it.
+struct CRect {
     int left = 0;
     int top = 0;
     int right = 0;
@@ -18,7 +19,7 @@ class ICurveCanvas {
 public:
     virtual ~ICurveCanvas() = default;
     // Read once at the start of a run: the curve's width is right - left, its baseline bottom - top.
-    virtual CClipBox GetClipBox() const = 0;
+    virtual CRect GetClipBox() const = 0;
     virtual void MoveTo(int x, int y) = 0;
     virtual void LineTo(int x, int y) = 0;
     // Called after every iteration: done of total iterations finished. Default: nothing.

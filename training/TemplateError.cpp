@@ -15,6 +15,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <span>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -160,11 +161,8 @@ float CGestureNetwork::TemplateErrorOneByOne() const
     for (std::size_t c = 0; c < classCount; ++c) {
         // Rebuilt for every class: Forward leaves the hidden outputs in it.
         input.assign(InputCount(), 0.0f);
-        for (std::size_t j = 0; j < angleCount; ++j) {
-            const double radians = static_cast<double>(GestureTemplates[c][j]) * kDegreesToRadians;
-            input[j] = static_cast<float>(std::cos(radians));
-            input[angleCount + j] = static_cast<float>(std::sin(radians));
-        }
+        AnglesToFeatures(std::span<const float>(GestureTemplates[c], angleCount),
+                         std::span<float>(input).first(2 * angleCount));
         output.resize(classCount);
         Forward(input, output);
         for (std::size_t o = 0; o < classCount; ++o)

@@ -15,7 +15,7 @@ namespace {
 constexpr std::uint32_t kMaxIterations = std::numeric_limits<std::uint16_t>::max();
 
 // Iterations between two curve columns, or 0 when the drawing area has no width (no curve).
-std::uint32_t ColumnSpacing(std::uint32_t iterations, const CClipBox& box)
+std::uint32_t ColumnSpacing(std::uint32_t iterations, const CRect& box)
 {
     const int width = box.right - box.left;
     if (width <= 0)
@@ -43,15 +43,11 @@ bool CGestureNetwork::Train(ICurveCanvas& canvas, std::uint32_t iterations, doub
         return false;
     }
 
-    const CClipBox box = canvas.GetClipBox();
+    const CRect box = canvas.GetClipBox();
     const int baseline = box.bottom - box.top;
 
-    // Scratch of back-propagation; resizing keeps the last changes of an earlier run as momentum.
-    std::uint16_t neurons = 0;
-    for (std::size_t l = 1; l < m_layerSizes.size(); ++l)
-        neurons = static_cast<std::uint16_t>(neurons + m_layerSizes[l]);
-    m_deltas.resize(neurons);
-    m_weightChanges.resize(m_weights.size());
+    // Keeps the last changes of an earlier run as the momentum of this one's first step.
+    PrepareTraining();
 
     Randomize(-0.25f, 0.25f);
     m_activationDerivative = SigmoidDerivative;

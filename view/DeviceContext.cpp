@@ -1,6 +1,8 @@
 // Shapes and lines are set pixel by pixel rather than through QPainter, so that they keep the
 // window system's geometry exactly (corners exclusive on the right and bottom, a line without
 // its end pixel, no antialiasing) whatever the Qt version. Only text goes through QPainter.
+// On an image of pixel ratio s, logical coordinate v begins at image pixel floor(v * s + 0.5):
+// each shape is worked out on those image pixels, so that it is as sharp as the screen allows.
 #include "view/DeviceContext.h"
 
 #include <QPainter>
@@ -8,6 +10,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cmath>
 #include <cstdlib>
 #include <utility>
 
@@ -29,9 +32,24 @@ bool InsideEllipse(double u, double v, double a, double b)
 
 } // namespace
 
-CDeviceContext::CDeviceContext(QImage& image, const QFont& font) : m_image(image), m_font(font)
+CDeviceContext::CDeviceContext(QImage& image, const QFont& font, QSize logical)
+    : m_image(image), m_font(font), m_scale(image.devicePixelRatio()), m_logical(logical)
 {
     assert(image.format() == QImage::Format_RGB32);
+    assert(m_scale > 0.0);
+    if (m_logical.isEmpty()) // an image a little larger than the area rounds down to it
+        m_logical = QSize(static_cast<int>(std::floor(image.width() / m_scale + 1e-6)),
+                          static_cast<int>(std::floor(image.height() / m_scale + 1e-6)));
+}
+
+int CDeviceContext::ToDevice(double v) const
+{
+    return static_cast<int>(std::floor(v * m_scale + 0.5));
+}
+
+int CDeviceContext::PenWidth() const
+{
+    return std::max(1, ToDevice(m_pen.width));
 }
 
 CPen CDeviceContext::SelectPen(const CPen& pen)
@@ -60,13 +78,13 @@ void CDeviceContext::FillSpan(int left, int right, int y, QRgb color)
 
 void CDeviceContext::PenDot(int x, int y)
 {
-    if (m_pen.width == 1) {
+    const int width = PenWidth();
+    if (width == 1) {
         SetPixel(x, y, m_pen.color);
         return;
     }
-    const int first = -(m_pen.width - 1) / 2;
-    for (int dy = first; dy < first + m_pen.width; ++dy)
-        FillSpan(x + first, x + first + m_pen.width - 1, y + dy, m_pen.color);
+    for (int dy = 0; dy < width; ++dy)
+        FillSpan(x, x + width - 1, y + dy, m_pen.color);
 }
 
 // The pen runs centred on the frame cells l..r-1, t..b-1; what lies inside the pen's band is
@@ -75,17 +93,18 @@ void CDeviceContext::Rectangle(int left, int top, int right, int bottom)
 {
     const int before = (m_pen.width - 1) / 2; // pen cells outside the frame, left and top
     const int after = m_pen.width / 2;         // and right and bottom
-    const int outerLeft = left - before, outerRight = right - 1 + after;
-    const int outerTop = top - before, outerBottom = bottom - 1 + after;
+    const int width = PenWidth();
+    const int outerLeft = ToDevice(left - before), outerRight = ToDevice(right + after) - 1;
+    const int outerTop = ToDevice(top - before), outerBottom = ToDevice(bottom + after) - 1;
     for (int y = outerTop; y <= outerBottom; ++y) {
-        const bool penRow = y < outerTop + m_pen.width || y > outerBottom - m_pen.width;
+        const bool penRow = y < outerTop + width || y > outerBottom - width;
         if (penRow) {
             FillSpan(outerLeft, outerRight, y, m_pen.color);
             continue;
         }
-        FillSpan(outerLeft, outerLeft + m_pen.width - 1, y, m_pen.color);
-        FillSpan(outerLeft + m_pen.width, outerRight - m_pen.width, y, kWhite);
-        FillSpan(outerRight - m_pen.width + 1, outerRight, y, m_pen.color);
+        FillSpan(outerLeft, outerLeft + width - 1, y, m_pen.color);
+        FillSpan(outerLeft + width, outerRight - width, y, kWhite);
+        FillSpan(outerRight - width + 1, outerRight, y, m_pen.color);
     }
 }
 
@@ -93,12 +112,12 @@ void CDeviceContext::Rectangle(int left, int top, int right, int bottom)
 // left..right-1; the pen is a band of its width centred on that outline, the inside is brush.
 void CDeviceContext::Ellipse(int left, int top, int right, int bottom)
 {
-    const double centreX = (left + right) / 2.0, centreY = (top + bottom) / 2.0;
-    const double radiusX = (right - left) / 2.0, radiusY = (bottom - top) / 2.0;
-    const double half = m_pen.width / 2.0;
-    const int reach = m_pen.width; // pixels beyond the box the band can touch
-    for (int y = top - reach; y < bottom + reach; ++y) {
-        for (int x = left - reach; x < right + reach; ++x) {
+    const double centreX = (left + right) / 2.0 * m_scale, centreY = (top + bottom) / 2.0 * m_scale;
+    const double radiusX = (right - left) / 2.0 * m_scale, radiusY = (bottom - top) / 2.0 * m_scale;
+    const double half = m_pen.width / 2.0 * m_scale;
+    const int reach = PenWidth() + 1; // image pixels beyond the box the band can touch
+    for (int y = ToDevice(top) - reach; y < ToDevice(bottom) + reach; ++y) {
+        for (int x = ToDevice(left) - reach; x < ToDevice(right) + reach; ++x) {
             const double u = x + 0.5 - centreX, v = y + 0.5 - centreY;
             if (InsideEllipse(u, v, radiusX - half, radiusY - half))
                 SetPixel(x, y, kWhite);
@@ -122,16 +141,23 @@ void CDeviceContext::MoveTo(int x, int y)
     m_position = CPoint{x, y};
 }
 
-// Bresenham from the current position; every pixel but the end one. Coordinates are client
-// pixels of the window, so their differences fit an int.
-void CDeviceContext::LineTo(int x, int y)
+// Bresenham from the current position, on image pixels, with a pen dot at each step. A step
+// whose one-logical-pixel core would reach into the end pixel is left out (at ratio 1, only the
+// end pixel itself). Coordinates are client pixels of the window, so their differences fit an int.
+void CDeviceContext::LineTo(int endX, int endY)
 {
-    int cx = m_position.x, cy = m_position.y;
+    const int offset = -ToDevice((m_pen.width - 1) / 2); // the dot is centred on the line
+    const int core = std::max(1, ToDevice(1));
+    const int x = ToDevice(endX), y = ToDevice(endY);
+    const int endRight = ToDevice(endX + 1), endBottom = ToDevice(endY + 1); // the end pixel
+    int cx = ToDevice(m_position.x), cy = ToDevice(m_position.y);
     const int dx = std::abs(x - cx), dy = -std::abs(y - cy);
     const int stepX = cx < x ? 1 : -1, stepY = cy < y ? 1 : -1;
     int error = dx + dy;
     while (cx != x || cy != y) {
-        PenDot(cx, cy);
+        const bool intoEnd = cx < endRight && cx + core > x && cy < endBottom && cy + core > y;
+        if (!intoEnd)
+            PenDot(cx + offset, cy + offset);
         const int twice = 2 * error;
         if (twice >= dy) {
             error += dy;
@@ -142,7 +168,7 @@ void CDeviceContext::LineTo(int x, int y)
             cy += stepY;
         }
     }
-    m_position = CPoint{x, y};
+    m_position = CPoint{endX, endY};
 }
 
 void CDeviceContext::DrawText(const char* text, const CRect& rect)
@@ -157,9 +183,9 @@ void CDeviceContext::DrawText(const char* text, const CRect& rect)
     painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString::fromUtf8(text));
 }
 
-CClipBox CDeviceContext::GetClipBox() const
+CRect CDeviceContext::GetClipBox() const
 {
-    return CClipBox{0, 0, m_image.width(), m_image.height()};
+    return CRect{0, 0, m_logical.width(), m_logical.height()};
 }
 
 void CDeviceContext::Progress(std::uint32_t done, std::uint32_t total)

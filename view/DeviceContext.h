@@ -2,6 +2,11 @@
 // geometry: a shape given by corners (l, t)-(r, b) covers pixels l..r-1 and t..b-1, and a line
 // leaves out its end pixel. Opened for one handler and released straight after; it is also the
 // canvas a training run draws its learning curve on. It knows nothing of strokes or networks.
+//
+// Coordinates and pen widths are logical pixels, those of the window. The image may have more
+// pixels than that (its device pixel ratio, on a scaled screen): shapes then keep their logical
+// place and size and are set at the image's own resolution. At ratio 1 a logical pixel is one
+// image pixel.
 #pragma once
 
 #include "training/CurveCanvas.h"
@@ -10,6 +15,7 @@
 #include <QFont>
 #include <QImage>
 #include <QRgb>
+#include <QSize>
 
 #include <functional>
 
@@ -21,19 +27,12 @@ struct CPen {
     int width = 1;
 };
 
-// A rectangle by its corners; right and bottom are the first column and row outside it.
-struct CRect {
-    int left = 0;
-    int top = 0;
-    int right = 0;
-    int bottom = 0;
-};
-
 class CDeviceContext : public ICurveCanvas {
 public:
     // Draws into image, which must outlive this object; text uses font. The context starts
-    // with the thin black pen, the white brush and an opaque white text background.
-    CDeviceContext(QImage& image, const QFont& font);
+    // with the thin black pen, the white brush and an opaque white text background. logical is
+    // the drawing area in logical pixels; empty: the image's size divided by its pixel ratio.
+    CDeviceContext(QImage& image, const QFont& font, QSize logical = QSize());
 
     // Selects pen and returns the one it replaces, so the caller can select it back.
     CPen SelectPen(const CPen& pen);
@@ -47,8 +46,8 @@ public:
     // covers only the text's own extent.
     void DrawText(const char* text, const CRect& rect);
 
-    // The whole image, in pixels.
-    CClipBox GetClipBox() const override;
+    // The whole drawing area, in logical pixels.
+    CRect GetClipBox() const override;
     void MoveTo(int x, int y) override;
     // A line from the current position to (x, y), without (x, y); (x, y) becomes current.
     void LineTo(int x, int y) override;
@@ -57,13 +56,20 @@ public:
     void SetProgressHook(std::function<void(std::uint32_t, std::uint32_t)> hook);
 
 private:
+    // Image pixels from here on.
     void SetPixel(int x, int y, QRgb color);
-    // A pen dot at (x, y): a width x width square centred there (one pixel for the thin pen).
+    // A pen dot whose top left is (x, y): a square as wide as the pen in image pixels.
     void PenDot(int x, int y);
     void FillSpan(int left, int right, int y, QRgb color); // pixels left..right inclusive
+    // The image column or row where logical coordinate v begins.
+    int ToDevice(double v) const;
+    // The pen's width in image pixels, at least one.
+    int PenWidth() const;
 
     QImage& m_image;
     QFont m_font;
+    double m_scale = 1.0; // image pixels per logical pixel
+    QSize m_logical;
     CPen m_pen;
     CPoint m_position;
     std::function<void(std::uint32_t, std::uint32_t)> m_progressHook;

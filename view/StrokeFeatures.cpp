@@ -1,5 +1,7 @@
 #include "view/StrokeFeatures.h"
 
+#include "view/SegmentOrder.h"
+
 #include <algorithm>
 #include <cassert>
 #include <cmath>
@@ -9,21 +11,10 @@
 namespace tarlo {
 namespace {
 
-// Coordinates are any 32-bit values (the view keeps receiving positions far outside its client
-// area while it holds the capture), so every sum and difference is formed in 64 bits, where
-// none can overflow, and the squared length in 128 bits, where it is exact.
+using segment::Midpoint;
 
-// The midpoint used by both searches: each sum halved by integer division, which truncates
-// toward zero (a sum of -3 gives -1). The halved sum always lies between the two coordinates.
-CPoint Midpoint(CPoint a, CPoint b)
-{
-    const std::int64_t sumX = std::int64_t{a.x} + b.x;
-    const std::int64_t sumY = std::int64_t{a.y} + b.y;
-    return CPoint{static_cast<std::int32_t>(sumX / 2), static_cast<std::int32_t>(sumY / 2)};
-}
-
-// dx^2 + dy^2 of two integer differences (each below 2^33 in magnitude), formed exactly and
-// rounded once to double: exact whenever the result fits a double's 53-bit significand, as it
+// dx^2 + dy^2 of two integer differences of coordinates (formed in 64 bits, each below 2^33 in
+// magnitude), formed exactly in 128 bits and rounded once to double: exact whenever the result fits a double's 53-bit significand, as it
 // always does for on-screen strokes.
 double SquaredLength(std::int64_t dx, std::int64_t dy)
 {
@@ -48,14 +39,13 @@ double SegmentLength(CPoint a, CPoint b)
 }
 
 // The reduction's rule over count segments, length(k) giving the length of segment k: the first
-// segment strictly shorter than every earlier one and than the fixed bound 1000.0 (pixels);
-// segment 0 when none is shorter than the bound. The bound is not +infinity: a stroke made only
-// of long segments loses its first segment.
+// segment strictly shorter than every earlier one and than the fixed bound kMergeBound (pixels);
+// segment 0 when none is shorter than the bound.
 template <class SegmentLengthOf>
 std::size_t ShortestIndex(std::size_t count, SegmentLengthOf length)
 {
     std::size_t candidate = 0;
-    double bound = 1000.0;
+    double bound = kMergeBound;
     for (std::size_t k = 0; k < count; ++k) {
         const double current = length(k);
         if (current < bound) {
@@ -92,105 +82,39 @@ void SplitLongestSegment(CPointArray& points, std::int32_t& nPoints)
     ++nPoints;
 }
 
-// The order in which a reduction picks segments, as one 64-bit key per segment: the squared
-// length, capped at 1000^2, above the segment's original index. The smallest key is the shortest
-// segment, the lowest index among equals. Comparing squared integer lengths orders segments as
-// comparing their double lengths does (distinct integers below 2^52 have distinct square roots),
-// and every length of 1000 pixels or more is alike, since none of them can beat the bound.
-constexpr std::uint64_t kBoundSquared = 1000 * 1000;
-constexpr std::uint64_t kGone = std::numeric_limits<std::uint64_t>::max();
-
-std::uint64_t SegmentKey(CPoint a, CPoint b, std::size_t index)
-{
-    const std::int64_t dx = std::int64_t{a.x} - b.x;
-    const std::int64_t dy = std::int64_t{a.y} - b.y;
-    std::uint64_t squared = kBoundSquared;
-    if (dx > -1000 && dx < 1000 && dy > -1000 && dy < 1000)
-        squared = std::min(static_cast<std::uint64_t>(dx * dx + dy * dy), kBoundSquared);
-    return squared << 32 | index;
-}
-
-// The segments still standing during a reduction, by the original index of their first point,
-// with the smallest key found in O(log n): a tournament tree of keys, kGone for a segment that no
-// longer exists. Merging never reorders points, so the lowest original index is also the lowest
-// current index.
-class CShortestSegments {
-public:
-    // Leaves for segments 0 .. segments - 1, all gone until filled.
-    explicit CShortestSegments(std::size_t segments)
-    {
-        while (m_leaves < segments)
-            m_leaves *= 2;
-        m_nodes.assign(2 * m_leaves, kGone);
-    }
-
-    // Sets every leaf, then builds the inner nodes once.
-    void Fill(std::size_t segment, std::uint64_t key) { m_nodes[m_leaves + segment] = key; }
-    void Build()
-    {
-        for (std::size_t node = m_leaves - 1; node >= 1; --node)
-            m_nodes[node] = std::min(m_nodes[2 * node], m_nodes[2 * node + 1]);
-    }
-
-    void Set(std::size_t segment, std::uint64_t key)
-    {
-        assert(segment < m_leaves);
-        // The new winner travels up in a register, meeting each sibling on the way: no node
-        // waits for the store of the one below it.
-        std::size_t node = m_leaves + segment;
-        m_nodes[node] = key;
-        for (std::uint64_t winner = key; node > 1; node /= 2) {
-            winner = std::min(winner, m_nodes[node ^ 1]);
-            if (m_nodes[node / 2] == winner)
-                break; // this subtree's winner stands, so every one above it does too
-            m_nodes[node / 2] = winner;
-        }
-    }
-
-    // The segment a reduction pass merges: the shortest one if it beats the bound, else segment 0.
-    std::size_t Chosen() const
-    {
-        const std::uint64_t best = m_nodes[1];
-        return (best >> 32) < kBoundSquared ? static_cast<std::size_t>(best & 0xFFFFFFFFu) : 0;
-    }
-
-private:
-    std::size_t m_leaves = 1;
-    std::vector<std::uint64_t> m_nodes; // 1 is the root, m_leaves + s the leaf of segment s
-};
-
 // All reduction passes down to nTarget points, with exactly the result of calling
 // MergeShortestSegment until nPoints == nTarget (each pass: the first segment strictly shorter
-// than the bound 1000.0 and every earlier one, else segment 0), but without rescanning: points
-// are unlinked from a list and the shortest segment comes from the tree, so a 999-point stroke
-// costs O(n log n) instead of ~500,000 length comparisons.
+// than kMergeBound and every earlier one, else segment 0), but without rescanning: points are
+// unlinked from a list and the shortest segment comes from the tree (keyed by the segment's
+// original index), so a 999-point stroke costs O(n log n) instead of ~500,000 comparisons.
 void ReduceTo(CPointArray& points, std::int32_t& nPoints, std::int32_t nTarget)
 {
     const auto n = static_cast<std::size_t>(nPoints);
-    assert(n <= 0xFFFFFFFFu); // the index part of a key
+    assert(n <= segment::kOrderLimit); // the order part of a key
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
     std::vector<std::size_t> next(n), previous(n);
-    CShortestSegments shortest(n); // a leaf per point: the last one starts no segment and stays gone
+    segment::CShortestSegments shortest(n); // a leaf per point: the last one starts no segment and stays gone
     for (std::size_t i = 0; i < n; ++i) {
         next[i] = i + 1 < n ? i + 1 : kNone;
         previous[i] = i > 0 ? i - 1 : kNone;
         if (i + 1 < n)
-            shortest.Fill(i, SegmentKey(points[i], points[i + 1], i));
+            shortest.Fill(i, segment::Key(points[i], points[i + 1], i));
     }
     shortest.Build();
 
     // Point 0 is never removed (a merge removes the second end), so segment 0 always starts at it.
     for (std::int32_t remaining = nPoints; remaining > nTarget; --remaining) {
-        const std::size_t first = shortest.Chosen();
+        const std::size_t first = shortest.ShortestOrder();
         const std::size_t second = next[first];
         points[first] = Midpoint(points[first], points[second]);
         next[first] = next[second];
         if (next[first] != kNone)
             previous[next[first]] = first;
-        shortest.Set(second, kGone);
-        shortest.Set(first, next[first] != kNone ? SegmentKey(points[first], points[next[first]], first) : kGone);
+        shortest.Set(second, segment::kGone);
+        shortest.Set(first, next[first] != kNone ? segment::Key(points[first], points[next[first]], first)
+                                                 : segment::kGone);
         if (previous[first] != kNone)
-            shortest.Set(previous[first], SegmentKey(points[previous[first]], points[first], previous[first]));
+            shortest.Set(previous[first], segment::Key(points[previous[first]], points[first], previous[first]));
     }
 
     // Close the gaps; entries beyond the stroke move down as one-by-one removals would move them.

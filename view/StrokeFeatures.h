@@ -3,20 +3,17 @@
 // segments become 16 cosines then 16 sines. Shared by the view, the command-line tool and tests.
 #pragma once
 
+#include "gesture/Point.h"
+
 #include <cstdint>
 #include <vector>
 
 namespace tarlo {
 
-// A point in client-area pixels, x to the right, y downwards; may be negative or beyond the
-// client size while the view holds the mouse capture.
-struct CPoint {
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    friend bool operator==(const CPoint&, const CPoint&) = default;
-};
-
-using CPointArray = std::vector<CPoint>;
+// The reduction's fixed bound, in pixels: a segment is merged as the shortest only if it is
+// shorter than this; when none is, segment 0 is merged. It is not +infinity, so a stroke made
+// only of long segments loses its first segment.
+inline constexpr std::int32_t kMergeBound = 1000;
 
 // Brings points[0 .. nPoints) to nTargetPoints points in place (points grows or shrinks by one
 // per inserted or removed point), writes segCos[0..15] and segSin[0..15] (not resized), and
@@ -24,9 +21,9 @@ using CPointArray = std::vector<CPoint>;
 bool ExtractFeatures(CPointArray& points, std::int32_t& nPoints, std::uint16_t nTargetPoints,
                      std::vector<float>& segCos, std::vector<float>& segSin, std::vector<float>& input);
 
-// One reduction pass: the shortest segment of points[0 .. nPoints) (bound 1000.0, lowest index
-// among ties, segment 0 if none is shorter than the bound) is replaced by its midpoint.
-// Precondition: nPoints >= 2.
+// One reduction pass, the rule written out: the shortest segment of points[0 .. nPoints) (lowest
+// index among ties, segment 0 if none is shorter than kMergeBound) is replaced by its midpoint,
+// found by rescanning every segment. Precondition: nPoints >= 2.
 void MergeShortestSegment(CPointArray& points, std::int32_t& nPoints);
 
 } // namespace tarlo

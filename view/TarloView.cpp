@@ -5,7 +5,7 @@
 
 #include "gesture/GestureTables.h"
 
-#include <QMessageBox>
+#include <QDir>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -13,18 +13,13 @@
 #include <QScreen>
 
 #include <cassert>
-#include <cerrno>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 namespace tarlo {
 
 namespace {
-
-// The training run of the menu: 7000 iterations, learning rate 0.9, momentum factor 0.5.
-constexpr std::uint32_t kTrainingIterations = 7000;
-constexpr double kLearningRate = 0.9;
-constexpr double kMomentum = 0.5;
 
 // Where the gesture name goes, client pixels (right and bottom exclusive).
 constexpr CRect kNameRect{20, 20, 200, 50};
@@ -44,42 +39,11 @@ void MarkerSquare(CDeviceContext& dc, CPoint point)
     dc.Rectangle(point.x - kMarkerReach, point.y - kMarkerReach, point.x + kMarkerReach, point.y + kMarkerReach);
 }
 
-// Why the weights file could not be loaded or saved, in the words of the window's user: the
-// network reports the reason field by field; its own text is English, for the command line.
-QString InFrench(const CWeightsFileFailure& failure, bool saving)
-{
-    using EKind = CWeightsFileFailure::EKind;
-    if (failure.kind == EKind::TooShort)
-        return QStringLiteral("il ne fait que %1 octets sur les %2 attendus").arg(failure.size).arg(failure.expected);
-    if (failure.kind == EKind::NotRegularFile)
-        return failure.directory ? QStringLiteral("c'est un dossier, pas un fichier")
-                                 : QStringLiteral("ce n'est pas un fichier ordinaire");
-    switch (failure.systemError) {
-    case ENOENT:
-        return saving ? QStringLiteral("son dossier n'existe pas") : QStringLiteral("le fichier n'existe pas");
-    case EISDIR:
-        return QStringLiteral("c'est un dossier, pas un fichier");
-    case ENOTDIR:
-        return QStringLiteral("son chemin passe par un fichier qui n'est pas un dossier");
-    case EACCES:
-    case EPERM:
-        return saving ? QStringLiteral("l'écriture n'est pas permise dans son dossier")
-                      : QStringLiteral("sa lecture n'est pas permise");
-    case EROFS:
-        return QStringLiteral("le disque est en lecture seule");
-    case ENOSPC:
-    case EDQUOT:
-        return QStringLiteral("le disque est plein");
-    default:
-        return saving ? QStringLiteral("l'écriture du fichier a échoué") : QStringLiteral("sa lecture a échoué");
-    }
-}
-
 } // namespace
 
 CTarloView::CTarloView(const char* busAddress, QWidget* parent)
     : QWidget(parent),
-      m_points(kStrokeBufferSize),
+      m_points(kStrokeCapacity),
       m_input(kFeatureCount),
       m_output(kClassCount),
       m_segSin(kSegmentCount),
@@ -92,8 +56,10 @@ CTarloView::CTarloView(const char* busAddress, QWidget* parent)
 
     m_pNetwork = std::make_unique<CGestureNetwork>();
     // A first start has no weights file: the fresh network simply names every stroke "up"
-    // until it is trained or loaded, so a failure here is not shown.
-    m_pNetwork->Load(kWeightsFileName);
+    // until it is trained or loaded, so a failure here is not shown. Weights that load but are
+    // not all finite are told, once the window (which connects after building the view) hears.
+    if (m_pNetwork->Load(kWeightsFileName) && m_pNetwork->HasNonFiniteWeights())
+        QMetaObject::invokeMethod(this, [this] { emit nonFiniteWeightsLoaded(WeightsFilePath()); }, Qt::QueuedConnection);
 
     m_pAgent = std::make_unique<CBusAgent>(busAddress);
     m_pAgent->SubscribeAll(); // a failed bind only means no messages are kept: nothing to show
@@ -109,10 +75,11 @@ CTarloView::~CTarloView()
 
 CDeviceContext CTarloView::GetDC()
 {
-    // A hidden widget gets its resize event only when shown; the image follows its size anyway.
-    if (m_image.size() != size().expandedTo(QSize(1, 1)))
+    // A hidden widget gets its resize event only when shown; the image follows its size (and
+    // its screen's pixel ratio) anyway.
+    if (!ImageFitsView())
         ResizeImage();
-    return CDeviceContext(m_image, font());
+    return CDeviceContext(m_image, font(), LogicalSize());
 }
 
 // ---- stroke capture -------------------------------------------------------------------------
@@ -140,13 +107,13 @@ void CTarloView::OnLButtonDown(CPoint point)
 {
     m_bDrawing = 1;
     m_nPoints = 0;
-    m_points.resize(kStrokeBufferSize);
+    m_points.resize(kStrokeCapacity);
     EraseAll(); // the previous stroke, its name and any learning curve go at once
     m_ptPrevious = point;
-    m_points[m_nPoints] = point;
+    m_strokeStore.Clear();
+    StorePoint(point);
     CDeviceContext dc = GetDC();
     MarkerSquare(dc, point);
-    ++m_nPoints;
     update();
 }
 
@@ -166,22 +133,20 @@ void CTarloView::OnMouseMove(bool leftButton, CPoint point)
     update();
 }
 
-// A full buffer merges its shortest segment (the resampling's own reduction) to make room,
-// rather than starting over, so a long stroke keeps its whole shape in 1000 points.
+// The store merges its shortest segment when full (the resampling's own reduction) to make room,
+// rather than starting over, so a long stroke keeps its whole shape in 1000 points; m_points
+// receives them at button up.
 void CTarloView::StorePoint(CPoint point)
 {
-    if (m_nPoints >= kStrokeBufferSize) {
-        MergeShortestSegment(m_points, m_nPoints);
-        m_points.resize(kStrokeBufferSize);
-    }
-    assert(m_nPoints < static_cast<std::int32_t>(m_points.size()));
-    m_points[m_nPoints] = point;
-    ++m_nPoints;
+    m_strokeStore.Add(point);
+    m_nPoints = m_strokeStore.Count();
 }
 
 void CTarloView::OnLButtonUp()
 {
     m_bDrawing = 0;
+    m_strokeStore.CopyTo(m_points, m_nPoints); // none while idle: the last button up took them
+    m_strokeStore.Clear();
     if (!ExtractFeatures(m_points, m_nPoints, m_nTargetPoints, m_segCos, m_segSin, m_input)) {
         m_nPoints = 0; // a click without a move is no stroke: nothing drawn, nothing sent
         return;
@@ -226,8 +191,9 @@ void CTarloView::RecognizeAndAnnounce()
 void CTarloView::OnCreateNetwork()
 {
     m_nPoints = 0;
+    m_strokeStore.Clear();
     m_nTargetPoints = kPointCount;
-    m_points.resize(kStrokeBufferSize);
+    m_points.resize(kStrokeCapacity);
     m_input.resize(kFeatureCount);
     m_output.resize(kClassCount);
     m_segCos.resize(kSegmentCount);
@@ -272,24 +238,32 @@ void CTarloView::OnSaveNetwork()
 {
     CWeightsFileFailure failure;
     if (!m_pNetwork->Save(kWeightsFileName, nullptr, &failure))
-        ReportFailure(QStringLiteral("Impossible d'enregistrer le réseau dans %1 : %2")
-                          .arg(QString::fromUtf8(kWeightsFileName), InFrench(failure, true)));
+        ReportFailure(CCommandFailure::ECommand::Save, failure);
 }
 
 void CTarloView::OnLoadNetwork()
 {
     CWeightsFileFailure failure;
     if (!m_pNetwork->Load(kWeightsFileName, nullptr, &failure))
-        ReportFailure(QStringLiteral("Impossible de charger le réseau depuis %1 : %2")
-                          .arg(QString::fromUtf8(kWeightsFileName), InFrench(failure, false)));
+        ReportFailure(CCommandFailure::ECommand::Load, failure);
+    else if (m_pNetwork->HasNonFiniteWeights())
+        emit nonFiniteWeightsLoaded(WeightsFilePath());
+}
+
+// The weights file by its full path, as the working directory is not on screen.
+QString CTarloView::WeightsFilePath() const
+{
+    return QDir::current().absoluteFilePath(QString::fromUtf8(kWeightsFileName));
 }
 
 // A command the user asked for and that did nothing must say so; the network is unchanged.
-void CTarloView::ReportFailure(const QString& text)
+void CTarloView::ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason)
 {
-    m_lastFailure = text;
-    emit commandFailed(text);
-    QMessageBox::warning(this, QStringLiteral("Tarlo"), text);
+    CCommandFailure failure;
+    failure.command = command;
+    failure.path = WeightsFilePath().toStdString();
+    failure.reason = reason;
+    emit commandFailed(failure);
 }
 
 // ---- painting -------------------------------------------------------------------------------
@@ -299,10 +273,17 @@ void CTarloView::EraseAll()
     m_image.fill(Qt::white);
 }
 
+// The image has the screen's resolution: at a ratio of 2 a logical pixel is 2 x 2 image pixels,
+// copied to the 2 x 2 screen pixels it covers, so nothing is enlarged.
 void CTarloView::paintEvent(QPaintEvent* event)
 {
+    if (!ImageFitsView())
+        ResizeImage(); // the window went to a screen of another ratio: drawn afresh, as a resize
+    const QRect target = event->rect();
+    const qreal ratio = m_image.devicePixelRatio();
     QPainter painter(this);
-    painter.drawImage(event->rect().topLeft(), m_image, event->rect());
+    painter.drawImage(QRectF(target), m_image,
+                      QRectF(target.x() * ratio, target.y() * ratio, target.width() * ratio, target.height() * ratio));
     emit painted();
 }
 
@@ -311,9 +292,38 @@ void CTarloView::resizeEvent(QResizeEvent*)
     ResizeImage(); // a resize erases the trail, the markers and the name
 }
 
+bool CTarloView::event(QEvent* event)
+{
+    // Moved to a screen of another pixel ratio: a new image at once, not at the next stroke.
+    if (event->type() == QEvent::ScreenChangeInternal && !ImageFitsView()) {
+        ResizeImage();
+        update();
+    }
+    return QWidget::event(event);
+}
+
+QSize CTarloView::LogicalSize() const
+{
+    return size().expandedTo(QSize(1, 1));
+}
+
+QSize CTarloView::DeviceSize(qreal ratio) const
+{
+    const QSize logical = LogicalSize();
+    return QSize(static_cast<int>(std::ceil(logical.width() * ratio)), static_cast<int>(std::ceil(logical.height() * ratio)));
+}
+
+bool CTarloView::ImageFitsView() const
+{
+    const qreal ratio = devicePixelRatioF();
+    return m_image.devicePixelRatio() == ratio && m_image.size() == DeviceSize(ratio);
+}
+
 void CTarloView::ResizeImage()
 {
-    m_image = QImage(size().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+    const qreal ratio = devicePixelRatioF();
+    m_image = QImage(DeviceSize(ratio), QImage::Format_RGB32);
+    m_image.setDevicePixelRatio(ratio);
     EraseAll();
 }
 

@@ -7,9 +7,12 @@
 #include "bus/BusAgent.h"
 #include "gesture/GestureConstants.h"
 #include "net/Perceptron.h"
+#include "view/CommandFailure.h"
 #include "training/GestureNetwork.h"
+#include "training/TrainingDefaults.h"
 #include "view/DeviceContext.h"
 #include "view/StrokeFeatures.h"
+#include "view/StrokeStore.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -17,14 +20,10 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace tarlo {
-
-// The weights file of the start-up, load and save commands, relative to the working directory.
-inline constexpr const char* kWeightsFileName = "test.dat";
-// The stroke buffer: points stored per stroke before the shortest segment is merged.
-inline constexpr int kStrokeBufferSize = 1000;
 
 class CTarloView : public QWidget {
     Q_OBJECT
@@ -41,17 +40,71 @@ public:
     void OnSaveNetwork();
     void OnLoadNetwork();
 
-    // What is on screen: the backing image, the view's own size, RGB32.
+    // What is on screen: the backing image, RGB32, of the view's own size times the screen's
+    // device pixel ratio, which it carries; everything is drawn into it in logical pixels.
     const QImage& Image() const { return m_image; }
-    // The text of the last failure shown to the user, empty if none.
-    const QString& LastFailure() const { return m_lastFailure; }
     // While a training run is in progress.
     bool IsTraining() const { return m_bTraining; }
     // The shortest time between two repaints of a training run, in ms; negative (the default):
     // one frame of the view's screen, 16 ms where the screen does not say.
     void SetTrainingRepaintInterval(int milliseconds) { m_repaintIntervalMs = milliseconds; }
 
-    // The members, in their documented order; open, as the commands and the tests read them.
+    // The current network (a new one after OnCreateNetwork) and the bus agent, to look at; only
+    // the view's commands change them.
+    const CGestureNetwork& Network() const { return *m_pNetwork; }
+    const CBusAgent& Agent() const { return *m_pAgent; }
+    // Where the agent's bus problems go (see CBusAgent::SetProblemHandler); the view has no
+    // place to show them.
+    void SetBusProblemHandler(std::function<void(const std::string& problem)> handler)
+    {
+        m_pAgent->SetProblemHandler(std::move(handler));
+    }
+
+signals:
+    // A peer asked the program to leave the bus; emitted from the event loop, after the agent
+    // has left, so a receiver may close the window and destroy this view.
+    void busDied();
+    // A load or save command did nothing (the network and the file are as they were). The view
+    // shows nothing itself: the window words the failure and shows it.
+    void commandFailed(const tarlo::CCommandFailure& failure);
+    // Weights were loaded (at start-up, or by the load command) that hold a NaN or an infinity:
+    // such a network names every stroke alike. path is the file's full path. Emitted once per
+    // load; the start-up one from the event loop, once the window is built.
+    void nonFiniteWeightsLoaded(const QString& path);
+    // A stroke was named and announced.
+    void gestureRecognized(const QString& name);
+    // The view was painted (once per paint event), for the tests of training repaints.
+    void painted();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool event(QEvent* event) override;
+
+private:
+    void OnLButtonDown(CPoint point);
+    void OnMouseMove(bool leftButton, CPoint point);
+    void OnLButtonUp();
+    void StorePoint(CPoint point);
+    void DrawResampledMarkers();
+    void RecognizeAndAnnounce();
+    void EraseAll();
+    void ResizeImage();
+    // The view's size in logical pixels (at least 1 x 1), and the image's for a pixel ratio.
+    QSize LogicalSize() const;
+    QSize DeviceSize(qreal ratio) const;
+    // Whether the image has the view's size at the view's current pixel ratio.
+    bool ImageFitsView() const;
+    QString WeightsFilePath() const;
+    void ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason);
+    CDeviceContext GetDC();
+    int RepaintInterval() const;
+
+    // The members, in their documented order. The stroke buffer holds m_nPoints points while
+    // m_bDrawing is 1; after a stroke it keeps the 17 resampled points until the next one.
     std::unique_ptr<CBusAgent> m_pAgent;
     std::unique_ptr<CGestureNetwork> m_pNetwork;
     CPoint m_ptPrevious;
@@ -65,41 +118,13 @@ public:
     CFloatArray m_segSin;
     CFloatArray m_segCos;
 
-signals:
-    // A peer asked the program to leave the bus; emitted from the event loop, after the agent
-    // has left, so a receiver may close the window and destroy this view.
-    void busDied();
-    // A command failed; text is the message also shown in a box.
-    void commandFailed(const QString& text);
-    // A stroke was named and announced.
-    void gestureRecognized(const QString& name);
-    // The view was painted (once per paint event), for the tests of training repaints.
-    void painted();
-
-protected:
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
-    void paintEvent(QPaintEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-
-private:
-    void OnLButtonDown(CPoint point);
-    void OnMouseMove(bool leftButton, CPoint point);
-    void OnLButtonUp();
-    void StorePoint(CPoint point);
-    void DrawResampledMarkers();
-    void RecognizeAndAnnounce();
-    void EraseAll();
-    void ResizeImage();
-    void ReportFailure(const QString& text);
-    CDeviceContext GetDC();
-    int RepaintInterval() const;
-
+    CStrokeStore m_strokeStore; // the stroke being drawn
     QImage m_image;
-    QString m_lastFailure;
     bool m_bTraining = false;
     int m_repaintIntervalMs = -1;
+
+    // The tests' view of the stroke buffer and their hold on the network (tests/view).
+    friend class CTarloViewTestPeer;
 };
 
 } // namespace tarlo

@@ -1,11 +1,10 @@
 #include "CliCommon.h"
 
-#include <sys/stat.h>
-
 #include <bit>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 
 namespace tarlo::cli {
 
@@ -13,61 +12,6 @@ int Fail(const char* command, int status, const std::string& message)
 {
     std::fprintf(stderr, "tarlo-cli %s: %s\n", command, message.c_str());
     return status;
-}
-
-bool ParseArguments(const char* command, const char* usage, int argc, char** argv, std::span<const COption> options,
-                    std::string* positional, int& status)
-{
-    status = kExitUsage;
-    bool optionsEnded = false;
-    bool havePositional = false;
-    for (int i = 0; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        if (!optionsEnded && arg == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        if (!optionsEnded && (arg == "--help" || arg == "-h")) {
-            std::printf("usage: tarlo-cli %s %s\n", command, usage);
-            status = 0;
-            return false;
-        }
-        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
-            if (positional == nullptr || havePositional) {
-                Fail(command, kExitUsage, "unexpected argument '" + std::string(arg) + "'");
-                return false;
-            }
-            *positional = arg;
-            havePositional = true;
-            continue;
-        }
-        const std::size_t equals = arg.find('=');
-        const std::string_view name = arg.substr(0, equals);
-        const COption* option = nullptr;
-        for (const COption& candidate : options) {
-            if (name == candidate.name)
-                option = &candidate;
-        }
-        if (option == nullptr || (option->flag != nullptr && equals != std::string_view::npos)) {
-            Fail(command, kExitUsage, "unknown option '" + std::string(arg) + "'");
-            return false;
-        }
-        if (option->flag != nullptr) {
-            *option->flag = true;
-            continue;
-        }
-        std::string_view value;
-        if (equals != std::string_view::npos)
-            value = arg.substr(equals + 1);
-        else if (i + 1 < argc)
-            value = argv[++i];
-        if (value.empty()) {
-            Fail(command, kExitUsage, std::string(name) + " needs a value");
-            return false;
-        }
-        *option->value = value;
-    }
-    return true;
 }
 
 NumberParse ParseWholeNumber(std::string_view text, std::int64_t min, std::int64_t max, std::int64_t& value)
@@ -84,15 +28,6 @@ NumberParse ParseWholeNumber(std::string_view text, std::int64_t min, std::int64
     return NumberParse::Ok;
 }
 
-void AppendStrokePoint(CPointArray& points, std::int32_t& nPoints, CPoint point)
-{
-    if (nPoints >= kStrokeCapacity)
-        MergeShortestSegment(points, nPoints);
-    points.resize(static_cast<std::size_t>(nPoints));
-    points.push_back(point);
-    ++nPoints;
-}
-
 CStrokeReader::CStrokeReader(std::FILE* in, std::string inputName) : m_in(in), m_inputName(std::move(inputName)) {}
 
 int CStrokeReader::Get()
@@ -101,15 +36,25 @@ int CStrokeReader::Get()
     return std::getc(m_in);
 }
 
+CStrokeReader::Result CStrokeReader::ReadError(std::string& error)
+{
+    error = "cannot read strokes from " + m_inputName + ": " + std::strerror(errno);
+    return Result::Malformed;
+}
+
 CStrokeReader::Result CStrokeReader::Malformed(std::string& error, long column, const char* why)
 {
+    if (std::ferror(m_in)) // the input failed, it was not malformed
+        return ReadError(error);
     error = m_inputName + ": line " + std::to_string(m_line) + ", column " + std::to_string(column) + ": " + why;
     return Result::Malformed;
 }
 
 namespace {
 
-bool IsBlank(int c) { return c == ' ' || c == '\t' || c == '\r'; }
+bool IsBlank(int c) { return c == ' ' || c == '\t'; }
+// A line ends with LF, CRLF or a lone CR; EOF ends the last one.
+bool EndsLine(int c) { return c == '\n' || c == '\r' || c == EOF; }
 bool IsDigit(int c) { return c >= '0' && c <= '9'; }
 
 } // namespace
@@ -118,9 +63,10 @@ CStrokeReader::Result CStrokeReader::Next(CPointArray& points, std::int32_t& nPo
 {
     points.clear();
     nPoints = 0;
+    m_store.Clear();
     int c = Get();
     if (c == EOF)
-        return Result::End;
+        return std::ferror(m_in) ? ReadError(error) : Result::End;
     ++m_line;
     m_column = 1;
 
@@ -128,7 +74,7 @@ CStrokeReader::Result CStrokeReader::Next(CPointArray& points, std::int32_t& nPo
     for (;;) {
         while (IsBlank(c))
             c = Get();
-        if (c == '\n' || c == EOF)
+        if (EndsLine(c))
             break;
 
         // One point: x ',' y, each an optional '-' and at least one digit, within 32 bits.
@@ -156,15 +102,18 @@ CStrokeReader::Result CStrokeReader::Next(CPointArray& points, std::int32_t& nPo
                 return Malformed(error, start, "coordinate out of the 32-bit range");
             coordinates[axis] = coordinate;
         }
-        if (!IsBlank(c) && c != '\n' && c != EOF)
+        if (!IsBlank(c) && !EndsLine(c))
             return Malformed(error, m_column, expected);
-        AppendStrokePoint(points, nPoints,
-                          CPoint{static_cast<std::int32_t>(coordinates[0]), static_cast<std::int32_t>(coordinates[1])});
+        m_store.Add(CPoint{static_cast<std::int32_t>(coordinates[0]), static_cast<std::int32_t>(coordinates[1])});
     }
-    if (c == EOF && std::ferror(m_in)) {
-        error = m_inputName + ": read error: " + std::strerror(errno);
-        return Result::Malformed;
+    if (c == '\r') { // CRLF is one line end
+        c = std::getc(m_in);
+        if (c != '\n' && c != EOF)
+            std::ungetc(c, m_in);
     }
+    if (c == EOF && std::ferror(m_in))
+        return ReadError(error);
+    m_store.CopyTo(points, nPoints);
     return Result::Stroke;
 }
 
@@ -172,11 +121,12 @@ int ForEachStroke(const char* command, const std::string& inputPath,
                   const std::function<void(CPointArray& points, std::int32_t& nPoints)>& onStroke)
 {
     const bool fromStdin = inputPath.empty() || inputPath == "-";
-    std::FILE* in = fromStdin ? stdin : std::fopen(inputPath.c_str(), "r");
+    const std::string inputName = fromStdin ? "stdin" : FullPath(inputPath);
+    std::FILE* in = fromStdin ? stdin : std::fopen(inputName.c_str(), "r");
     if (in == nullptr)
-        return Fail(command, kExitFailure, "cannot read strokes from " + inputPath + ": " + std::strerror(errno));
+        return Fail(command, kExitFailure, "cannot read strokes from " + inputName + ": " + std::strerror(errno));
 
-    CStrokeReader reader(in, fromStdin ? "stdin" : inputPath);
+    CStrokeReader reader(in, inputName);
     CPointArray points;
     std::int32_t nPoints = 0;
     std::string error;
@@ -202,27 +152,16 @@ int ForEachStroke(const char* command, const std::string& inputPath,
 
 bool LoadWeights(CPerceptron& network, const std::string& path, std::string& error)
 {
-    std::string loaderError;
-    if (network.Load(path.c_str(), &loaderError))
-        return true;
+    // The loader's own report names the file and says why: missing, not a regular file (and
+    // what it is instead), or its size against the size expected.
+    return network.Load(FullPath(path).c_str(), &error);
+}
 
-    // Say why in the terms of the file itself; the loader's own message (which names the file
-    // and says why already) is the fallback.
-    const long long expected = static_cast<long long>(network.m_weights.size()) * 4;
-    std::string reason;
-    struct stat info {};
-    if (::stat(path.c_str(), &info) != 0)
-        reason = std::strerror(errno);
-    else if (!S_ISREG(info.st_mode))
-        reason = "not a regular file";
-    else if (info.st_size < expected)
-        reason = std::to_string(static_cast<long long>(info.st_size)) + " bytes, expected " + std::to_string(expected);
-    if (reason.empty() && !loaderError.empty()) {
-        error = loaderError;
-        return false;
-    }
-    error = "cannot load weights from " + path + ": " + (reason.empty() ? "unreadable" : reason);
-    return false;
+std::string FullPath(const std::string& path)
+{
+    std::error_code failed;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, failed);
+    return failed || path.empty() ? path : absolute.lexically_normal().string();
 }
 
 std::string FloatBits(float value)

@@ -1,54 +1,34 @@
-// What the train, recognize and features subcommands share: argument matching, whole-number
-// parsing, the stroke-line reader, and loading a weights file with a message that says why it
+// What the train, recognize and features subcommands share: whole-number parsing, the stroke-line reader, and loading a weights file with a message that says why it
 // failed. Plain C++ and POSIX; the numeric core is used, never changed.
 #pragma once
 
+#include "app/CommandLine.h"
 #include "net/Perceptron.h"
 #include "view/StrokeFeatures.h"
+#include "view/StrokeStore.h"
 
 #include <cstdint>
 #include <cstdio>
 #include <functional>
-#include <span>
 #include <string>
 #include <string_view>
 
 namespace tarlo::cli {
 
-// Exit statuses: a failure while working (files, input), a command line that makes no sense.
+// Exit statuses: a failure while working (files, input); a command line that makes no sense is
+// kExitUsage (app/CommandLine.h).
 inline constexpr int kExitFailure = 1;
-inline constexpr int kExitUsage = 2;
 
 // Prints "tarlo-cli COMMAND: MESSAGE" as one line on stderr and returns status.
 int Fail(const char* command, int status, const std::string& message);
-
-// One option of a subcommand: a flag ("--hex") sets *flag; an option with a value ("--out FILE"
-// or "--out=FILE", the value not empty) sets *value. Exactly one of the two pointers is set.
-struct COption {
-    const char* name;
-    std::string* value = nullptr;
-    bool* flag = nullptr;
-};
-
-// Parses a subcommand's arguments against its options. positional, when not null, takes at
-// most one argument that is not an option ("-" included; "--" ends the options). Returns true
-// to run the command; false with status set: 0 once --help (or -h) has printed usage on stdout,
-// kExitUsage once one line on stderr has said what is wrong with the command line.
-bool ParseArguments(const char* command, const char* usage, int argc, char** argv, std::span<const COption> options,
-                    std::string* positional, int& status);
 
 // Whole decimal numbers, optional leading '-', nothing else (no spaces, no '+').
 enum class NumberParse { Ok, NotANumber, OutOfRange };
 NumberParse ParseWholeNumber(std::string_view text, std::int64_t min, std::int64_t max, std::int64_t& value);
 
-// The desktop view's stroke buffer holds 1000 points; when it is full, its shortest segment is
-// merged (the reduction's own rule) before the next point is stored, so a long stroke keeps its
-// whole shape in bounded memory and a stroke of under 1000 points is stored unchanged.
-inline constexpr std::int32_t kStrokeCapacity = 1000;
-void AppendStrokePoint(CPointArray& points, std::int32_t& nPoints, CPoint point);
-
-// Reads strokes, one per line: points "x,y" (32-bit integers) separated by spaces or tabs; an
-// empty line is a stroke of no points. Memory stays bounded whatever the line length.
+// Reads strokes, one per line (ended by LF, CRLF or a lone CR): points "x,y" (32-bit integers)
+// separated by spaces or tabs; an empty line is a stroke of no points. A line is stored as the desktop view stores a stroke (the
+// bounded CStrokeStore), so memory stays bounded and time linear whatever the line length.
 class CStrokeReader {
 public:
     enum class Result { Stroke, End, Malformed };
@@ -57,20 +37,24 @@ public:
     CStrokeReader(std::FILE* in, std::string inputName);
 
     // Stroke: points[0 .. nPoints) hold the line's stroke (points.size() == nPoints).
-    // Malformed: error says where and why ("strokes.txt: line 3, column 7: ..."); stop reading.
+    // Malformed: error says where and why ("strokes.txt: line 3, column 7: ..."), or for a read
+    // error ("cannot read strokes from DIR: Is a directory") names the input; stop reading.
     Result Next(CPointArray& points, std::int32_t& nPoints, std::string& error);
 
 private:
     int Get();
     Result Malformed(std::string& error, long column, const char* why);
+    Result ReadError(std::string& error);
 
     std::FILE* m_in;
     std::string m_inputName;
+    CStrokeStore m_store;
     long m_line = 0;   // 1-based number of the line being read
     long m_column = 0; // 1-based column of the last character read
 };
 
-// Reads the strokes of inputPath ("-" or empty: stdin) and calls onStroke(points, nPoints) for
+// Reads the strokes of inputPath ("-" or empty: stdin; a file is named by its full path in
+// messages) and calls onStroke(points, nPoints) for
 // each line, in order, flushing stdout after each so that a pipe sees every answer at once.
 // Returns 0, or kExitFailure after one line on stderr for an unreadable input, a malformed line
 // (the lines before it have been answered) or a failed write to stdout.
@@ -78,9 +62,13 @@ int ForEachStroke(const char* command, const std::string& inputPath,
                   const std::function<void(CPointArray& points, std::int32_t& nPoints)>& onStroke);
 
 // Loads a weights file as the desktop program does (all or nothing, activation installed). On
-// failure the message names the file and says why: missing, not a regular file, or its size
-// against the 8052 bytes expected.
+// failure the message names the file by its full path and says why: missing, not a regular
+// file, or its size against the 8052 bytes expected.
 bool LoadWeights(CPerceptron& network, const std::string& path, std::string& error);
+
+// path made absolute against the working directory and without "." or ".." steps, as messages
+// name files (the user may not know where the command ran); path itself if that cannot be done.
+std::string FullPath(const std::string& path);
 
 // A 32-bit float as the 8 lower-case hex digits of its bit pattern.
 std::string FloatBits(float value);

@@ -12,7 +12,7 @@ namespace tarlo::cli {
 namespace {
 
 constexpr const char* kCommand = "features";
-constexpr const char* kUsage = "[--hex] [FILE|-]";
+constexpr const char* kHelp = "usage: tarlo-cli features [--hex] [FILE|-]\n";
 
 void PrintFeatures(const CPointArray& points, std::int32_t nPoints, const std::vector<float>& input, bool hex)
 {
@@ -32,11 +32,12 @@ void PrintFeatures(const CPointArray& points, std::int32_t nPoints, const std::v
 int RunFeatures(int argc, char** argv)
 {
     bool hex = false;
-    std::string inputPath;
-    const COption options[] = {{"--hex", nullptr, &hex}};
-    int status = 0;
-    if (!ParseArguments(kCommand, kUsage, argc, argv, options, &inputPath, status))
+    std::vector<std::string> files;
+    const CCommandLineOption options[] = {{.name = "--hex", .flag = &hex}};
+    const CCommandLine spec{.program = "tarlo-cli features", .help = kHelp, .options = options, .arguments = &files};
+    if (const int status = HandleCommandLine(spec, argc, argv); status >= 0)
         return status;
+    const std::string inputPath = files.empty() ? "" : files[0];
 
     std::vector<float> segCos(kSegmentCount), segSin(kSegmentCount), input(kFeatureCount);
     return ForEachStroke(kCommand, inputPath, [&](CPointArray& points, std::int32_t& nPoints) {

@@ -1,6 +1,8 @@
 // tarlo-cli: the recogniser's companion on the command line (train, recognize, features, probe).
 #include "CliCommands.h"
 
+#include "app/Version.h"
+
 #include <cstdio>
 #include <cstring>
 
@@ -24,6 +26,7 @@ int Usage(std::FILE* out)
     std::fprintf(out, "usage:\n");
     for (const Subcommand& command : kSubcommands)
         std::fprintf(out, "  tarlo-cli %s\n", command.usage);
+    std::fprintf(out, "  tarlo-cli --version\n");
     return out == stdout ? 0 : 2;
 }
 
@@ -35,6 +38,10 @@ int main(int argc, char** argv)
         return Usage(stderr);
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)
         return Usage(stdout);
+    if (std::strcmp(argv[1], "--version") == 0) {
+        std::printf("tarlo-cli %s\n", tarlo::kVersion);
+        return 0;
+    }
     for (const Subcommand& command : kSubcommands) {
         if (std::strcmp(argv[1], command.name) == 0)
             return command.run(argc - 2, argv + 2);

@@ -3,6 +3,8 @@
 // queued has gone out, on SIGINT or SIGTERM, or when another agent tells it to die.
 #include "CliCommands.h"
 
+#include "app/CommandLine.h"
+
 #include "bus/BusAddress.h"
 #include "bus/Ivy.h"
 #include "bus/IvyBinding.h"
@@ -14,6 +16,7 @@
 #include <QTimer>
 
 #include <cerrno>
+#include <cstdint>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -47,44 +50,30 @@ void PrintLine(const std::string& line)
 }
 
 struct Options {
-    const char* bus = nullptr;
+    std::string bus; // empty: $IVYBUS, else the default
     std::string name = kDefaultName;
     std::vector<std::string> regexps;
 };
 
-// Returns 0 when parsed, else the exit status (after one line on stderr, or the usage on stdout).
+// Returns -1 when parsed, else the exit status (after one line on stderr, or the help on stdout).
 int ParseOptions(int argc, char** argv, Options& options)
 {
-    bool optionsEnded = false;
-    for (int i = 0; i < argc; ++i) {
-        const std::string arg = argv[i];
-        if (optionsEnded || arg.empty() || arg[0] != '-') {
-            options.regexps.push_back(arg);
-        } else if (arg == "--") {
-            optionsEnded = true;
-        } else if (arg == "-h" || arg == "--help") {
-            std::printf("usage: tarlo-cli probe [-b BUS] [-n NAME] [REGEXP...]\n"
-                        "  -b BUS   bus address DOMAIN[,DOMAIN...]:PORT (default $IVYBUS, else %s)\n"
-                        "  -n NAME  name on the bus (default %s)\n"
-                        "  REGEXP   expressions to bind (default %s)\n",
-                        kIvyDefaultBus, kDefaultName, kDefaultRegexp);
-            return -1;
-        } else if ((arg == "-b" || arg == "-n") && i + 1 < argc) {
-            if (arg == "-b")
-                options.bus = argv[++i];
-            else
-                options.name = argv[++i];
-        } else if (arg == "-b" || arg == "-n") {
-            std::fprintf(stderr, "tarlo-cli probe: option %s needs a value\n", arg.c_str());
-            return 2;
-        } else {
-            std::fprintf(stderr, "tarlo-cli probe: unknown option '%s'\n", arg.c_str());
-            return 2;
-        }
-    }
+    const std::string help = std::string("usage: tarlo-cli probe [-b BUS] [-n NAME] [REGEXP...]\n"
+                                         "  -b BUS   bus address DOMAIN[,DOMAIN...]:PORT (default $IVYBUS, else ") +
+                             kIvyDefaultBus + ")\n  -n NAME  name on the bus (default " + kDefaultName +
+                             ")\n  REGEXP   expressions to bind (default " + kDefaultRegexp + ")\n";
+    const CCommandLineOption table[] = {{.name = "-b", .value = &options.bus, .emptyValueAllowed = true},
+                                        {.name = "-n", .value = &options.name, .emptyValueAllowed = true}};
+    const CCommandLine spec{.program = "tarlo-cli probe",
+                            .help = help.c_str(),
+                            .options = table,
+                            .arguments = &options.regexps,
+                            .maxArguments = SIZE_MAX};
+    if (const int status = HandleCommandLine(spec, argc, argv); status >= 0)
+        return status;
     if (options.regexps.empty())
         options.regexps.push_back(kDefaultRegexp);
-    return 0;
+    return -1;
 }
 
 class CProbe : public IvyApplicationCallback {
@@ -192,9 +181,9 @@ private:
 int RunProbe(int argc, char** argv)
 {
     Options options;
-    if (const int status = ParseOptions(argc, argv, options); status != 0)
-        return status < 0 ? 0 : status;
-    const std::string bus = ResolveBusAddress(options.bus, kIvyDefaultBus);
+    if (const int status = ParseOptions(argc, argv, options); status >= 0)
+        return status;
+    const std::string bus = ResolveBusAddress(options.bus.c_str(), kIvyDefaultBus);
 
     static int appArgc = 1;
     static char appName[] = "tarlo-cli";

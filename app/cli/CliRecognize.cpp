@@ -6,6 +6,7 @@
 
 #include "gesture/GestureConstants.h"
 #include "gesture/GestureTables.h"
+#include "training/TrainingDefaults.h"
 
 #include <string>
 #include <vector>
@@ -14,7 +15,7 @@ namespace tarlo::cli {
 namespace {
 
 constexpr const char* kCommand = "recognize";
-constexpr const char* kUsage = "[--weights FILE] [--scores] [FILE|-]";
+constexpr const char* kHelp = "usage: tarlo-cli recognize [--weights FILE] [--scores] [FILE|-]\n";
 
 // The first of the highest outputs: a later output wins only if strictly greater.
 int Winner(const std::vector<float>& output)
@@ -31,18 +32,25 @@ int Winner(const std::vector<float>& output)
 
 int RunRecognize(int argc, char** argv)
 {
-    std::string weightsPath = "test.dat";
+    std::string weightsPath = kWeightsFileName;
     bool scores = false;
-    std::string inputPath;
-    const COption options[] = {{"--weights", &weightsPath, nullptr}, {"--scores", nullptr, &scores}};
-    int status = 0;
-    if (!ParseArguments(kCommand, kUsage, argc, argv, options, &inputPath, status))
+    std::vector<std::string> files;
+    const CCommandLineOption options[] = {{.name = "--weights", .value = &weightsPath},
+                                          {.name = "--scores", .flag = &scores}};
+    const CCommandLine spec{.program = "tarlo-cli recognize", .help = kHelp, .options = options, .arguments = &files};
+    if (const int status = HandleCommandLine(spec, argc, argv); status >= 0)
         return status;
+    const std::string inputPath = files.empty() ? "" : files[0];
 
     CPerceptron network({kFeatureCount, kHiddenCount, kClassCount});
     std::string error;
     if (!LoadWeights(network, weightsPath, error))
         return Fail(kCommand, kExitFailure, error);
+    // Such a file is a valid weights file (any bit pattern is), so it is used; but its outputs are
+    // NaN or saturated and name every stroke alike, which the user should hear about once.
+    if (network.HasNonFiniteWeights())
+        Fail(kCommand, 0,
+             "warning: " + FullPath(weightsPath) + " holds non-finite weights (NaN or infinite); its names mean nothing");
 
     std::vector<float> segCos(kSegmentCount), segSin(kSegmentCount), input(kFeatureCount), output(kClassCount);
     return ForEachStroke(kCommand, inputPath, [&](CPointArray& points, std::int32_t& nPoints) {

@@ -5,6 +5,7 @@
 #include "CliCommon.h"
 
 #include "training/GestureNetwork.h"
+#include "training/TrainingDefaults.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -18,15 +19,13 @@ namespace tarlo::cli {
 namespace {
 
 constexpr const char* kCommand = "train";
-constexpr const char* kUsage = "[--iterations N] [--width W] [--out FILE] [--curve FILE]";
+constexpr const char* kHelp = "usage: tarlo-cli train [--iterations N] [--width W] [--out FILE] [--curve FILE]\n";
 
-// The menu's run: 7000 iterations on a drawing area as wide as the view of the 250-pixel-wide
-// main window (234 pixels).
-constexpr std::int64_t kDefaultIterations = 7000;
+// The menu's run on a drawing area as wide as the view of the 250-pixel-wide main window (234
+// pixels).
+constexpr std::int64_t kDefaultIterations = kTrainingIterations;
 constexpr std::int64_t kMaxIterations = 65535; // the run's iteration counter is 16 bits
 constexpr std::int64_t kDefaultWidth = 234;
-constexpr double kLearningRate = 0.9;
-constexpr double kMomentum = 0.5;
 // Baseline of the recorded curve in device pixels; only the column heights are written out.
 constexpr int kCurveBaseline = 300;
 
@@ -40,7 +39,7 @@ class CCurveRecorder : public ICurveCanvas {
 public:
     CCurveRecorder(int width, bool showProgress) : m_width(width), m_showProgress(showProgress) {}
 
-    CClipBox GetClipBox() const override { return CClipBox{0, 0, m_width, kCurveBaseline}; }
+    CRect GetClipBox() const override { return CRect{0, 0, m_width, kCurveBaseline}; }
     void MoveTo(int x, int y) override
     {
         m_x = x;
@@ -134,15 +133,19 @@ int RunTrain(int argc, char** argv)
 {
     std::string iterationsText = std::to_string(kDefaultIterations);
     std::string widthText = std::to_string(kDefaultWidth);
-    std::string outPath = "test.dat";
+    std::string outPath = kWeightsFileName;
     std::string curvePath;
-    const COption options[] = {{"--iterations", &iterationsText, nullptr},
-                               {"--width", &widthText, nullptr},
-                               {"--out", &outPath, nullptr},
-                               {"--curve", &curvePath, nullptr}};
-    int status = 0;
-    if (!ParseArguments(kCommand, kUsage, argc, argv, options, nullptr, status))
+    const CCommandLineOption options[] = {{.name = "--iterations", .value = &iterationsText},
+                                          {.name = "--width", .value = &widthText},
+                                          {.name = "--out", .value = &outPath},
+                                          {.name = "--curve", .value = &curvePath}};
+    const CCommandLine spec{.program = "tarlo-cli train", .help = kHelp, .options = options};
+    if (const int status = HandleCommandLine(spec, argc, argv); status >= 0)
         return status;
+    // Every message names its file by its full path, and the checks below compare full paths.
+    outPath = FullPath(outPath);
+    if (!curvePath.empty())
+        curvePath = FullPath(curvePath);
     std::int64_t iterations = 0;
     std::int64_t width = 0;
     NumberParse parse = ParseWholeNumber(iterationsText, 0, kMaxIterations, iterations);

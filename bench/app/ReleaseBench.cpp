@@ -4,9 +4,9 @@
 // loopback, which bounds the time it takes to leave the agent. Target: under 1 ms.
 //
 // usage: app_release_bench [STROKES]
-#include "TrainedWeights.h"
 #include "bus/Ivy.h"
-#include "training/GestureNetwork.h"
+#include "tests/support/BusPort.h"
+#include "tests/support/TrainedWeights.h"
 #include "view/TarloView.h"
 
 #include <memory>
@@ -15,7 +15,6 @@
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
-#include <QUdpSocket>
 #include <QWindow>
 
 #include <algorithm>
@@ -68,16 +67,17 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     const int strokes = argc > 1 ? std::max(10, std::atoi(argv[1])) : 500;
 
-    QUdpSocket probe;
-    probe.bind(QHostAddress::AnyIPv4, 0);
-    const std::string bus = "127.255.255.255:" + std::to_string(probe.localPort());
-    probe.close();
+    const std::string bus = tarlo::test::FreeBusAddress();
 
     // A trained network as the view loads it, from test.dat in a directory of its own.
     const QString dir = QDir::tempPath() + QStringLiteral("/tarlo-release-bench-%1").arg(QCoreApplication::applicationPid());
     QDir().mkpath(dir);
     QDir::setCurrent(dir);
-    tarlo::bench::SaveTrainedWeights("test.dat");
+    std::string error;
+    if (!tarlo::test::SaveMenuTrainedWeights("test.dat", nullptr, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
 
     int received = 0;
     tarlo::Ivy peer("BenchPeer", nullptr, nullptr, false);
@@ -87,7 +87,7 @@ int main(int argc, char** argv)
     tarlo::CTarloView view(bus.c_str());
     view.resize(250, 378);
     view.show();
-    if (!Spin([&] { return view.m_pAgent->m_ivy->IsRunning() && view.windowHandle()->isExposed(); }, 5000)) {
+    if (!Spin([&] { return view.Agent().m_ivy->IsRunning() && view.windowHandle()->isExposed(); }, 5000)) {
         std::fprintf(stderr, "the view did not come up\n");
         return 1;
     }

@@ -4,8 +4,8 @@
 // on Qt's offscreen platform.
 //
 // usage: app_startup_bench TARLO_SHOWN MINIMAL_WINDOW [RUNS]
-#include "TrainedWeights.h"
-#include "training/GestureNetwork.h"
+#include "tests/support/BusPort.h"
+#include "tests/support/TrainedWeights.h"
 
 #include <algorithm>
 #include <chrono>
@@ -15,12 +15,9 @@
 #include <string>
 #include <vector>
 
-#include <arpa/inet.h>
 #include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
 #include <spawn.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -80,25 +77,27 @@ double TimeToShown(const std::vector<std::string>& args)
     return ms;
 }
 
-int FreeUdpPort()
+// The first executable called name in a directory of PATH, or "".
+std::string FindOnPath(const char* name)
 {
-    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    close(fd);
-    return ntohs(address.sin_port);
+    const char* path = std::getenv("PATH");
+    std::string dirs = path != nullptr ? path : "";
+    for (std::size_t start = 0; start <= dirs.size();) {
+        const std::size_t end = std::min(dirs.find(':', start), dirs.size());
+        const std::string dir = end > start ? dirs.substr(start, end - start) : ".";
+        const std::string candidate = dir + "/" + name;
+        if (access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return "";
 }
 
 // An Xvfb of our own on the first free display from :120; its pid, or -1.
 pid_t StartXvfb(std::string& display)
 {
-    for (const char* path : {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"}) {
-        if (access(path, X_OK) != 0)
-            continue;
+    const std::string xvfb = FindOnPath("Xvfb");
+    if (!xvfb.empty()) {
         for (int n = 120; n < 220; ++n) {
             char lock[64], socket[64], name[16];
             std::snprintf(lock, sizeof lock, "/tmp/.X%d-lock", n);
@@ -107,7 +106,7 @@ pid_t StartXvfb(std::string& display)
             if (access(lock, F_OK) == 0 || access(socket, F_OK) == 0)
                 continue;
             const int devNull = open("/dev/null", O_WRONLY);
-            const pid_t pid = Spawn({path, name, "-screen", "0", "640x560x24", "-nolisten", "tcp"}, devNull);
+            const pid_t pid = Spawn({xvfb, name, "-screen", "0", "640x560x24", "-nolisten", "tcp"}, devNull);
             close(devNull);
             for (int i = 0; i < 200 && access(socket, F_OK) != 0; ++i)
                 usleep(25000);
@@ -156,8 +155,12 @@ int main(int argc, char** argv)
         std::perror("working directory");
         return 1;
     }
-    tarlo::bench::SaveTrainedWeights("test.dat");
-    const std::string bus = "127.255.255.255:" + std::to_string(FreeUdpPort());
+    std::string error;
+    if (!tarlo::test::SaveMenuTrainedWeights("test.dat", nullptr, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 1;
+    }
+    const std::string bus = tarlo::test::FreeBusAddress();
     const std::vector<std::string> tarlo{argv[1], "-b", bus};
     const std::vector<std::string> minimal{argv[2]};
 

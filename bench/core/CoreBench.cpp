@@ -3,6 +3,7 @@
 // passes, one back-propagation step and one forward pass (recognition).
 #include "net/RandomSource.h"
 #include "training/GestureNetwork.h"
+#include "training/TrainingDefaults.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,7 +12,7 @@ namespace {
 
 class CNullCanvas final : public ICurveCanvas {
 public:
-    CClipBox GetClipBox() const override { return {0, 0, 234, 400}; } // the view's drawing width
+    CRect GetClipBox() const override { return {0, 0, 234, 400}; } // the view's drawing width
     void MoveTo(int x, int y) override { benchmark::DoNotOptimize(x + y); }
     void LineTo(int x, int y) override { benchmark::DoNotOptimize(x + y); }
 };
@@ -23,7 +24,7 @@ CGestureNetwork StartedNetwork()
     IRandomSource* previous = SetRandomSource(&source);
     CGestureNetwork net;
     CNullCanvas canvas;
-    net.Train(canvas, 0, 0.9, 0.5);
+    net.Train(canvas, 0, kLearningRate, kMomentum);
     SetRandomSource(previous);
     return net;
 }
@@ -35,11 +36,11 @@ void TrainingRun(benchmark::State& state)
         CLinearCongruentialSource source; // every run is a process's first
         IRandomSource* previous = SetRandomSource(&source);
         CGestureNetwork net;
-        net.Train(canvas, 7000, 0.9, 0.5);
+        net.Train(canvas, kTrainingIterations, kLearningRate, kMomentum);
         SetRandomSource(previous);
         benchmark::DoNotOptimize(net.m_weights.data());
     }
-    state.counters["template_passes"] = benchmark::Counter(7000.0 * 29, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["template_passes"] = benchmark::Counter(kTrainingIterations * 29.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(TrainingRun)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -65,13 +66,13 @@ void TrainStep(benchmark::State& state)
     CGestureNetwork net = StartedNetwork();
     CFloatArray input(32);
     CFloatArray target(29);
-    net.m_iterationCount = 7000;
+    net.m_iterationCount = kTrainingIterations;
     CLinearCongruentialSource source;
     IRandomSource* previous = SetRandomSource(&source);
     net.GetExample(0, 0, input, target);
     SetRandomSource(previous);
     for (auto _ : state) {
-        net.TrainStep(input, target, 0.9, 0.5);
+        net.TrainStep(input, target, kLearningRate, kMomentum);
         benchmark::DoNotOptimize(net.m_weights.data());
     }
 }

@@ -205,6 +205,7 @@ TEST(TarloCommandLine, WithoutADisplayItSaysWhatToDo)
         {{}, 1, "xvfb-run -a tarlo"},
         {{QStringLiteral("-b"), QStringLiteral("127:2999")}, 1, "no display"},
         {{QStringLiteral("--help")}, 0, "usage: tarlo [-b BUS]"},
+        {{QStringLiteral("--version")}, 0, "tarlo 1.1\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.args.join(' ').toStdString());

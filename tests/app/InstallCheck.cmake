@@ -1,14 +1,14 @@
-# The install target puts the binaries, the icon and the desktop entry in place: installs the
-# build tree BUILD_DIR into PREFIX (the test's own directory) and checks what arrived.
+# The install target puts the binaries, the icons, the desktop entry, the metainfo and the manual
+# pages in place: installs the build tree BUILD_DIR into PREFIX (the test's own directory) and
+# checks what arrived.
+include(${CMAKE_CURRENT_LIST_DIR}/InstalledFiles.cmake)
 file(REMOVE_RECURSE "${PREFIX}")
 execute_process(COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}"
                 RESULT_VARIABLE result OUTPUT_QUIET)
 if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
-foreach(path bin/tarlo bin/tarlo-cli share/applications/tarlo.desktop
-        share/icons/hicolor/16x16/apps/tarlo.png share/icons/hicolor/32x32/apps/tarlo.png
-        share/icons/hicolor/128x128/apps/tarlo.png)
+foreach(path ${TARLO_INSTALLED_FILES})
   if(NOT EXISTS "${PREFIX}/${path}")
     message(FATAL_ERROR "not installed: ${path}")
   endif()

@@ -19,8 +19,11 @@
 #include <QToolBar>
 #include <QWindow>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 
 namespace tarlo {
@@ -32,26 +35,6 @@ CTarloApp* App()
 {
     return static_cast<CTarloApp*>(QCoreApplication::instance());
 }
-
-// Whatever modal window opens while it lives is recorded and closed.
-class CModalWatcher {
-public:
-    CModalWatcher()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                m_titles.push_back(modal->windowTitle());
-                modal->close();
-            }
-        });
-        m_timer.start(20);
-    }
-    const std::vector<QString>& Titles() const { return m_titles; }
-
-private:
-    QTimer m_timer;
-    std::vector<QString> m_titles;
-};
 
 class MainFrameTest : public ::testing::Test {
 protected:
@@ -92,8 +75,15 @@ TEST_F(MainFrameTest, StartsWithOneWindowAtItsPlaceAndTitle)
     EXPECT_TRUE(m_frame->findChildren<QStatusBar*>().isEmpty()) << "no status bar";
     EXPECT_FALSE(QApplication::windowIcon().isNull());
     EXPECT_EQ(App()->BusAddress(), m_bus) << "IVYBUS names the bus when -b is absent";
-    EXPECT_STREQ(View()->m_pAgent->m_busAddress, m_bus.c_str());
+    EXPECT_STREQ(View()->Agent().m_busAddress, m_bus.c_str());
 }
+
+// The command numbers are fixed: the program's own from 32771, the standard ones as usual.
+static_assert(ID_NETWORK_CREATE == 32771 && ID_NETWORK_TRAIN == 32772 && ID_NETWORK_SAVE == 32773 &&
+              ID_NETWORK_LOAD == 32774);
+static_assert(ID_FILE_NEW == 57600 && ID_FILE_OPEN == 57601 && ID_FILE_SAVE == 57603);
+static_assert(ID_EDIT_COPY == 57634 && ID_EDIT_CUT == 57635 && ID_EDIT_PASTE == 57637 && ID_EDIT_UNDO == 57643);
+static_assert(ID_APP_ABOUT == 57664 && ID_APP_EXIT == 57665 && ID_NEXT_PANE == 57680 && ID_PREV_PANE == 57681);
 
 TEST_F(MainFrameTest, TheMenuHasItsTextsOrderAndCommandNumbers)
 {
@@ -120,10 +110,6 @@ TEST_F(MainFrameTest, TheMenuHasItsTextsOrderAndCommandNumbers)
             EXPECT_EQ(items[i]->data().toInt(), actions[i].id);
         }
     }
-    EXPECT_EQ(ID_NETWORK_CREATE, 32771);
-    EXPECT_EQ(ID_NETWORK_LOAD, 32774);
-    EXPECT_EQ(ID_APP_ABOUT, 57664);
-    EXPECT_EQ(ID_APP_EXIT, 57665);
 
     const QList<QAction*> help = bar[1]->menu()->actions();
     ASSERT_EQ(help.size(), 1);
@@ -139,9 +125,9 @@ TEST_F(MainFrameTest, TheAcceleratorsChangeNothing)
     View()->OnLoadNetwork();
     DrawStroke(View(), TemplateStroke(24, QPoint(125, 180)));
     const QImage picture = View()->Image();
-    const std::vector<float> weights = View()->m_pNetwork->m_weights;
-    const CGestureNetwork* network = View()->m_pNetwork.get();
-    const CBusAgent* agent = View()->m_pAgent.get();
+    const std::vector<float> weights = View()->Network().m_weights;
+    const CGestureNetwork* network = &View()->Network();
+    const CBusAgent* agent = &View()->Agent();
     const QStringList files = FilesHere();
 
     std::vector<int> triggered;
@@ -161,7 +147,7 @@ TEST_F(MainFrameTest, TheAcceleratorsChangeNothing)
         {Qt::Key_Insert, Qt::ShiftModifier, ID_EDIT_PASTE}, {Qt::Key_F6, Qt::NoModifier, ID_NEXT_PANE},
         {Qt::Key_F6, Qt::ShiftModifier, ID_PREV_PANE},
     };
-    CModalWatcher watcher;
+    CModalCloser watcher;
     for (const auto& k : keys) {
         SCOPED_TRACE(k.id);
         triggered.clear();
@@ -171,9 +157,9 @@ TEST_F(MainFrameTest, TheAcceleratorsChangeNothing)
     }
     EXPECT_TRUE(watcher.Titles().empty()) << "no dialog opened";
     EXPECT_EQ(FilesHere(), files) << "nothing written";
-    EXPECT_EQ(View()->m_pNetwork.get(), network);
-    EXPECT_EQ(View()->m_pNetwork->m_weights, weights);
-    EXPECT_EQ(View()->m_pAgent.get(), agent);
+    EXPECT_EQ(&View()->Network(), network);
+    EXPECT_EQ(View()->Network().m_weights, weights);
+    EXPECT_EQ(&View()->Agent(), agent);
     EXPECT_TRUE(View()->Image() == picture) << "nothing drawn or erased";
     EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Reconnaisseur de Geste"));
     EXPECT_TRUE(m_frame->isVisible());
@@ -181,7 +167,7 @@ TEST_F(MainFrameTest, TheAcceleratorsChangeNothing)
 
 TEST_F(MainFrameTest, TheAboutBoxIsModalAndCloses)
 {
-    const std::vector<float> weights = View()->m_pNetwork->m_weights;
+    const std::vector<float> weights = View()->Network().m_weights;
     struct {
         bool seen = false;
         QString title, version, notice;
@@ -201,7 +187,7 @@ TEST_F(MainFrameTest, TheAboutBoxIsModalAndCloses)
         about.okDefault = ok->isDefault() && ok->text() == QStringLiteral("OK");
         QTest::keyClick(dialog, Qt::Key_Return); // the default button
     });
-    CModalWatcher safety; // closes the box if the check above could not
+    CModalCloser safety; // closes the box if the check above could not
     m_frame->Action(ID_APP_ABOUT)->trigger();
     ASSERT_TRUE(about.seen) << "the about box was not the active modal window";
     EXPECT_TRUE(safety.Titles().empty()) << "Return on the default button closed it";
@@ -213,36 +199,111 @@ TEST_F(MainFrameTest, TheAboutBoxIsModalAndCloses)
     EXPECT_TRUE(about.icon);
     EXPECT_TRUE(about.okDefault);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_EQ(View()->m_pNetwork->m_weights, weights);
+    EXPECT_EQ(View()->Network().m_weights, weights);
     EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Reconnaisseur de Geste"));
 }
 
 TEST_F(MainFrameTest, TrainingFromTheMenuChangesTheWeightsAndDrawsTheCurve)
 {
-    const std::vector<float> before = View()->m_pNetwork->m_weights;
+    const std::vector<float> before = View()->Network().m_weights;
     ASSERT_TRUE(AllWhite(View()->Image()));
     m_frame->Action(ID_NETWORK_TRAIN)->trigger();
-    EXPECT_NE(View()->m_pNetwork->m_weights, before);
+    EXPECT_NE(View()->Network().m_weights, before);
     const QImage& image = View()->Image();
     EXPECT_GT(CountNonWhite(image, 0, 0, image.width(), image.height()), 1000) << "the learning curve";
     EXPECT_EQ(image.pixel(0, image.height() - 1), qRgb(0, 0, 0)) << "its first column stands at x = 0";
     EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Reconnaisseur de Geste"));
 
     // Then save, create and load from the menu: the trained weights come back from the file.
-    const std::vector<float> trained = View()->m_pNetwork->m_weights;
+    const std::vector<float> trained = View()->Network().m_weights;
     m_frame->Action(ID_NETWORK_SAVE)->trigger();
     m_frame->Action(ID_NETWORK_CREATE)->trigger();
-    EXPECT_NE(View()->m_pNetwork->m_weights, trained);
+    EXPECT_NE(View()->Network().m_weights, trained);
+    CModalCloser closer;
     m_frame->Action(ID_NETWORK_LOAD)->trigger();
-    EXPECT_EQ(View()->m_pNetwork->m_weights, trained);
-    EXPECT_TRUE(View()->LastFailure().isEmpty());
+    EXPECT_EQ(View()->Network().m_weights, trained);
+    EXPECT_TRUE(closer.Titles().empty()) << "no failure shown";
+}
+
+// A load or save that fails from the menu shows one box, in French, naming the file by its
+// full path and saying why; the network and the file stay as they were.
+TEST_F(MainFrameTest, AFailedLoadOrSaveShowsOneFrenchBox)
+{
+    TrainAndSaveWeights();
+    View()->OnLoadNetwork();
+    const std::vector<float> weights = View()->Network().m_weights;
+    const std::string file = m_dir.CanonicalFile("test.dat");
+    const struct {
+        const char* why;
+        std::function<void()> spoil;
+        int command;
+        const char* reason;
+        rlim_t fileSizeLimit = RLIM_INFINITY;
+    } cases[] = {
+        {"no file", [&] { QFile::remove(m_dir.File("test.dat")); }, ID_NETWORK_LOAD, "le fichier n'existe pas"},
+        {"a short file", [&] { WriteBytes(m_dir.File("test.dat"), QByteArray(8051, '\x01')); }, ID_NETWORK_LOAD,
+         "il ne fait que 8051 octets sur les 8052 attendus"},
+        {"a file size limit below the file's", [] {}, ID_NETWORK_SAVE, "l'écriture du fichier a échoué", 1000},
+        {"a directory named test.dat",
+         [&] {
+             QFile::remove(m_dir.File("test.dat"));
+             ASSERT_TRUE(QDir(m_dir.Path()).mkdir(QStringLiteral("test.dat")));
+         },
+         ID_NETWORK_LOAD, "c'est un dossier, pas un fichier"},
+        {"a directory in the way of a save", [] {}, ID_NETWORK_SAVE, "c'est un dossier, pas un fichier"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        c.spoil();
+        CModalCloser closer; // runs inside the box's own loop
+        {
+            CFileSizeLimit limit(c.fileSizeLimit);
+            m_frame->Action(c.command)->trigger();
+        }
+        ASSERT_EQ(closer.Texts().size(), 1u) << "one message box";
+        const std::string prefix = c.command == ID_NETWORK_LOAD ? "Impossible de charger le réseau depuis "
+                                                                : "Impossible d'enregistrer le réseau dans ";
+        EXPECT_EQ(closer.Texts()[0].toStdString(), prefix + file + " : " + c.reason);
+        EXPECT_EQ(closer.Titles()[0], QStringLiteral("Tarlo"));
+        EXPECT_EQ(View()->Network().m_weights, weights);
+    }
+}
+
+// Weights holding a NaN or an infinity load (the file is valid) but cannot name strokes: the
+// window says so once at start-up and once per load from the menu, and never per stroke.
+TEST_F(MainFrameTest, NonFiniteWeightsAreToldOncePerLoad)
+{
+    TrainAndSaveWeights();
+    QByteArray bytes = ReadBytes(m_dir.File("test.dat"));
+    const char nan[4] = {0x00, 0x00, static_cast<char>(0xc0), 0x7f};
+    bytes.replace(4 * 100, 4, nan, 4);
+    WriteBytes(m_dir.File("test.dat"), bytes);
+    const QString expected = QString::fromStdString(m_dir.CanonicalFile("test.dat")) + " contient des poids non finis";
+
+    App()->ExitInstance();
+    CModalCloser closer;
+    ASSERT_TRUE(App()->InitInstance());
+    m_frame = App()->MainFrame();
+    ASSERT_TRUE(WaitFor([&] { return !closer.Texts().empty(); })) << "no warning at start-up";
+    EXPECT_EQ(closer.Texts(), std::vector<QString>{expected});
+    EXPECT_TRUE(std::isnan(View()->Network().m_weights[100])) << "the file is loaded as it is";
+
+    DrawStroke(View(), TemplateStroke(1, QPoint(125, 180)));
+    DrawStroke(View(), TemplateStroke(4, QPoint(125, 180)));
+    m_frame->Action(ID_NETWORK_LOAD)->trigger();
+    EXPECT_EQ(closer.Texts(), (std::vector<QString>{expected, expected})) << "strokes warn of nothing";
+    EXPECT_EQ(closer.Titles().back(), QStringLiteral("Tarlo"));
+
+    TrainAndSaveWeights(); // finite again: loading says nothing
+    m_frame->Action(ID_NETWORK_LOAD)->trigger();
+    EXPECT_EQ(closer.Texts().size(), 2u);
 }
 
 TEST_F(MainFrameTest, QuittingClosesWithoutAskingAndStoresNothing)
 {
     View()->OnTrainNetwork(); // whatever happened, nothing is saved and nothing is asked
     DrawStroke(View(), TemplateStroke(10, QPoint(125, 180)));
-    CModalWatcher watcher;
+    CModalCloser watcher;
     m_frame->Action(ID_APP_EXIT)->trigger();
     QCoreApplication::processEvents();
     EXPECT_FALSE(m_frame->isVisible());
@@ -254,11 +315,11 @@ TEST_F(MainFrameTest, QuittingClosesWithoutAskingAndStoresNothing)
 TEST_F(MainFrameTest, ADieFromTheBusClosesTheWindow)
 {
     QTcpSocket killer;
-    killer.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(View()->m_pAgent->m_ivy->GetTcpPort()));
+    killer.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(View()->Agent().m_ivy->GetTcpPort()));
     ASSERT_TRUE(killer.waitForConnected(5000));
     killer.write("6 0\x02Killer\n5 0\x02\n8 0\x02\n");
     ASSERT_TRUE(WaitFor([&] { return !m_frame->isVisible(); })) << "the window is still open";
-    EXPECT_FALSE(View()->m_pAgent->m_ivy->IsRunning()) << "the agent left the bus";
+    EXPECT_FALSE(View()->Agent().m_ivy->IsRunning()) << "the agent left the bus";
 }
 
 TEST(CommandLineTest, OnlyTheBusOptionIsTaken)
@@ -284,11 +345,12 @@ TEST(CommandLineTest, OnlyTheBusOptionIsTaken)
             qputenv("IVYBUS", c.ivybus);
         else
             qunsetenv("IVYBUS");
-        std::string bus, error;
-        const bool ok = CTarloApp::ParseCommandLine(c.args, &bus, &error);
+        CTarloOptions options;
+        std::string error;
+        const bool ok = CTarloApp::ParseCommandLine(c.args, &options, &error);
         EXPECT_EQ(ok, c.bus != nullptr);
         if (ok) {
-            EXPECT_EQ(bus, c.bus);
+            EXPECT_EQ(options.bus, c.bus);
         } else {
             EXPECT_FALSE(error.empty());
         }

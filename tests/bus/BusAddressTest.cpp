@@ -1,5 +1,7 @@
 #include "bus/BusAddress.h"
 
+#include "tests/support/EnvironmentVariable.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -64,13 +66,13 @@ TEST(BusAddress, LoopbackOnlyWhenEveryDomainIsLoopback)
 
 TEST(BusAddress, OptionThenIvybusThenFallback)
 {
-    ::unsetenv("IVYBUS");
+    test::CEnvironmentVariable ivybus("IVYBUS", nullptr);
     EXPECT_EQ(ResolveBusAddress(nullptr, "127.255.255.255:2010"), "127.255.255.255:2010");
     EXPECT_EQ(ResolveBusAddress("", "127.255.255.255:2010"), "127.255.255.255:2010");
     EXPECT_EQ(ResolveBusAddress(nullptr, nullptr), "");
-    ::setenv("IVYBUS", "", 1);
+    ivybus.Set("");
     EXPECT_EQ(ResolveBusAddress(nullptr, "127:2010"), "127:2010") << "an empty IVYBUS counts as unset";
-    ::setenv("IVYBUS", "127:3333", 1);
+    ivybus.Set("127:3333");
     EXPECT_EQ(ResolveBusAddress(nullptr, "127:2010"), "127:3333");
     EXPECT_EQ(ResolveBusAddress("127:4444", "127:2010"), "127:4444") << "-b wins over IVYBUS";
     bool fromEnvironment = true;
@@ -79,7 +81,7 @@ TEST(BusAddress, OptionThenIvybusThenFallback)
     EXPECT_EQ(ResolveBusAddress(nullptr, "127:2010", &fromEnvironment), "127:3333");
     EXPECT_TRUE(fromEnvironment) << "a message can say where a bad address came from";
     EXPECT_EQ(NameBus("127:3333", true), "'127:3333' (from IVYBUS)");
-    ::unsetenv("IVYBUS");
+    ivybus.Set(nullptr);
     EXPECT_EQ(ResolveBusAddress(nullptr, "127:2010", &fromEnvironment), "127:2010");
     EXPECT_FALSE(fromEnvironment);
     EXPECT_EQ(NameBus("127:2010", false), "'127:2010'");

@@ -108,12 +108,29 @@ TEST(BusAgentBuffer, DeliveriesRunTheTextsTogetherWithinTheBuffer)
         agent.OnBusMessage(nullptr, c.argc, const_cast<const char**>(c.texts.data()));
         EXPECT_EQ(std::string(agent.m_message), c.expected);
     }
-    std::strcpy(agent.m_message, "kept");
-    int junk = 0;
-    agent.OnApplicationConnected(reinterpret_cast<IvyApplication*>(&junk));
-    agent.OnApplicationDisconnected(nullptr);
-    EXPECT_STREQ(agent.m_message, "kept") << "the notifications change nothing";
     agent.Close();
+}
+
+// Another agent joining and leaving the bus is no message: the buffer keeps its text. The
+// count of peers a Send reaches tells when the agent has seen the newcomer's bindings, and
+// when it has seen it go.
+TEST_F(BusAgentTest, AgentsJoiningAndLeavingLeaveTheBufferAlone)
+{
+    struct CIgnore : IvyMessageCallback {
+        void OnMessage(IvyApplication*, int, const char**) override {}
+    };
+    auto agent = Join(test::BusFor(m_port));
+    ASSERT_TRUE(test::WaitFor([&] { return std::strcmp(agent->m_message, "Watcher Ready") == 0; }));
+    std::strcpy(agent->m_message, "kept");
+    {
+        Ivy quiet("Quiet", nullptr, nullptr, false); // no ready message
+        quiet.BindMsg("(.*)", std::make_unique<CIgnore>());
+        quiet.start(test::BusFor(m_port).c_str());
+        ASSERT_TRUE(test::WaitFor([&] { return agent->Send() == 2; })) << "the agent never saw the newcomer";
+        EXPECT_STREQ(agent->m_message, "kept") << "a connection changes nothing";
+    }
+    ASSERT_TRUE(test::WaitFor([&] { return agent->Send() == 1; })) << "the agent never saw it leave";
+    EXPECT_STREQ(agent->m_message, "kept") << "the notifications change nothing";
 }
 
 TEST(BusAgentAddress, ANullAddressMeansPort2110)

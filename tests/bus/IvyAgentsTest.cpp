@@ -178,10 +178,11 @@ TEST_F(AgentsTest, CallbacksGivenToBindMsgAreReleased)
 TEST_F(AgentsTest, NoBusGivenMeansIvybus)
 {
     auto a = Start("A", "(.*)", 0);
-    ::setenv("IVYBUS", test::BusFor(m_port).c_str(), 1);
     Ivy b("B", "B Ready", nullptr, false);
-    b.start(nullptr);
-    ::unsetenv("IVYBUS");
+    {
+        const test::CEnvironmentVariable ivybus("IVYBUS", test::BusFor(m_port).c_str());
+        b.start(nullptr);
+    }
     ASSERT_TRUE(b.IsRunning()) << b.GetError();
     ASSERT_TRUE(test::WaitFor([&] { return !a->received.empty(); }));
     EXPECT_EQ(a->received, (Deliveries{{"B", "B Ready"}}));

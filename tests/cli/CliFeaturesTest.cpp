@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <sstream>
 #include <string>
@@ -98,6 +100,35 @@ TEST(CliFeatures, ReadsAFileOrStdinAndKeepsLongStrokesWhole)
     EXPECT_EQ(words[16].substr(words[16].find(',')), ",3000") << "the last is on the rightward leg: " << words[16];
 }
 
+TEST(CliFeatures, LfCrlfAndALoneCrEachEndAStrokeLine)
+{
+    const std::string right = "0,0 6,0 12,0 18,0 25,0 31,0 37,0 43,0 50,0 56,0 62,0 68,0 75,0 81,0 87,0 93,0 100,0" +
+                              Repeat("0", 16) + Repeat("1", 16) + "\n";
+    const std::string down = "0,0 0,6 0,12 0,18 0,25 0,31 0,37 0,43 0,50 0,56 0,62 0,68 0,75 0,81 0,87 0,93 0,100" +
+                             Repeat("1", 16) + Repeat("0", 16) + "\n";
+    struct Case {
+        const char* why;
+        std::string input;
+        std::string expected;
+    };
+    const std::vector<Case> cases = {
+        {"LF", "0,0 0,100\n0,0 100,0\n", down + right},
+        {"CRLF", "0,0 0,100\r\n0,0 100,0\r\n", down + right},
+        {"lone CR", "0,0 0,100\r0,0 100,0\r", down + right},
+        {"lone CR, none after the last line", "0,0 0,100\r0,0 100,0", down + right},
+        {"mixed, with an empty line between CRs", "0,0 0,100\r\r0,0 100,0\n5,5\r\n", down + "rejected\n" + right + "rejected\n"},
+        {"blanks before a CR", "0,0 0,100 \r0,0 100,0\t\r", down + right},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        const CTempDir dir;
+        const CCliResult result = RunCli(dir.Path(), {"features"}, c.input);
+        EXPECT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(result.out, c.expected);
+        EXPECT_EQ(result.err, "");
+    }
+}
+
 TEST(CliFeatures, MalformedLinesStopWithTheirPlace)
 {
     struct Case {
@@ -146,7 +177,31 @@ TEST(CliFeatures, RefusesUnknownOptionsAndAnswersHelp)
         EXPECT_EQ(help.out.rfind(std::string("usage: tarlo-cli ") + command + " [", 0), 0u) << help.out;
         EXPECT_EQ(help.err, "");
     }
+    // The version, from the program and from each command, as the build names it.
+    for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
+             {"--version"}, {"train", "--version"}, {"recognize", "--version"}, {"probe", "--version"}}) {
+        SCOPED_TRACE(args.front());
+        const CCliResult version = RunCli(dir.Path(), args);
+        EXPECT_EQ(version.status, 0);
+        EXPECT_EQ(version.out, "tarlo-cli 1.1\n");
+        EXPECT_EQ(version.err, "");
+    }
     EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "help trains nothing";
+}
+
+// The runner's deadline: a child that would wait for ever (here for a writer on a FIFO) is
+// killed, and its test fails instead of hanging the run.
+TEST(CliRunner, AChildPastItsDeadlineIsKilled)
+{
+    const CTempDir dir;
+    ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+    const CCliResult result = RunCli(dir.Path(), {"features", "fifo"}, "", false, 300);
+    EXPECT_TRUE(result.killed);
+    EXPECT_EQ(result.status, -1);
+
+    const CCliResult quick = RunCli(dir.Path(), {"features"}, "0,0 0,10\n", false, 30000);
+    EXPECT_FALSE(quick.killed);
+    EXPECT_EQ(quick.status, 0);
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 // menu's run, the scores are the network's outputs, and bad weights or bad lines are refused
 // with one line that says what and where.
 #include "CliRunner.h"
+#include "tests/support/TemplateStrokes.h"
 
 #include "gesture/GestureTables.h"
 
@@ -20,19 +21,7 @@ namespace fs = std::filesystem;
 // `length` pixels (0 degrees down, 90 right).
 std::string TemplateStroke(int c, int steps, double length)
 {
-    std::ostringstream line;
-    long x = 100;
-    long y = 100;
-    line << x << ',' << y;
-    for (float angle : GestureTemplates[c]) {
-        const double radians = angle * M_PI / 180.0;
-        for (int s = 0; s < steps; ++s) {
-            x += std::lround(length * std::sin(radians));
-            y += std::lround(length * std::cos(radians));
-            line << ' ' << x << ',' << y;
-        }
-    }
-    return line.str();
+    return StrokeLine(test::TemplateStroke(c, CPoint{100, 100}, length * steps, steps));
 }
 
 class CliRecognize : public testing::Test {
@@ -113,6 +102,35 @@ TEST_F(CliRecognize, ScoresAreTheTwentyNineOutputsAndTheFirstHighestWins)
     }
 }
 
+TEST_F(CliRecognize, NonFiniteWeightsLoadButWarnOnce)
+{
+    const CTempDir dir;
+    const std::string good = ReadFile(Weights());
+    struct Case {
+        const char* why;
+        std::size_t weight;
+        std::string bytes; // little-endian float32
+    };
+    const std::vector<Case> cases = {
+        {"a NaN hidden weight", 5, std::string("\x00\x00\xc0\x7f", 4)},
+        {"an infinite output bias", 1056, std::string("\x00\x00\x80\xff", 4)},
+        {"the last weight a NaN with a payload", 2012, std::string("\x34\x12\xc0\x7f", 4)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        std::string weights = good;
+        weights.replace(4 * c.weight, 4, c.bytes);
+        WriteFile(dir / "test.dat", weights);
+        const CCliResult result = RunCli(dir.Path(), {"recognize"}, "0,0 0,200\n0,0 200,0\n5,5\n");
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(SplitLines(result.out).size(), 3u) << "every stroke still answered: " << result.out;
+        EXPECT_EQ(result.err, "tarlo-cli recognize: warning: " + (dir / "test.dat").string() +
+                                  " holds non-finite weights (NaN or infinite); its names mean nothing\n");
+    }
+    const CCliResult clean = RunCli(s_dir->Path(), {"recognize"}, "0,0 0,200\n");
+    EXPECT_EQ(clean.err, "") << "finite weights: no warning";
+}
+
 TEST_F(CliRecognize, RefusesBadWeightsAndBadLines)
 {
     const CTempDir dir;
@@ -120,27 +138,35 @@ TEST_F(CliRecognize, RefusesBadWeightsAndBadLines)
     fs::create_directory(dir / "test.dat");
     WriteFile(dir / "strokes.txt", "0,0 0,10\n0,0 0,10 x\n0,0 10,0\n");
     fs::copy_file(Weights(), dir / "good.dat");
+    fs::create_directory(dir / "adir");
     struct Case {
         const char* why;
         std::vector<std::string> args;
         std::string input;
         int status;
-        const char* message;
+        const char* message; // "{dir}/" stands for the directory's full path
         const char* out;
+        const char* stdinFrom = nullptr; // in place of input: stdin opened from this path
     };
     const std::vector<Case> cases = {
         {"missing weights", {"--weights", "none.dat"}, "0,0 0,10\n", 1,
-         "cannot load weights from none.dat: No such file or directory", ""},
+         "cannot load weights from {dir}/none.dat: No such file or directory", ""},
         {"short weights", {"--weights", "short.dat"}, "0,0 0,10\n", 1,
-         "cannot load weights from short.dat: 120 bytes, expected 8052", ""},
-        {"a directory named test.dat", {}, "0,0 0,10\n", 1, "cannot load weights from test.dat: not a regular file",
-         ""},
+         "cannot load weights from {dir}/short.dat: 120 bytes, expected 8052", ""},
+        {"a directory named test.dat", {}, "0,0 0,10\n", 1,
+         "cannot load weights from {dir}/test.dat: a directory, not a regular file", ""},
         {"malformed third line", {"--weights", "good.dat"}, "0,0 0,10\n\n0,0 0,10 x\n0,0 10,0\n", 1,
          "stdin: line 3, column 10: malformed stroke", "down\nrejected\n"},
         {"malformed line of a file", {"--weights", "good.dat", "strokes.txt"}, "", 1,
-         "strokes.txt: line 2, column 10: malformed stroke", "down\n"},
+         "{dir}/strokes.txt: line 2, column 10: malformed stroke", "down\n"},
         {"missing input file", {"--weights", "good.dat", "none.txt"}, "", 1,
-         "cannot read strokes from none.txt: No such file or directory", ""},
+         "cannot read strokes from {dir}/none.txt: No such file or directory", ""},
+        {"a directory as the input", {"--weights", "good.dat", "adir"}, "", 1,
+         "cannot read strokes from {dir}/adir: Is a directory", ""},
+        {"a directory as stdin (< adir)", {"--weights", "good.dat"}, "", 1,
+         "cannot read strokes from stdin: Is a directory", "", "adir"},
+        {"a directory as stdin, named -", {"--weights", "good.dat", "-"}, "", 1,
+         "cannot read strokes from stdin: Is a directory", "", "adir"},
         {"unknown option", {"--weights", "good.dat", "--hex"}, "", 2, "unknown option '--hex'", ""},
         {"two inputs", {"--weights", "good.dat", "a.txt", "b.txt"}, "", 2, "unexpected argument 'b.txt'", ""},
         {"weights option without a file", {"--weights"}, "", 2, "--weights needs a value", ""},
@@ -149,9 +175,10 @@ TEST_F(CliRecognize, RefusesBadWeightsAndBadLines)
         SCOPED_TRACE(c.why);
         std::vector<std::string> args = {"recognize"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const CCliResult result = RunCli(dir.Path(), args, c.input);
+        const CCliResult result =
+            c.stdinFrom != nullptr ? RunCliReading(dir.Path(), args, dir / c.stdinFrom) : RunCli(dir.Path(), args, c.input);
         EXPECT_EQ(result.status, c.status);
-        EXPECT_EQ(result.err.rfind(std::string("tarlo-cli recognize: ") + c.message, 0), 0u) << result.err;
+        EXPECT_EQ(result.err.rfind("tarlo-cli recognize: " + InDirectory(c.message, dir.Path()), 0), 0u) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
         EXPECT_EQ(result.out, c.out);
     }

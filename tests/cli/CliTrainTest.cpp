@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -93,7 +95,7 @@ TEST(CliTrain, AFailedRunReplacesNothing)
         const char* why;
         std::vector<std::string> args;
         int status;
-        const char* message; // expected in the one stderr line
+        const char* message; // expected in the one stderr line; "{dir}/" is the directory's full path
     };
     const std::vector<Case> cases = {
         {"N above the 16-bit counter", {"--iterations", "70000"}, 2, "--iterations 70000 is out of range (0..65535)"},
@@ -108,18 +110,24 @@ TEST(CliTrain, AFailedRunReplacesNothing)
         {"weights into a missing directory",
          {"--iterations", "10", "--out", "missing/w.dat", "--curve", "curve.csv"},
          1,
-         "tarlo-cli train: cannot save weights to missing/w.dat: No such file or directory\n"},
+         "tarlo-cli train: cannot save weights to {dir}/missing/w.dat: No such file or directory\n"},
         {"weights over a directory",
          {"--iterations", "10", "--out", "adir", "--curve", "curve.csv"},
          1,
-         "tarlo-cli train: cannot save weights to adir: Is a directory\n"},
+         "tarlo-cli train: cannot save weights to {dir}/adir: a directory, not a regular file\n"},
+        {"weights onto a device node (as root, /dev/null would be replaced too)",
+         {"--iterations", "10", "--out", "null"},
+         1,
+         "tarlo-cli train: cannot save weights to {dir}/null: a device, not a regular file\n"},
+        {"weights onto a read-only file", {"--iterations", "10", "--out", "ro.dat"}, 1,
+         "tarlo-cli train: cannot save weights to {dir}/ro.dat: a read-only file (mode 0444)\n"},
         {"curve into a missing directory", {"--iterations", "10", "--curve", "missing/c.csv"}, 1,
-         "cannot write the curve to missing/c.csv"},
+         "cannot write the curve to {dir}/missing/c.csv"},
         // The curve goes into place after the weights: a directory there is refused before.
         {"curve over a directory", {"--iterations", "10", "--curve", "adir"}, 1,
-         "tarlo-cli train: cannot write the curve to adir: Is a directory\n"},
+         "tarlo-cli train: cannot write the curve to {dir}/adir: Is a directory\n"},
         {"curve and weights in one file", {"--iterations", "10", "--curve", "test.dat"}, 2,
-         "--curve and --out name the same file, test.dat"},
+         "--curve and --out name the same file, {dir}/test.dat"},
         {"the same file by another name", {"--iterations", "10", "--out", "./test.dat", "--curve", "test.dat"}, 2,
          "name the same file"},
     };
@@ -130,20 +138,29 @@ TEST(CliTrain, AFailedRunReplacesNothing)
         WriteFile(dir / "curve.csv", "old curve");
         fs::create_directory(dir / "adir");
         WriteFile(dir / "adir" / "inside", "kept");
+        WriteFile(dir / "ro.dat", "read-only");
+        fs::permissions(dir / "ro.dat", fs::perms(0444));
+        std::set<std::string> entries = {"test.dat", "curve.csv", "adir", "ro.dat"};
+        // The device node of /dev/null, made with mknod, which needs root (CI runs as root).
+        if (::mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
+            entries.insert("null");
+        else if (std::string(c.why).find("device") != std::string::npos)
+            continue;
 
         std::vector<std::string> args = {"train"};
         args.insert(args.end(), c.args.begin(), c.args.end());
         const CCliResult result = RunCli(dir.Path(), args);
         EXPECT_EQ(result.status, c.status);
-        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_NE(result.err.find(InDirectory(c.message, dir.Path())), std::string::npos) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;
         EXPECT_EQ(result.out, "");
 
         EXPECT_EQ(ReadFile(dir / "test.dat"), "old weights");
         EXPECT_EQ(ReadFile(dir / "curve.csv"), "old curve");
         EXPECT_EQ(ReadFile(dir / "adir" / "inside"), "kept");
-        EXPECT_EQ(Listing(dir.Path()), (std::set<std::string>{"test.dat", "curve.csv", "adir"}))
-            << "no temporary left behind";
+        EXPECT_EQ(ReadFile(dir / "ro.dat"), "read-only");
+        EXPECT_EQ(Listing(dir.Path()), entries) << "no temporary left behind";
+        EXPECT_EQ(fs::is_character_file(dir / "null"), entries.count("null") == 1) << "the device stays";
     }
 }
 

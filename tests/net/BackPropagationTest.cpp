@@ -22,12 +22,54 @@ CPerceptron TrainableNetwork(const std::vector<unsigned>& sizes, const CFloatArr
     net.m_weights = weights;
     net.m_activation = Sigmoid;
     net.m_activationDerivative = SigmoidDerivative;
-    std::size_t neurons = 0;
-    for (std::size_t l = 1; l < sizes.size(); ++l)
-        neurons += sizes[l];
-    net.m_deltas.resize(neurons);
-    net.m_weightChanges.resize(weights.size());
+    net.PrepareTraining();
     return net;
+}
+
+TEST(BackPropagation, PreparingSizesTheScratchAndKeepsTheLastChanges)
+{
+    CPerceptron net({3, 4, 2});
+    net.PrepareTraining();
+    EXPECT_EQ(net.m_deltas, CFloatArray(6, 0.0f));
+    EXPECT_EQ(net.m_weightChanges, CFloatArray(26, 0.0f));
+
+    // A second run on the same network starts with the last changes of the first as momentum.
+    const CFloatArray changes = test::RandomFloats(26, -0.1f, 0.1f, 4);
+    net.m_weightChanges = changes;
+    net.PrepareTraining();
+    EXPECT_TRUE(SameBits(net.m_weightChanges, changes));
+    EXPECT_EQ(net.m_deltas.size(), 6u);
+}
+
+// A step on scratch that was never sized is caught instead of writing past it. These checks are
+// assertions: a build with NDEBUG (the release one) has none to test.
+TEST(BackPropagationDeathTest, AStepWithoutPreparedScratchIsCaught)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are compiled out (NDEBUG)";
+#endif
+    const struct {
+        bool deltas;
+        bool changes;
+        const char* why;
+    } rows[] = {
+        {false, false, "never prepared"},
+        {true, false, "error terms sized, weight changes not"},
+        {false, true, "weight changes sized, error terms not"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        CPerceptron net({3, 4, 2});
+        net.m_activation = Sigmoid;
+        net.m_activationDerivative = SigmoidDerivative;
+        if (row.deltas)
+            net.m_deltas.resize(6);
+        if (row.changes)
+            net.m_weightChanges.resize(26);
+        const CFloatArray input{0.3f, -0.7f, 0.9f};
+        const CFloatArray target{1.0f, 0.0f};
+        EXPECT_DEATH(net.TrainStep(input, target, 0.9, 0.5), "PrepareTraining was not called");
+    }
 }
 
 TEST(BackPropagation, WorkedStepsOfOneNeuron)
@@ -99,7 +141,7 @@ TEST(BackPropagation, OutputsOnTargetKeepOnlyTheMomentum)
 TEST(BackPropagation, SaturatedOutputsHaveNoErrorTerm)
 {
     CPerceptron net = TrainableNetwork({1, 2}, CFloatArray(4, 0.0f));
-    net.ComputeDeltas({0.0f, 1.0f}, {1.0f, 0.0f}); // as far from the targets as can be
+    test::CPerceptronPeer::ComputeDeltas(net, {0.0f, 1.0f}, {1.0f, 0.0f}); // as far from the targets as can be
     EXPECT_EQ(net.m_deltas, (CFloatArray{0.0f, 0.0f}));
 }
 

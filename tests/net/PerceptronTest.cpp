@@ -99,6 +99,33 @@ TEST(Perceptron, ForwardUsesTheInputAsBufferForwardAllLeavesIt)
     EXPECT_TRUE(SameBits(output, CFloatArray(all.begin() + 32, all.end())));
 }
 
+// A weight array that does not match the layers is caught before a weight is misread. These
+// checks are assertions: a build with NDEBUG (the release one) has none to test.
+TEST(PerceptronDeathTest, AWeightCountTheLayersDoNotAskForIsCaught)
+{
+#ifdef NDEBUG
+    GTEST_SKIP() << "assertions are compiled out (NDEBUG)";
+#endif
+    const struct {
+        int extra;
+        const char* why;
+    } rows[] = {
+        {-1, "one weight short: the output layer would read past the array"},
+        {-10, "13 of the hidden layer's 15 weights: it would read past the array"},
+        {1, "one weight left over: it would never be used"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        CPerceptron net({4, 3, 2}); // 3 x 5 + 2 x 4 = 23 weights
+        net.m_weights.resize(static_cast<std::size_t>(23 + row.extra));
+        const CFloatArray features(4, 0.5f);
+        CFloatArray input = features;
+        CFloatArray output;
+        EXPECT_DEATH(net.Forward(input, output), "m_weights\\.size\\(\\)");
+        EXPECT_DEATH(net.ForwardAll(features, output), "m_weights\\.size\\(\\)");
+    }
+}
+
 // The blocked unit-gain path and the general one, bit for bit against one neuron at a time.
 TEST(Perceptron, ForwardMatchesTheFormulaBitForBit)
 {

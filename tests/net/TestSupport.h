@@ -86,6 +86,21 @@ inline CFloatArray RandomFloats(std::size_t count, float lo, float hi, unsigned 
     return values;
 }
 
+// The stages of a training step, which the network keeps to itself, for the tests that check
+// them one at a time.
+class CPerceptronPeer {
+public:
+    static void ComputeDeltas(CPerceptron& net, const CFloatArray& outputs, const CFloatArray& target)
+    {
+        net.ComputeDeltas(outputs, target);
+    }
+    static void ComputeWeightChanges(CPerceptron& net, const CFloatArray& layerInputs, double momentum, double rate)
+    {
+        net.ComputeWeightChanges(layerInputs, momentum, rate);
+    }
+    static void ApplyWeightChanges(CPerceptron& net) { net.ApplyWeightChanges(); }
+};
+
 namespace reference {
 
 // One neuron after another, every factor of the formula, the sum in double from the bias on.
@@ -137,7 +152,7 @@ inline float TemplateError(const CPerceptron& net)
     double sum = 0.0;
     for (std::size_t c = 0; c < n; ++c) {
         CFloatArray input(kFeatureCount);
-        AnglesToFeatures(GestureTemplates[c], input.data());
+        AnglesToFeatures(GestureTemplates[c], input);
         CFloatArray output;
         Forward(net, input, output);
         for (std::size_t o = 0; o < n; ++o) {
@@ -153,11 +168,11 @@ inline float TemplateError(const CPerceptron& net)
 inline void TrainStep(CPerceptron& net, const CFloatArray& input, const CFloatArray& target, double rate, double momentum)
 {
     CFloatArray values = ForwardAll(net, input);
-    net.ComputeDeltas(values, target);
+    CPerceptronPeer::ComputeDeltas(net, values, target);
     values.insert(values.begin(), input.begin(), input.end());
     values.resize(values.size() - net.OutputCount());
-    net.ComputeWeightChanges(values, momentum, rate);
-    net.ApplyWeightChanges();
+    CPerceptronPeer::ComputeWeightChanges(net, values, momentum, rate);
+    CPerceptronPeer::ApplyWeightChanges(net);
 }
 
 } // namespace reference

@@ -1,5 +1,6 @@
 // The weights file: exact bytes, round trips, refusal of anything but a complete regular file,
-// and saves that never damage the previous file.
+// and saves that never damage the previous file: links followed, modes and owners kept,
+// non-regular and read-only targets refused, and no torn file or stray temporary after a kill.
 #include "net/Perceptron.h"
 
 #include "tests/net/TestSupport.h"
@@ -16,7 +17,9 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -248,6 +251,279 @@ TEST_F(WeightsFile, WriteFailureHalfWayKeepsThePreviousFile)
     EXPECT_EQ(error, "cannot save weights to test.dat: File too large");
     EXPECT_EQ(ReadBytes("test.dat"), before);
     ExpectDirectoryHolds({"test.dat"});
+}
+
+// Every save target that is not a regular file (or a link to one) is refused, and replaced by
+// nothing: the node stays what it was. Devices are made with mknod, which needs root (as CI runs).
+TEST_F(WeightsFile, SavingOntoAnythingButARegularFileReplacesNothing)
+{
+    const auto isKind = [](mode_t kind) {
+        return [kind] {
+            struct stat info {};
+            return ::lstat("test.dat", &info) == 0 && (info.st_mode & S_IFMT) == kind;
+        };
+    };
+    const struct {
+        const char* why;
+        std::function<bool()> make; // false: the fixture could not be made
+        std::string message;
+        std::function<bool()> unchanged;
+    } rows[] = {
+        {"a character device (mknod c 1 3, as /dev/null is)", [] { return ::mknod("test.dat", S_IFCHR | 0666, makedev(1, 3)) == 0; },
+         "cannot save weights to test.dat: a device, not a regular file", isKind(S_IFCHR)},
+        {"a FIFO", [] { return ::mkfifo("test.dat", 0600) == 0; },
+         "cannot save weights to test.dat: a FIFO, not a regular file", isKind(S_IFIFO)},
+        {"a socket",
+         [] {
+             const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+             sockaddr_un address{};
+             address.sun_family = AF_UNIX;
+             std::strcpy(address.sun_path, "test.dat");
+             const bool bound = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+             ::close(fd);
+             return bound;
+         },
+         "cannot save weights to test.dat: a socket, not a regular file", isKind(S_IFSOCK)},
+        {"a symbolic link to a directory",
+         [] {
+             fs::create_directory("dir");
+             fs::create_symlink("dir", "test.dat");
+             return true;
+         },
+         "cannot save weights to test.dat: a directory, not a regular file",
+         [] { return fs::is_symlink("test.dat") && fs::is_directory("dir") && fs::is_empty("dir"); }},
+        {"a read-only file (0444), refused even for root",
+         [] {
+             WriteBytes("test.dat", {1, 2, 3});
+             fs::permissions("test.dat", fs::perms(0444));
+             return true;
+         },
+         "cannot save weights to test.dat: a read-only file (mode 0444)",
+         [] { return ReadBytes("test.dat") == std::vector<unsigned char>{1, 2, 3} && (fs::status("test.dat").permissions() & fs::perms::all) == fs::perms(0444); }},
+        {"a link to a read-only file",
+         [] {
+             WriteBytes("kept.dat", {4, 5});
+             fs::permissions("kept.dat", fs::perms(0400));
+             fs::create_symlink("kept.dat", "test.dat");
+             return true;
+         },
+         "cannot save weights to test.dat: a read-only file (mode 0400)",
+         [] { return fs::is_symlink("test.dat") && ReadBytes("kept.dat") == std::vector<unsigned char>{4, 5}; }},
+        {"a loop of links", [] {
+             fs::create_symlink("loop.dat", "test.dat");
+             fs::create_symlink("test.dat", "loop.dat");
+             return true;
+         },
+         "cannot save weights to test.dat: Too many levels of symbolic links",
+         [] { return fs::is_symlink("test.dat") && fs::is_symlink("loop.dat"); }},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        for (const auto& entry : fs::directory_iterator(m_dir))
+            fs::remove_all(entry.path());
+        if (!row.make()) {
+            if (::geteuid() != 0)
+                continue; // mknod needs root, as CI runs
+            ADD_FAILURE() << "fixture not made: " << std::strerror(errno);
+            continue;
+        }
+        std::vector<std::string> before;
+        for (const auto& entry : fs::directory_iterator(m_dir))
+            before.push_back(entry.path().filename().string());
+        std::sort(before.begin(), before.end());
+
+        std::string error;
+        CWeightsFileFailure failure;
+        EXPECT_FALSE(NetworkWithWeights(11).Save("test.dat", &error, &failure));
+        EXPECT_EQ(error, row.message);
+        EXPECT_NE(failure.kind, CWeightsFileFailure::EKind::None);
+        EXPECT_TRUE(row.unchanged());
+        ExpectDirectoryHolds(before);
+    }
+}
+
+// A save that succeeds puts the weights where the name leads and keeps what the user set up:
+// links stay links, the file keeps its mode and (for root) its owner, long names work.
+TEST_F(WeightsFile, SavesGoThroughLinksAndKeepModeAndOwner)
+{
+    const std::vector<unsigned char> weights = [] {
+        std::vector<unsigned char> bytes;
+        const CPerceptron net = NetworkWithWeights(12);
+        EXPECT_TRUE(net.Save("reference.dat"));
+        bytes = ReadBytes("reference.dat");
+        fs::remove("reference.dat");
+        return bytes;
+    }();
+    const std::string longName(250, 'w');
+    const struct {
+        const char* why;
+        std::string name; // what Save is given
+        std::function<void()> make;
+        std::function<void()> check; // beyond "the file the name leads to holds the weights"
+        std::vector<std::string> entries;
+    } rows[] = {
+        {"a new file: 0666 less the umask (022 here)", "test.dat", [] {},
+         [] { EXPECT_EQ(fs::status("test.dat").permissions() & fs::perms::all, fs::perms(0644)); }, {"test.dat"}},
+        {"a 0600 file stays 0600", "test.dat",
+         [] {
+             WriteBytes("test.dat", {1});
+             fs::permissions("test.dat", fs::perms(0600));
+         },
+         [] { EXPECT_EQ(fs::status("test.dat").permissions() & fs::perms::all, fs::perms(0600)); }, {"test.dat"}},
+        {"a link to a file: the target gets the weights, the link stays", "test.dat",
+         [] {
+             fs::create_directory("data");
+             WriteBytes("data/weights.dat", {1});
+             fs::create_symlink("data/weights.dat", "test.dat");
+         },
+         [] {
+             EXPECT_TRUE(fs::is_symlink("test.dat"));
+             EXPECT_EQ(fs::read_symlink("test.dat"), "data/weights.dat");
+             EXPECT_EQ(fs::file_size("data/weights.dat"), kFileSize);
+         },
+         {"data", "test.dat"}},
+        {"a chain of links, relative to each link's own directory", "test.dat",
+         [] {
+             fs::create_directories("a/b");
+             WriteBytes("a/b/weights.dat", {1});
+             fs::create_symlink("b/weights.dat", "a/link.dat");
+             fs::create_symlink("a/link.dat", "test.dat");
+         },
+         [] {
+             EXPECT_TRUE(fs::is_symlink("test.dat"));
+             EXPECT_TRUE(fs::is_symlink("a/link.dat"));
+             EXPECT_EQ(fs::file_size("a/b/weights.dat"), kFileSize);
+             EXPECT_EQ(std::distance(fs::directory_iterator("a/b"), fs::directory_iterator()), 1);
+         },
+         {"a", "test.dat"}},
+        {"a dangling link creates the file it names", "test.dat",
+         [] { fs::create_symlink("made.dat", "test.dat"); },
+         [] {
+             EXPECT_TRUE(fs::is_symlink("test.dat"));
+             EXPECT_EQ(fs::file_size("made.dat"), kFileSize);
+         },
+         {"made.dat", "test.dat"}},
+        {"a hard link keeps the old contents (a save breaks hard links)", "test.dat",
+         [] {
+             WriteBytes("test.dat", {7, 7});
+             fs::create_hard_link("test.dat", "other.dat");
+         },
+         [] {
+             EXPECT_EQ(ReadBytes("other.dat"), (std::vector<unsigned char>{7, 7}));
+             EXPECT_EQ(fs::hard_link_count("test.dat"), 1u);
+         },
+         {"other.dat", "test.dat"}},
+        {"a 250-byte name", longName, [] {}, [] {}, {longName}},
+        {"a 250-byte name that exists", longName, [&] { WriteBytes(longName, {1}); }, [] {}, {longName}},
+        {"root keeps the owner and group of someone else's 0640 file", "test.dat",
+         [] {
+             WriteBytes("test.dat", {1});
+             fs::permissions("test.dat", fs::perms(0640));
+             if (::geteuid() == 0) {
+                 EXPECT_EQ(::chown("test.dat", 12345, 23456), 0);
+             }
+         },
+         [] {
+             struct stat info {};
+             ASSERT_EQ(::stat("test.dat", &info), 0);
+             EXPECT_EQ(info.st_mode & 07777, 0640u);
+             if (::geteuid() == 0) {
+                 EXPECT_EQ(info.st_uid, 12345u);
+                 EXPECT_EQ(info.st_gid, 23456u);
+             }
+         },
+         {"test.dat"}},
+    };
+    const mode_t previousMask = ::umask(022);
+    for (const bool unnamed : {true, false}) {
+        UseUnnamedTemporaryFiles(unnamed);
+        for (const auto& row : rows) {
+            SCOPED_TRACE(std::string(row.why) + (unnamed ? " (unnamed temporary)" : " (named temporary)"));
+            for (const auto& entry : fs::directory_iterator(m_dir))
+                fs::remove_all(entry.path());
+            row.make();
+            std::string error;
+            EXPECT_TRUE(NetworkWithWeights(12).Save(row.name.c_str(), &error)) << error;
+            EXPECT_EQ(ReadBytes(fs::canonical(row.name)), weights);
+            row.check();
+            ExpectDirectoryHolds(row.entries);
+        }
+    }
+    UseUnnamedTemporaryFiles(true);
+    ::umask(previousMask);
+}
+
+// A save killed at any moment leaves the previous weights or the new ones, whole; a temporary
+// left by a kill in the instant between naming the new file and renaming it (or, without
+// O_TMPFILE, while it is written) is removed by the next save.
+TEST_F(WeightsFile, AKillAtAnyMomentLeavesOldOrNewWholeAndNoTemporary)
+{
+    const CPerceptron first = NetworkWithWeights(13);
+    const CPerceptron second = NetworkWithWeights(14);
+    ASSERT_TRUE(second.Save("test.dat"));
+    const std::vector<unsigned char> secondBytes = ReadBytes("test.dat");
+    ASSERT_TRUE(first.Save("test.dat"));
+    const std::vector<unsigned char> firstBytes = ReadBytes("test.dat");
+
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporary" : "named temporary");
+        int leftovers = 0;
+        for (int kill = 0; kill < 120; ++kill) {
+            const pid_t child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                UseUnnamedTemporaryFiles(unnamed);
+                for (;;) {
+                    if (!second.Save("test.dat") || !first.Save("test.dat"))
+                        ::_exit(3);
+                }
+            }
+            ::usleep(static_cast<useconds_t>(200 + (kill * 997) % 6000)); // 0.2 to 6.2 ms: every stage of a save
+            ASSERT_EQ(::kill(child, SIGKILL), 0);
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            ASSERT_TRUE(WIFSIGNALED(status)) << "the saving child failed, status " << status;
+
+            const std::vector<unsigned char> now = ReadBytes("test.dat");
+            EXPECT_TRUE(now == firstBytes || now == secondBytes) << "kill " << kill << ": " << now.size() << " bytes";
+            const auto entries = std::distance(fs::directory_iterator(m_dir), fs::directory_iterator());
+            EXPECT_LE(entries, 2) << "at most the temporary of the save just killed";
+            leftovers += entries > 1 ? 1 : 0;
+        }
+        RecordProperty(unnamed ? "unnamedTemporariesLeftOf120Kills" : "namedTemporariesLeftOf120Kills", leftovers);
+        ASSERT_TRUE(first.Save("test.dat"));
+        ExpectDirectoryHolds({"test.dat"});
+    }
+}
+
+// Two processes saving the same file at once both succeed every time: neither takes the other's
+// temporary for a stale one.
+TEST_F(WeightsFile, ConcurrentSavesOfOneFileAllSucceed)
+{
+    for (const bool unnamed : {true, false}) {
+        SCOPED_TRACE(unnamed ? "unnamed temporary" : "named temporary");
+        UseUnnamedTemporaryFiles(unnamed);
+        pid_t children[2];
+        for (pid_t& child : children) {
+            child = ::fork();
+            ASSERT_GE(child, 0);
+            if (child == 0) {
+                const CPerceptron net = NetworkWithWeights(15);
+                for (int i = 0; i < 150; ++i) {
+                    if (!net.Save("test.dat"))
+                        ::_exit(1);
+                }
+                ::_exit(0);
+            }
+        }
+        for (const pid_t child : children) {
+            int status = 0;
+            ASSERT_EQ(::waitpid(child, &status, 0), child);
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+        }
+        ExpectDirectoryHolds({"test.dat"});
+    }
+    UseUnnamedTemporaryFiles(true);
 }
 
 } // namespace

@@ -89,7 +89,7 @@ TEST(ExampleGenerator, UnperturbedExampleIsTheTemplateWithAOneHotTarget)
     EXPECT_EQ(source.m_draws, 17u);
 
     CFloatArray features(32);
-    AnglesToFeatures(GestureTemplates[24], features.data());
+    AnglesToFeatures(GestureTemplates[24], features);
     EXPECT_TRUE(SameBits(input, features));
     CFloatArray oneHot(29, 0.0f);
     oneHot[24] = 1.0f;
@@ -126,7 +126,7 @@ TEST(ExampleGenerator, PerturbedAnglesComeInTemplateOrder)
     angles[5] = 45.0f;
     angles[15] = 315.0f;
     CFloatArray expected(32);
-    AnglesToFeatures(angles, expected.data());
+    AnglesToFeatures(angles, expected);
     EXPECT_TRUE(SameBits(input, expected));
     EXPECT_EQ(target[1], 1.0f);
 }

@@ -29,8 +29,8 @@ struct CCall {
 
 class CRecordingCanvas final : public ICurveCanvas {
 public:
-    explicit CRecordingCanvas(CClipBox box) : m_box(box) {}
-    CClipBox GetClipBox() const override
+    explicit CRecordingCanvas(CRect box) : m_box(box) {}
+    CRect GetClipBox() const override
     {
         ++m_boxReads;
         return m_box;
@@ -39,14 +39,14 @@ public:
     void LineTo(int x, int y) override { m_calls.push_back({'L', x, y}); }
     void Progress(std::uint32_t done, std::uint32_t total) override { m_progress.emplace_back(done, total); }
 
-    CClipBox m_box;
+    CRect m_box;
     mutable int m_boxReads = 0;
     std::vector<CCall> m_calls;
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_progress;
 };
 
 // The run written out step by step with the straightforward passes: the oracle for Train.
-std::vector<CCall> ReferenceTrain(CGestureNetwork& net, std::uint32_t n, CClipBox box)
+std::vector<CCall> ReferenceTrain(CGestureNetwork& net, std::uint32_t n, CRect box)
 {
     std::vector<CCall> calls;
     net.m_deltas.resize(61);
@@ -192,7 +192,7 @@ TEST(TrainingRun, ColumnsAndIterationsForEveryWidth)
 {
     const struct {
         std::uint32_t n;
-        CClipBox box;
+        CRect box;
         std::size_t columns;
         const char* why;
     } rows[] = {
@@ -255,7 +255,7 @@ TEST(TrainingRun, LengthBeyondTheSixteenBitCounterIsRefused)
 // run written out with straightforward passes: weights, scratch and columns bit for bit.
 TEST(TrainingRun, MatchesTheStraightforwardRun)
 {
-    const CClipBox box{10, 5, 244, 305}; // width 234, baseline 300
+    const CRect box{10, 5, 244, 305}; // width 234, baseline 300
     CLinearCongruentialSource fastSource;
     CLinearCongruentialSource referenceSource;
     CGestureNetwork fast;
@@ -289,7 +289,7 @@ TEST(TrainingRun, MatchesTheStraightforwardRun)
 // as the straightforward run gives. The golden values pin them across builds and machines.
 TEST(TrainingRun, FirstRunOfAProcessIsReproducible)
 {
-    const CClipBox box{0, 0, 234, 400};
+    const CRect box{0, 0, 234, 400};
     CGestureNetwork first;
     CGestureNetwork second;
     CGestureNetwork reference;
@@ -365,7 +365,7 @@ TEST(TrainingRun, ALoadedNetworkNamesStrokesAsTheTrainedOne)
     std::vector<CFloatArray> strokes;
     for (std::size_t c = 0; c < 29; ++c) {
         CFloatArray features(32);
-        AnglesToFeatures(GestureTemplates[c], features.data());
+        AnglesToFeatures(GestureTemplates[c], features);
         strokes.push_back(features);
     }
     CLinearCongruentialSource source;

@@ -158,7 +158,7 @@ TEST(DeviceContextTest, ClipBoxIsTheWholeImage)
 {
     QImage image(250, 377, QImage::Format_RGB32);
     CDeviceContext dc(image, QApplication::font());
-    const CClipBox box = dc.GetClipBox();
+    const CRect box = dc.GetClipBox();
     EXPECT_EQ(box.left, 0);
     EXPECT_EQ(box.top, 0);
     EXPECT_EQ(box.right, 250);

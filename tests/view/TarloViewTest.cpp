@@ -3,19 +3,17 @@
 // network commands, and their failures.
 #include "view/TarloView.h"
 
+#include "TarloViewTestPeer.h"
 #include "ViewTestSupport.h"
 
 #include <QFile>
 #include <QFontMetrics>
-#include <QMessageBox>
-#include <QTimer>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
-#include <csignal>
+#include <cerrno>
 #include <cstring>
-#include <sys/resource.h>
 
 namespace tarlo {
 namespace {
@@ -28,27 +26,6 @@ constexpr QRgb kBlack = qRgb(0, 0, 0);
 constexpr int kOutputBias = kHiddenCount * (kFeatureCount + 1);
 constexpr int kOutputStride = kHiddenCount + 1;
 
-// Closes every modal box that opens while it lives, keeping the texts of the message boxes.
-class CModalCloser {
-public:
-    CModalCloser()
-    {
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            if (QWidget* modal = QApplication::activeModalWidget()) {
-                if (auto* box = qobject_cast<QMessageBox*>(modal))
-                    m_texts.push_back(box->text());
-                modal->close();
-            }
-        });
-        m_timer.start(20);
-    }
-    const std::vector<QString>& Texts() const { return m_texts; }
-
-private:
-    QTimer m_timer;
-    std::vector<QString> m_texts;
-};
-
 class TarloViewTest : public ::testing::Test {
 protected:
     // The view with test.dat as it is in the working directory at that moment.
@@ -60,6 +37,8 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return m_view->windowHandle() && m_view->windowHandle()->isExposed(); }));
         QObject::connect(m_view.get(), &CTarloView::gestureRecognized,
                          [this](const QString& name) { m_names.push_back(name.toStdString()); });
+        QObject::connect(m_view.get(), &CTarloView::commandFailed,
+                         [this](const CCommandFailure& failure) { m_failures.push_back(failure); });
     }
     // The view and a peer that has seen it join.
     void CreateViewAndPeer()
@@ -69,6 +48,7 @@ protected:
         ASSERT_TRUE(m_peer->WaitForMessage("Tarlo Ready")) << "the view's agent never reached the peer";
         m_peer->Clear();
     }
+    CTarloViewTestPeer Peer() { return CTarloViewTestPeer(*m_view); }
     // Draws the stroke and returns the name the view gave it ("" if none).
     std::string Draw(const std::vector<QPoint>& points)
     {
@@ -82,6 +62,7 @@ protected:
     std::unique_ptr<CBusPeer> m_peer;
     std::unique_ptr<CTarloView> m_view;
     std::vector<std::string> m_names;
+    std::vector<CCommandFailure> m_failures;
 };
 
 std::vector<QPoint> Line(QPoint from, QPoint to, int steps)
@@ -101,7 +82,7 @@ TEST_F(TarloViewTest, TemplateStrokesAreNamedAndAnnounced)
         SCOPED_TRACE(GestureNames[c]);
         EXPECT_EQ(Draw(TemplateStroke(c, QPoint(125, 220))), GestureNames[c]);
         EXPECT_TRUE(m_peer->WaitForMessage(std::string("Tarlo Gesture=") + GestureNames[c]));
-        EXPECT_EQ(m_view->m_nPoints, 0);
+        EXPECT_EQ(Peer().PointCount(), 0);
     }
     EXPECT_EQ(m_peer->Messages().size(), std::size(classes)) << "one announcement per stroke, nothing else";
 }
@@ -139,7 +120,7 @@ TEST_F(TarloViewTest, SeventeenRedCirclesAtTheResampledPoints)
             EXPECT_EQ(blobs[i].maxX - blobs[i].minX, 5) << "a 3-pixel pen around corners x-2 .. x+2";
         }
         for (int i = 0; i < kPointCount; ++i)
-            EXPECT_EQ(QPoint(m_view->m_points[i].x, m_view->m_points[i].y), c.expected[i]);
+            EXPECT_EQ(QPoint(Peer().Points()[i].x, Peer().Points()[i].y), c.expected[i]);
     }
 }
 
@@ -176,8 +157,8 @@ TEST_F(TarloViewTest, ClickWithoutStrokeDrawsAndSendsNothing)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         c.input(m_view.get());
-        EXPECT_EQ(m_view->m_nPoints, 0);
-        EXPECT_EQ(m_view->m_bDrawing, 0);
+        EXPECT_EQ(Peer().PointCount(), 0);
+        EXPECT_EQ(Peer().Drawing(), 0);
         EXPECT_TRUE(FindBlobs(m_view->Image(), kRed).empty());
         EXPECT_EQ(CountNonWhite(m_view->Image(), 0, 0, 250, 100), 0) << "no name drawn";
         const std::vector<CBlob> squares = FindBlobs(m_view->Image(), kBlack);
@@ -197,9 +178,9 @@ TEST_F(TarloViewTest, PositionsOutsideTheViewAreStored)
     TrainAndSaveWeights();
     CreateView();
     EXPECT_EQ(Draw(Line(QPoint(100, 300), QPoint(100, -300), 60)), "up");
-    EXPECT_LT(m_view->m_points[16].y, -250) << "the stroke ends where the mouse went, above the view";
+    EXPECT_LT(Peer().Points()[16].y, -250) << "the stroke ends where the mouse went, above the view";
     EXPECT_EQ(Draw(Line(QPoint(-200, 100), QPoint(400, 100), 60)), "right");
-    EXPECT_LT(m_view->m_points[0].x, -150) << "it starts left of the view";
+    EXPECT_LT(Peer().Points()[0].x, -150) << "it starts left of the view";
 }
 
 // The stroke buffer holds 1000 points. A stroke of under 1000 is resampled from all its points;
@@ -220,7 +201,7 @@ TEST_F(TarloViewTest, LongStrokesKeepTheirWholeShape)
     ASSERT_TRUE(ExtractFeatures(expected, n, kPointCount, cosines, sines, input));
     EXPECT_EQ(Draw(stroke), "down-right");
     for (int i = 0; i < kPointCount; ++i)
-        EXPECT_EQ(m_view->m_points[i], expected[i]) << "point " << i;
+        EXPECT_EQ(Peer().Points()[i], expected[i]) << "point " << i;
 
     // 1400 points, 700 down then 700 right, from (20, 20) on (beyond the view, as the grab
     // allows): a buffer that started over would keep only the last 400 points, all going right.
@@ -229,9 +210,9 @@ TEST_F(TarloViewTest, LongStrokesKeepTheirWholeShape)
         stroke.push_back(i < 700 ? QPoint(20, 20 + i) : QPoint(20 + (i - 699), 719));
     EXPECT_EQ(Draw(stroke), "down-right");
     // Merging wears the stroke down evenly: it still starts on its downward leg, near the top.
-    EXPECT_EQ(m_view->m_points[0].x, 20);
-    EXPECT_LT(m_view->m_points[0].y, 200);
-    EXPECT_GT(m_view->m_points[16].x, 600) << "and it still ends far right";
+    EXPECT_EQ(Peer().Points()[0].x, 20);
+    EXPECT_LT(Peer().Points()[0].y, 200);
+    EXPECT_GT(Peer().Points()[16].x, 600) << "and it still ends far right";
 }
 
 TEST_F(TarloViewTest, AfterCreateNetworkEveryStrokeIsUp)
@@ -267,14 +248,17 @@ TEST_F(TarloViewTest, TheLowestIndexWinsAmongEqualOutputs)
         SCOPED_TRACE(c.why);
         m_view->OnCreateNetwork();
         for (int j : c.raised)
-            m_view->m_pNetwork->m_weights[kOutputBias + kOutputStride * j] = 1.0f;
+            Peer().Network().m_weights[kOutputBias + kOutputStride * j] = 1.0f;
         m_peer->Clear();
         EXPECT_EQ(Draw(Line(QPoint(60, 300), QPoint(200, 300), 5)), c.expected);
         const std::string announcement = std::string("Tarlo Gesture=") + c.expected;
         ASSERT_TRUE(m_peer->WaitForMessage(announcement));
         EXPECT_EQ(m_peer->Messages().size(), 1u);
     }
-    EXPECT_EQ(std::strlen("Tarlo Gesture=down-right cross"), 30u);
+    // The longest announcement, as it went out: 30 characters, nothing after the name.
+    ASSERT_FALSE(m_peer->Messages().empty());
+    EXPECT_EQ(m_peer->Messages().back(), "Tarlo Gesture=down-right cross");
+    EXPECT_EQ(m_peer->Messages().back().size(), 30u);
 }
 
 // The name goes into (20, 20)-(200, 50), one line, clipped; black on white over only the
@@ -283,7 +267,7 @@ TEST_F(TarloViewTest, TheNameStaysInItsRectangle)
 {
     CreateView();
     m_view->OnCreateNetwork();
-    m_view->m_pNetwork->m_weights[kOutputBias + kOutputStride * 19] = 1.0f; // "down-right cross"
+    Peer().Network().m_weights[kOutputBias + kOutputStride * 19] = 1.0f; // "down-right cross"
     const QFontMetrics metrics(m_view->font());
     const int textRight = 20 + metrics.horizontalAdvance(QStringLiteral("down-right cross"));
     ASSERT_LT(textRight + 10, 190) << "the default font leaves room beside the name";
@@ -338,7 +322,7 @@ TEST_F(TarloViewTest, SaveThenLoadKeepsEveryWeightAndEveryName)
 {
     TrainAndSaveWeights();
     CreateView();
-    const std::vector<float> loaded = m_view->m_pNetwork->m_weights;
+    const std::vector<float> loaded = m_view->Network().m_weights;
     const std::vector<std::string> before = {Draw(TemplateStroke(21, QPoint(125, 200))),
                                              Draw(TemplateStroke(24, QPoint(125, 200)))};
     ASSERT_TRUE(QFile::remove(m_dir.File("test.dat")));
@@ -346,8 +330,8 @@ TEST_F(TarloViewTest, SaveThenLoadKeepsEveryWeightAndEveryName)
     EXPECT_EQ(QFile(m_dir.File("test.dat")).size(), 8052);
     m_view->OnCreateNetwork();
     m_view->OnLoadNetwork();
-    EXPECT_TRUE(m_view->LastFailure().isEmpty());
-    EXPECT_EQ(m_view->m_pNetwork->m_weights, loaded);
+    EXPECT_TRUE(m_failures.empty());
+    EXPECT_EQ(m_view->Network().m_weights, loaded);
     EXPECT_EQ(Draw(TemplateStroke(21, QPoint(125, 200))), before[0]);
     EXPECT_EQ(Draw(TemplateStroke(24, QPoint(125, 200))), before[1]);
 }
@@ -357,75 +341,60 @@ TEST_F(TarloViewTest, AStartWithoutWeightsFileIsSilent)
     CModalCloser closer;
     CreateView();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(m_view->LastFailure().isEmpty());
-    EXPECT_TRUE(closer.Texts().empty());
+    EXPECT_TRUE(m_failures.empty());
+    EXPECT_TRUE(closer.Titles().empty());
     EXPECT_EQ(Draw(TemplateStroke(4, QPoint(125, 200))), "up") << "a fresh network names every stroke up";
 }
 
-TEST_F(TarloViewTest, AFailedLoadSaysSoAndKeepsTheWeights)
+// The failure, as the view reports it: the load command, the file by its full path, and why.
+// The view itself opens no box; the window words and shows it (tests/app).
+TEST_F(TarloViewTest, AFailedLoadIsReportedAndKeepsTheWeights)
 {
     TrainAndSaveWeights();
     CreateView();
-    const std::vector<float> weights = m_view->m_pNetwork->m_weights;
-    // The box says in French what failed and why; nothing of the network's English text.
+    const std::vector<float> weights = m_view->Network().m_weights;
+    using EKind = CWeightsFileFailure::EKind;
     const struct {
         const char* why;
         std::function<void()> spoil;
-        const char* reason;
+        EKind kind;
+        int systemError;
+        bool directory;
+        unsigned long long size;
     } cases[] = {
-        {"no file", [&] { QFile::remove(m_dir.File("test.dat")); }, "le fichier n'existe pas"},
-        {"a short file",
-         [&] {
-             QFile file(m_dir.File("test.dat"));
-             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-             file.write(QByteArray(8051, '\x01'));
-         },
-         "il ne fait que 8051 octets sur les 8052 attendus"},
+        {"no file", [&] { QFile::remove(m_dir.File("test.dat")); }, EKind::System, ENOENT, false, 0},
+        {"a short file", [&] { WriteBytes(m_dir.File("test.dat"), QByteArray(8051, '\x01')); }, EKind::TooShort, 0,
+         false, 8051},
         {"a directory named test.dat",
          [&] {
              QFile::remove(m_dir.File("test.dat"));
              ASSERT_TRUE(QDir(m_dir.Path()).mkdir(QStringLiteral("test.dat")));
          },
-         "c'est un dossier, pas un fichier"},
+         EKind::NotRegularFile, 0, true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         c.spoil();
-        CModalCloser closer; // runs inside the box's own loop
+        m_failures.clear();
+        CModalCloser closer;
         m_view->OnLoadNetwork();
-        ASSERT_EQ(closer.Texts().size(), 1u) << "one message box";
-        EXPECT_EQ(closer.Texts()[0].toStdString(),
-                  std::string("Impossible de charger le réseau depuis test.dat : ") + c.reason);
-        EXPECT_EQ(m_view->LastFailure(), closer.Texts()[0]);
-        EXPECT_EQ(m_view->m_pNetwork->m_weights, weights);
+        EXPECT_TRUE(closer.Titles().empty()) << "the view opens no box";
+        ASSERT_EQ(m_failures.size(), 1u);
+        const CCommandFailure& failure = m_failures[0];
+        EXPECT_EQ(failure.command, CCommandFailure::ECommand::Load);
+        EXPECT_EQ(failure.path, m_dir.CanonicalFile("test.dat"));
+        EXPECT_EQ(failure.reason.kind, c.kind);
+        EXPECT_EQ(failure.reason.systemError, c.systemError);
+        EXPECT_EQ(failure.reason.directory, c.directory);
+        EXPECT_EQ(failure.reason.size, c.size);
+        EXPECT_EQ(m_view->Network().m_weights, weights);
     }
 }
 
-// Limits the size of files this process may write, for as long as it lives: as root no
-// permission stops a write, but this does.
-class CFileSizeLimit {
-public:
-    explicit CFileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN); // a write beyond the limit fails with EFBIG instead
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        rlimit limit = m_previous;
-        limit.rlim_cur = bytes;
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    ~CFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_previous); }
-
-private:
-    rlimit m_previous{};
-};
-
-TEST_F(TarloViewTest, AFailedSaveSaysSoAndLeavesTheOldFile)
+TEST_F(TarloViewTest, AFailedSaveIsReportedAndLeavesTheOldFile)
 {
     TrainAndSaveWeights();
-    QFile file(m_dir.File("test.dat"));
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    const QByteArray old = file.readAll();
-    file.close();
+    const QByteArray old = ReadBytes(m_dir.File("test.dat"));
     CreateView();
     m_view->OnCreateNetwork(); // all zeros: a save would change the file
 
@@ -434,23 +403,25 @@ TEST_F(TarloViewTest, AFailedSaveSaysSoAndLeavesTheOldFile)
         CFileSizeLimit limit(1000);
         m_view->OnSaveNetwork();
     }
-    ASSERT_EQ(closer.Texts().size(), 1u);
-    EXPECT_EQ(closer.Texts()[0].toStdString(), "Impossible d'enregistrer le réseau dans test.dat : "
-                                                "l'écriture du fichier a échoué");
-    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    EXPECT_EQ(file.readAll(), old) << "the previous weights file is intact";
-    file.close();
+    ASSERT_EQ(m_failures.size(), 1u);
+    EXPECT_EQ(m_failures[0].command, CCommandFailure::ECommand::Save);
+    EXPECT_EQ(m_failures[0].path, m_dir.CanonicalFile("test.dat"));
+    EXPECT_EQ(m_failures[0].reason.kind, CWeightsFileFailure::EKind::System);
+    EXPECT_EQ(m_failures[0].reason.systemError, EFBIG);
+    EXPECT_EQ(ReadBytes(m_dir.File("test.dat")), old) << "the previous weights file is intact";
     EXPECT_EQ(QDir(m_dir.Path()).entryList(QDir::Files), QStringList{QStringLiteral("test.dat")})
         << "no temporary file left behind";
 
-    // A directory in the file's place cannot be replaced either, and the box says why.
+    // A directory in the file's place cannot be replaced either.
     ASSERT_TRUE(QFile::remove(m_dir.File("test.dat")));
     ASSERT_TRUE(QDir(m_dir.Path()).mkdir(QStringLiteral("test.dat")));
     m_view->OnSaveNetwork();
-    ASSERT_EQ(closer.Texts().size(), 2u);
-    EXPECT_EQ(closer.Texts()[1].toStdString(), "Impossible d'enregistrer le réseau dans test.dat : "
-                                                "c'est un dossier, pas un fichier");
+    ASSERT_EQ(m_failures.size(), 2u);
+    EXPECT_EQ(m_failures[1].command, CCommandFailure::ECommand::Save);
+    EXPECT_EQ(m_failures[1].reason.kind, CWeightsFileFailure::EKind::NotRegularFile);
+    EXPECT_TRUE(m_failures[1].reason.directory);
     EXPECT_EQ(QDir(m_dir.Path()).entryList(QDir::Files), QStringList{}) << "no temporary file left behind";
+    EXPECT_TRUE(closer.Titles().empty()) << "the view opens no box";
 }
 
 // The run draws its curve into the view and repaints it while it runs, yet handles no input:
@@ -461,16 +432,16 @@ TEST_F(TarloViewTest, ATrainingRunDrawsItsCurveAndTakesNoInput)
     m_view->SetTrainingRepaintInterval(0);
     int paintsDuringRun = 0;
     QObject::connect(m_view.get(), &CTarloView::painted, [&] { paintsDuringRun += m_view->IsTraining(); });
-    const std::vector<float> before = m_view->m_pNetwork->m_weights;
+    const std::vector<float> before = m_view->Network().m_weights;
     const QPoint p(100, 100);
     QCoreApplication::postEvent(m_view.get(), new QMouseEvent(QEvent::MouseButtonPress, QPointF(p),
                                                               QPointF(m_view->mapToGlobal(p)), Qt::LeftButton,
                                                               Qt::LeftButton, Qt::NoModifier));
     m_view->OnTrainNetwork();
     EXPECT_GT(paintsDuringRun, 0);
-    EXPECT_EQ(m_view->m_bDrawing, 0) << "the queued press waited for the end of the run";
-    EXPECT_NE(m_view->m_pNetwork->m_weights, before);
-    EXPECT_EQ(m_view->m_pNetwork->m_activation, &Sigmoid);
+    EXPECT_EQ(Peer().Drawing(), 0) << "the queued press waited for the end of the run";
+    EXPECT_NE(m_view->Network().m_weights, before);
+    EXPECT_EQ(m_view->Network().m_activation, &Sigmoid);
 
     // 250 pixels wide: one column every 7000 / 250 + 1 = 29 iterations, at x = 0 .. 241,
     // rising from the baseline y = 400 (just below the view).
@@ -483,7 +454,7 @@ TEST_F(TarloViewTest, ATrainingRunDrawsItsCurveAndTakesNoInput)
     EXPECT_EQ(image.pixel(0, 399), kBlack) << "the first column is at x = 0";
 
     QCoreApplication::processEvents();
-    EXPECT_EQ(m_view->m_bDrawing, 1) << "the press is handled after the run";
+    EXPECT_EQ(Peer().Drawing(), 1) << "the press is handled after the run";
 }
 
 } // namespace

@@ -1,18 +1,24 @@
-// Helpers of the view and application tests: a private bus port, a peer that records what it
-// hears, a working directory of the test's own, strokes shaped like the gesture templates, mouse
-// input that carries the pressed button, and reading shapes back from the view's image.
+// Helpers of the view and application tests, on top of tests/support: a peer that records what
+// it hears, a working directory of the test's own, the trained weights file and the template
+// strokes in Qt's types, mouse input that carries the pressed button, and reading shapes back
+// from the view's image.
 #pragma once
 
 #include "bus/Ivy.h"
 #include "gesture/GestureConstants.h"
 #include "gesture/GestureTables.h"
+#include "tests/support/BusPort.h"
+#include "tests/support/ModalCloser.h"
+#include "tests/support/TemplateStrokes.h"
+#include "tests/support/TrainedWeights.h"
+#include "tests/support/WaitFor.h"
 #include "training/GestureNetwork.h"
 #include "view/StrokeFeatures.h"
 
 #include <QApplication>
 #include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
 #include <QImage>
 #include <QMouseEvent>
 #include <QTemporaryDir>
@@ -21,30 +27,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <algorithm>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace tarlo::test {
-
-// A UDP port nobody uses right now, for a bus of this test's own on 127.255.255.255.
-inline std::string FreeBusAddress()
-{
-    QUdpSocket probe;
-    EXPECT_TRUE(probe.bind(QHostAddress::AnyIPv4, 0));
-    return "127.255.255.255:" + std::to_string(probe.localPort());
-}
-
-// Runs the event loop until done() or the timeout (ms); returns done().
-inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 5000)
-{
-    QDeadlineTimer deadline(timeoutMs);
-    while (!done() && !deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-    return done();
-}
 
 // A second agent on the bus that keeps every message it receives, in order.
 class CBusPeer {
@@ -105,53 +97,66 @@ public:
     ~CWorkingDirectory() { QDir::setCurrent(m_previous); }
     QString Path() const { return m_dir.path(); }
     QString File(const char* name) const { return m_dir.filePath(QString::fromUtf8(name)); }
+    // The file's full path as the program names it: through the directory's canonical path.
+    std::string CanonicalFile(const char* name) const
+    {
+        return (QDir(m_dir.path()).canonicalPath() + QLatin1Char('/') + QString::fromUtf8(name)).toStdString();
+    }
 
 private:
     QString m_previous;
     QTemporaryDir m_dir;
 };
 
-// The menu's training run, with no curve, saved as test.dat in the working directory. The first
-// run of a process always gives the same weights.
-class CNullCanvas : public ICurveCanvas {
-public:
-    CClipBox GetClipBox() const override { return {0, 0, 0, 0}; }
-    void MoveTo(int, int) override {}
-    void LineTo(int, int) override {}
-};
-
-inline std::vector<float> TrainAndSaveWeights(const char* path = "test.dat")
+// A whole file's bytes (empty if it cannot be read), and a file made of bytes.
+inline QByteArray ReadBytes(const QString& path)
 {
-    CGestureNetwork network;
-    CNullCanvas canvas;
-    std::string error;
-    EXPECT_TRUE(network.Train(canvas, 7000, 0.9, 0.5, &error)) << error;
-    EXPECT_TRUE(network.Save(path, &error)) << error;
-    return network.m_weights;
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+inline void WriteBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-// A stroke following template row c: 16 segments of `length` pixels in the template's
-// directions (0 = down, 90 = right), each walked in `steps` mouse positions, moved so that its
-// bounding box is centred on `centre`.
+// Limits the size of files this process may write, for as long as it lives: as root no
+// permission stops a write, but this does.
+class CFileSizeLimit {
+public:
+    explicit CFileSizeLimit(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN); // a write beyond the limit fails with EFBIG instead
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit limit = m_previous;
+        limit.rlim_cur = std::min(bytes, m_previous.rlim_max);
+        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    }
+    ~CFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_previous); }
+    CFileSizeLimit(const CFileSizeLimit&) = delete;
+    CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
+
+private:
+    rlimit m_previous{};
+};
+
+// The menu's training run, with no curve, saved as test.dat in the working directory; its
+// weights. The first run of a process always gives the same weights.
+inline std::vector<float> TrainAndSaveWeights(const char* path = "test.dat")
+{
+    std::vector<float> weights;
+    std::string error;
+    EXPECT_TRUE(SaveMenuTrainedWeights(path, &weights, &error)) << error;
+    return weights;
+}
+
+// The template stroke of tests/support in the view's own point type.
 inline std::vector<QPoint> TemplateStroke(int c, QPoint centre, double length = 12.0, int steps = 4)
 {
-    const double kDegree = 3.1415926535 / 180.0;
-    std::vector<QPointF> path{QPointF(0, 0)};
-    for (int j = 0; j < kSegmentCount; ++j) {
-        const double angle = GestureTemplates[c][j] * kDegree;
-        const QPointF start = path.back();
-        for (int s = 1; s <= steps; ++s)
-            path.push_back(start + QPointF(std::sin(angle), std::cos(angle)) * (length * s / steps));
-    }
-    double minX = 1e9, maxX = -1e9, minY = 1e9, maxY = -1e9;
-    for (const QPointF& p : path) {
-        minX = std::min(minX, p.x()), maxX = std::max(maxX, p.x());
-        minY = std::min(minY, p.y()), maxY = std::max(maxY, p.y());
-    }
-    const QPointF shift = QPointF(centre) - QPointF((minX + maxX) / 2, (minY + maxY) / 2);
     std::vector<QPoint> points;
-    for (const QPointF& p : path)
-        points.push_back((p + shift).toPoint());
+    for (const CPoint& p : TemplateStroke(c, CPoint{centre.x(), centre.y()}, length, steps))
+        points.push_back(QPoint(p.x, p.y));
     return points;
 }
 

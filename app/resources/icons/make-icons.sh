@@ -3,7 +3,10 @@
 # and 128 pixels, 16 colours. A stroke of black squares ending in the red circles Tarlo draws.
 set -euo pipefail
 cd "$(dirname "$0")"
-convert=/usr/bin/convert
+convert=$(command -v convert) || {
+  echo "make-icons.sh: needs ImageMagick's convert on PATH (Debian package imagemagick)" >&2
+  exit 1
+}
 stroke='polyline 26,34 26,94 98,94 98,34 26,34'
 circles=""
 for p in 26,34 26,64 26,94 62,94 98,94 98,64 98,34 62,34; do

@@ -2,7 +2,7 @@
 // agents: its event lines, its input sent as messages, and how it leaves.
 #include "bus/Ivy.h"
 
-#include "BusTestSupport.h"
+#include "tests/bus/BusTestSupport.h"
 
 #include <memory>
 #include <QProcess>

@@ -1,0 +1,23 @@
+// The window's words for a network command that failed, and for weights that load but cannot
+// serve: French, for the message box. The view reports these as data (view/CommandFailure.h, its
+// signals); this is the one place that words them.
+#pragma once
+
+#include "view/CommandFailure.h"
+
+#include <QString>
+
+namespace tarlo {
+
+// Why the file could not be read (saving false) or written (saving true), e.g.
+// "le fichier n'existe pas" or "il ne fait que 8051 octets sur les 8052 attendus".
+QString FailureReason(const CWeightsFileFailure& reason, bool saving);
+
+// The whole message: "Impossible de charger le réseau depuis PATH : REASON" for a load,
+// "Impossible d'enregistrer le réseau dans PATH : REASON" for a save.
+QString FailureMessage(const CCommandFailure& failure);
+
+// The warning for a weights file holding NaN or infinite weights: "PATH contient des poids non finis".
+QString NonFiniteWeightsMessage(const QString& path);
+
+} // namespace tarlo

@@ -1,0 +1,327 @@
+// A replacement is: follow the links to the file meant, check it may be replaced, write the new
+// contents to an unnamed file in its directory with its permissions and owner, flush, name that
+// file for an instant, rename it over the old one, flush the directory.
+#include "net/FileReplace.h"
+
+#include "net/FileIo.h"
+
+#include <atomic>
+#include <cerrno>
+#include <climits>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <dirent.h>
+#include <fcntl.h>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarlo {
+
+namespace {
+
+using fileio::CFileDescriptor;
+
+std::atomic<bool> g_useUnnamed{true};
+// Held for a whole replacement: one thread at a time, so that a temporary file that bears this
+// process's id and is not being written right now is one left by an earlier process of that id.
+std::mutex g_replacing;
+unsigned g_temporaryCount = 0; // under g_replacing
+
+// The most links followed before giving up, as the kernel does (ELOOP).
+constexpr int kMaxLinks = 40;
+// Bytes of the file name kept at the start of a temporary name, for a reader of the directory.
+constexpr std::size_t kNamePrefixBytes = 24;
+
+// What went wrong, as the two forms the caller may ask for.
+struct CReport {
+    bool System(int code)
+    {
+        failure.kind = CFileFailure::EKind::System;
+        failure.systemError = code;
+        reason = std::strerror(code);
+        return false;
+    }
+    bool NotRegular(mode_t mode)
+    {
+        failure.kind = CFileFailure::EKind::NotRegularFile;
+        failure.directory = S_ISDIR(mode);
+        reason = fileio::FileKindProblem(mode);
+        return false;
+    }
+    bool NotWritable(mode_t mode)
+    {
+        failure.kind = CFileFailure::EKind::NotWritable;
+        failure.permissions = static_cast<unsigned>(mode & 07777);
+        char text[64];
+        std::snprintf(text, sizeof text, "a read-only file (mode %04o)", failure.permissions);
+        reason = text;
+        return false;
+    }
+
+    CFileFailure failure;
+    std::string reason;
+};
+
+// The directory of path ("." for none, "/" for the root) and its last component.
+struct CSplitPath {
+    std::string directory;
+    std::string name;
+};
+
+CSplitPath SplitPath(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string_view::npos)
+        return {".", std::string(path)};
+    return {std::string(path.substr(0, slash == 0 ? 1 : slash)), std::string(path.substr(slash + 1))};
+}
+
+// Follows symbolic links from path, link after link, to the name that is to hold the contents:
+// an existing file that is no link, or a name that does not exist yet. False with errno set.
+bool ResolveLinks(std::string& path)
+{
+    for (int links = 0;; ++links) {
+        struct stat info {};
+        if (::lstat(path.c_str(), &info) != 0)
+            return errno == ENOENT; // a name to create; a missing directory shows when it is opened
+        if (!S_ISLNK(info.st_mode))
+            return true;
+        if (links == kMaxLinks) {
+            errno = ELOOP;
+            return false;
+        }
+        std::string target(PATH_MAX, '\0');
+        const ssize_t length = ::readlink(path.c_str(), target.data(), target.size());
+        if (length < 0)
+            return false;
+        if (static_cast<std::size_t>(length) >= target.size()) {
+            errno = ENAMETOOLONG;
+            return false;
+        }
+        target.resize(static_cast<std::size_t>(length));
+        if (target.empty()) {
+            errno = ENOENT;
+            return false;
+        }
+        if (target.front() != '/') // relative to the link's own directory
+            target.insert(0, SplitPath(path).directory + "/");
+        path = std::move(target);
+    }
+}
+
+// FNV-1a: tells apart the temporaries of names that share their first bytes.
+std::uint64_t NameHash(const std::string& name)
+{
+    std::uint64_t hash = 0xcbf29ce484222325u;
+    for (const char c : name) {
+        hash ^= static_cast<unsigned char>(c);
+        hash *= 0x100000001b3u;
+    }
+    return hash;
+}
+
+// ".<first bytes of name>.<hash>.": what every temporary of this name starts with. The bytes are
+// cut before a UTF-8 continuation byte, so the kept part stays readable text.
+std::string TemporaryStem(const std::string& name)
+{
+    std::size_t kept = std::min(name.size(), kNamePrefixBytes);
+    while (kept > 0 && kept < name.size() && (static_cast<unsigned char>(name[kept]) & 0xC0) == 0x80)
+        --kept;
+    char hash[17];
+    std::snprintf(hash, sizeof hash, "%016llx", static_cast<unsigned long long>(NameHash(name)));
+    std::string stem(1, '.');
+    stem.append(name, 0, kept).append(1, '.').append(hash).append(1, '.');
+    return stem;
+}
+
+std::string TemporaryName(const std::string& name)
+{
+    return TemporaryStem(name) + std::to_string(::getpid()) + "-" + std::to_string(++g_temporaryCount) + ".tmp";
+}
+
+// The process id in "<pid>-<n>.tmp", or 0 when the text is not of that form.
+pid_t TemporaryOwner(const char* rest)
+{
+    long long pid = 0;
+    const char* c = rest;
+    for (; *c >= '0' && *c <= '9' && pid < INT_MAX; ++c)
+        pid = pid * 10 + (*c - '0');
+    if (c == rest || *c != '-' || pid <= 0 || pid >= INT_MAX)
+        return 0;
+    const char* count = ++c;
+    while (*c >= '0' && *c <= '9')
+        ++c;
+    if (c == count || std::strcmp(c, ".tmp") != 0)
+        return 0;
+    return static_cast<pid_t>(pid);
+}
+
+// Removes the temporaries of name in directory left by processes that no longer run: a save
+// killed between naming its new file and renaming it (or, without O_TMPFILE, while writing it).
+void RemoveStaleTemporaries(int directory, const std::string& name)
+{
+    const int listing = ::openat(directory, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0)
+        return;
+    DIR* entries = ::fdopendir(listing);
+    if (entries == nullptr) {
+        ::close(listing);
+        return;
+    }
+    const std::string stem = TemporaryStem(name);
+    const pid_t self = ::getpid();
+    while (const dirent* entry = ::readdir(entries)) {
+        if (std::strncmp(entry->d_name, stem.c_str(), stem.size()) != 0)
+            continue;
+        const pid_t owner = TemporaryOwner(entry->d_name + stem.size());
+        // kill(pid, 0) probes without signalling; EPERM means the process exists.
+        if (owner != 0 && (owner == self || (::kill(owner, 0) != 0 && errno == ESRCH)))
+            ::unlinkat(directory, entry->d_name, 0);
+    }
+    ::closedir(entries);
+}
+
+// True when openat failed only because this kernel or file system has no O_TMPFILE.
+bool NoUnnamedFiles(int code)
+{
+    return code == EOPNOTSUPP || code == EISDIR || code == EINVAL || code == ENOTSUP;
+}
+
+// Gives the unnamed file fd a temporary name in directory; false with errno set and tempName empty.
+bool NameUnnamedFile(int fd, int directory, const std::string& name, std::string& tempName)
+{
+    const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempName = TemporaryName(name);
+        int linked = ::linkat(AT_FDCWD, byDescriptor.c_str(), directory, tempName.c_str(), AT_SYMLINK_FOLLOW);
+        if (linked != 0 && errno == ENOENT) // no /proc: linking the descriptor itself needs privilege
+            linked = ::linkat(fd, "", directory, tempName.c_str(), AT_EMPTY_PATH);
+        if (linked == 0)
+            return true;
+        if (errno != EEXIST)
+            break;
+    }
+    const int code = errno;
+    tempName.clear();
+    errno = code;
+    return false;
+}
+
+// Creates a new file under a temporary name in directory; -1 with errno set and tempName empty.
+int CreateNamedFile(int directory, const std::string& name, std::string& tempName)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempName = TemporaryName(name);
+        const int fd =
+            ::openat(directory, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+        if (fd >= 0)
+            return fd;
+        if (errno != EEXIST)
+            break;
+    }
+    const int code = errno;
+    tempName.clear();
+    errno = code;
+    return -1;
+}
+
+bool Replace(const char* path, std::string_view contents, CReport& report)
+{
+    const std::lock_guard<std::mutex> lock(g_replacing);
+    std::string target = path;
+    if (target.empty())
+        return report.System(ENOENT);
+    if (!ResolveLinks(target))
+        return report.System(errno);
+    const auto [directoryPath, name] = SplitPath(target);
+    if (name.empty() || name == "." || name == "..") { // "dir/", "dir/.": a directory by its name
+        struct stat info {};
+        if (::stat(target.c_str(), &info) != 0)
+            return report.System(errno);
+        return report.NotRegular(info.st_mode);
+    }
+
+    const CFileDescriptor directory(::open(directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (directory.Get() < 0)
+        return report.System(errno);
+    struct stat old {};
+    const bool exists = ::fstatat(directory.Get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!exists && errno != ENOENT)
+        return report.System(errno);
+    if (exists) {
+        if (!S_ISREG(old.st_mode))
+            return report.NotRegular(old.st_mode);
+        // The mode bits, not access(): root may write anything, yet a file made read-only by its
+        // owner is not for a program to overwrite.
+        if ((old.st_mode & S_IWUSR) == 0)
+            return report.NotWritable(old.st_mode);
+        if (::faccessat(directory.Get(), name.c_str(), W_OK, AT_EACCESS) != 0)
+            return report.System(errno);
+    }
+    RemoveStaleTemporaries(directory.Get(), name);
+
+    std::string tempName; // set while the new file has a name of its own
+    CFileDescriptor file;
+    bool unnamed = false;
+    if (g_useUnnamed.load()) {
+        file.Reset(::openat(directory.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+        unnamed = file.Get() >= 0;
+        if (!unnamed && !NoUnnamedFiles(errno))
+            return report.System(errno);
+    }
+    if (!unnamed) {
+        file.Reset(CreateNamedFile(directory.Get(), name, tempName));
+        if (file.Get() < 0)
+            return report.System(errno);
+    }
+    const auto fail = [&](int code) {
+        if (!tempName.empty())
+            ::unlinkat(directory.Get(), tempName.c_str(), 0);
+        return report.System(code);
+    };
+
+    if (exists) {
+        // The owner first (where allowed: root may give a file to anyone, others only to a group
+        // of theirs), since changing it may clear set-id bits; then the mode.
+        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(file.Get(), old.st_uid, old.st_gid) != 0)
+            (void)::fchown(file.Get(), static_cast<uid_t>(-1), old.st_gid);
+        if (::fchmod(file.Get(), old.st_mode & 07777) != 0)
+            return fail(errno);
+    }
+    const auto* bytes = reinterpret_cast<const unsigned char*>(contents.data());
+    if (!fileio::WriteFully(file.Get(), bytes, contents.size()) || ::fsync(file.Get()) != 0)
+        return fail(errno);
+    if (unnamed && !NameUnnamedFile(file.Get(), directory.Get(), name, tempName))
+        return fail(errno);
+    if (file.Close() != 0 || ::renameat(directory.Get(), tempName.c_str(), directory.Get(), name.c_str()) != 0)
+        return fail(errno);
+    // The rename is on the disk only once the directory is; EINVAL: a file system that cannot.
+    if (::fsync(directory.Get()) != 0 && errno != EINVAL)
+        return report.System(errno);
+    return true;
+}
+
+} // namespace
+
+bool ReplaceFileContents(const char* path, std::string_view contents, std::string* error, CFileFailure* failure)
+{
+    CReport report;
+    if (Replace(path, contents, report))
+        return true;
+    if (error != nullptr)
+        *error = report.reason;
+    if (failure != nullptr)
+        *failure = report.failure;
+    return false;
+}
+
+void UseUnnamedTemporaryFiles(bool enabled)
+{
+    g_useUnnamed.store(enabled);
+}
+
+} // namespace tarlo

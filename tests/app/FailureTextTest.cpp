@@ -1,0 +1,87 @@
+// The French words of a failed load or save, reason by reason, as the window's box shows them.
+#include "app/FailureText.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+
+namespace tarlo {
+namespace {
+
+using EKind = CWeightsFileFailure::EKind;
+
+CWeightsFileFailure System(int code)
+{
+    CWeightsFileFailure failure;
+    failure.kind = EKind::System;
+    failure.systemError = code;
+    return failure;
+}
+
+CWeightsFileFailure Kind(EKind kind, bool directory = false, unsigned long long size = 0)
+{
+    CWeightsFileFailure failure;
+    failure.kind = kind;
+    failure.directory = directory;
+    failure.size = size;
+    failure.expected = 8052;
+    return failure;
+}
+
+TEST(FailureText, EveryReasonHasItsWordsForLoadAndSave)
+{
+    const struct {
+        const char* why;
+        CWeightsFileFailure reason;
+        const char* load;
+        const char* save;
+    } rows[] = {
+        {"missing", System(ENOENT), "le fichier n'existe pas", "son dossier n'existe pas"},
+        {"short", Kind(EKind::TooShort, false, 8051), "il ne fait que 8051 octets sur les 8052 attendus",
+         "il ne fait que 8051 octets sur les 8052 attendus"},
+        {"empty", Kind(EKind::TooShort, false, 0), "il ne fait que 0 octets sur les 8052 attendus",
+         "il ne fait que 0 octets sur les 8052 attendus"},
+        {"a directory, seen by its type", Kind(EKind::NotRegularFile, true), "c'est un dossier, pas un fichier",
+         "c'est un dossier, pas un fichier"},
+        {"a directory, by the system", System(EISDIR), "c'est un dossier, pas un fichier",
+         "c'est un dossier, pas un fichier"},
+        {"another kind of file (a FIFO)", Kind(EKind::NotRegularFile, false), "ce n'est pas un fichier ordinaire",
+         "ce n'est pas un fichier ordinaire"},
+        {"a read-only file", Kind(EKind::NotWritable), "le fichier est protégé en écriture",
+         "le fichier est protégé en écriture"},
+        {"permission", System(EACCES), "sa lecture n'est pas permise", "l'écriture n'est pas permise dans son dossier"},
+        {"operation not permitted", System(EPERM), "sa lecture n'est pas permise",
+         "l'écriture n'est pas permise dans son dossier"},
+        {"read-only disk", System(EROFS), "le disque est en lecture seule", "le disque est en lecture seule"},
+        {"disk full", System(ENOSPC), "le disque est plein", "le disque est plein"},
+        {"quota", System(EDQUOT), "le disque est plein", "le disque est plein"},
+        {"not a directory", System(ENOTDIR), "son chemin passe par un fichier qui n'est pas un dossier",
+         "son chemin passe par un fichier qui n'est pas un dossier"},
+        {"the rest: an input/output error", System(EIO), "sa lecture a échoué", "l'écriture du fichier a échoué"},
+        {"the rest: a file too large", System(EFBIG), "sa lecture a échoué", "l'écriture du fichier a échoué"},
+        {"the rest: no reason given", CWeightsFileFailure{}, "sa lecture a échoué", "l'écriture du fichier a échoué"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        EXPECT_EQ(FailureReason(row.reason, false).toStdString(), row.load);
+        EXPECT_EQ(FailureReason(row.reason, true).toStdString(), row.save);
+    }
+}
+
+TEST(FailureText, TheMessageNamesTheCommandTheFullPathAndTheReason)
+{
+    CCommandFailure failure;
+    failure.path = "/home/léa/Gestes/test.dat";
+    failure.reason = System(ENOENT);
+    failure.command = CCommandFailure::ECommand::Load;
+    EXPECT_EQ(FailureMessage(failure).toStdString(),
+              "Impossible de charger le réseau depuis /home/léa/Gestes/test.dat : le fichier n'existe pas");
+    failure.command = CCommandFailure::ECommand::Save;
+    EXPECT_EQ(FailureMessage(failure).toStdString(),
+              "Impossible d'enregistrer le réseau dans /home/léa/Gestes/test.dat : son dossier n'existe pas");
+    EXPECT_EQ(NonFiniteWeightsMessage(QString::fromStdString(failure.path)).toStdString(),
+              "/home/léa/Gestes/test.dat contient des poids non finis");
+}
+
+} // namespace
+} // namespace tarlo

@@ -1,0 +1,14 @@
+// The weights file a user's Tarlo would find: the menu's training run with no curve drawn,
+// saved. As the first run of a process it always gives the same weights. Qt-free.
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace tarlo::test {
+
+// Trains a fresh network with the menu's run and saves it to path. True on success, with the
+// weights in *weights when given; false with the reason in *error when given.
+bool SaveMenuTrainedWeights(const char* path, std::vector<float>* weights = nullptr, std::string* error = nullptr);
+
+} // namespace tarlo::test

@@ -1,0 +1,403 @@
+// Reading, checking and changing the examples file. Reading takes the whole file (bounded) and
+// checks it line by line; every change rewrites the whole file through ReplaceFileContents, so a
+// kill or a full disk leaves the old lines in place.
+#include "training/ExamplesFile.h"
+
+#include "gesture/GestureTables.h"
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tarlo {
+
+namespace {
+
+using EKind = CExamplesFailure::EKind;
+
+// One line of the text, without its end: lines end at "\n", "\r\n" or a lone "\r".
+struct CLine {
+    std::string_view text;
+    std::size_t begin = 0; // offset of the line in the whole text
+    std::size_t end = 0;   // offset just past its line end
+};
+
+// Calls onLine(line) for each line in order; stops early when it returns false.
+template <class OnLine>
+void ForEachLine(std::string_view text, OnLine onLine)
+{
+    std::size_t begin = 0;
+    while (begin < text.size()) {
+        std::size_t stop = text.find_first_of("\r\n", begin);
+        std::size_t next = stop;
+        if (stop == std::string_view::npos)
+            stop = next = text.size();
+        else
+            next += (text[stop] == '\r' && stop + 1 < text.size() && text[stop + 1] == '\n') ? 2 : 1;
+        if (!onLine(CLine{text.substr(begin, stop - begin), begin, next}))
+            return;
+        begin = next;
+    }
+}
+
+bool IsBlank(char c)
+{
+    return c == ' ' || c == '\t';
+}
+
+bool IsDigit(char c)
+{
+    return c >= '0' && c <= '9';
+}
+
+// An example line is anything but a blank line or a comment.
+bool IsExampleLine(std::string_view line)
+{
+    const std::size_t first = line.find_first_not_of(" \t");
+    return first != std::string_view::npos && line[0] != '#';
+}
+
+// The gesture name of a line: the text before its first tab.
+std::string_view NameOf(std::string_view line)
+{
+    return line.substr(0, line.find('\t'));
+}
+
+class CLineParser {
+public:
+    CLineParser(std::string_view line, long lineNumber, CExamplesFailure& failure)
+        : m_line(line), m_lineNumber(lineNumber), m_failure(failure)
+    {
+    }
+
+    bool Parse(CExample& example)
+    {
+        const std::size_t tab = m_line.find('\t');
+        const std::string_view name = m_line.substr(0, tab);
+        example.gestureClass = GestureClassOf(name);
+        if (example.gestureClass < 0) {
+            m_failure.name = std::string(name);
+            return Fail(EKind::UnknownName, 0);
+        }
+        if (tab == std::string_view::npos)
+            return Fail(EKind::NoPoints, m_line.size());
+        example.points.clear();
+        std::size_t at = tab + 1;
+        for (;;) {
+            while (at < m_line.size() && IsBlank(m_line[at]))
+                ++at;
+            if (at == m_line.size())
+                break;
+            if (example.points.size() == kMaxExamplePoints)
+                return Fail(EKind::TooManyPoints, at);
+            CPoint point;
+            if (!Coordinate(at, point.x) || !Expect(at, ',') || !Coordinate(at, point.y))
+                return false;
+            if (at < m_line.size() && !IsBlank(m_line[at]))
+                return Fail(EKind::BadPoint, at);
+            example.points.push_back(point);
+        }
+        if (example.points.size() < 2)
+            return Fail(EKind::TooFewPoints, m_line.size());
+        return true;
+    }
+
+private:
+    // offset: 0-based in the line; the failure holds its 1-based column.
+    bool Fail(EKind kind, std::size_t offset)
+    {
+        m_failure.kind = kind;
+        m_failure.line = m_lineNumber;
+        m_failure.column = static_cast<long>(offset) + 1;
+        return false;
+    }
+
+    bool Expect(std::size_t& at, char c)
+    {
+        if (at >= m_line.size() || m_line[at] != c)
+            return Fail(EKind::BadPoint, at);
+        ++at;
+        return true;
+    }
+
+    // An optional '-' and at least one digit, within 32 bits.
+    bool Coordinate(std::size_t& at, std::int32_t& value)
+    {
+        const std::size_t start = at;
+        const bool negative = at < m_line.size() && m_line[at] == '-';
+        if (negative)
+            ++at;
+        if (at >= m_line.size() || !IsDigit(m_line[at]))
+            return Fail(EKind::BadPoint, at);
+        std::int64_t magnitude = 0;
+        while (at < m_line.size() && IsDigit(m_line[at])) {
+            if (magnitude <= std::int64_t{1} << 31) // beyond 2^31 it is out of range already
+                magnitude = magnitude * 10 + (m_line[at] - '0');
+            ++at;
+        }
+        const std::int64_t coordinate = negative ? -magnitude : magnitude;
+        if (coordinate > INT32_MAX || coordinate < INT32_MIN)
+            return Fail(EKind::OutOfRange, start);
+        value = static_cast<std::int32_t>(coordinate);
+        return true;
+    }
+
+    std::string_view m_line;
+    long m_lineNumber;
+    CExamplesFailure& m_failure;
+};
+
+std::string Describe(const CExamplesFailure& failure, const std::string& fileReason)
+{
+    const std::string where = "line " + std::to_string(failure.line) + ", column " + std::to_string(failure.column) + ": ";
+    switch (failure.kind) {
+    case EKind::None:
+        return "";
+    case EKind::File:
+        return fileReason;
+    case EKind::TooLarge:
+        return std::to_string(failure.size) + " bytes, more than the " + std::to_string(kMaxExamplesFileBytes) +
+               " an examples file may hold";
+    case EKind::TooManyExamples:
+        return "line " + std::to_string(failure.line) + ": more than " + std::to_string(kMaxExamples) + " examples";
+    case EKind::UnknownName:
+        return where + "unknown gesture name '" + failure.name + "'";
+    case EKind::NoPoints:
+        return where + "expected a tab and the points after the gesture name";
+    case EKind::BadPoint:
+        return where + "expected points as x,y (whole numbers) separated by spaces";
+    case EKind::OutOfRange:
+        return where + "coordinate out of the 32-bit range";
+    case EKind::TooFewPoints:
+        return where + "an example needs at least 2 points";
+    case EKind::TooManyPoints:
+        return where + "more than " + std::to_string(kMaxExamplePoints) + " points";
+    case EKind::NoExample:
+        return "it holds no example";
+    }
+    return "";
+}
+
+// Fills the caller's error and failure (either may be null) and returns false.
+bool Report(const CExamplesFailure& failure, const std::string& fileReason, const char* path, std::string* error,
+            CExamplesFailure* out)
+{
+    if (error != nullptr) {
+        const std::string reason = Describe(failure, fileReason);
+        *error = path != nullptr ? std::string(path) + ": " + reason : reason;
+    }
+    if (out != nullptr)
+        *out = failure;
+    return false;
+}
+
+bool SystemFailure(int code, const char* path, std::string* error, CExamplesFailure* out)
+{
+    CExamplesFailure failure;
+    failure.kind = EKind::File;
+    failure.file.kind = CFileFailure::EKind::System;
+    failure.file.systemError = code;
+    return Report(failure, std::strerror(code), path, error, out);
+}
+
+// The whole file at path into text. A missing file gives *missing = true and an empty text.
+// O_NONBLOCK: opening a FIFO must not wait for a writer before fstat can refuse it.
+bool ReadText(const char* path, std::string& text, bool* missing, std::string* error, CExamplesFailure* out)
+{
+    text.clear();
+    *missing = false;
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT) {
+            *missing = true;
+            return true;
+        }
+        return SystemFailure(errno, path, error, out);
+    }
+    struct stat info {};
+    CExamplesFailure failure;
+    if (::fstat(fd, &info) != 0) {
+        const int code = errno;
+        ::close(fd);
+        return SystemFailure(code, path, error, out);
+    }
+    if (!S_ISREG(info.st_mode)) {
+        ::close(fd);
+        failure.kind = EKind::File;
+        failure.file.kind = CFileFailure::EKind::NotRegularFile;
+        failure.file.directory = S_ISDIR(info.st_mode);
+        return Report(failure, S_ISDIR(info.st_mode) ? "a directory, not a regular file" : "not a regular file", path,
+                      error, out);
+    }
+    if (static_cast<unsigned long long>(info.st_size) > kMaxExamplesFileBytes) {
+        ::close(fd);
+        failure.kind = EKind::TooLarge;
+        failure.size = static_cast<unsigned long long>(info.st_size);
+        return Report(failure, "", path, error, out);
+    }
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            const int code = errno;
+            ::close(fd);
+            return SystemFailure(code, path, error, out);
+        }
+        if (got == 0)
+            break;
+        if (text.size() + static_cast<std::size_t>(got) > kMaxExamplesFileBytes) { // it grew meanwhile
+            ::close(fd);
+            failure.kind = EKind::TooLarge;
+            failure.size = text.size() + static_cast<std::size_t>(got);
+            return Report(failure, "", path, error, out);
+        }
+        text.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(fd);
+    return true;
+}
+
+bool Replace(const char* path, std::string_view text, std::string* error, CExamplesFailure* out)
+{
+    CExamplesFailure failure;
+    std::string reason;
+    if (ReplaceFileContents(path, text, &reason, &failure.file))
+        return true;
+    failure.kind = EKind::File;
+    return Report(failure, reason, path, error, out);
+}
+
+} // namespace
+
+int GestureClassOf(std::string_view name)
+{
+    for (int c = 0; c < kClassCount; ++c) {
+        if (name == GestureNames[c])
+            return c;
+    }
+    return -1;
+}
+
+bool ParseExamples(std::string_view text, std::vector<CExample>& examples, std::string* error,
+                   CExamplesFailure* failure)
+{
+    examples.clear();
+    CExamplesFailure found;
+    long lineNumber = 0;
+    ForEachLine(text, [&](const CLine& line) {
+        ++lineNumber;
+        if (!IsExampleLine(line.text))
+            return true;
+        if (examples.size() == kMaxExamples) {
+            found.kind = EKind::TooManyExamples;
+            found.line = lineNumber;
+            return false;
+        }
+        CExample example;
+        if (!CLineParser(line.text, lineNumber, found).Parse(example))
+            return false;
+        examples.push_back(std::move(example));
+        return true;
+    });
+    if (found.kind != EKind::None)
+        return Report(found, "", nullptr, error, failure);
+    return true;
+}
+
+bool ReadExamplesFile(const char* path, std::vector<CExample>& examples, std::string* error,
+                      CExamplesFailure* failure)
+{
+    examples.clear();
+    std::string text;
+    bool missing = false;
+    if (!ReadText(path, text, &missing, error, failure))
+        return false;
+    std::string reason;
+    if (!ParseExamples(text, examples, &reason, failure)) {
+        if (error != nullptr)
+            *error = std::string(path) + ": " + reason;
+        return false;
+    }
+    return true;
+}
+
+std::string ExampleLine(int gestureClass, std::span<const CPoint> points)
+{
+    std::string line = GestureNames[gestureClass];
+    line += '\t';
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i != 0)
+            line += ' ';
+        line += std::to_string(points[i].x);
+        line += ',';
+        line += std::to_string(points[i].y);
+    }
+    line += '\n';
+    return line;
+}
+
+std::size_t CountExamples(std::string_view text, int gestureClass)
+{
+    std::size_t count = 0;
+    ForEachLine(text, [&](const CLine& line) {
+        count += IsExampleLine(line.text) && NameOf(line.text) == GestureNames[gestureClass];
+        return true;
+    });
+    return count;
+}
+
+bool AppendExample(const char* path, int gestureClass, std::span<const CPoint> points, std::size_t* count,
+                   std::string* error, CExamplesFailure* failure)
+{
+    std::string text;
+    bool missing = false;
+    if (!ReadText(path, text, &missing, error, failure))
+        return false;
+    if (!text.empty() && text.back() != '\n' && text.back() != '\r')
+        text += '\n'; // the last line keeps its own, unended, text
+    text += ExampleLine(gestureClass, points);
+    if (!Replace(path, text, error, failure))
+        return false;
+    if (count != nullptr)
+        *count = CountExamples(text, gestureClass);
+    return true;
+}
+
+bool RemoveLastExample(const char* path, int* gestureClass, std::size_t* count, std::string* error,
+                       CExamplesFailure* failure)
+{
+    std::string text;
+    bool missing = false;
+    if (!ReadText(path, text, &missing, error, failure))
+        return false;
+    CLine last;
+    bool found = false;
+    ForEachLine(text, [&](const CLine& line) {
+        if (IsExampleLine(line.text)) {
+            last = line;
+            found = true;
+        }
+        return true;
+    });
+    if (!found) {
+        CExamplesFailure none;
+        none.kind = EKind::NoExample;
+        return Report(none, "", path, error, failure);
+    }
+    const int removedClass = GestureClassOf(NameOf(last.text));
+    text.erase(last.begin, last.end - last.begin);
+    if (!Replace(path, text, error, failure))
+        return false;
+    if (gestureClass != nullptr)
+        *gestureClass = removedClass;
+    if (count != nullptr)
+        *count = removedClass >= 0 ? CountExamples(text, removedClass) : 0;
+    return true;
+}
+
+} // namespace tarlo

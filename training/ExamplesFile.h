@@ -1,0 +1,88 @@
+// The examples file, examples.txt: strokes a user taught, one per line, as the gesture name, a
+// tab, then the stroke's points "x,y x,y ..." (client pixels, y downwards, 32-bit integers,
+// separated by spaces or tabs), the form tarlo-cli reads. Empty lines and lines starting with
+// '#' are skipped. Plain text, so a user may edit it; reading it checks every line.
+#pragma once
+
+#include "gesture/Point.h"
+#include "net/FileReplace.h"
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarlo {
+
+// The examples file of the desktop program, relative to the working directory (beside test.dat).
+inline constexpr const char* kExamplesFileName = "examples.txt";
+// Points per example line: the window stores at most this many per stroke.
+inline constexpr std::size_t kMaxExamplePoints = 1000;
+// Bounds on what is read, so that a wrong file cannot take all memory: about 250 taught strokes
+// per gesture, and a file that could hold them.
+inline constexpr std::size_t kMaxExamples = 10000;
+inline constexpr std::size_t kMaxExamplesFileBytes = 64u << 20;
+
+struct CExample {
+    int gestureClass = 0; // 0..28, the class order of the gesture tables
+    CPointArray points;   // as the window stored them, before resampling; 2 to 1000 of them
+};
+
+// Why an examples file could not be read or changed, field by field, for callers that word their
+// own message (the desktop program's is French); the English text of the functions says the same.
+struct CExamplesFailure {
+    enum class EKind {
+        None,
+        File,            // reading or replacing the file failed: see file
+        TooLarge,        // the file holds more than kMaxExamplesFileBytes bytes (size)
+        TooManyExamples, // line holds example number kMaxExamples + 1
+        UnknownName,     // line, column 1: name is no gesture name
+        NoPoints,        // line, column: the name is not followed by a tab and points
+        BadPoint,        // line, column: not a point "x,y" of whole numbers
+        OutOfRange,      // line, column: a coordinate beyond 32 bits
+        TooFewPoints,    // line, column: fewer than 2 points
+        TooManyPoints,   // line, column: point number kMaxExamplePoints + 1
+        NoExample,       // removing: the file holds no example
+    };
+    EKind kind = EKind::None;
+    CFileFailure file;
+    long line = 0;   // 1-based
+    long column = 0; // 1-based, in bytes
+    std::string name;
+    unsigned long long size = 0;
+};
+
+// Parses the text of an examples file. True with every example in order; false at the first bad
+// line with *error ("line 3, column 7: ...") and *failure, examples then holding the lines before.
+bool ParseExamples(std::string_view text, std::vector<CExample>& examples, std::string* error = nullptr,
+                   CExamplesFailure* failure = nullptr);
+
+// Reads and parses the file at path. A missing file holds no examples (true, none). Anything else
+// that is not a readable regular file, or a bad line, is refused; *error then names the file.
+bool ReadExamplesFile(const char* path, std::vector<CExample>& examples, std::string* error = nullptr,
+                      CExamplesFailure* failure = nullptr);
+
+// One example as its line, line feed included: "circle\t10,20 11,24 ...\n".
+std::string ExampleLine(int gestureClass, std::span<const CPoint> points);
+
+// The lines of text naming gestureClass before their tab: what the teaching menu counts.
+std::size_t CountExamples(std::string_view text, int gestureClass);
+
+// Appends one example line to the file at path (created if missing). The file is replaced whole
+// (ReplaceFileContents): killed or failing at any moment, it holds either its old lines or the old
+// lines and the new one. The lines already there are kept byte for byte, even ones that do not
+// parse. *count: the lines of that gesture afterwards. points: 2 to kMaxExamplePoints.
+bool AppendExample(const char* path, int gestureClass, std::span<const CPoint> points, std::size_t* count,
+                   std::string* error = nullptr, CExamplesFailure* failure = nullptr);
+
+// Removes the last example line of the file (the last one appended), with the same care. False
+// with kind NoExample when there is none (a missing file included). *gestureClass: the class named
+// by the removed line, or -1 when its name is no gesture's; *count: that name's lines afterwards.
+bool RemoveLastExample(const char* path, int* gestureClass, std::size_t* count, std::string* error = nullptr,
+                       CExamplesFailure* failure = nullptr);
+
+// The class whose name is name, or -1.
+int GestureClassOf(std::string_view name);
+
+} // namespace tarlo
