@@ -1,7 +1,12 @@
 #include "GestureTables.h"
 
+#include <cassert>
+#include <cstddef>
+
 namespace tarlo {
 
+// The tables keep their columns.
+// clang-format off
 const char* const GestureNames[kClassCount] = {
     "up",         "down",        "up-down",     "down-up",         "right",
     "left",       "right-left",  "left-right",  "down-right",      "up-left",
@@ -44,5 +49,17 @@ const float GestureTemplates[kClassCount][kSegmentCount] = {
     /* 27 M */ {180, 180, 180, 180, 45, 45, 45, 45, 135, 135, 135, 135, 0, 0, 0, 0},
     /* 28 W */ {30, 30, 30, 30, 30, 150, 150, 150, 30, 30, 30, 150, 150, 150, 150, 150},
 };
+// clang-format on
+
+int WinningClass(std::span<const float> outputs)
+{
+    assert(!outputs.empty());
+    std::size_t winner = 0;
+    for (std::size_t c = 1; c < outputs.size(); ++c) {
+        if (outputs[c] > outputs[winner])
+            winner = c;
+    }
+    return static_cast<int>(winner);
+}
 
 } // namespace tarlo

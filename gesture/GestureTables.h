@@ -6,6 +6,8 @@
 
 #include "GestureConstants.h"
 
+#include <span>
+
 namespace tarlo {
 
 // Plain ASCII names, used unchanged wherever they are drawn or announced.
@@ -13,5 +15,9 @@ extern const char* const GestureNames[kClassCount];
 
 // Angles in degrees, exact as 32-bit floats.
 extern const float GestureTemplates[kClassCount][kSegmentCount];
+
+// The class that one output per class names: the highest output, the lowest index among equal
+// highest ones (a later output wins only if strictly greater). outputs holds at least one value.
+int WinningClass(std::span<const float> outputs);
 
 } // namespace tarlo

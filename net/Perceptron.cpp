@@ -28,7 +28,8 @@ std::uint16_t WeightCount(const CCountArray& sizes)
 constexpr std::size_t kNeuronBlock = 8;
 
 // sums[b] for b < Count: the net inputs of Count consecutive neurons, neuron b consuming its
-// inputs + 1 weights from weights + b * (inputs + 1) on, summed in double in input order. Valid only when m_inputGain and m_biasInput are exactly 1.0: then x * 1 and x / 1 are exact
+// inputs + 1 weights from weights + b * (inputs + 1) on, summed in double in input order.
+// Valid only when m_inputGain and m_biasInput are exactly 1.0: then x * 1 and x / 1 are exact
 // and the general formula reduces to s = bias + sum of below[k] * w_k (each product exact).
 template <std::size_t Count>
 void SumBlockUnitGain(const float* below, std::size_t inputs, const float* weights, double* sums)
@@ -53,7 +54,8 @@ float Activated(ActivationFunction activation, float netInput)
 }
 
 // The layer's neurons, kNeuronBlock at a time, from their first weight `weights` on.
-void ForwardLayerUnitGain(const CFloatArray& below, CFloatArray& out, const float* weights, ActivationFunction activation)
+void ForwardLayerUnitGain(const CFloatArray& below, CFloatArray& out, const float* weights,
+                          ActivationFunction activation)
 {
     const std::size_t inputs = below.size();
     const std::size_t stride = inputs + 1;
@@ -72,10 +74,7 @@ void ForwardLayerUnitGain(const CFloatArray& below, CFloatArray& out, const floa
 
 } // namespace
 
-double Sigmoid(float x)
-{
-    return 1.0 / (1.0 + std::exp(-static_cast<double>(x)));
-}
+double Sigmoid(float x) { return 1.0 / (1.0 + std::exp(-static_cast<double>(x))); }
 
 double SigmoidDerivative(float y)
 {
@@ -83,10 +82,7 @@ double SigmoidDerivative(float y)
     return (1.0 - output) * output;
 }
 
-CPerceptron::CPerceptron(std::initializer_list<unsigned> layerSizes)
-    : CPerceptron(std::vector<unsigned>(layerSizes))
-{
-}
+CPerceptron::CPerceptron(std::initializer_list<unsigned> layerSizes) : CPerceptron(std::vector<unsigned>(layerSizes)) {}
 
 CPerceptron::CPerceptron(const std::vector<unsigned>& layerSizes)
 {
@@ -172,7 +168,8 @@ void CPerceptron::Randomize(float lo, float hi)
     const float range = static_cast<float>(static_cast<double>(hi) - static_cast<double>(lo));
     for (float& weight : m_weights) {
         const int r = DrawRandom();
-        weight = static_cast<float>(static_cast<double>(lo) + (r * static_cast<double>(kScale)) * static_cast<double>(range));
+        weight = static_cast<float>(static_cast<double>(lo) +
+                                    (r * static_cast<double>(kScale)) * static_cast<double>(range));
     }
 }
 

@@ -7,10 +7,7 @@ CLinearCongruentialSource g_processSource;
 IRandomSource* g_current = &g_processSource;
 } // namespace
 
-int DrawRandom()
-{
-    return g_current->Next();
-}
+int DrawRandom() { return g_current->Next(); }
 
 IRandomSource* SetRandomSource(IRandomSource* source)
 {

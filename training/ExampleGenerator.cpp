@@ -101,7 +101,8 @@ bool CGestureNetwork::GetExample(int reserved, std::uint16_t iteration, CFloatAr
     (void)reserved;
     assert(input.size() == InputCount() && target.size() == OutputCount());
     const std::size_t classCount = OutputCount();
-    assert(classCount <= static_cast<std::size_t>(kClassCount) && InputCount() / 2u <= static_cast<std::size_t>(kSegmentCount));
+    assert(classCount <= static_cast<std::size_t>(kClassCount) &&
+           InputCount() / 2u <= static_cast<std::size_t>(kSegmentCount));
 
     const std::size_t gestureClass = static_cast<std::size_t>(DrawRandom()) % classCount;
     // Without taught strokes not one draw more: the run is the untaught one bit for bit.

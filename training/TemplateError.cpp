@@ -140,7 +140,8 @@ float CGestureNetwork::TemplateError() const
     CLaneValues<kHiddenCount> hidden;
     CLaneValues<kClassCount> outputs;
     LayerForAllTemplates(TemplateFeatures(), m_weights.data(), m_activation, hidden);
-    LayerForAllTemplates(hidden, m_weights.data() + kHiddenCount * (kFeatureCount + 1), m_activation, outputs);
+    constexpr std::size_t kFirstOutputWeight = std::size_t{kHiddenCount} * (kFeatureCount + 1); // 1056
+    LayerForAllTemplates(hidden, m_weights.data() + kFirstOutputWeight, m_activation, outputs);
 
     double sum = 0.0; // in class order, then output order, as one pass after another would add
     for (std::size_t c = 0; c < static_cast<std::size_t>(kClassCount); ++c)
@@ -153,7 +154,8 @@ float CGestureNetwork::TemplateErrorOneByOne() const
 {
     const std::size_t classCount = OutputCount();
     const std::size_t angleCount = InputCount() / 2u;
-    assert(classCount <= static_cast<std::size_t>(kClassCount) && angleCount <= static_cast<std::size_t>(kSegmentCount));
+    assert(classCount <= static_cast<std::size_t>(kClassCount) &&
+           angleCount <= static_cast<std::size_t>(kSegmentCount));
 
     CFloatArray input;
     CFloatArray output;

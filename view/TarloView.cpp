@@ -171,12 +171,7 @@ void CTarloView::DrawResampledMarkers()
 void CTarloView::RecognizeAndAnnounce()
 {
     m_pNetwork->Forward(m_input, m_output);
-    int winner = 0; // the lowest index among equal highest outputs
-    for (int o = 1; o < kClassCount; ++o) {
-        if (m_output[o] > m_output[winner])
-            winner = o;
-    }
-    const char* name = GestureNames[winner];
+    const char* name = GestureNames[WinningClass(m_output)];
     GetDC().DrawText(name, kNameRect);
     m_nPoints = 0;
     // Composed and sent in one step: a message received from the bus also lands in m_message.

@@ -161,7 +161,15 @@ std::string FullPath(const std::string& path)
 {
     std::error_code failed;
     const std::filesystem::path absolute = std::filesystem::absolute(path, failed);
-    return failed || path.empty() ? path : absolute.lexically_normal().string();
+    if (failed || path.empty())
+        return path;
+    // Only "." steps go: a ".." after a symbolic link leads elsewhere than its lexical parent.
+    std::filesystem::path cleaned;
+    for (const std::filesystem::path& step : absolute) {
+        if (step != ".")
+            cleaned /= step;
+    }
+    return cleaned.string();
 }
 
 std::string FloatBits(float value)

@@ -66,8 +66,9 @@ int ForEachStroke(const char* command, const std::string& inputPath,
 // file, or its size against the 8052 bytes expected.
 bool LoadWeights(CPerceptron& network, const std::string& path, std::string& error);
 
-// path made absolute against the working directory and without "." or ".." steps, as messages
-// name files (the user may not know where the command ran); path itself if that cannot be done.
+// path made absolute against the working directory, without "." steps (".." steps stay, as a
+// symbolic link before one makes it lead elsewhere than its lexical parent): the name messages
+// give a file, and the one opened. path itself if the working directory cannot be had.
 std::string FullPath(const std::string& path);
 
 // A 32-bit float as the 8 lower-case hex digits of its bit pattern.

@@ -17,17 +17,6 @@ namespace {
 constexpr const char* kCommand = "recognize";
 constexpr const char* kHelp = "usage: tarlo-cli recognize [--weights FILE] [--scores] [FILE|-]\n";
 
-// The first of the highest outputs: a later output wins only if strictly greater.
-int Winner(const std::vector<float>& output)
-{
-    int best = 0;
-    for (int c = 1; c < static_cast<int>(output.size()); ++c) {
-        if (output[c] > output[best])
-            best = c;
-    }
-    return best;
-}
-
 } // namespace
 
 int RunRecognize(int argc, char** argv)
@@ -59,7 +48,7 @@ int RunRecognize(int argc, char** argv)
             return;
         }
         network.Forward(input, output); // input now holds the hidden outputs
-        std::printf("%s", GestureNames[Winner(output)]);
+        std::printf("%s", GestureNames[WinningClass(output)]);
         if (scores) {
             // After a tab, since six names contain a space.
             for (std::size_t c = 0; c < output.size(); ++c)

@@ -7,6 +7,7 @@
 #include "bus/Ivy.h"
 #include "tests/support/BusPort.h"
 #include "tests/support/TrainedWeights.h"
+#include "training/TrainingDefaults.h"
 #include "view/TarloView.h"
 
 #include <memory>
@@ -74,7 +75,7 @@ int main(int argc, char** argv)
     QDir().mkpath(dir);
     QDir::setCurrent(dir);
     std::string error;
-    if (!tarlo::test::SaveMenuTrainedWeights("test.dat", nullptr, &error)) {
+    if (!tarlo::test::SaveMenuTrainedWeights(tarlo::kWeightsFileName, nullptr, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
@@ -121,7 +122,7 @@ int main(int argc, char** argv)
                 " received by a peer over loopback: median %.1f us, p99 %.1f us (target < 1000 us): %s\n",
                 strokes, Percentile(handled, 0.5), Percentile(handled, 0.99), Percentile(delivered, 0.5),
                 Percentile(delivered, 0.99), Percentile(delivered, 0.5) < 1000.0 ? "met" : "NOT MET");
-    QFile::remove(QStringLiteral("test.dat"));
+    QFile::remove(QString::fromUtf8(tarlo::kWeightsFileName));
     QDir::setCurrent(QDir::tempPath());
     QDir().rmdir(dir);
     return 0;

@@ -6,6 +6,7 @@
 // usage: app_startup_bench TARLO_SHOWN MINIMAL_WINDOW [RUNS]
 #include "tests/support/BusPort.h"
 #include "tests/support/TrainedWeights.h"
+#include "training/TrainingDefaults.h"
 
 #include <algorithm>
 #include <chrono>
@@ -156,7 +157,7 @@ int main(int argc, char** argv)
         return 1;
     }
     std::string error;
-    if (!tarlo::test::SaveMenuTrainedWeights("test.dat", nullptr, &error)) {
+    if (!tarlo::test::SaveMenuTrainedWeights(tarlo::kWeightsFileName, nullptr, &error)) {
         std::fprintf(stderr, "%s\n", error.c_str());
         return 1;
     }
@@ -183,7 +184,7 @@ int main(int argc, char** argv)
                 " ratio %.2f (target < 1.5): %s\n",
                 platform.c_str(), runs, t, m, t / m, t / m < 1.5 ? "met" : "NOT MET");
 
-    unlink("test.dat");
+    unlink(tarlo::kWeightsFileName);
     if (chdir("/") == 0)
         rmdir(workdir);
     if (xvfb > 0) {

@@ -4,6 +4,7 @@
 // line of 9 million points against 9,000 lines of 1,000 points with the same bytes, in the
 // stroke store and through `tarlo-cli features` (target: the long line at most 2 times as long).
 #include "gesture/GestureConstants.h"
+#include "gesture/GestureTables.h"
 #include "net/Perceptron.h"
 #include "view/StrokeFeatures.h"
 #include "view/StrokeStore.h"
@@ -72,12 +73,7 @@ void FeaturesAndForward(benchmark::State& state)
         std::int32_t nPoints = static_cast<std::int32_t>(points.size());
         ExtractFeatures(points, nPoints, kPointCount, segCos, segSin, input);
         network.Forward(input, output);
-        int winner = 0;
-        for (int c = 1; c < kClassCount; ++c) {
-            if (output[c] > output[winner])
-                winner = c;
-        }
-        benchmark::DoNotOptimize(winner);
+        benchmark::DoNotOptimize(WinningClass(output));
     }
 }
 BENCHMARK(FeaturesAndForward)->Arg(20)->Arg(200)->Arg(999)->Unit(benchmark::kMicrosecond);

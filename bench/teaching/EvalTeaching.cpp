@@ -62,12 +62,8 @@ CScored Score(const CPerceptron& net, const CFloatArray& features)
     CFloatArray input = features;
     CFloatArray output;
     net.Forward(input, output);
-    int winner = 0;
-    for (int o = 1; o < static_cast<int>(output.size()); ++o) {
-        if (output[o] > output[winner])
-            winner = o;
-    }
-    return {winner, output[winner]};
+    const int winner = WinningClass(output);
+    return {winner, output[static_cast<std::size_t>(winner)]};
 }
 
 CGestureNetwork Trained(const std::vector<CTaughtStroke>& taught, const CTeachingMix& mix, std::uint32_t state)

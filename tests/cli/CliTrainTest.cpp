@@ -76,6 +76,19 @@ TEST(CliTrain, TheFirstRunOfAProcessGivesTheSameWeightsEveryTime)
     EXPECT_NE(ReadFile(dir / "a.dat"), ReadFile(dir / "c.dat"));
 }
 
+// Messages name files by their full path, and the file written is the one the system finds: a
+// ".." after a symbolic link leads to the link's target's parent, not back beside the link.
+TEST(CliTrain, AFullPathLeadsWhereTheSystemSays)
+{
+    const CTempDir dir;
+    fs::create_directories(dir / "real" / "sub");
+    fs::create_directory_symlink("real/sub", dir / "link");
+    const CCliResult result = RunCli(dir.Path(), {"train", "--iterations", "1", "--out", "link/../w.dat"});
+    ASSERT_EQ(result.status, 0) << result.err;
+    EXPECT_EQ(fs::file_size(dir / "real" / "w.dat"), 8052u);
+    EXPECT_FALSE(fs::exists(dir / "w.dat"));
+}
+
 TEST(CliTrain, ShowsProgressOnlyOnATerminal)
 {
     const int terminal = ::posix_openpt(O_RDWR | O_NOCTTY);

@@ -382,7 +382,7 @@ TEST(TrainingRun, ALoadedNetworkNamesStrokesAsTheTrainedOne)
         CFloatArray input = features;
         CFloatArray output;
         net.Forward(input, output);
-        return std::max_element(output.begin(), output.end()) - output.begin();
+        return WinningClass(output);
     };
     CGestureNetwork withoutActivation = loaded;
     withoutActivation.m_activation = nullptr; // how a loaded network computed before the mend

@@ -54,12 +54,7 @@ int Winner(const CPerceptron& net, CFloatArray features)
 {
     CFloatArray output;
     net.Forward(features, output);
-    int best = 0;
-    for (int c = 1; c < kClassCount; ++c) {
-        if (output[c] > output[best])
-            best = c;
-    }
-    return best;
+    return WinningClass(output);
 }
 
 TEST(TaughtTraining, NoExamplesIsTheUntaughtRunBitForBit)

@@ -1,0 +1,90 @@
+#!/usr/bin/env bash
+# Reads every #include of the libraries and refuses each one that breaks the layer order:
+#   gesture/, net/   the standard library (and the system's C headers) only
+#   training/        + gesture/, net/
+#   bus/             + Qt Core and Qt Network; none of gesture/ net/ training/ view/ app/
+#   view/            + gesture/ net/ training/ bus/, Qt Core, Gui, Network and Widgets
+#   app/             everything but tests/ and bench/
+# tests/ and bench/ may include anything and are not read.
+# usage: CheckIncludeLayers.sh SOURCE_DIR QT_INCLUDE_DIR
+# QT_INCLUDE_DIR holds QtCore/, QtWidgets/, ...: it tells which Qt module a <QClass> belongs to.
+# Prints one line per refused include and exits 1 if there is any, 0 otherwise.
+set -euo pipefail
+src="$(cd "$1" && pwd)"
+qt="$2"
+folders=(gesture net training bus view app)
+
+# What a folder may include: std, a Qt module (QtCore ...), a folder, or "any".
+allowed() {
+  case "$1" in
+    gesture | net) echo "std" ;;
+    training) echo "std gesture net" ;;
+    bus) echo "std QtCore QtNetwork" ;;
+    view) echo "std gesture net training bus QtCore QtGui QtNetwork QtWidgets" ;;
+    app) echo "any" ;;
+  esac
+}
+
+# The layer of an <...> include: std, a Qt module, Qt? (a Qt-like name no module has) or other.
+angle_layer() {
+  local name="$1"
+  if [[ "$name" =~ ^(Qt[A-Za-z]+)/ ]]; then
+    echo "${BASH_REMATCH[1]}"
+  elif [[ "$name" =~ ^Q[A-Za-z0-9]*$ ]]; then
+    local dir
+    for dir in "$qt"/Qt*/; do
+      if [ -e "$dir$name" ]; then
+        basename "$dir"
+        return
+      fi
+    done
+    echo "Qt?"
+  elif [[ "$name" =~ ^[a-z0-9_]+(\.h)?$ || "$name" =~ ^(sys|netinet|arpa|linux)/[a-z0-9_/]+\.h$ ]]; then
+    echo "std"
+  else
+    echo "other"
+  fi
+}
+
+# The folder of a "..." include in file: beside the file first, then from the source root.
+quoted_layer() {
+  local file="$1" name="$2"
+  local beside
+  beside="$(dirname "$file")/$name"
+  if [ -e "$beside" ]; then
+    beside="$(realpath -m "$beside")"
+    beside="${beside#"$src"/}"
+    echo "${beside%%/*}"
+  elif [[ "$name" == */* ]]; then
+    echo "${name%%/*}"
+  else
+    echo "unknown"
+  fi
+}
+
+status=0
+for folder in "${folders[@]}"; do
+  [ -d "$src/$folder" ] || continue
+  permitted=" $(allowed "$folder") $folder "
+  while IFS= read -r -d '' file; do
+    number=0
+    while IFS= read -r line || [ -n "$line" ]; do
+      number=$((number + 1))
+      [[ "$line" =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*([\<\"])([^\>\"]+)[\>\"] ]] || continue
+      name="${BASH_REMATCH[2]}"
+      if [ "${BASH_REMATCH[1]}" = "<" ]; then
+        layer="$(angle_layer "$name")"
+      else
+        layer="$(quoted_layer "$file" "$name")"
+      fi
+      if [ "$permitted" = " any $folder " ]; then
+        [[ "$layer" == tests || "$layer" == bench || "$layer" == unknown ]] || continue
+      elif [[ "$permitted" == *" $layer "* ]]; then
+        continue
+      fi
+      echo "${file#"$src"/}:$number: $folder/ may not include $name ($layer)"
+      status=1
+    done <"$file"
+  done < <(find "$src/$folder" -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.cpp' \) -print0 | sort -z)
+done
+exit $status

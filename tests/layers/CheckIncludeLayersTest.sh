@@ -1,0 +1,75 @@
+#!/usr/bin/env bash
+# The include-layer check on small fixture trees: a tree that keeps the order passes, and each
+# planted edge the order forbids fails, naming the file and line.
+# usage: CheckIncludeLayersTest.sh CHECKER QT_INCLUDE_DIR
+set -euo pipefail
+checker="$1"
+qt="$2"
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+failures=0
+
+# A tree whose every include is allowed: relative and rooted includes, system headers, the Qt
+# modules each folder may use, tests that include anything.
+clean_tree() {
+  local root="$1"
+  mkdir -p "$root"/{gesture,net,training,bus,view,app/cli,tests/net}
+  printf '#include "Constants.h"\n#include <cmath>\n#include <sys/stat.h>\n' >"$root/gesture/Angles.h"
+  printf '#pragma once\n' >"$root/gesture/Constants.h"
+  printf '#include "net/Perceptron.h"\n#include <vector>\n#include <unistd.h>\n' >"$root/net/Perceptron.cpp"
+  printf '#pragma once\n' >"$root/net/Perceptron.h"
+  printf '#include "gesture/Angles.h"\n#include "net/Perceptron.h"\n' >"$root/training/Run.cpp"
+  printf '#include <QTcpSocket>\n#include <QString>\n#include <QtCore/QObject>\n' >"$root/bus/Agent.cpp"
+  printf '#include "bus/Agent.h"\n#include "training/Run.h"\n#include <QWidget>\n#include <QImage>\n' >"$root/view/View.cpp"
+  printf '#include "view/View.h"\n#include "Common.h"\n#include <QMessageBox>\n' >"$root/app/cli/Main.cpp"
+  printf '#pragma once\n' >"$root/app/cli/Common.h"
+  printf '#include "app/cli/Main.h"\n#include <gtest/gtest.h>\n#include <QWidget>\n' >"$root/tests/net/Test.cpp"
+}
+
+clean_tree "$work/clean"
+if ! output="$(bash "$checker" "$work/clean" "$qt")"; then
+  echo "FAIL: a tree that keeps the order was refused:"
+  echo "$output"
+  failures=$((failures + 1))
+fi
+
+# file | planted line | why it is refused
+cases=(
+  "net/Bad.cpp|#include \"gesture/GestureTables.h\"|net/ may not use gesture/"
+  "net/Bad.h|#include \"training/GestureNetwork.h\"|net/ may not use training/"
+  "gesture/Bad.cpp|#include \"net/Perceptron.h\"|gesture/ may not use net/"
+  "gesture/Bad.cpp|#include <QString>|gesture/ may not use Qt"
+  "net/Bad.cpp|#  include <QtCore/QFile>|net/ may not use Qt, however the include is spelled"
+  "training/Bad.cpp|#include \"bus/Ivy.h\"|training/ may not use bus/"
+  "training/Bad.cpp|#include <gtest/gtest.h>|a library may not use the test framework"
+  "bus/Bad.cpp|#include <QWidget>|bus/ may not use Qt Widgets"
+  "bus/Bad.cpp|#include <QImage>|bus/ may not use Qt Gui"
+  "bus/Bad.cpp|#include \"net/Perceptron.h\"|bus/ may not use net/"
+  "view/Bad.cpp|#include \"app/MainFrame.h\"|view/ may not use app/"
+  "view/Bad.cpp|#include <QSqlDatabase>|view/ may not use a Qt module outside its list"
+  "app/Bad.cpp|#include \"tests/support/WaitFor.h\"|app/ may not use tests/"
+  "net/sub/Bad.cpp|#include \"../../gesture/Constants.h\"|a relative path that climbs into another folder"
+  "gesture/Bad.cpp|#include \"Nowhere.h\"|an include whose layer cannot be told"
+)
+for row in "${cases[@]}"; do
+  IFS='|' read -r file line why <<<"$row"
+  tree="$work/case"
+  rm -rf "$tree"
+  clean_tree "$tree"
+  mkdir -p "$(dirname "$tree/$file")"
+  printf '// planted\n%s\n' "$line" >"$tree/$file"
+  if output="$(bash "$checker" "$tree" "$qt")"; then
+    echo "FAIL: not refused: $why ($file: $line)"
+    failures=$((failures + 1))
+  elif [ "$(printf '%s\n' "$output" | wc -l)" -ne 1 ] || [[ "$output" != "$file:2: "* ]]; then
+    echo "FAIL: $why: expected one line naming $file:2, got:"
+    echo "$output"
+    failures=$((failures + 1))
+  fi
+done
+
+if [ "$failures" -ne 0 ]; then
+  echo "$failures of $((${#cases[@]} + 1)) fixture trees judged wrongly"
+  exit 1
+fi
+echo "all ${#cases[@]} planted edges refused; the clean tree passes"
