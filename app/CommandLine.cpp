@@ -13,8 +13,7 @@ bool IsHelp(std::string_view arg) { return arg == "-h" || arg == "--help"; }
 bool IsVersion(std::string_view arg) { return arg == "--version"; }
 
 // The option arg names, and where its value starts within arg (npos: no value in arg).
-const CCommandLineOption* Match(std::span<const CCommandLineOption> options, std::string_view arg,
-                                std::size_t& valueAt)
+const CCommandLineOption* Match(std::span<const CCommandLineOption> options, std::string_view arg, std::size_t& valueAt)
 {
     valueAt = std::string_view::npos;
     for (const CCommandLineOption& option : options) {

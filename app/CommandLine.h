@@ -26,10 +26,10 @@ inline constexpr int kExitUsage = 2;
 
 // One option. Exactly one of value and flag is set.
 struct CCommandLineOption {
-    const char* name = "";         // "--out", "-b"
-    std::string* value = nullptr;  // set to the option's value
-    bool* flag = nullptr;          // set to true when the flag is given
-    bool emptyValueAllowed = false; // "-b ''": an empty value stands for "not given"
+    const char* name = "";              // "--out", "-b"
+    std::string* value = nullptr;       // set to the option's value
+    bool* flag = nullptr;               // set to true when the flag is given
+    bool emptyValueAllowed = false;     // "-b ''": an empty value stands for "not given"
     const char* missingValue = nullptr; // the complaint when the value is missing; default
                                         // "--name needs a value", "option -b needs a value"
 };

@@ -48,9 +48,9 @@ void CTarloApp::ExitInstance()
 }
 
 const char* const kTarloHelp = "usage: tarlo [-b BUS]\n"
-                                "  -b BUS     the Ivy bus to join, \"domain[,domain...]:port\"; without it, the\n"
-                                "             IVYBUS environment variable, else 127.255.255.255:2010\n"
-                                "  --version  the version\n";
+                               "  -b BUS     the Ivy bus to join, \"domain[,domain...]:port\"; without it, the\n"
+                               "             IVYBUS environment variable, else 127.255.255.255:2010\n"
+                               "  --version  the version\n";
 
 // The only option is -b BUS; any argument that is not an option can only be a mistake, as the
 // program opens no documents.

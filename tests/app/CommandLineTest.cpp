@@ -28,7 +28,10 @@ CParsed Parse(const std::vector<std::string>& args, std::size_t maxArguments = 1
         {.name = "-b", .value = &parsed.bus, .emptyValueAllowed = true},
         {.name = "-n", .value = &parsed.out, .missingValue = "option -n needs a name"},
     };
-    const CCommandLine spec{.program = "tool sub", .help = "usage\n", .options = options, .arguments = &parsed.files,
+    const CCommandLine spec{.program = "tool sub",
+                            .help = "usage\n",
+                            .options = options,
+                            .arguments = &parsed.files,
                             .maxArguments = maxArguments};
     parsed.result = ParseCommandLine(spec, args, &parsed.error);
     return parsed;

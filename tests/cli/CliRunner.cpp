@@ -113,7 +113,8 @@ CCliResult Run(const fs::path& workdir, const std::vector<std::string>& args, co
     int slave = -1;
     if (onTerminal) {
         master = ::posix_openpt(O_RDWR | O_NOCTTY);
-        const char* name = master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ? nullptr : ::ptsname(master);
+        const char* name =
+            master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0 ? nullptr : ::ptsname(master);
         slave = name != nullptr ? ::open(name, O_RDWR | O_NOCTTY) : -1;
         if (slave < 0)
             throw std::runtime_error("no pseudo-terminal");
@@ -135,7 +136,8 @@ CCliResult Run(const fs::path& workdir, const std::vector<std::string>& args, co
     int status = 0;
     bool exited = false;
     while (!exited) {
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             ::kill(pid, SIGKILL);
             result.killed = true;
@@ -143,7 +145,8 @@ CCliResult Run(const fs::path& workdir, const std::vector<std::string>& args, co
         }
         pollfd watched[2] = {{exitFd, POLLIN, 0}, {master, POLLIN, 0}};
         // Without a pidfd (an old kernel), look again every 10 ms.
-        const int timeout = exitFd >= 0 ? static_cast<int>(left.count()) : std::min<int>(10, static_cast<int>(left.count()));
+        const int timeout =
+            exitFd >= 0 ? static_cast<int>(left.count()) : std::min<int>(10, static_cast<int>(left.count()));
         if (::poll(watched, 2, timeout) < 0 && errno != EINTR)
             throw std::runtime_error("poll failed");
         if (master >= 0 && (watched[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) {

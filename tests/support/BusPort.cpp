@@ -26,14 +26,8 @@ int FreeUdpPort()
     return ntohs(address.sin_port);
 }
 
-std::string BusFor(int port)
-{
-    return "127.255.255.255:" + std::to_string(port);
-}
+std::string BusFor(int port) { return "127.255.255.255:" + std::to_string(port); }
 
-std::string FreeBusAddress()
-{
-    return BusFor(FreeUdpPort());
-}
+std::string FreeBusAddress() { return BusFor(FreeUdpPort()); }
 
 } // namespace tarlo::test
