@@ -191,77 +191,101 @@ bool NoUnnamedFiles(int code)
     return code == EOPNOTSUPP || code == EISDIR || code == EINVAL || code == ENOTSUP;
 }
 
+// Runs make(temporary name) under fresh temporary names of name while the one tried is taken.
+// make returns a result >= 0, or -1 with errno set. On failure tempName is empty, errno kept.
+template <class Make>
+int UnderTemporaryName(const std::string& name, std::string& tempName, Make make)
+{
+    int result = -1;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        tempName = TemporaryName(name);
+        result = make(tempName.c_str());
+        if (result >= 0 || errno != EEXIST)
+            break;
+    }
+    if (result < 0) {
+        const int code = errno;
+        tempName.clear();
+        errno = code;
+    }
+    return result;
+}
+
 // Gives the unnamed file fd a temporary name in directory; false with errno set and tempName empty.
 bool NameUnnamedFile(int fd, int directory, const std::string& name, std::string& tempName)
 {
     const std::string byDescriptor = "/proc/self/fd/" + std::to_string(fd);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName = TemporaryName(name);
-        int linked = ::linkat(AT_FDCWD, byDescriptor.c_str(), directory, tempName.c_str(), AT_SYMLINK_FOLLOW);
-        if (linked != 0 && errno == ENOENT) // no /proc: linking the descriptor itself needs privilege
-            linked = ::linkat(fd, "", directory, tempName.c_str(), AT_EMPTY_PATH);
-        if (linked == 0)
-            return true;
-        if (errno != EEXIST)
-            break;
-    }
-    const int code = errno;
-    tempName.clear();
-    errno = code;
-    return false;
+    return UnderTemporaryName(name, tempName, [&](const char* temporary) {
+               const int linked = ::linkat(AT_FDCWD, byDescriptor.c_str(), directory, temporary, AT_SYMLINK_FOLLOW);
+               if (linked != 0 && errno == ENOENT) // no /proc: linking the descriptor itself needs privilege
+                   return ::linkat(fd, "", directory, temporary, AT_EMPTY_PATH);
+               return linked;
+           }) == 0;
 }
 
 // Creates a new file under a temporary name in directory; -1 with errno set and tempName empty.
 int CreateNamedFile(int directory, const std::string& name, std::string& tempName)
 {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        tempName = TemporaryName(name);
-        const int fd =
-            ::openat(directory, tempName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-        if (fd >= 0)
-            return fd;
-        if (errno != EEXIST)
-            break;
+    return UnderTemporaryName(name, tempName, [&](const char* temporary) {
+        return ::openat(directory, temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    });
+}
+
+// The file a replacement is about: its directory, open, its name there, and what it is now.
+struct CTarget {
+    CFileDescriptor directory;
+    std::string name;
+    bool exists = false;
+    struct stat old {};
+};
+
+// Follows the links from path and checks that what it leads to may be replaced.
+bool FindTarget(const char* path, CTarget& target, CReport& report)
+{
+    std::string resolved = path;
+    if (resolved.empty())
+        return report.System(ENOENT);
+    if (!ResolveLinks(resolved))
+        return report.System(errno);
+    auto [directoryPath, name] = SplitPath(resolved);
+    if (name.empty() || name == "." || name == "..") { // "dir/", "dir/.": a directory by its name
+        struct stat info {};
+        if (::stat(resolved.c_str(), &info) != 0)
+            return report.System(errno);
+        return report.NotRegular(info.st_mode);
     }
-    const int code = errno;
-    tempName.clear();
-    errno = code;
-    return -1;
+
+    target.directory.Reset(::open(directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (target.directory.Get() < 0)
+        return report.System(errno);
+    target.name = std::move(name);
+    const int directory = target.directory.Get();
+    target.exists = ::fstatat(directory, target.name.c_str(), &target.old, AT_SYMLINK_NOFOLLOW) == 0;
+    if (!target.exists && errno != ENOENT)
+        return report.System(errno);
+    if (target.exists) {
+        if (!S_ISREG(target.old.st_mode))
+            return report.NotRegular(target.old.st_mode);
+        // The mode bits, not access(): root may write anything, yet a file made read-only by its
+        // owner is not for a program to overwrite.
+        if ((target.old.st_mode & S_IWUSR) == 0)
+            return report.NotWritable(target.old.st_mode);
+        if (::faccessat(directory, target.name.c_str(), W_OK, AT_EACCESS) != 0)
+            return report.System(errno);
+    }
+    return true;
 }
 
 bool Replace(const char* path, std::string_view contents, CReport& report)
 {
     const std::lock_guard<std::mutex> lock(g_replacing);
-    std::string target = path;
-    if (target.empty())
-        return report.System(ENOENT);
-    if (!ResolveLinks(target))
-        return report.System(errno);
-    const auto [directoryPath, name] = SplitPath(target);
-    if (name.empty() || name == "." || name == "..") { // "dir/", "dir/.": a directory by its name
-        struct stat info {};
-        if (::stat(target.c_str(), &info) != 0)
-            return report.System(errno);
-        return report.NotRegular(info.st_mode);
-    }
-
-    const CFileDescriptor directory(::open(directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-    if (directory.Get() < 0)
-        return report.System(errno);
-    struct stat old {};
-    const bool exists = ::fstatat(directory.Get(), name.c_str(), &old, AT_SYMLINK_NOFOLLOW) == 0;
-    if (!exists && errno != ENOENT)
-        return report.System(errno);
-    if (exists) {
-        if (!S_ISREG(old.st_mode))
-            return report.NotRegular(old.st_mode);
-        // The mode bits, not access(): root may write anything, yet a file made read-only by its
-        // owner is not for a program to overwrite.
-        if ((old.st_mode & S_IWUSR) == 0)
-            return report.NotWritable(old.st_mode);
-        if (::faccessat(directory.Get(), name.c_str(), W_OK, AT_EACCESS) != 0)
-            return report.System(errno);
-    }
+    CTarget target;
+    if (!FindTarget(path, target, report))
+        return false;
+    const CFileDescriptor& directory = target.directory;
+    const std::string& name = target.name;
+    const bool exists = target.exists;
+    const struct stat& old = target.old;
     RemoveStaleTemporaries(directory.Get(), name);
 
     std::string tempName; // set while the new file has a name of its own
@@ -312,6 +336,23 @@ bool ReplaceFileContents(const char* path, std::string_view contents, std::strin
     CReport report;
     if (Replace(path, contents, report))
         return true;
+    if (error != nullptr)
+        *error = report.reason;
+    if (failure != nullptr)
+        *failure = report.failure;
+    return false;
+}
+
+bool CanReplaceFile(const char* path, std::string* error, CFileFailure* failure)
+{
+    CReport report;
+    CTarget target;
+    if (FindTarget(path, target, report)) {
+        // The new file is made in the directory: this process must be able to write there.
+        if (::faccessat(target.directory.Get(), ".", W_OK | X_OK, AT_EACCESS) == 0)
+            return true;
+        report.System(errno);
+    }
     if (error != nullptr)
         *error = report.reason;
     if (failure != nullptr)

@@ -57,6 +57,13 @@ struct CFileFailure {
 bool ReplaceFileContents(const char* path, std::string_view contents, std::string* error = nullptr,
                          CFileFailure* failure = nullptr);
 
+// Whether ReplaceFileContents(path, ...) would get as far as writing: the same checks of the
+// links, of the file's kind and mode, of this process's permission on the file and its
+// directory, with the same reasons, and nothing changed. For a caller replacing two files that
+// must not be left one new and one old by a refusal. True promises nothing about the write itself
+// (the disk may fill up).
+bool CanReplaceFile(const char* path, std::string* error = nullptr, CFileFailure* failure = nullptr);
+
 // For tests: false makes replacements write under a temporary name, as on a file system without
 // O_TMPFILE; true (the default) tries O_TMPFILE first.
 void UseUnnamedTemporaryFiles(bool enabled);

@@ -1,11 +1,13 @@
 #include "view/StrokeStore.h"
 
+#include <algorithm>
 #include <cassert>
 
 namespace tarlo {
 
-CStrokeStore::CStrokeStore()
-    : m_slots(kStrokeCapacity),
+CStrokeStore::CStrokeStore(std::uint64_t orderLimit)
+    : m_orderLimit(std::min(orderLimit, kOrderLimit)),
+      m_slots(kStrokeCapacity),
       m_order(kStrokeCapacity),
       m_next(kStrokeCapacity),
       m_previous(kStrokeCapacity),
@@ -32,7 +34,7 @@ void CStrokeStore::Add(CPoint point)
         StartMerging();
     assert(m_count == kStrokeCapacity); // once full, every point costs one merge
     MergeShortest();
-    if (m_nextOrder == kOrderLimit)
+    if (m_nextOrder >= m_orderLimit)
         Relabel();
     const std::uint16_t slot = m_free;
     m_slots[slot] = point;
@@ -104,7 +106,7 @@ std::uint64_t CStrokeStore::KeyFrom(std::uint16_t slot) const
     return next == kNone ? segment::kGone : segment::Key(m_slots[slot], m_slots[next], m_order[slot] << kSlotBits | slot);
 }
 
-// Orders only need to grow along the stroke; after 2^34 points they start again from 0.
+// Orders only need to grow along the stroke; after m_orderLimit points they start again from 0.
 void CStrokeStore::Relabel()
 {
     m_nextOrder = 0;

@@ -17,7 +17,10 @@ inline constexpr std::int32_t kStrokeCapacity = 1000;
 
 class CStrokeStore {
 public:
-    CStrokeStore();
+    CStrokeStore() : CStrokeStore(kOrderLimit) {}
+    // For tests: orders start again from 0 after orderLimit points rather than 2^34, so that a
+    // test can reach the restart.
+    explicit CStrokeStore(std::uint64_t orderLimit);
 
     // Forgets the stroke: no points.
     void Clear();
@@ -53,6 +56,7 @@ private:
     std::uint16_t m_last = 0; // slot of the newest point
     std::uint16_t m_free = 0; // slot freed by the last merge
     std::uint64_t m_nextOrder = 0;
+    std::uint64_t m_orderLimit;
     std::vector<CPoint> m_slots;
     std::vector<std::uint64_t> m_order; // grows along the stroke, below kOrderLimit
     std::vector<std::uint16_t> m_next;

@@ -4,6 +4,7 @@
 #include "CliCommands.h"
 #include "CliCommon.h"
 
+#include "net/FileReplace.h"
 #include "training/GestureNetwork.h"
 #include "training/TrainingDefaults.h"
 
@@ -80,41 +81,13 @@ private:
     std::vector<CCurveColumn> m_columns;
 };
 
-// Writes the curve as "column,height" lines into a temporary file beside path; the caller renames
-// it into place only once the weights are saved, so a failed run replaces nothing.
-bool WriteCurveBeside(const std::string& path, const std::vector<CCurveColumn>& columns, std::string& tempPath,
-                      std::string& error)
+// The curve as "column,height" lines.
+std::string CurveText(const std::vector<CCurveColumn>& columns)
 {
-    std::vector<char> name(path.begin(), path.end());
-    const char suffix[] = ".tmp-XXXXXX";
-    name.insert(name.end(), suffix, suffix + sizeof suffix); // with the terminating zero
-    const int fd = ::mkstemp(name.data());
-    if (fd < 0) {
-        error = "cannot write the curve to " + path + ": " + std::strerror(errno);
-        return false;
-    }
-    tempPath = name.data();
-    // mkstemp makes the file private; the curve is an ordinary file of the user's.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
-    std::FILE* out = ::fdopen(fd, "w");
-    if (out == nullptr) {
-        error = "cannot write the curve to " + path + ": " + std::strerror(errno);
-        ::close(fd);
-        std::remove(tempPath.c_str());
-        return false;
-    }
+    std::string text;
     for (const CCurveColumn& column : columns)
-        std::fprintf(out, "%d,%d\n", column.column, column.height);
-    const bool written = std::fflush(out) == 0 && !std::ferror(out) && ::fsync(fd) == 0;
-    const int writeErrno = errno;
-    if (std::fclose(out) != 0 || !written) {
-        error = "cannot write the curve to " + path + ": " + std::strerror(written ? errno : writeErrno);
-        std::remove(tempPath.c_str());
-        return false;
-    }
-    return true;
+        text.append(std::to_string(column.column)).append(1, ',').append(std::to_string(column.height)).append(1, '\n');
+    return text;
 }
 
 // Reports a bad number for option `name` (text as given) against [min, max].
@@ -155,13 +128,15 @@ int RunTrain(int argc, char** argv)
     if (parse != NumberParse::Ok)
         return BadNumber("--width", widthText, parse, INT32_MIN, INT32_MAX);
 
-    // The curve is renamed into place only after the weights are saved; a directory in its
-    // place would fail that rename once test.dat had been replaced, so it is refused first.
-    struct stat curveInfo {};
-    if (!curvePath.empty() && ::lstat(curvePath.c_str(), &curveInfo) == 0 && S_ISDIR(curveInfo.st_mode))
-        return Fail(kCommand, kExitFailure, "cannot write the curve to " + curvePath + ": " + std::strerror(EISDIR));
+    // The curve is saved only after the weights; whatever would refuse it (a missing directory,
+    // a directory or a device in its place, a read-only file) is found first, so that such a
+    // run replaces nothing.
+    std::string error;
+    if (!curvePath.empty() && !CanReplaceFile(curvePath.c_str(), &error))
+        return Fail(kCommand, kExitFailure, "cannot write the curve to " + curvePath + ": " + error);
 
     // One file cannot hold both: the curve would silently replace the weights just saved.
+    struct stat curveInfo {};
     struct stat outInfo {};
     if (!curvePath.empty() && (curvePath == outPath || (::stat(curvePath.c_str(), &curveInfo) == 0 &&
                                                         ::stat(outPath.c_str(), &outInfo) == 0 &&
@@ -171,25 +146,14 @@ int RunTrain(int argc, char** argv)
 
     CGestureNetwork network;
     CCurveRecorder recorder(static_cast<int>(width), ::isatty(STDERR_FILENO) == 1);
-    std::string error;
     if (!network.Train(recorder, static_cast<std::uint32_t>(iterations), kLearningRate, kMomentum, &error))
         return Fail(kCommand, kExitFailure, error);
 
-    std::string curveTemp;
-    if (!curvePath.empty() && !WriteCurveBeside(curvePath, recorder.Columns(), curveTemp, error))
-        return Fail(kCommand, kExitFailure, error);
-    if (!network.Save(outPath.c_str(), &error)) {
-        if (!curveTemp.empty())
-            std::remove(curveTemp.c_str());
+    if (!network.Save(outPath.c_str(), &error))
         return Fail(kCommand, kExitFailure, error); // it names the file and says why
-    }
-    if (!curveTemp.empty() && std::rename(curveTemp.c_str(), curvePath.c_str()) != 0) {
-        const int renameErrno = errno;
-        std::remove(curveTemp.c_str());
+    if (!curvePath.empty() && !ReplaceFileContents(curvePath.c_str(), CurveText(recorder.Columns()), &error))
         return Fail(kCommand, kExitFailure,
-                    "weights saved to " + outPath + ", but cannot write the curve to " + curvePath + ": " +
-                        std::strerror(renameErrno));
-    }
+                    "weights saved to " + outPath + ", but cannot write the curve to " + curvePath + ": " + error);
 
     std::printf("template error after %lld iterations: %.9g\n", static_cast<long long>(iterations),
                 static_cast<double>(network.TemplateError()));

@@ -136,9 +136,13 @@ TEST(CliTrain, AFailedRunReplacesNothing)
          "tarlo-cli train: cannot save weights to {dir}/ro.dat: a read-only file (mode 0444)\n"},
         {"curve into a missing directory", {"--iterations", "10", "--curve", "missing/c.csv"}, 1,
          "cannot write the curve to {dir}/missing/c.csv"},
-        // The curve goes into place after the weights: a directory there is refused before.
+        // The curve goes into place after the weights: what would refuse it is refused before.
         {"curve over a directory", {"--iterations", "10", "--curve", "adir"}, 1,
-         "tarlo-cli train: cannot write the curve to {dir}/adir: Is a directory\n"},
+         "tarlo-cli train: cannot write the curve to {dir}/adir: a directory, not a regular file\n"},
+        {"curve onto a device node", {"--iterations", "10", "--curve", "null"}, 1,
+         "tarlo-cli train: cannot write the curve to {dir}/null: a device, not a regular file\n"},
+        {"curve onto a read-only file", {"--iterations", "10", "--curve", "ro.dat"}, 1,
+         "tarlo-cli train: cannot write the curve to {dir}/ro.dat: a read-only file (mode 0444)\n"},
         {"curve and weights in one file", {"--iterations", "10", "--curve", "test.dat"}, 2,
          "--curve and --out name the same file, {dir}/test.dat"},
         {"the same file by another name", {"--iterations", "10", "--out", "./test.dat", "--curve", "test.dat"}, 2,

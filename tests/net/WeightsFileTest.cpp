@@ -332,6 +332,9 @@ TEST_F(WeightsFile, SavingOntoAnythingButARegularFileReplacesNothing)
             before.push_back(entry.path().filename().string());
         std::sort(before.begin(), before.end());
 
+        std::string checked;
+        EXPECT_FALSE(CanReplaceFile("test.dat", &checked)) << "the check refuses it as the save does";
+        EXPECT_EQ("cannot save weights to test.dat: " + checked, row.message);
         std::string error;
         CWeightsFileFailure failure;
         EXPECT_FALSE(NetworkWithWeights(11).Save("test.dat", &error, &failure));
@@ -355,6 +358,7 @@ TEST_F(WeightsFile, SavesGoThroughLinksAndKeepModeAndOwner)
         return bytes;
     }();
     const std::string longName(250, 'w');
+    const std::string longestName(255, 'z');
     const struct {
         const char* why;
         std::string name; // what Save is given
@@ -415,6 +419,8 @@ TEST_F(WeightsFile, SavesGoThroughLinksAndKeepModeAndOwner)
          {"other.dat", "test.dat"}},
         {"a 250-byte name", longName, [] {}, [] {}, {longName}},
         {"a 250-byte name that exists", longName, [&] { WriteBytes(longName, {1}); }, [] {}, {longName}},
+        {"a 255-byte name, the longest there is", longestName, [&] { WriteBytes(longestName, {1}); }, [] {},
+         {longestName}},
         {"root keeps the owner and group of someone else's 0640 file", "test.dat",
          [] {
              WriteBytes("test.dat", {1});
@@ -443,6 +449,7 @@ TEST_F(WeightsFile, SavesGoThroughLinksAndKeepModeAndOwner)
                 fs::remove_all(entry.path());
             row.make();
             std::string error;
+            EXPECT_TRUE(CanReplaceFile(row.name.c_str(), &error)) << error;
             EXPECT_TRUE(NetworkWithWeights(12).Save(row.name.c_str(), &error)) << error;
             EXPECT_EQ(ReadBytes(fs::canonical(row.name)), weights);
             row.check();

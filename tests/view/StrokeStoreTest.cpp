@@ -120,6 +120,22 @@ TEST(StrokeStore, LongStrokesMatchRescanningEverySegment)
     }
 }
 
+TEST(StrokeStore, OrdersStartingAgainChangeNothing)
+{
+    // Each segment's key carries an order that grows along the stroke; after 2^34 points the
+    // orders are given again from 0. Here that happens every 1500 points.
+    const CPointArray stroke = RandomStroke(8000, 21);
+    CStrokeStore store(1500);
+    CRescanningStore reference;
+    for (std::size_t i = 0; i < stroke.size(); ++i) {
+        store.Add(stroke[i]);
+        reference.Add(stroke[i]);
+        if (i % 499 == 0 || i + 1 == stroke.size()) {
+            ASSERT_EQ(Describe(Stored(store)), Describe(reference.points)) << "after point " << i;
+        }
+    }
+}
+
 TEST(StrokeStore, AReusedStoreStartsEachStrokeAfresh)
 {
     // The view and tarlo-cli keep one store for every stroke: a long stroke, a short one, and a
