@@ -10,6 +10,7 @@
 
 #include "app/Icons.h"
 
+#include <QMessageBox>
 #include <QStringList>
 
 #include <cstdio>
@@ -76,12 +77,17 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options
     case ECommandLine::Refused:
         return false;
     }
-    options->bus = ResolveBusAddress(bus.c_str(), kIvyDefaultBus);
-    // A bus whose port cannot be read would leave the program alone and silent on no bus at all.
-    if (const tarlo::BusAddress parsed = ParseBusAddress(options->bus); !parsed.ok) {
-        *error = "cannot join the bus: " + parsed.error;
+    options->bus = ResolveBusAddress(bus.c_str(), kIvyDefaultBus, &options->busFromEnvironment);
+    // A bus whose port or domains cannot be read would leave the program alone and silent on no
+    // bus at all. As the other Ivy programs do, a malformed domain among good ones is skipped.
+    const std::string named = NameBus(options->bus, options->busFromEnvironment);
+    const tarlo::BusAddress parsed = ParseBusAddress(options->bus);
+    if (!parsed.ok) {
+        *error = "cannot join the bus " + named + ": " + parsed.error;
         return false;
     }
+    for (const std::string& skipped : parsed.skipped)
+        options->busWarnings.push_back("bad domain '" + skipped + "' in bus " + named + ", skipped");
     return true;
 }
 
@@ -94,9 +100,8 @@ bool CTarloApp::InitInstance()
         return false;
     }
     m_busAddress = options.bus;
-    // As the other Ivy programs do, a malformed domain is reported and the rest of the bus joined.
-    for (const std::string& skipped : ParseBusAddress(m_busAddress).skipped)
-        std::fprintf(stderr, "tarlo: bad domain '%s' in bus '%s', skipped\n", skipped.c_str(), m_busAddress.c_str());
+    for (const std::string& warning : options.busWarnings)
+        std::fprintf(stderr, "tarlo: %s\n", warning.c_str());
     m_pDocument = std::make_unique<CTarloDoc>();
     m_pDocument->OnNewDocument();
     m_pMainFrame = std::make_unique<CMainFrame>(m_busAddress.c_str());
@@ -111,7 +116,28 @@ bool CTarloApp::InitInstance()
     const QSize frame = m_pMainFrame->frameGeometry().size() - m_pMainFrame->geometry().size();
     if (frame.width() > 0 || frame.height() > 0)
         m_pMainFrame->resize(kFrameWidth - frame.width(), kFrameHeight - frame.height());
+    ReportBusState();
     return true;
+}
+
+void CTarloApp::ReportBusState()
+{
+    CTarloView* view = m_pMainFrame->View();
+    view->SetBusProblemHandler([](const std::string& problem) { std::fprintf(stderr, "tarlo: %s\n", problem.c_str()); });
+    const std::string& reason = view->Agent().JoinError();
+    if (reason.empty())
+        return;
+    // Off the bus, the window still recognises and draws; it only announces nothing. So the
+    // word is said, once, in a box that does not hold up the window.
+    std::fprintf(stderr, "tarlo: cannot join the bus '%s': %s\n", m_busAddress.c_str(), reason.c_str());
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tarlo"),
+                                QStringLiteral("Impossible de rejoindre le bus %1 : %2")
+                                    .arg(QString::fromStdString(m_busAddress), QString::fromStdString(reason)),
+                                QMessageBox::Ok, m_pMainFrame.get());
+    box->setObjectName(QStringLiteral("busJoinFailure"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 void CTarloApp::OnCommand(int commandId)

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tarlo {
 
@@ -18,6 +19,8 @@ class CTarloDoc;
 // CTarloApp::ParseCommandLine's table.
 struct CTarloOptions {
     std::string bus; // the bus to join, resolved: -b, else IVYBUS, else 127.255.255.255:2010
+    bool busFromEnvironment = false;     // it came from IVYBUS
+    std::vector<std::string> busWarnings;  // its malformed domains, which are skipped
 };
 
 // The help of `tarlo --help`.
@@ -40,7 +43,8 @@ public:
 
     // The options of the command line args (program name first): "-b BUS" or "-bBUS", else
     // IVYBUS, else 127.255.255.255:2010. False, with the reason in *error, for any other argument
-    // and for a bus whose port cannot be read. (-h, --help and --version are answered by main.)
+    // and for a bus whose port or domains cannot be read. (-h, --help and --version are answered
+    // by main.)
     static bool ParseCommandLine(const QStringList& args, CTarloOptions* options, std::string* error);
 
     void OnAppAbout();
@@ -56,6 +60,8 @@ public:
 
 private:
     void OnCommand(int commandId);
+    // Problems of the bus go to stderr; a failed join also to a box that does not block.
+    void ReportBusState();
 
     std::string m_busAddress;
     std::unique_ptr<CTarloDoc> m_pDocument;

@@ -20,6 +20,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 namespace tarlo {
@@ -52,6 +53,12 @@ public:
     // the view's commands change them.
     const CGestureNetwork& Network() const { return *m_pNetwork; }
     const CBusAgent& Agent() const { return *m_pAgent; }
+    // Where the agent's bus problems go (see CBusAgent::SetProblemHandler); the view has no
+    // place to show them.
+    void SetBusProblemHandler(std::function<void(const std::string& problem)> handler)
+    {
+        m_pAgent->SetProblemHandler(std::move(handler));
+    }
 
 signals:
     // A peer asked the program to leave the bus; emitted from the event loop, after the agent
