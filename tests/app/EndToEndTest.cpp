@@ -20,11 +20,15 @@ using namespace tarlo::test;
 // A started process that is ended when the test ends, whatever happened.
 struct CChild {
     std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+    // Asked to end first (an X server then removes its lock and socket), killed if it will not.
     ~CChild()
     {
         if (process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(5000);
+            process->terminate();
+            if (!process->waitForFinished(5000)) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
         }
     }
 };
@@ -52,27 +56,23 @@ protected:
         m_environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + suppressions.fileName());
     }
 
-    // Xvfb on the first free display from :90; a lock taken by another run in between makes
-    // that server exit at once, and the next number is tried.
+    // Xvfb on a display it chooses itself: it writes the number on its stdout once it accepts
+    // connections (-displayfd), and takes over a display whose lock a killed server left.
     bool StartDisplay()
     {
-        for (int n = 90; n < 190; ++n) {
-            if (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)) ||
-                QFile::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
-                continue;
-            m_server.process->start(m_xvfb, {QStringLiteral(":%1").arg(n), QStringLiteral("-screen"), QStringLiteral("0"),
-                                              QStringLiteral("640x560x24"), QStringLiteral("-nolisten"), QStringLiteral("tcp")});
-            if (!m_server.process->waitForStarted(5000))
-                return false;
-            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(n);
-            WaitFor([&] { return QFile::exists(socket) || m_server.process->state() == QProcess::NotRunning; }, 10000);
-            if (m_server.process->state() == QProcess::Running && QFile::exists(socket)) {
-                m_display = QStringLiteral(":%1").arg(n);
-                return true;
-            }
-            m_server.process->waitForFinished(1000);
-        }
-        return false;
+        m_server.process->start(m_xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                          QStringLiteral("0"), QStringLiteral("640x560x24"), QStringLiteral("-nolisten"),
+                                          QStringLiteral("tcp")});
+        if (!m_server.process->waitForStarted(5000))
+            return false;
+        WaitFor([&] { return m_server.process->canReadLine() || m_server.process->state() == QProcess::NotRunning; },
+                10000);
+        bool number = false;
+        const int display = QString::fromLatin1(m_server.process->readLine()).trimmed().toInt(&number);
+        if (!number || m_server.process->state() != QProcess::Running)
+            return false;
+        m_display = QStringLiteral(":%1").arg(display);
+        return true;
     }
 
     // Runs xdotool with args to its end; its standard output.
