@@ -25,6 +25,7 @@ using namespace tarlo::test;
 // Asked to end first, so that an X server removes its lock file and socket, killed if it does not.
 struct CChild {
     std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+    // Asked to end first (an X server then removes its lock and socket), killed if it will not.
     ~CChild()
     {
         if (process->state() != QProcess::NotRunning) {
