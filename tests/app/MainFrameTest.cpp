@@ -8,6 +8,7 @@
 #include "../view/ViewTestSupport.h"
 
 #include "tests/support/EnvironmentVariable.h"
+#include "tests/support/HeldUdpPort.h"
 
 #include <QAction>
 #include <QLabel>
@@ -31,9 +32,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
-
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace tarlo {
@@ -413,13 +411,9 @@ TEST(BusJoinFailureTest, AFailedJoinIsSaidAndTheWindowRecognisesOn)
 {
     CWorkingDirectory dir;
     const CEnvironmentVariable config("XDG_CONFIG_HOME", dir.File("config").toUtf8().constData());
-    const int held = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(held, reinterpret_cast<sockaddr*>(&address), &length);
-    const std::string port = std::to_string(ntohs(address.sin_port));
+    const CHeldUdpPort held;
+    ASSERT_NE(held.Port(), 0);
+    const std::string port = std::to_string(held.Port());
     const std::string bus = "127:" + port;
     const CEnvironmentVariable ivybus("IVYBUS", bus.c_str());
 
@@ -452,7 +446,6 @@ TEST(BusJoinFailureTest, AFailedJoinIsSaidAndTheWindowRecognisesOn)
     EXPECT_EQ(named.size(), 1) << "strokes are still named";
     EXPECT_FALSE(frame->View()->Agent().m_ivy->IsRunning()) << "and announced to nobody";
     App()->ExitInstance();
-    ::close(held);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "bus/Ivy.h"
 
 #include "BusTestSupport.h"
+#include "tests/support/HeldUdpPort.h"
 
 #include <gtest/gtest.h>
 
@@ -195,17 +196,11 @@ TEST_F(AgentsTest, StartReportsABadBusAndAPortInUseElsewhere)
     EXPECT_FALSE(bad.IsRunning());
     EXPECT_NE(bad.GetError().find("notaport"), std::string::npos) << bad.GetError();
 
-    // A socket that holds the port without the reuse options keeps every agent out.
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(m_port));
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const test::CHeldUdpPort held;
     Ivy blocked("Blocked", nullptr, nullptr, false);
-    blocked.start(test::BusFor(m_port).c_str());
-    ::close(fd);
+    blocked.start(test::BusFor(held.Port()).c_str());
     EXPECT_FALSE(blocked.IsRunning());
-    EXPECT_NE(blocked.GetError().find(std::to_string(m_port)), std::string::npos) << blocked.GetError();
+    EXPECT_NE(blocked.GetError().find(std::to_string(held.Port())), std::string::npos) << blocked.GetError();
     EXPECT_EQ(blocked.SendMsg("nobody"), 0);
 }
 
