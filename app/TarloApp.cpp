@@ -3,6 +3,7 @@
 #include "app/AboutDlg.h"
 #include "app/CommandIds.h"
 #include "app/CommandLine.h"
+#include "app/HomeDirectory.h"
 #include "app/MainFrame.h"
 #include "app/TarloDoc.h"
 #include "app/Version.h"
@@ -47,9 +48,12 @@ void CTarloApp::ExitInstance()
     m_pDocument.reset();
 }
 
-const char* const kTarloHelp = "usage: tarlo [-b BUS]\n"
+const char* const kTarloHelp = "usage: tarlo [-b BUS] [--home]\n"
                                "  -b BUS     the Ivy bus to join, \"domain[,domain...]:port\"; without it, the\n"
                                "             IVYBUS environment variable, else 127.255.255.255:2010\n"
+                               "  --home     work in $TARLO_HOME, else $XDG_DATA_HOME/tarlo, else\n"
+                               "             ~/.local/share/tarlo (created if needed, with a first\n"
+                               "             network trained into its test.dat), not the current directory\n"
                                "  --version  the version\n";
 
 // The only option is -b BUS; any argument that is not an option can only be a mistake, as the
@@ -57,11 +61,13 @@ const char* const kTarloHelp = "usage: tarlo [-b BUS]\n"
 bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options, std::string* error)
 {
     std::string bus;
+    bool home = false;
     const CCommandLineOption table[] = {
         {.name = "-b",
          .value = &bus,
          .emptyValueAllowed = true,
          .missingValue = "option -b needs a bus address, for example -b 127.255.255.255:2010"},
+        {.name = "--home", .flag = &home},
     };
     const CCommandLine spec{.program = "tarlo", .help = kTarloHelp, .options = table};
     std::vector<std::string> rest;
@@ -77,6 +83,7 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options
     case ECommandLine::Refused:
         return false;
     }
+    options->home = home;
     options->bus = ResolveBusAddress(bus.c_str(), kIvyDefaultBus, &options->busFromEnvironment);
     // A bus whose port or domains cannot be read would leave the program alone and silent on no
     // bus at all. As the other Ivy programs do, a malformed domain among good ones is skipped.
@@ -96,7 +103,14 @@ bool CTarloApp::InitInstance()
     std::string error;
     CTarloOptions options;
     if (!ParseCommandLine(arguments(), &options, &error)) {
-        std::fprintf(stderr, "tarlo: %s\nusage: tarlo [-b BUS]\n", error.c_str());
+        std::fprintf(stderr, "tarlo: %s\nusage: tarlo [-b BUS] [--home]\n", error.c_str());
+        m_failureStatus = kExitUsage;
+        return false;
+    }
+    // Before the view exists: it loads test.dat from the working directory.
+    if (options.home && !EnterHomeDirectory(HomeDirectory(), &error)) {
+        std::fprintf(stderr, "tarlo: %s\n", error.c_str());
+        m_failureStatus = 1;
         return false;
     }
     m_busAddress = options.bus;
@@ -107,15 +121,8 @@ bool CTarloApp::InitInstance()
     m_pMainFrame = std::make_unique<CMainFrame>(m_busAddress.c_str());
     m_pMainFrame->SetAppCommandHandler([this](int id) { OnCommand(id); });
 
-    m_pMainFrame->move(kFrameX, kFrameY);
-    m_pMainFrame->resize(kFrameWidth, kFrameHeight);
     m_pMainFrame->setWindowTitle(QStringLiteral("Reconnaisseur de Geste"));
-    m_pMainFrame->show();
-    // Qt sizes the client area; once the window manager has given the frame, take it out so
-    // the whole window is 250 x 400. Without a window manager there is no frame.
-    const QSize frame = m_pMainFrame->frameGeometry().size() - m_pMainFrame->geometry().size();
-    if (frame.width() > 0 || frame.height() > 0)
-        m_pMainFrame->resize(kFrameWidth - frame.width(), kFrameHeight - frame.height());
+    m_pMainFrame->ShowWithFrame(QRect(kFrameX, kFrameY, kFrameWidth, kFrameHeight));
     ReportBusState();
     return true;
 }

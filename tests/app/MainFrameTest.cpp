@@ -179,6 +179,8 @@ TEST_F(MainFrameTest, TheAboutBoxIsModalAndCloses)
         bool seen = false;
         QString title, version, notice;
         bool modal = false, okDefault = false, icon = false;
+        Qt::WindowFlags flags;
+        QSize size, minimum, maximum;
     } about;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
@@ -187,6 +189,10 @@ TEST_F(MainFrameTest, TheAboutBoxIsModalAndCloses)
         about.seen = true;
         about.title = dialog->windowTitle();
         about.modal = dialog->isModal();
+        about.flags = dialog->windowFlags();
+        about.size = dialog->size();
+        about.minimum = dialog->minimumSize();
+        about.maximum = dialog->maximumSize();
         about.version = dialog->findChild<QLabel*>(QStringLiteral("version"))->text();
         about.notice = dialog->findChild<QLabel*>(QStringLiteral("notice"))->text();
         about.icon = !dialog->findChild<QLabel*>(QStringLiteral("icon"))->pixmap().isNull();
@@ -200,6 +206,16 @@ TEST_F(MainFrameTest, TheAboutBoxIsModalAndCloses)
     EXPECT_TRUE(safety.Titles().empty()) << "Return on the default button closed it";
     EXPECT_EQ(about.title, QStringLiteral("A propos de Tarlo"));
     EXPECT_TRUE(about.modal);
+    // A plain dialog: caption, system menu and close box; no minimise or maximise, one size.
+    EXPECT_EQ(about.flags & Qt::WindowType_Mask, Qt::Dialog);
+    for (const Qt::WindowType hint : {Qt::WindowTitleHint, Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint})
+        EXPECT_TRUE(about.flags.testFlag(hint)) << hint;
+    for (const Qt::WindowType hint : {Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
+                                      Qt::WindowContextHelpButtonHint, Qt::WindowFullscreenButtonHint})
+        EXPECT_FALSE(about.flags.testFlag(hint)) << hint;
+    EXPECT_TRUE(about.flags.testFlag(Qt::CustomizeWindowHint)) << "only the buttons asked for";
+    EXPECT_EQ(about.minimum, about.size);
+    EXPECT_EQ(about.maximum, about.size);
     EXPECT_EQ(about.version, QStringLiteral("Tarlo v. 1.1"));
     EXPECT_FALSE(about.notice.isEmpty());
     EXPECT_FALSE(about.notice.contains(QLatin1Char('\n')));
@@ -446,6 +462,30 @@ TEST(BusJoinFailureTest, AFailedJoinIsSaidAndTheWindowRecognisesOn)
     EXPECT_EQ(named.size(), 1) << "strokes are still named";
     EXPECT_FALSE(frame->View()->Agent().m_ivy->IsRunning()) << "and announced to nobody";
     App()->ExitInstance();
+}
+
+// --home is a flag beside -b; without it Tarlo works in the directory it was started in.
+TEST(CommandLineTest, HomeIsAFlag)
+{
+    const struct {
+        QStringList args;
+        bool ok, home;
+    } cases[] = {
+        {{"tarlo"}, true, false},
+        {{"tarlo", "--home"}, true, true},
+        {{"tarlo", "-b", "127:3100", "--home"}, true, true},
+        {{"tarlo", "--home=/tmp"}, false, false},
+        {{"tarlo", "--home", "/tmp"}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        CTarloOptions options;
+        std::string error;
+        EXPECT_EQ(CTarloApp::ParseCommandLine(c.args, &options, &error), c.ok) << error;
+        if (c.ok) {
+            EXPECT_EQ(options.home, c.home);
+        }
+    }
 }
 
 } // namespace
