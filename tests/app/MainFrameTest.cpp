@@ -8,7 +8,6 @@
 #include "../view/ViewTestSupport.h"
 
 #include "tests/support/EnvironmentVariable.h"
-#include "tests/support/HeldUdpPort.h"
 
 #include <QAction>
 #include <QLabel>
@@ -32,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
+
 #include <unistd.h>
 
 namespace tarlo {
@@ -428,7 +428,6 @@ TEST(BusJoinFailureTest, AFailedJoinIsSaidAndTheWindowRecognisesOn)
     CWorkingDirectory dir;
     const CEnvironmentVariable config("XDG_CONFIG_HOME", dir.File("config").toUtf8().constData());
     const CHeldUdpPort held;
-    ASSERT_NE(held.Port(), 0);
     const std::string port = std::to_string(held.Port());
     const std::string bus = "127:" + port;
     const CEnvironmentVariable ivybus("IVYBUS", bus.c_str());

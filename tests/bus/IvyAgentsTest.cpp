@@ -3,7 +3,6 @@
 #include "bus/Ivy.h"
 
 #include "BusTestSupport.h"
-#include "tests/support/HeldUdpPort.h"
 
 #include <gtest/gtest.h>
 

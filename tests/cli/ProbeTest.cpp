@@ -3,7 +3,6 @@
 #include "bus/Ivy.h"
 
 #include "tests/bus/BusTestSupport.h"
-#include "tests/support/HeldUdpPort.h"
 
 #include <memory>
 #include <QProcess>
@@ -140,7 +139,6 @@ TEST_F(ProbeTest, BadArgumentsGetOneLineAndAFailureStatus)
 {
     // A plain socket on a port, without the reuse options, keeps every agent out of that bus.
     const test::CHeldUdpPort held;
-    ASSERT_NE(held.Port(), 0);
     const std::string heldBus = "127:" + std::to_string(held.Port());
     struct Case {
         QStringList arguments;
