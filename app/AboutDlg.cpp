@@ -13,6 +13,10 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("CAboutDlg"));
     setWindowTitle(QStringLiteral("A propos de Tarlo"));
+    // A plain dialog: a caption with its system menu and close box, no minimise, no maximise,
+    // a size of its own. Spelled out, so that every window system is told so.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                   Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
     setModal(true);
 
     auto* icon = new QLabel(this);

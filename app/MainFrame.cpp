@@ -4,6 +4,8 @@
 #include "app/FailureText.h"
 
 #include <QAction>
+#include <QEvent>
+#include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -121,6 +123,44 @@ QAction* CMainFrame::Action(int commandId) const
             return action;
     }
     return nullptr;
+}
+
+void CMainFrame::ShowWithFrame(const QRect& outside)
+{
+    move(outside.topLeft());
+    resize(outside.size());
+    m_frameSize = outside.size();
+    show();
+    if (!FitFrame())
+        m_frameWatch = std::make_unique<CFrameExtentsWatch>(*windowHandle(), [this] { FitFrame(); });
+}
+
+bool CMainFrame::FitFrame()
+{
+    if (!m_frameSize.isValid())
+        return true;
+    const QSize frame = frameGeometry().size() - geometry().size();
+    if (frame.width() <= 0 && frame.height() <= 0)
+        return false; // not framed yet
+    const QSize inside = m_frameSize - frame;
+    m_frameSize = QSize();
+    resize(inside);
+    if (m_frameWatch) // not while its own callback runs: it goes once that has returned
+        QTimer::singleShot(0, this, [this] { m_frameWatch.reset(); });
+    return true;
+}
+
+// The frame extents usually come with the window manager's reparenting, before the move that
+// follows; each geometry change until the frame is known is a moment to look again, besides the
+// change of the extents themselves.
+bool CMainFrame::event(QEvent* event)
+{
+    const bool handled = QMainWindow::event(event);
+    if (m_frameSize.isValid() &&
+        (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Expose ||
+         event->type() == QEvent::WindowActivate))
+        FitFrame();
+    return handled;
 }
 
 } // namespace tarlo

@@ -4,11 +4,13 @@
 // Closing it asks nothing and saves nothing: the document is never modified.
 #pragma once
 
+#include "app/FrameExtentsWatch.h"
 #include "view/TarloView.h"
 
 #include <QMainWindow>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 
@@ -27,6 +29,18 @@ public:
     // The handlers of the commands the application object routes (about, new, open).
     void SetAppCommandHandler(std::function<void(int)> handler);
 
+    // Shows the window with its outside, frame included, at the given place and size. Qt places
+    // and sizes the inside; the frame is known only once the window manager has framed the
+    // window, which under X11 comes after show(). The size is corrected once, as soon as the
+    // frame is known (at once if it already is), and never again, so the user's own resizing is
+    // left alone. Without a window manager there is no frame and nothing to correct.
+    void ShowWithFrame(const QRect& outside);
+    // Whether a correction is still waiting for the window manager's frame.
+    bool IsWaitingForFrame() const { return m_frameSize.isValid(); }
+
+protected:
+    bool event(QEvent* event) override;
+
 private:
     QAction* AddCommand(QWidget* owner, const QString& text, int commandId);
     void BuildMenus();
@@ -34,7 +48,12 @@ private:
     void RouteAppCommand(int commandId);
     void ShowFailure(const CCommandFailure& failure);
 
+    // Takes the frame out of the size, if it is known; true once done.
+    bool FitFrame();
+
     CTarloView* m_pView = nullptr;
+    QSize m_frameSize; // the outside size still to reach; invalid when nothing waits
+    std::unique_ptr<CFrameExtentsWatch> m_frameWatch;
     std::function<void(int)> m_appCommandHandler;
 };
 

@@ -3,6 +3,7 @@
 #include "app/AboutDlg.h"
 #include "app/CommandIds.h"
 #include "app/CommandLine.h"
+#include "app/HomeDirectory.h"
 #include "app/MainFrame.h"
 #include "app/TarloDoc.h"
 #include "app/Version.h"
@@ -10,6 +11,7 @@
 
 #include "app/Icons.h"
 
+#include <QMessageBox>
 #include <QStringList>
 
 #include <cstdio>
@@ -46,21 +48,30 @@ void CTarloApp::ExitInstance()
     m_pDocument.reset();
 }
 
-const char* const kTarloHelp = "usage: tarlo [-b BUS]\n"
-                               "  -b BUS     the Ivy bus to join, \"domain[,domain...]:port\"; without it, the\n"
-                               "             IVYBUS environment variable, else 127.255.255.255:2010\n"
-                               "  --version  the version\n";
+const char* const kTarloHelp = "usage: tarlo [-b BUS] [--home] [--min-score S]\n"
+                               "  -b BUS         the Ivy bus to join, \"domain[,domain...]:port\"; without it, the\n"
+                               "                 IVYBUS environment variable, else 127.255.255.255:2010\n"
+                               "  --home         work in $TARLO_HOME, else $XDG_DATA_HOME/tarlo, else\n"
+                               "                 ~/.local/share/tarlo (created if needed, with a first\n"
+                               "                 network trained into its test.dat), not the current directory\n"
+                               "  --min-score S  name a stroke only when its highest output is at least S (0 to 1,\n"
+                               "                 default 0); otherwise show ? and send nothing\n"
+                               "  --version      the version\n";
 
-// The only option is -b BUS; any argument that is not an option can only be a mistake, as the
-// program opens no documents.
+// The options are -b BUS, --home and --min-score S; any argument that is not an option can only
+// be a mistake, as the program opens no documents.
 bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options, std::string* error)
 {
     std::string bus;
+    bool home = false;
+    std::string minScore = "0";
     const CCommandLineOption table[] = {
         {.name = "-b",
          .value = &bus,
          .emptyValueAllowed = true,
          .missingValue = "option -b needs a bus address, for example -b 127.255.255.255:2010"},
+        {.name = "--home", .flag = &home},
+        {.name = "--min-score", .value = &minScore},
     };
     const CCommandLine spec{.program = "tarlo", .help = kTarloHelp, .options = table};
     std::vector<std::string> rest;
@@ -76,12 +87,20 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options
     case ECommandLine::Refused:
         return false;
     }
-    options->bus = ResolveBusAddress(bus.c_str(), kIvyDefaultBus);
-    // A bus whose port cannot be read would leave the program alone and silent on no bus at all.
-    if (const tarlo::BusAddress parsed = ParseBusAddress(options->bus); !parsed.ok) {
-        *error = "cannot join the bus: " + parsed.error;
+    if (!ParseMinScore(minScore, &options->minScore, error))
+        return false;
+    options->home = home;
+    options->bus = ResolveBusAddress(bus.c_str(), kIvyDefaultBus, &options->busFromEnvironment);
+    // A bus whose port or domains cannot be read would leave the program alone and silent on no
+    // bus at all. As the other Ivy programs do, a malformed domain among good ones is skipped.
+    const std::string named = NameBus(options->bus, options->busFromEnvironment);
+    const tarlo::BusAddress parsed = ParseBusAddress(options->bus);
+    if (!parsed.ok) {
+        *error = "cannot join the bus " + named + ": " + parsed.error;
         return false;
     }
+    for (const std::string& skipped : parsed.skipped)
+        options->busWarnings.push_back("bad domain '" + skipped + "' in bus " + named + ", skipped");
     return true;
 }
 
@@ -90,28 +109,49 @@ bool CTarloApp::InitInstance()
     std::string error;
     CTarloOptions options;
     if (!ParseCommandLine(arguments(), &options, &error)) {
-        std::fprintf(stderr, "tarlo: %s\nusage: tarlo [-b BUS]\n", error.c_str());
+        std::fprintf(stderr, "tarlo: %s\nusage: tarlo [-b BUS] [--home] [--min-score S]\n", error.c_str());
+        m_failureStatus = kExitUsage;
+        return false;
+    }
+    // Before the view exists: it loads test.dat from the working directory.
+    if (options.home && !EnterHomeDirectory(HomeDirectory(), &error)) {
+        std::fprintf(stderr, "tarlo: %s\n", error.c_str());
+        m_failureStatus = 1;
         return false;
     }
     m_busAddress = options.bus;
-    // As the other Ivy programs do, a malformed domain is reported and the rest of the bus joined.
-    for (const std::string& skipped : ParseBusAddress(m_busAddress).skipped)
-        std::fprintf(stderr, "tarlo: bad domain '%s' in bus '%s', skipped\n", skipped.c_str(), m_busAddress.c_str());
+    for (const std::string& warning : options.busWarnings)
+        std::fprintf(stderr, "tarlo: %s\n", warning.c_str());
     m_pDocument = std::make_unique<CTarloDoc>();
     m_pDocument->OnNewDocument();
     m_pMainFrame = std::make_unique<CMainFrame>(m_busAddress.c_str());
     m_pMainFrame->SetAppCommandHandler([this](int id) { OnCommand(id); });
+    m_pMainFrame->View()->SetMinScore(options.minScore);
 
-    m_pMainFrame->move(kFrameX, kFrameY);
-    m_pMainFrame->resize(kFrameWidth, kFrameHeight);
     m_pMainFrame->setWindowTitle(QStringLiteral("Reconnaisseur de Geste"));
-    m_pMainFrame->show();
-    // Qt sizes the client area; once the window manager has given the frame, take it out so
-    // the whole window is 250 x 400. Without a window manager there is no frame.
-    const QSize frame = m_pMainFrame->frameGeometry().size() - m_pMainFrame->geometry().size();
-    if (frame.width() > 0 || frame.height() > 0)
-        m_pMainFrame->resize(kFrameWidth - frame.width(), kFrameHeight - frame.height());
+    m_pMainFrame->ShowWithFrame(QRect(kFrameX, kFrameY, kFrameWidth, kFrameHeight));
+    ReportBusState();
     return true;
+}
+
+void CTarloApp::ReportBusState()
+{
+    CTarloView* view = m_pMainFrame->View();
+    view->SetBusProblemHandler([](const std::string& problem) { std::fprintf(stderr, "tarlo: %s\n", problem.c_str()); });
+    const std::string& reason = view->Agent().JoinError();
+    if (reason.empty())
+        return;
+    // Off the bus, the window still recognises and draws; it only announces nothing. So the
+    // word is said, once, in a box that does not hold up the window.
+    std::fprintf(stderr, "tarlo: cannot join the bus '%s': %s\n", m_busAddress.c_str(), reason.c_str());
+    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tarlo"),
+                                QStringLiteral("Impossible de rejoindre le bus %1 : %2")
+                                    .arg(QString::fromStdString(m_busAddress), QString::fromStdString(reason)),
+                                QMessageBox::Ok, m_pMainFrame.get());
+    box->setObjectName(QStringLiteral("busJoinFailure"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->show();
 }
 
 void CTarloApp::OnCommand(int commandId)

@@ -8,6 +8,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tarlo {
 
@@ -18,6 +19,10 @@ class CTarloDoc;
 // CTarloApp::ParseCommandLine's table.
 struct CTarloOptions {
     std::string bus; // the bus to join, resolved: -b, else IVYBUS, else 127.255.255.255:2010
+    bool busFromEnvironment = false;     // it came from IVYBUS
+    std::vector<std::string> busWarnings;  // its malformed domains, which are skipped
+    bool home = false; // --home: work in Tarlo's own directory (app/HomeDirectory.h)
+    float minScore = 0.0f; // --min-score: strokes whose highest output is below it stay unnamed
 };
 
 // The help of `tarlo --help`.
@@ -33,14 +38,19 @@ public:
 
     // Start-up: the command line ("-b BUS"; else IVYBUS; else 127.255.255.255:2010), the
     // document, the main window at (100, 100), 250 x 400, titled "Reconnaisseur de Geste",
-    // shown. False (with the reason on stderr) when the command line cannot be processed.
+    // shown. With --home, first Tarlo's own working directory, with a first network trained
+    // there if it has none. False (with the reason on stderr, and the exit status in
+    // FailureStatus) when the command line cannot be processed or that directory not prepared.
     bool InitInstance();
+    // The exit status after a failed InitInstance: 2 for the command line, 1 for --home.
+    int FailureStatus() const { return m_failureStatus; }
     // The end of a run: the main window (with its view, which leaves the bus) and the document go.
     void ExitInstance();
 
     // The options of the command line args (program name first): "-b BUS" or "-bBUS", else
     // IVYBUS, else 127.255.255.255:2010. False, with the reason in *error, for any other argument
-    // and for a bus whose port cannot be read. (-h, --help and --version are answered by main.)
+    // and for a bus whose port or domains cannot be read. (-h, --help and --version are answered
+    // by main.)
     static bool ParseCommandLine(const QStringList& args, CTarloOptions* options, std::string* error);
 
     void OnAppAbout();
@@ -56,8 +66,11 @@ public:
 
 private:
     void OnCommand(int commandId);
+    // Problems of the bus go to stderr; a failed join also to a box that does not block.
+    void ReportBusState();
 
     std::string m_busAddress;
+    int m_failureStatus = 0;
     std::unique_ptr<CTarloDoc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pMainFrame;
 };

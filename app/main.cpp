@@ -37,6 +37,6 @@ int main(int argc, char** argv)
     }
     tarlo::CTarloApp app(argc, argv);
     if (!app.InitInstance())
-        return 2;
+        return app.FailureStatus();
     return app.exec();
 }

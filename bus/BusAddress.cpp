@@ -109,18 +109,32 @@ BusAddress ParseBusAddress(const std::string& text)
         else
             bus.skipped.push_back(domain);
     }
+    if (bus.domains.empty()) {
+        bus.error = "no domain in bus address '" + text + "' is a dotted IPv4 address or prefix";
+        return bus;
+    }
     bus.ok = true;
     return bus;
 }
 
-std::string ResolveBusAddress(const char* option, const char* fallback)
+std::string ResolveBusAddress(const char* option, const char* fallback, bool* fromEnvironment)
 {
+    if (fromEnvironment != nullptr)
+        *fromEnvironment = false;
     if (option != nullptr && option[0] != '\0')
         return option;
-    const char* fromEnvironment = std::getenv("IVYBUS");
-    if (fromEnvironment != nullptr && fromEnvironment[0] != '\0')
-        return fromEnvironment;
+    const char* environment = std::getenv("IVYBUS");
+    if (environment != nullptr && environment[0] != '\0') {
+        if (fromEnvironment != nullptr)
+            *fromEnvironment = true;
+        return environment;
+    }
     return fallback != nullptr ? fallback : "";
+}
+
+std::string NameBus(const std::string& address, bool fromEnvironment)
+{
+    return "'" + address + "'" + (fromEnvironment ? " (from IVYBUS)" : "");
 }
 
 std::string FormatIPv4(std::uint32_t address)

@@ -17,7 +17,7 @@ struct BusAddress {
     std::vector<std::uint32_t> domains;  // IPv4 addresses in host byte order, in the order given
     std::vector<std::string> skipped;    // domains that were not dotted IPv4 prefixes
     std::uint16_t port = kIvyDefaultPort;
-    bool ok = false;                     // false: the port is not a number in 1..65535
+    bool ok = false;                     // false: a bad port, or no domain that can be used
     std::string error;                   // why ok is false
 
     bool AllLoopback() const;            // every domain is in 127.0.0.0/8 (true for none)
@@ -25,7 +25,8 @@ struct BusAddress {
 
 // Parses "DOMAINS:PORT" with the Ivy rules: the last colon separates the port; no colon means
 // port 2010; an empty domain list means 127.255.255.255; spaces are ignored; a malformed domain is
-// skipped (listed in `skipped`). Never throws; any text gives a result.
+// skipped (listed in `skipped`), but when every domain is malformed the address is refused, as a
+// bad port is: the agent would announce itself nowhere. Never throws; any text gives a result.
 BusAddress ParseBusAddress(const std::string& text);
 
 // Parses one domain ("127", "10.0", "192.168.1.255"); false unless it is 1 to 4 decimal octets.
@@ -33,7 +34,11 @@ bool ParseDomain(const std::string& domain, std::uint32_t& address);
 
 // The bus a program joins: `option` (the -b value) when it is non-empty, else the IVYBUS
 // environment variable when it is set and non-empty, else `fallback` (null counts as "").
-std::string ResolveBusAddress(const char* option, const char* fallback);
+// *fromEnvironment, when given, tells whether the text came from IVYBUS.
+std::string ResolveBusAddress(const char* option, const char* fallback, bool* fromEnvironment = nullptr);
+
+// How a message names a bus: "'127:2010'", with " (from IVYBUS)" when it came from there.
+std::string NameBus(const std::string& address, bool fromEnvironment);
 
 // Dotted text of a host-order IPv4 address, "127.255.255.255".
 std::string FormatIPv4(std::uint32_t address);

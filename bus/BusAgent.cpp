@@ -12,6 +12,7 @@ namespace {
 constexpr const char* kAgentName = "Tarlo";
 constexpr const char* kReadyMessage = "Tarlo Ready";
 constexpr const char* kSubscriptionPattern = "(.*)";
+constexpr std::size_t kMaxEarlyProblems = 16;  // a socket failing over and over must not fill memory
 
 } // namespace
 
@@ -26,7 +27,8 @@ CBusAgent::CBusAgent(const char* busAddress)
     // m_busAddress keeps the first 49 characters; the bus joined is always the whole text.
     std::snprintf(m_busAddress, sizeof m_busAddress, "%s", address);
     m_fullBusAddress = address;
-    m_ivy = new Ivy(kAgentName, kReadyMessage, this, false);
+    m_ivy = std::make_unique<Ivy>(kAgentName, kReadyMessage, this, false);
+    m_ivy->SetProblemHandler([this](const std::string& problem) { OnProblem(problem); });
     Connect();
 }
 
@@ -39,13 +41,38 @@ void CBusAgent::Connect()
 {
     m_ivy->stop();
     m_ivy->start(m_fullBusAddress.c_str());
+    m_joinError = m_ivy->GetError();
+}
+
+const std::string& CBusAgent::JoinError() const
+{
+    return m_joinError;
+}
+
+void CBusAgent::OnProblem(const std::string& problem)
+{
+    if (m_problemHandler)
+        m_problemHandler(problem);
+    else if (m_earlyProblems.size() < kMaxEarlyProblems)
+        m_earlyProblems.push_back(problem);
+}
+
+void CBusAgent::SetProblemHandler(std::function<void(const std::string&)> handler)
+{
+    m_problemHandler = std::move(handler);
+    if (!m_problemHandler)
+        return;
+    std::vector<std::string> early;
+    early.swap(m_earlyProblems);
+    for (const std::string& problem : early)
+        m_problemHandler(problem);
 }
 
 int CBusAgent::SubscribeAll()
 {
     if (m_ivy == nullptr)
         return -1;
-    return m_ivy->BindMsg(kSubscriptionPattern, new CBusMessageCallback(this, &CBusAgent::OnBusMessage));
+    return m_ivy->BindMsg(kSubscriptionPattern, std::make_unique<CBusMessageCallback>(this, &CBusAgent::OnBusMessage));
 }
 
 int CBusAgent::Send()
@@ -58,8 +85,7 @@ int CBusAgent::Send()
 
 void CBusAgent::Close()
 {
-    delete m_ivy;
-    m_ivy = nullptr;
+    m_ivy.reset();
 }
 
 void CBusAgent::OnBusMessage(void*, int argc, const char** argv)

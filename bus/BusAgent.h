@@ -6,7 +6,9 @@
 #include "bus/Ivy.h"
 
 #include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 namespace tarlo {
 
@@ -35,14 +37,25 @@ public:
     // Called once when a peer asks this agent to die, after it has left the bus.
     void SetDieHandler(std::function<void()> handler);
 
+    // Why the agent could not join its bus (a bad address, a port it cannot bind), as the bus
+    // library words it; empty when it joined. The agent then sends nothing and receives nothing.
+    const std::string& JoinError() const;
+    // Problems that leave the agent on its bus (an announcement not sent, a socket error): those
+    // met so far, from the construction on, are handed to `handler` at once, later ones as they come.
+    void SetProblemHandler(std::function<void(const std::string& problem)> handler);
+
     char m_busAddress[50] = {};
     char m_message[1024] = {};
-    Ivy* m_ivy = nullptr;
+    std::unique_ptr<Ivy> m_ivy;
 
 private:
     void Connect();  // stop, then start on the whole address
+    void OnProblem(const std::string& problem);
 
     std::string m_fullBusAddress;  // m_busAddress may hold only its first 49 characters
+    std::string m_joinError;       // kept after Close
+    std::function<void(const std::string&)> m_problemHandler;
+    std::vector<std::string> m_earlyProblems;  // met before a handler was set, the first few
 };
 
 } // namespace tarlo

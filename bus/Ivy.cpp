@@ -18,13 +18,11 @@ Ivy::~Ivy() = default;
 void Ivy::start(const char* bus) { m_core->Start(bus); }
 void Ivy::stop() { m_core->Stop(); }
 
-int Ivy::BindMsg(const char* regexp, IvyMessageCallback* callback)
+int Ivy::BindMsg(const char* regexp, std::unique_ptr<IvyMessageCallback> callback)
 {
-    if (regexp == nullptr || callback == nullptr) {
-        delete callback;
-        return -1;
-    }
-    return m_core->Bind(regexp, callback);
+    if (regexp == nullptr || callback == nullptr)
+        return -1;  // the callback goes with the refusal
+    return m_core->Bind(regexp, std::move(callback));
 }
 
 void Ivy::UnbindMsg(int bindingId) { m_core->Unbind(bindingId); }
@@ -52,17 +50,23 @@ int Ivy::SendMsg(const char* format, ...)
 
 int Ivy::SendText(const std::string& text) { return m_core->Send(text); }
 
-void Ivy::SetDieHandler(std::function<void()> handler) { m_core->m_dieHandler = std::move(handler); }
+void Ivy::SetDieHandler(std::function<void()> handler) { m_core->SetDieHandler(std::move(handler)); }
+
+void Ivy::SetProblemHandler(std::function<void(const std::string&)> handler)
+{
+    m_core->SetProblemHandler(std::move(handler));
+}
 
 void Ivy::SetDirectMessageHandler(std::function<void(IvyApplication*, int, const char*)> handler)
 {
-    m_core->m_directHandler = std::move(handler);
+    m_core->SetDirectHandler(std::move(handler));
 }
 
-bool Ivy::IsRunning() const { return m_core->m_running; }
-const std::string& Ivy::GetError() const { return m_core->m_error; }
-int Ivy::GetTcpPort() const { return m_core->m_tcpPort; }
-const std::string& Ivy::GetApplicationId() const { return m_core->m_applicationId; }
+bool Ivy::IsRunning() const { return m_core->IsRunning(); }
+const std::string& Ivy::GetError() const { return m_core->Error(); }
+int Ivy::GetTcpPort() const { return m_core->TcpPort(); }
+const std::string& Ivy::GetApplicationId() const { return m_core->ApplicationId(); }
 bool Ivy::IsFlushed() const { return m_core->IsFlushed(); }
+void Ivy::SetPrefixIndex(bool on) { m_core->SetPrefixIndex(on); }
 
 } // namespace tarlo

@@ -47,14 +47,16 @@ public:
     Ivy& operator=(const Ivy&) = delete;
 
     // Joins the bus "domain[,domain...]:port"; null or "" means $IVYBUS, else 127.255.255.255:2010.
-    // A failure (bad address, port that cannot be bound) leaves the agent off the bus; GetError().
+    // A failure (bad address, port that cannot be bound) leaves the agent off the bus; GetError()
+    // says why, and that the address came from IVYBUS when it did.
     void start(const char* bus);
     // Leaves the bus: Bye to every peer after what is queued for it, then closes. Safe when stopped.
     void stop();
 
     // Binds a regular expression (Perl-compatible, searching) for every peer, now and later, and
-    // takes ownership of `callback`. Returns the binding id (0, 1, ...); -1 for a null argument.
-    int BindMsg(const char* regexp, IvyMessageCallback* callback);
+    // keeps `callback` as long as the binding. Returns the binding id (0, 1, ...); -1 for a null
+    // argument or a text holding LF, which cannot travel (the callback is then released).
+    int BindMsg(const char* regexp, std::unique_ptr<IvyMessageCallback> callback);
     void UnbindMsg(int bindingId);
 
     // Formats a message and sends it to every peer binding that matches it; returns the number
@@ -64,6 +66,10 @@ public:
 
     // Called (from the event loop) after a peer's Die made this agent leave the bus.
     void SetDieHandler(std::function<void()> handler);
+    // Called for each problem that leaves the agent on the bus: an announcement that could not
+    // be sent, a multicast group that could not be joined, an error of the UDP socket. Without
+    // a handler they go to stderr when verbose.
+    void SetProblemHandler(std::function<void(const std::string& problem)> handler);
     // Called for each direct message a peer sends; without a handler they are ignored.
     void SetDirectMessageHandler(std::function<void(IvyApplication*, int number, const char* text)> handler);
 
@@ -73,6 +79,10 @@ public:
     const std::string& GetApplicationId() const;
     // True when nothing written to a peer that has been left is still waiting to go out.
     bool IsFlushed() const;
+
+    // On by default: a message is tried only on the peers' expressions that can match it, by
+    // the literal text after their leading "^". Off tries every expression; for measurements.
+    void SetPrefixIndex(bool on);
 
 private:
     std::unique_ptr<CIvyCore> m_core;

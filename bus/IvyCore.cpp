@@ -46,11 +46,11 @@ void CIvyCore::Start(const char* bus)
 {
     Stop();
     m_error.clear();
-    const std::string text =
-        (bus != nullptr && bus[0] != '\0') ? std::string(bus) : ResolveBusAddress(nullptr, kIvyDefaultBus);
+    bool fromEnvironment = false;
+    const std::string text = ResolveBusAddress(bus, kIvyDefaultBus, &fromEnvironment);
     const BusAddress address = ParseBusAddress(text);
     if (!address.ok) {
-        Fail(address.error);
+        Fail(fromEnvironment ? address.error + ", taken from IVYBUS" : address.error);
         return;
     }
     for (const std::string& skipped : address.skipped) {
@@ -61,7 +61,8 @@ void CIvyCore::Start(const char* bus)
     if (!Listen(m_loopbackOnly))
         return;
     m_discovery = new ivy::CDiscovery(
-        [this](const QHostAddress& sender, const ivy::Announcement& a) { OnAnnouncement(sender, a); }, this);
+        [this](const QHostAddress& sender, const ivy::Announcement& a) { OnAnnouncement(sender, a); },
+        [this](const std::string& problem) { ReportProblem(problem); }, this);
     std::string error;
     if (!m_discovery->Open(address.port, address.domains, error)) {
         Fail(error);
@@ -88,6 +89,14 @@ bool CIvyCore::Listen(bool loopbackOnly)
     }
     m_tcpPort = m_server->serverPort();
     return true;
+}
+
+void CIvyCore::ReportProblem(const std::string& problem)
+{
+    if (m_problemHandler)
+        m_problemHandler(problem);
+    else if (m_verbose)
+        std::fprintf(stderr, "Ivy: %s\n", problem.c_str());
 }
 
 void CIvyCore::Fail(const std::string& error)
@@ -179,13 +188,12 @@ std::string CIvyCore::HandshakeText() const
     return text;
 }
 
-int CIvyCore::Bind(const std::string& regexp, IvyMessageCallback* callback)
+int CIvyCore::Bind(const std::string& regexp, std::unique_ptr<IvyMessageCallback> callback)
 {
-    std::unique_ptr<IvyMessageCallback> owned(callback);
     if (regexp.find('\n') != std::string::npos)
         return -1;  // cannot travel in an AddRegexp line
     const int id = m_nextBindingId++;
-    m_bindings[id] = LocalBinding{regexp, std::move(owned)};
+    m_bindings[id] = LocalBinding{regexp, std::move(callback)};
     Broadcast(ivy::FormatLine(ivy::kAddRegexp, id, regexp));
     return id;
 }
@@ -209,25 +217,33 @@ int CIvyCore::Send(const std::string& text)
 {
     if (text.find('\n') != std::string::npos)
         return -1;
-    const QString matchable = ivy::MatchableText(text);
-    int sent = 0;
-    const std::vector<ivy::CPeer*> peers = m_peers;  // a send may drop a peer (reported later)
-    for (ivy::CPeer* peer : peers) {
-        if (peer->IsOpen())
-            sent += SendToPeer(peer, matchable);
-    }
-    return sent;
+    return SendMatching(text, nullptr);
 }
 
-int CIvyCore::SendToPeer(ivy::CPeer* peer, const QString& text)
+int CIvyCore::SendMatching(std::string_view text, const ivy::CPeer* only)
 {
+    // Each expression is tried once, whoever bound it; then one Msg line goes out per binding
+    // that holds a matching one, peer after peer and, within a peer, in the order it bound them.
+    const std::span<const ivy::CExpressionTable::Match> matches = m_expressions.MatchAll(text);
+    m_deliveries.clear();
+    for (std::size_t i = 0; i < matches.size(); ++i) {
+        for (const ivy::Subscriber& subscriber : matches[i].expression->Subscribers()) {
+            if (only == nullptr || subscriber.peer == only)
+                m_deliveries.push_back(Delivery{subscriber, i});
+        }
+    }
+    std::sort(m_deliveries.begin(), m_deliveries.end(),
+              [](const Delivery& a, const Delivery& b) { return a.subscriber < b.subscriber; });
     int sent = 0;
     std::vector<std::string_view> views;
-    for (const ivy::CPeer::RemoteBinding& remote : peer->Bindings()) {
-        if (!remote.binding.Match(text, m_argumentScratch))
+    for (const Delivery& delivery : m_deliveries) {
+        // A send may drop a peer (reported later), which lets go of its bindings: the matches
+        // keep their arguments, and the peer itself lives until the event loop comes round.
+        if (!delivery.subscriber.peer->IsOpen())
             continue;
-        views.assign(m_argumentScratch.begin(), m_argumentScratch.end());
-        peer->SendLine(ivy::FormatMsg(remote.id, views));
+        const std::vector<std::string>& arguments = matches[delivery.match].arguments;
+        views.assign(arguments.begin(), arguments.end());
+        delivery.subscriber.peer->SendLine(ivy::FormatMsg(delivery.subscriber.id, views));
         ++sent;  // one Msg line per matching binding, as the C library counts
     }
     return sent;
@@ -259,7 +275,7 @@ void CIvyCore::OnPeerConnected(ivy::CPeer* peer)
     if (self.isNull() || !peer->IsOpen())
         return;  // the program left the bus from its callback
     if (!m_readyMessage.empty() && m_readyMessage.find('\n') == std::string::npos)
-        SendToPeer(peer, ivy::MatchableText(m_readyMessage));
+        SendMatching(m_readyMessage, peer);
 }
 
 void CIvyCore::OnPeerMessage(ivy::CPeer* peer, long long bindingId, std::string_view payload)

@@ -5,6 +5,7 @@
 #include "bus/BusAddress.h"
 #include "bus/Ivy.h"
 #include "bus/IvyDiscovery.h"
+#include "bus/IvyExpressions.h"
 #include "bus/IvyPeer.h"
 
 #include <QObject>
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarlo {
@@ -28,18 +30,24 @@ public:
 
     void Start(const char* bus);
     void Stop();
-    int Bind(const std::string& regexp, IvyMessageCallback* callback);
+    int Bind(const std::string& regexp, std::unique_ptr<IvyMessageCallback> callback);
     void Unbind(int bindingId);
     int Send(const std::string& text);
 
-    std::function<void()> m_dieHandler;
-    std::function<void(IvyApplication*, int, const char*)> m_directHandler;
-    bool m_running = false;
-    std::string m_error;
-    int m_tcpPort = 0;
-    std::string m_applicationId;
-
     bool IsFlushed() const;
+    void SetPrefixIndex(bool on) { m_expressions.SetPrefixIndex(on); }
+
+    void SetDieHandler(std::function<void()> handler) { m_dieHandler = std::move(handler); }
+    void SetDirectHandler(std::function<void(IvyApplication*, int, const char*)> handler)
+    {
+        m_directHandler = std::move(handler);
+    }
+    void SetProblemHandler(std::function<void(const std::string&)> handler) { m_problemHandler = std::move(handler); }
+
+    bool IsRunning() const { return m_running; }
+    const std::string& Error() const { return m_error; }  // why the last Start failed
+    int TcpPort() const { return m_tcpPort; }
+    const std::string& ApplicationId() const { return m_applicationId; }
 
 private:
     struct LocalBinding {
@@ -53,7 +61,9 @@ private:
     void OnNewConnection();
     void AddPeer(ivy::CPeer* peer);
     void Fail(const std::string& error);
-    int SendToPeer(ivy::CPeer* peer, const QString& text);
+    void ReportProblem(const std::string& problem);  // to the handler, else stderr when verbose
+    // Sends `text` to every peer binding it matches (only those of `only` unless it is null).
+    int SendMatching(std::string_view text, const ivy::CPeer* only);
     void Broadcast(const std::string& line);  // to every peer that has had our handshake
     ivy::CPeer* FindTwin(const ivy::CPeer* peer) const;
     ivy::CPeer* ChooseDuplicate(ivy::CPeer* peer, ivy::CPeer* twin) const;
@@ -64,6 +74,15 @@ private:
     void OnPeerDie(ivy::CPeer* peer) override;
     void OnPeerClosed(ivy::CPeer* peer) override;
     std::string HandshakeText() const override;
+    ivy::CExpressionTable& Expressions() override { return m_expressions; }
+
+    std::function<void()> m_dieHandler;
+    std::function<void(IvyApplication*, int, const char*)> m_directHandler;
+    std::function<void(const std::string&)> m_problemHandler;
+    bool m_running = false;
+    std::string m_error;
+    int m_tcpPort = 0;
+    std::string m_applicationId;
 
     std::string m_appName;
     std::string m_readyMessage;
@@ -73,13 +92,18 @@ private:
 
     std::map<int, LocalBinding> m_bindings;  // by our binding id
     int m_nextBindingId = 0;
+    ivy::CExpressionTable m_expressions;     // what the peers bound, each text compiled once
 
     QTcpServer* m_server = nullptr;
     ivy::CDiscovery* m_discovery = nullptr;
     std::vector<ivy::CPeer*> m_peers;             // open connections, oldest first
     std::vector<QPointer<ivy::CPeer>> m_leaving;  // left, still sending what they hold
     std::vector<QPointer<ivy::CPeer>> m_retired;  // second connections, heard until they close
-    std::vector<std::string> m_argumentScratch;   // reused by SendToPeer
+    struct Delivery {
+        ivy::Subscriber subscriber;
+        std::size_t match;  // index in the matches of the message
+    };
+    std::vector<Delivery> m_deliveries;           // reused by SendMatching
 };
 
 } // namespace tarlo

@@ -49,8 +49,8 @@ int OpenSharedSocket(quint16 port, std::string& error)
 
 } // namespace
 
-CDiscovery::CDiscovery(Handler handler, QObject* parent)
-    : QObject(parent), m_handler(std::move(handler)), m_socket(this)
+CDiscovery::CDiscovery(Handler handler, ProblemHandler problems, QObject* parent)
+    : QObject(parent), m_handler(std::move(handler)), m_problems(std::move(problems)), m_socket(this)
 {
 }
 
@@ -67,19 +67,39 @@ bool CDiscovery::Open(quint16 port, const std::vector<quint32>& domains, std::st
     }
     m_port = port;
     m_domains = domains;
+    connect(&m_socket, &QUdpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
+        if (!m_reportingOwnCall)
+            m_problems("the UDP socket of port " + std::to_string(m_port) + ": " + m_socket.errorString().toStdString());
+    });
+    // A failed call below may also signal its error: it is reported once, with what was tried.
+    m_reportingOwnCall = true;
     for (quint32 domain : domains) {
-        if (IsMulticast(domain))
-            m_socket.joinMulticastGroup(QHostAddress(domain));
+        if (IsMulticast(domain) && !m_socket.joinMulticastGroup(QHostAddress(domain))) {
+            m_problems("cannot join the multicast group " + QHostAddress(domain).toString().toStdString() + ": " +
+                       m_socket.errorString().toStdString());
+        }
     }
+    m_reportingOwnCall = false;
     connect(&m_socket, &QUdpSocket::readyRead, this, &CDiscovery::OnReadyRead);
     return true;
 }
 
-void CDiscovery::Announce(const std::string& datagram)
+int CDiscovery::Announce(const std::string& datagram)
 {
     const QByteArray bytes(datagram.data(), static_cast<qsizetype>(datagram.size()));
-    for (quint32 domain : m_domains)
-        m_socket.writeDatagram(bytes, QHostAddress(domain), m_port);
+    int sent = 0;
+    m_reportingOwnCall = true;
+    for (quint32 domain : m_domains) {
+        const QHostAddress to(domain);
+        if (m_socket.writeDatagram(bytes, to, m_port) == bytes.size()) {
+            ++sent;
+        } else {
+            m_problems("cannot announce this agent to " + to.toString().toStdString() + ":" + std::to_string(m_port) +
+                       ": " + m_socket.errorString().toStdString());
+        }
+    }
+    m_reportingOwnCall = false;
+    return sent;
 }
 
 void CDiscovery::OnReadyRead()

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
 
 #include <sys/socket.h>
 
@@ -15,6 +16,13 @@ constexpr int kLeaveTimeoutMs = 5000;          // a left connection that cannot 
 constexpr qint64 kReadChunk = 64 * 1024;
 
 } // namespace
+
+std::uint64_t CPeer::TakeOrder()
+{
+    // Peers are added to their agent as they are made, so this is their order there too.
+    static std::atomic<std::uint64_t> next{0};
+    return next++;
+}
 
 CPeer::CPeer(QTcpSocket* socket, CPeerListener* listener) : m_socket(socket), m_listener(listener)
 {
@@ -46,8 +54,8 @@ CPeer::CPeer(const QHostAddress& address, quint16 port, std::string announcedId,
 
 void CPeer::Setup()
 {
-    // Our own buffer is bounded by the line limit; Qt's may hold one read ahead of it.
-    m_socket->setReadBufferSize(static_cast<qint64>(kMaxLineBytes));
+    // Lines are gathered in our own buffer, bounded by the line limit; Qt's holds one read.
+    m_socket->setReadBufferSize(kReadChunk);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(m_socket, &QTcpSocket::readyRead, this, &CPeer::OnReadyRead);
     // Queued: a write can fail inside a send to many peers, and the program's disconnect
@@ -100,7 +108,7 @@ void CPeer::OnReadyRead()
             HandleLine(*line);
         }
         if (m_listener != nullptr && m_buffer.Overflowed()) {
-            Drop();  // a line beyond the limit: nothing sensible can follow on this stream
+            RefuseBadLine();  // a line beyond the limit: nothing sensible can follow on this stream
             return;
         }
     }
@@ -155,37 +163,82 @@ void CPeer::HandleLine(std::string_view text)
 
 void CPeer::HandleAddRegexp(long long id, std::string_view regexp)
 {
-    auto same = std::find_if(m_bindings.begin(), m_bindings.end(),
-                             [id](const RemoteBinding& b) { return b.id == id; });
-    const std::size_t replaced = same != m_bindings.end() ? same->binding.Source().size() : 0;
-    if ((same == m_bindings.end() && m_bindings.size() >= kMaxPeerBindings) ||
-        m_regexpBytes - replaced + regexp.size() > kMaxPeerRegexpBytes) {
-        SendLine(FormatLine(kError, id, "too many bindings, expression ignored"));
+    if (m_retired)
+        return;  // nothing is sent on this connection any more
+    CExpressionTable& table = m_listener->Expressions();
+    const auto same = m_placeOfId.find(id);
+    const Held* old = same != m_placeOfId.end() ? &m_bindings.at(same->second) : nullptr;
+    const std::size_t oldText = old != nullptr ? old->expression->Binding().Source().size() : 0;
+    if (m_textBytes - oldText + regexp.size() > kMaxPeerExpressionText) {
+        Refuse(id, kTooManyBindingsText);
         return;
     }
-    m_regexpBytes += regexp.size() - replaced;
-    RemoteBinding binding{id, CBinding(regexp)};
-    if (!binding.binding.IsValid()) {
-        // Kept, so that its id stays known, but it never matches.
-        SendLine(FormatLine(kError, binding.binding.ErrorOffset(),
-                            "Error compiling '" + std::string(regexp) + "', " +
-                                binding.binding.ErrorReason()));
+    // Held at a place of its own first, so that a refusal leaves the old binding as it was.
+    const Subscriber fresh{m_order, m_nextPlace++, this, id};
+    CExpression* expression = table.Subscribe(regexp, fresh);
+    const bool newHere = m_heldCount[expression]++ == 0;
+    const std::size_t added = (newHere ? expression->Binding().CompiledBytes() : 0) + kBindingBookkeepingBytes;
+    if (m_compiledBytes + added > kMaxPeerCompiledBytes) {
+        if (--m_heldCount[expression] == 0)
+            m_heldCount.erase(expression);
+        table.Unsubscribe(expression, fresh);
+        Refuse(id, kTooManyBindingsText);
+        return;
     }
-    if (same != m_bindings.end())
-        *same = std::move(binding);  // a second AddRegexp with an id replaces its expression
-    else
-        m_bindings.push_back(std::move(binding));
+    m_compiledBytes += added;
+    m_textBytes += regexp.size();
+    if (!expression->Binding().IsValid()) {
+        // Kept, so that its id stays known, but it never matches.
+        Refuse(expression->Binding().ErrorOffset(),
+               "Error compiling '" + std::string(regexp) + "', " + expression->Binding().ErrorReason());
+    }
+    if (old == nullptr) {
+        m_placeOfId[id] = fresh.place;
+        m_bindings.emplace(fresh.place, Held{id, expression});
+        return;
+    }
+    // A second AddRegexp with an id replaces its expression, in the place of the first.
+    const std::uint64_t place = same->second;
+    RemoveBinding(place);
+    table.Resubscribe(expression, fresh, Subscriber{m_order, place, this, id});
+    m_placeOfId[id] = place;
+    m_bindings.emplace(place, Held{id, expression});
+}
+
+void CPeer::Refuse(long long number, const std::string& text)
+{
+    SendLine(FormatLine(kError, number, text));
 }
 
 void CPeer::HandleDelRegexp(long long id)
 {
-    for (const RemoteBinding& b : m_bindings) {
-        if (b.id == id)
-            m_regexpBytes -= b.binding.Source().size();
+    const auto found = m_placeOfId.find(id);
+    if (found != m_placeOfId.end())
+        RemoveBinding(found->second);
+}
+
+void CPeer::RemoveBinding(std::uint64_t place)
+{
+    const auto found = m_bindings.find(place);
+    const Held held = found->second;
+    m_bindings.erase(found);
+    m_placeOfId.erase(held.id);
+    m_textBytes -= held.expression->Binding().Source().size();
+    m_compiledBytes -= kBindingBookkeepingBytes;
+    const auto count = m_heldCount.find(held.expression);
+    if (--count->second == 0) {
+        m_compiledBytes -= held.expression->Binding().CompiledBytes();
+        m_heldCount.erase(count);
     }
-    m_bindings.erase(std::remove_if(m_bindings.begin(), m_bindings.end(),
-                                    [id](const RemoteBinding& b) { return b.id == id; }),
-                     m_bindings.end());
+    m_listener->Expressions().Unsubscribe(held.expression, Subscriber{m_order, place, this, held.id});
+}
+
+void CPeer::ReleaseBindings()
+{
+    if (m_listener == nullptr)
+        return;
+    while (!m_bindings.empty())
+        RemoveBinding(m_bindings.begin()->first);
 }
 
 void CPeer::RefuseBadLine()
@@ -193,6 +246,7 @@ void CPeer::RefuseBadLine()
     // What the C library answers to a line it cannot read: an error, Bye, and the end.
     SendLine(FormatLine(kError, kBadFormatErrorNumber, kBadFormatErrorText));
     SendLine(FormatLine(kBye, 0, {}));
+    ReleaseBindings();
     CPeerListener* listener = m_listener;
     m_listener = nullptr;
     CloseSocket(true);
@@ -205,6 +259,7 @@ void CPeer::Drop()
     CPeerListener* listener = m_listener;
     if (listener == nullptr)
         return;
+    ReleaseBindings();
     m_listener = nullptr;
     CloseSocket(false);
     listener->OnPeerClosed(this);
@@ -212,6 +267,7 @@ void CPeer::Drop()
 
 void CPeer::DropLater()
 {
+    ReleaseBindings();
     m_dropListener = m_listener;
     m_listener = nullptr;
     m_socket->disconnect(this);
@@ -233,6 +289,7 @@ void CPeer::Leave(bool sayBye)
         return;
     if (sayBye && m_handshakeSent && m_socket->state() == QAbstractSocket::ConnectedState)
         SendLine(FormatLine(kBye, 0, {}));
+    ReleaseBindings();
     m_listener = nullptr;
     CloseSocket(true);
 }
@@ -242,6 +299,7 @@ void CPeer::Retire()
     if (m_listener == nullptr || m_retired)
         return;
     m_retired = true;
+    ReleaseBindings();
     connect(m_socket, &QTcpSocket::bytesWritten, this, &CPeer::ShutWritingOnceFlushed);
     m_socket->flush();
     ShutWritingOnceFlushed();

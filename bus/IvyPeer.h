@@ -4,7 +4,7 @@
 #pragma once
 
 #include "bus/Ivy.h"
-#include "bus/IvyBinding.h"
+#include "bus/IvyExpressions.h"
 #include "bus/IvyWire.h"
 
 #include <QHostAddress>
@@ -12,15 +12,23 @@
 #include <QTcpSocket>
 
 #include <cstddef>
+#include <cstdint>
+#include <map>
 #include <string>
-#include <vector>
+#include <unordered_map>
 
 namespace tarlo::ivy {
 
-inline constexpr std::size_t kMaxLineBytes = 1 << 20;         // longer line: connection closed
-inline constexpr qint64 kMaxQueuedBytes = qint64(32) << 20;   // unsent bytes beyond: peer dropped
-inline constexpr std::size_t kMaxPeerBindings = 10000;        // AddRegexp beyond are refused,
-inline constexpr std::size_t kMaxPeerRegexpBytes = 8u << 20;  // as are those beyond 8 MiB in all
+// A longer line is answered as a malformed one: Error, Bye, and the connection closes.
+inline constexpr std::size_t kMaxLineBytes = std::size_t(16) << 20;
+inline constexpr qint64 kMaxQueuedBytes = qint64(32) << 20;  // unsent bytes beyond: peer dropped
+// What one peer may bind, in any number of bindings: an AddRegexp beyond is refused with an
+// Error line. The text of all its bindings together, and the memory they take: the compiled
+// form (JIT code included) of each distinct expression it binds, plus bookkeeping per binding.
+inline constexpr std::size_t kMaxPeerExpressionText = std::size_t(64) << 20;
+inline constexpr std::size_t kMaxPeerCompiledBytes = std::size_t(256) << 20;
+inline constexpr std::size_t kBindingBookkeepingBytes = 256;
+inline constexpr const char* kTooManyBindingsText = "too many bindings, expression ignored";
 
 class CPeer;
 
@@ -32,17 +40,13 @@ public:
     virtual void OnPeerDie(CPeer* peer) = 0;
     virtual void OnPeerClosed(CPeer* peer) = 0;  // gone; the peer deletes itself later
     virtual std::string HandshakeText() const = 0;  // StartRegexp, AddRegexp..., EndRegexp
+    virtual CExpressionTable& Expressions() = 0;    // where the peer's bindings are held
 protected:
     ~CPeerListener() = default;
 };
 
 class CPeer : public QObject, public IvyApplication {
 public:
-    struct RemoteBinding {
-        long long id;
-        CBinding binding;
-    };
-
     // An accepted connection: the handshake goes out at once.
     CPeer(QTcpSocket* socket, CPeerListener* listener);
     // A connection we open to an announced agent; the handshake goes out once connected.
@@ -62,7 +66,7 @@ public:
     quint16 PeerPort() const { return m_peerPort; }
     quint32 LocalIPv4() const { return m_localIPv4; }
     bool HandshakeSent() const { return m_handshakeSent; }
-    const std::vector<RemoteBinding>& Bindings() const { return m_bindings; }
+    std::size_t BindingCount() const { return m_bindings.size(); }
     // Whether the program was told this agent connected (and so must be told when it goes).
     bool Reported() const { return m_reported; }
     void SetReported(bool reported) { m_reported = reported; }
@@ -87,7 +91,10 @@ private:
     void HandleLine(std::string_view text);
     void HandleAddRegexp(long long id, std::string_view regexp);
     void HandleDelRegexp(long long id);
+    void Refuse(long long number, const std::string& text);  // an Error line for an AddRegexp
     void RefuseBadLine();
+    void RemoveBinding(std::uint64_t place);
+    void ReleaseBindings();   // before the listener (and with it the table) is let go
     void Drop();              // the connection failed or the peer left: report and close
     void DropLater();         // the same, reported from the event loop
     void CloseSocket(bool graceful);
@@ -103,8 +110,18 @@ private:
     quint32 m_peerIPv4 = 0;
     quint16 m_peerPort = 0;
     quint32 m_localIPv4 = 0;
-    std::vector<RemoteBinding> m_bindings;  // in the order they arrived
-    std::size_t m_regexpBytes = 0;          // source bytes of m_bindings
+    struct Held {
+        long long id;
+        CExpression* expression;  // in the listener's table
+    };
+    static std::uint64_t TakeOrder();
+    const std::uint64_t m_order = TakeOrder();          // rank among all peers, oldest first
+    std::map<std::uint64_t, Held> m_bindings;            // by place: in the order they arrived
+    std::unordered_map<long long, std::uint64_t> m_placeOfId;
+    std::unordered_map<const CExpression*, std::size_t> m_heldCount;  // bindings per expression
+    std::uint64_t m_nextPlace = 0;
+    std::size_t m_textBytes = 0;      // expression text of m_bindings
+    std::size_t m_compiledBytes = 0;  // compiled forms held, and bookkeeping
     bool m_handshakeSent = false;
     bool m_outgoing = false;
     bool m_gotStart = false;

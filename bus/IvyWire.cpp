@@ -2,12 +2,11 @@
 
 #include <cassert>
 #include <cstring>
+#include <limits>
 
 namespace tarlo::ivy {
 
 namespace {
-
-constexpr std::size_t kMaxDigits = 18;  // keeps every number inside a long long
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
@@ -17,7 +16,8 @@ void SkipBlanks(std::string_view text, std::size_t& pos)
         ++pos;
 }
 
-// A decimal integer at `pos`, optionally negative; advances `pos` past it.
+// A decimal integer at `pos`, optionally negative; advances `pos` past it. As the C library's
+// strtol-based scan reads it: any number of digits, the value clamped to the 64-bit range.
 bool ReadInteger(std::string_view text, std::size_t& pos, bool allowNegative, long long& value)
 {
     bool negative = false;
@@ -26,16 +26,26 @@ bool ReadInteger(std::string_view text, std::size_t& pos, bool allowNegative, lo
         ++pos;
     }
     const std::size_t first = pos;
-    long long magnitude = 0;
+    // Accumulated negatively, so that the most negative value is reached without overflow.
+    constexpr long long kMin = std::numeric_limits<long long>::min();
+    long long accumulated = 0;
+    bool clamped = false;
     while (pos < text.size() && text[pos] >= '0' && text[pos] <= '9') {
-        if (pos - first == kMaxDigits)
-            return false;
-        magnitude = magnitude * 10 + (text[pos] - '0');
+        const int digit = text[pos] - '0';
+        if (!clamped && accumulated < (kMin + digit) / 10)
+            clamped = true;
+        if (!clamped)
+            accumulated = accumulated * 10 - digit;
         ++pos;
     }
     if (pos == first)
         return false;
-    value = negative ? -magnitude : magnitude;
+    if (clamped)
+        value = negative ? kMin : std::numeric_limits<long long>::max();
+    else if (negative)
+        value = accumulated;
+    else
+        value = accumulated == kMin ? std::numeric_limits<long long>::max() : -accumulated;
     return true;
 }
 

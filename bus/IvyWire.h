@@ -42,7 +42,9 @@ struct Line {
 
 // Parses one line (without its LF). Like the C peer, blanks around the two numbers are tolerated,
 // text between the second number and the first STX is ignored, and that STX starts the payload.
-// nullopt: no STX, or the head does not start with two decimal numbers of at most 18 digits.
+// The numbers may have any number of digits: like the C library's strtol, a value beyond the
+// 64-bit range is clamped to its end. nullopt: no STX, or the head does not start with two
+// decimal numbers.
 std::optional<Line> ParseLine(std::string_view line);
 
 // "<type> <number>\x02<payload>\n". The payload must not contain LF.

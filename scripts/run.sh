@@ -1,19 +1,26 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and starts Tarlo in a working directory of its own, where its
-# weights file test.dat lives. A first start trains the network there, so strokes are recognised
-# at once. Arguments go to tarlo (for example -b 127.255.255.255:2010).
+# Starts Tarlo from the source tree: checks for a display, installs what is missing, builds tarlo
+# and tarlo-cli into build/ (the tests' build tree, so a later test run reuses them) and runs
+# `tarlo --home`, in Tarlo's own working directory as the desktop menu entry does. The build's
+# output goes to build/run-build.log; only a failure shows its end. Arguments go to tarlo (for
+# example -b 127.255.255.255:2010).
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
-bash "$root/scripts/build.sh"
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "tarlo: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); on a machine without one, run: xvfb-run -a bash scripts/run.sh" >&2
   exit 1
 fi
-workdir="${TARLO_HOME:-${XDG_DATA_HOME:-$HOME/.local/share}/tarlo}"
-mkdir -p "$workdir"
-cd "$workdir"
-if [ ! -e test.dat ]; then
-  echo "tarlo: training a first network into $workdir/test.dat" >&2
-  "$root/build/app/cli/tarlo-cli" train --out test.dat >/dev/null
+bash "$root/scripts/setup.sh"
+build="$root/build"
+log="$build/run-build.log"
+mkdir -p "$build"
+if [ ! -f "$build/CMakeCache.txt" ]; then
+  echo "tarlo: building tarlo and tarlo-cli into build/ (a first build takes a little while)" >&2
 fi
-exec "$root/build/app/tarlo" "$@"
+if ! { [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARLO_WERROR=ON; } >"$log" 2>&1 ||
+   ! cmake --build "$build" -j "$(nproc)" --target tarlo tarlo-cli >>"$log" 2>&1; then
+  echo "tarlo: the build failed; the end of $log:" >&2
+  tail -n 25 "$log" >&2
+  exit 1
+fi
+exec "$build/app/tarlo" --home "$@"

@@ -9,6 +9,7 @@
 #include "bus/Ivy.h"
 #include "bus/IvyBinding.h"
 
+#include <memory>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
@@ -95,7 +96,7 @@ public:
             if (!check.IsValid())
                 std::fprintf(stderr, "tarlo-cli probe: '%s' does not compile (%s); bound anyway\n",
                              regexp.c_str(), check.ErrorReason().c_str());
-            m_ivy.BindMsg(regexp.c_str(), new Printer);
+            m_ivy.BindMsg(regexp.c_str(), std::make_unique<Printer>());
         }
         m_ivy.SetDieHandler([this] {
             std::fprintf(stderr, "tarlo-cli probe: told to die by the bus\n");
@@ -103,14 +104,19 @@ public:
         });
     }
 
-    bool Start(const std::string& bus)
+    // Worded as tarlo words it: "cannot join the bus 'BUS': REASON", the bus named with where
+    // it came from when that was IVYBUS.
+    bool Start(const std::string& bus, bool fromEnvironment)
     {
-        for (const std::string& skipped : ParseBusAddress(bus).skipped)
-            std::fprintf(stderr, "tarlo-cli probe: bad domain '%s' in bus '%s', skipped\n", skipped.c_str(), bus.c_str());
+        const std::string named = NameBus(bus, fromEnvironment);
+        const BusAddress parsed = ParseBusAddress(bus);  // a refused one: Start below says why
+        for (const std::string& skipped : parsed.ok ? parsed.skipped : std::vector<std::string>{})
+            std::fprintf(stderr, "tarlo-cli probe: bad domain '%s' in bus %s, skipped\n", skipped.c_str(), named.c_str());
+        m_ivy.SetProblemHandler(
+            [](const std::string& problem) { std::fprintf(stderr, "tarlo-cli probe: %s\n", problem.c_str()); });
         m_ivy.start(bus.c_str());
         if (!m_ivy.IsRunning())
-            std::fprintf(stderr, "tarlo-cli probe: cannot join the bus '%s': %s\n", bus.c_str(),
-                         m_ivy.GetError().c_str());
+            std::fprintf(stderr, "tarlo-cli probe: cannot join the bus %s: %s\n", named.c_str(), m_ivy.GetError().c_str());
         return m_ivy.IsRunning();
     }
 
@@ -182,7 +188,8 @@ int RunProbe(int argc, char** argv)
     Options options;
     if (const int status = ParseOptions(argc, argv, options); status >= 0)
         return status;
-    const std::string bus = ResolveBusAddress(options.bus.c_str(), kIvyDefaultBus);
+    bool fromEnvironment = false;
+    const std::string bus = ResolveBusAddress(options.bus.c_str(), kIvyDefaultBus, &fromEnvironment);
 
     static int appArgc = 1;
     static char appName[] = "tarlo-cli";
@@ -200,7 +207,7 @@ int RunProbe(int argc, char** argv)
     ::sigaction(SIGTERM, &action, nullptr);
 
     CProbe probe(options);
-    if (!probe.Start(bus))
+    if (!probe.Start(bus, fromEnvironment))
         return 1;
     QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&] {

@@ -10,6 +10,7 @@
 #include "training/TrainingDefaults.h"
 #include "view/TarloView.h"
 
+#include <memory>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -81,7 +82,7 @@ int main(int argc, char** argv)
 
     int received = 0;
     tarlo::Ivy peer("BenchPeer", nullptr, nullptr, false);
-    peer.BindMsg("^Tarlo Gesture=(.*)", new CCounter(received));
+    peer.BindMsg("^Tarlo Gesture=(.*)", std::make_unique<CCounter>(received));
     peer.start(bus.c_str());
     Spin([] { return false; }, 200); // the peer's announcement goes out before the view's
     tarlo::CTarloView view(bus.c_str());

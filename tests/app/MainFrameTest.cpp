@@ -7,8 +7,11 @@
 
 #include "../view/ViewTestSupport.h"
 
+#include "tests/support/EnvironmentVariable.h"
+
 #include <QAction>
 #include <QLabel>
+#include <QMessageBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -23,8 +26,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 namespace tarlo {
 namespace {
@@ -42,7 +52,6 @@ protected:
     {
         // Settings would go below XDG_CONFIG_HOME: the test's own directory, to see that none do.
         qputenv("XDG_CONFIG_HOME", m_dir.File("config").toUtf8());
-        qputenv("IVYBUS", m_bus.c_str());
         ASSERT_TRUE(App()->InitInstance());
         m_frame = App()->MainFrame();
         ASSERT_NE(m_frame, nullptr);
@@ -52,13 +61,13 @@ protected:
     void TearDown() override
     {
         App()->ExitInstance();
-        qunsetenv("IVYBUS");
     }
     CTarloView* View() const { return m_frame->View(); }
     QStringList FilesHere() const { return QDir(m_dir.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
 
     CWorkingDirectory m_dir;
     std::string m_bus = FreeBusAddress();
+    CEnvironmentVariable m_ivybus{"IVYBUS", m_bus.c_str()};  // the bus of the test's own
     CMainFrame* m_frame = nullptr;
 };
 
@@ -172,6 +181,8 @@ TEST_F(MainFrameTest, TheAboutBoxIsModalAndCloses)
         bool seen = false;
         QString title, version, notice;
         bool modal = false, okDefault = false, icon = false;
+        Qt::WindowFlags flags;
+        QSize size, minimum, maximum;
     } about;
     QTimer::singleShot(0, [&] {
         auto* dialog = qobject_cast<CAboutDlg*>(QApplication::activeModalWidget());
@@ -180,6 +191,10 @@ TEST_F(MainFrameTest, TheAboutBoxIsModalAndCloses)
         about.seen = true;
         about.title = dialog->windowTitle();
         about.modal = dialog->isModal();
+        about.flags = dialog->windowFlags();
+        about.size = dialog->size();
+        about.minimum = dialog->minimumSize();
+        about.maximum = dialog->maximumSize();
         about.version = dialog->findChild<QLabel*>(QStringLiteral("version"))->text();
         about.notice = dialog->findChild<QLabel*>(QStringLiteral("notice"))->text();
         about.icon = !dialog->findChild<QLabel*>(QStringLiteral("icon"))->pixmap().isNull();
@@ -193,6 +208,16 @@ TEST_F(MainFrameTest, TheAboutBoxIsModalAndCloses)
     EXPECT_TRUE(safety.Titles().empty()) << "Return on the default button closed it";
     EXPECT_EQ(about.title, QStringLiteral("A propos de Tarlo"));
     EXPECT_TRUE(about.modal);
+    // A plain dialog: caption, system menu and close box; no minimise or maximise, one size.
+    EXPECT_EQ(about.flags & Qt::WindowType_Mask, Qt::Dialog);
+    for (const Qt::WindowType hint : {Qt::WindowTitleHint, Qt::WindowSystemMenuHint, Qt::WindowCloseButtonHint})
+        EXPECT_TRUE(about.flags.testFlag(hint)) << hint;
+    for (const Qt::WindowType hint : {Qt::WindowMinimizeButtonHint, Qt::WindowMaximizeButtonHint,
+                                      Qt::WindowContextHelpButtonHint, Qt::WindowFullscreenButtonHint})
+        EXPECT_FALSE(about.flags.testFlag(hint)) << hint;
+    EXPECT_TRUE(about.flags.testFlag(Qt::CustomizeWindowHint)) << "only the buttons asked for";
+    EXPECT_EQ(about.minimum, about.size);
+    EXPECT_EQ(about.maximum, about.size);
     EXPECT_EQ(about.version, QStringLiteral("Tarlo v. 1.1"));
     EXPECT_FALSE(about.notice.isEmpty());
     EXPECT_FALSE(about.notice.contains(QLatin1Char('\n')));
@@ -326,8 +351,9 @@ TEST(CommandLineTest, OnlyTheBusOptionIsTaken)
 {
     const struct {
         QStringList args;
-        const char* ivybus; // null: unset
-        const char* bus;    // null: refused
+        const char* ivybus;           // null: unset
+        const char* bus;              // null: refused
+        const char* said = nullptr;   // part of the refusal or of the one warning
     } cases[] = {
         {{"tarlo"}, nullptr, "127.255.255.255:2010"},
         {{"tarlo"}, "127:3000", "127:3000"},
@@ -335,27 +361,138 @@ TEST(CommandLineTest, OnlyTheBusOptionIsTaken)
         {{"tarlo", "-b127:5000"}, nullptr, "127:5000"},
         {{"tarlo", "-b"}, nullptr, nullptr},
         {{"tarlo", "document.tarlo"}, nullptr, nullptr},
-        {{"tarlo", "-b", "127:99999"}, nullptr, nullptr},     // no such port: joining nothing silently
-        {{"tarlo"}, "127.255.255.255:port", nullptr},         // the same from IVYBUS
-        {{"tarlo", "-b", "127,bad.x:2600"}, nullptr, "127,bad.x:2600"}, // a bad domain is only skipped
+        {{"tarlo", "-b", "127:99999"}, nullptr, nullptr, "bad port '99999'"},  // joining nothing silently
+        {{"tarlo"}, "127.255.255.255:port", nullptr, "(from IVYBUS)"},        // the same from IVYBUS
+        {{"tarlo", "-b", "nonsense:2010"}, nullptr, nullptr, "cannot join the bus 'nonsense:2010': no domain"},
+        {{"tarlo"}, "nonsense:2010", nullptr, "cannot join the bus 'nonsense:2010' (from IVYBUS): no domain"},
+        {{"tarlo", "-b", "127,bad.x:2600"}, nullptr, "127,bad.x:2600", "bad domain 'bad.x'"},  // only skipped
     };
+    CEnvironmentVariable ivybus("IVYBUS", nullptr);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
-        if (c.ivybus != nullptr)
-            qputenv("IVYBUS", c.ivybus);
-        else
-            qunsetenv("IVYBUS");
+        ivybus.Set(c.ivybus);
         CTarloOptions options;
         std::string error;
         const bool ok = CTarloApp::ParseCommandLine(c.args, &options, &error);
         EXPECT_EQ(ok, c.bus != nullptr);
         if (ok) {
             EXPECT_EQ(options.bus, c.bus);
+            EXPECT_EQ(options.busWarnings.size(), c.said != nullptr ? 1u : 0u);
+            if (c.said != nullptr && !options.busWarnings.empty()) {
+                EXPECT_NE(options.busWarnings[0].find(c.said), std::string::npos) << options.busWarnings[0];
+            }
         } else {
             EXPECT_FALSE(error.empty());
+            if (c.said != nullptr) {
+                EXPECT_NE(error.find(c.said), std::string::npos) << error;
+            }
         }
     }
-    qunsetenv("IVYBUS");
+}
+
+// What a program writes to stderr while it lives, read back from a file put in its place.
+class CStderrCapture {
+public:
+    CStderrCapture() : m_saved(::dup(STDERR_FILENO))
+    {
+        std::fflush(stderr);
+        m_file = std::tmpfile();
+        ::dup2(::fileno(m_file), STDERR_FILENO);
+    }
+    ~CStderrCapture() { Restore(); }
+    std::string Restore()
+    {
+        if (m_saved >= 0) {
+            std::fflush(stderr);
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+            m_saved = -1;
+            std::rewind(m_file);
+            char chunk[4096];
+            std::size_t got;
+            while ((got = std::fread(chunk, 1, sizeof chunk, m_file)) > 0)
+                m_text.append(chunk, got);
+            std::fclose(m_file);
+        }
+        return m_text;
+    }
+
+private:
+    int m_saved;
+    std::FILE* m_file = nullptr;
+    std::string m_text;
+};
+
+// Another program holds the bus's UDP port without sharing it: Tarlo cannot join. It says so
+// once, on stderr and in a box that does not block, and goes on recognising, sending nothing.
+TEST(BusJoinFailureTest, AFailedJoinIsSaidAndTheWindowRecognisesOn)
+{
+    CWorkingDirectory dir;
+    const CEnvironmentVariable config("XDG_CONFIG_HOME", dir.File("config").toUtf8().constData());
+    const int held = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(held, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string port = std::to_string(ntohs(address.sin_port));
+    const std::string bus = "127:" + port;
+    const CEnvironmentVariable ivybus("IVYBUS", bus.c_str());
+
+    CStderrCapture capture;
+    ASSERT_TRUE(App()->InitInstance()) << "the window opens all the same";
+    // Only the program's own lines: the offscreen platform has words of its own.
+    std::vector<std::string> lines;
+    std::istringstream stream(capture.Restore());
+    for (std::string line; std::getline(stream, line);) {
+        if (line.rfind("tarlo: ", 0) == 0)
+            lines.push_back(line);
+    }
+    CMainFrame* frame = App()->MainFrame();
+    EXPECT_TRUE(frame->isVisible());
+    ASSERT_EQ(lines.size(), 1u) << "said once";
+    const std::string said = lines[0];
+    EXPECT_EQ(said.rfind("tarlo: cannot join the bus '" + bus + "': cannot bind UDP port " + port + ": ", 0), 0u) << said;
+
+    auto* box = frame->findChild<QMessageBox*>(QStringLiteral("busJoinFailure"));
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->windowModality(), Qt::NonModal);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing waits for the box";
+    const std::string reason = said.substr(said.find(": cannot bind") + 2);
+    EXPECT_EQ(box->text().toStdString(), "Impossible de rejoindre le bus " + bus + " : " + reason);
+
+    QStringList named;
+    QObject::connect(frame->View(), &CTarloView::gestureRecognized, [&](const QString& name) { named << name; });
+    DrawStroke(frame->View(), TemplateStroke(4, QPoint(125, 180)));
+    EXPECT_EQ(named.size(), 1) << "strokes are still named";
+    EXPECT_FALSE(frame->View()->Agent().m_ivy->IsRunning()) << "and announced to nobody";
+    App()->ExitInstance();
+    ::close(held);
+}
+
+// --home is a flag beside -b; without it Tarlo works in the directory it was started in.
+TEST(CommandLineTest, HomeIsAFlag)
+{
+    const struct {
+        QStringList args;
+        bool ok, home;
+    } cases[] = {
+        {{"tarlo"}, true, false},
+        {{"tarlo", "--home"}, true, true},
+        {{"tarlo", "-b", "127:3100", "--home"}, true, true},
+        {{"tarlo", "--home=/tmp"}, false, false},
+        {{"tarlo", "--home", "/tmp"}, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        CTarloOptions options;
+        std::string error;
+        EXPECT_EQ(CTarloApp::ParseCommandLine(c.args, &options, &error), c.ok) << error;
+        if (c.ok) {
+            EXPECT_EQ(options.home, c.home);
+        }
+    }
 }
 
 } // namespace

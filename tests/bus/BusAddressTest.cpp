@@ -1,5 +1,7 @@
 #include "bus/BusAddress.h"
 
+#include "tests/support/EnvironmentVariable.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -28,7 +30,9 @@ TEST(BusAddress, ParsesTheIvyForms)
         {"127.0.0.1", true, {"127.0.0.1"}, 2010, 0, "no colon: port 2010"},
         {" 127 , 10 : 2020 ", true, {"127.255.255.255", "10.255.255.255"}, 2020, 0, "spaces are ignored"},
         {"127,foo,300.1,1.2.3.4.5:2010", true, {"127.255.255.255"}, 2010, 3, "malformed domains skipped"},
-        {"::1:2010", true, {}, 2010, 1, "IPv6 text is not a domain we take"},
+        {"::1:2010", false, {}, 0, 0, "IPv6 text is not a domain we take, and there is no other"},
+        {"nonsense:2010", false, {}, 0, 0, "every domain malformed: announced nowhere"},
+        {"foo,bar:2010", false, {}, 0, 0, "two domains, both malformed"},
         {"127:", false, {}, 0, 0, "empty port"},
         {"127:0", false, {}, 0, 0, "port 0"},
         {"127:65536", false, {}, 0, 0, "port beyond 16 bits"},
@@ -62,16 +66,25 @@ TEST(BusAddress, LoopbackOnlyWhenEveryDomainIsLoopback)
 
 TEST(BusAddress, OptionThenIvybusThenFallback)
 {
-    ::unsetenv("IVYBUS");
+    test::CEnvironmentVariable ivybus("IVYBUS", nullptr);
     EXPECT_EQ(ResolveBusAddress(nullptr, "127.255.255.255:2010"), "127.255.255.255:2010");
     EXPECT_EQ(ResolveBusAddress("", "127.255.255.255:2010"), "127.255.255.255:2010");
     EXPECT_EQ(ResolveBusAddress(nullptr, nullptr), "");
-    ::setenv("IVYBUS", "", 1);
+    ivybus.Set("");
     EXPECT_EQ(ResolveBusAddress(nullptr, "127:2010"), "127:2010") << "an empty IVYBUS counts as unset";
-    ::setenv("IVYBUS", "127:3333", 1);
+    ivybus.Set("127:3333");
     EXPECT_EQ(ResolveBusAddress(nullptr, "127:2010"), "127:3333");
     EXPECT_EQ(ResolveBusAddress("127:4444", "127:2010"), "127:4444") << "-b wins over IVYBUS";
-    ::unsetenv("IVYBUS");
+    bool fromEnvironment = true;
+    EXPECT_EQ(ResolveBusAddress("127:4444", "127:2010", &fromEnvironment), "127:4444");
+    EXPECT_FALSE(fromEnvironment);
+    EXPECT_EQ(ResolveBusAddress(nullptr, "127:2010", &fromEnvironment), "127:3333");
+    EXPECT_TRUE(fromEnvironment) << "a message can say where a bad address came from";
+    EXPECT_EQ(NameBus("127:3333", true), "'127:3333' (from IVYBUS)");
+    ivybus.Set(nullptr);
+    EXPECT_EQ(ResolveBusAddress(nullptr, "127:2010", &fromEnvironment), "127:2010");
+    EXPECT_FALSE(fromEnvironment);
+    EXPECT_EQ(NameBus("127:2010", false), "'127:2010'");
 }
 
 } // namespace

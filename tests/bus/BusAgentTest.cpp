@@ -15,7 +15,7 @@ namespace {
 struct Watcher : IvyApplicationCallback, IvyMessageCallback {
     explicit Watcher(int port) : ivy("Watcher", "Watcher Ready", this, false)
     {
-        ivy.BindMsg("(.*)", new Forward{this});
+        ivy.BindMsg("(.*)", std::make_unique<Forward>(this));
         ivy.start(test::BusFor(port).c_str());
     }
     struct Forward : IvyMessageCallback {
@@ -124,7 +124,7 @@ TEST_F(BusAgentTest, AgentsJoiningAndLeavingLeaveTheBufferAlone)
     std::strcpy(agent->m_message, "kept");
     {
         Ivy quiet("Quiet", nullptr, nullptr, false); // no ready message
-        quiet.BindMsg("(.*)", new CIgnore);
+        quiet.BindMsg("(.*)", std::make_unique<CIgnore>());
         quiet.start(test::BusFor(m_port).c_str());
         ASSERT_TRUE(test::WaitFor([&] { return agent->Send() == 2; })) << "the agent never saw the newcomer";
         EXPECT_STREQ(agent->m_message, "kept") << "a connection changes nothing";

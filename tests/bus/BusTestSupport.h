@@ -1,10 +1,13 @@
-// Test support for the bus: a Qt application object, a free bus port for each test, waiting on
-// the event loop, and a scripted raw peer (plain POSIX sockets, non-blocking) that speaks bytes.
+// Test support for the bus: a Qt application object, letting the event loop run, and a scripted
+// raw peer (plain POSIX sockets, non-blocking) that speaks bytes. The free bus port and waiting
+// on an event come from tests/support.
 #pragma once
 
+#include "tests/support/BusPort.h"
+#include "tests/support/EnvironmentVariable.h"
+#include "tests/support/WaitFor.h"
+
 #include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QThread>
 
 #include <arpa/inet.h>
 #include <cerrno>
@@ -28,41 +31,11 @@ inline void EnsureApplication()
         new QCoreApplication(argc, argv);
 }
 
-// Runs the event loop until `done` holds or `timeoutMs` passed; returns `done()`.
-inline bool WaitFor(const std::function<bool()>& done, int timeoutMs = 3000)
-{
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > timeoutMs)
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        QThread::usleep(200);
-    }
-    return true;
-}
-
 // Lets the event loop run for `ms` (to show that something does NOT happen).
 inline void Pump(int ms)
 {
     WaitFor([] { return false; }, ms);
 }
-
-// A UDP port nobody on this host uses right now: the kernel's choice for port 0.
-inline int FreeUdpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_ANY);
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
-
-inline std::string BusFor(int port) { return "127.255.255.255:" + std::to_string(port); }
 
 inline sockaddr_in Loopback(int port)
 {

@@ -28,7 +28,7 @@ struct Agent : IvyApplicationCallback {
     Agent(const char* name, const char* regexp, int port)
         : ivy(name, (std::string(name) + " Ready").c_str(), this, false)
     {
-        ivy.BindMsg(regexp, new Log(&received));
+        ivy.BindMsg(regexp, std::make_unique<Log>(&received));
         ivy.start(test::BusFor(port).c_str());
     }
     void OnApplicationConnected(IvyApplication* a) override { connected.push_back(a->GetName()); }
@@ -142,9 +142,9 @@ TEST_F(AgentsTest, AnAgentDeletedFromItsOwnCallbackLeavesCleanly)
         void OnMessage(IvyApplication*, int, const char**) override { owner->reset(); }
     };
     auto victim = Start("Victim", "^nothing$", 0);
-    auto* deleter = new Deleter;
+    auto deleter = std::make_unique<Deleter>();
     deleter->owner = &victim;
-    victim->ivy.BindMsg("^quit$", deleter);
+    victim->ivy.BindMsg("^quit$", std::move(deleter));
     auto other = Start("Other", "(.*)", 1);
     ASSERT_TRUE(test::WaitFor([&] { return victim && victim->connected.size() == 1; }));
     other->ivy.SendMsg("quit");
@@ -164,12 +164,12 @@ TEST_F(AgentsTest, CallbacksGivenToBindMsgAreReleased)
     };
     {
         Ivy ivy("Owner", nullptr, nullptr, false);
-        const int first = ivy.BindMsg("a", new Counted);
-        ivy.BindMsg("b", new Counted);
+        const int first = ivy.BindMsg("a", std::make_unique<Counted>());
+        ivy.BindMsg("b", std::make_unique<Counted>());
         EXPECT_EQ(live, 2);
         ivy.UnbindMsg(first);
         EXPECT_EQ(live, 1) << "unbinding releases its callback";
-        EXPECT_EQ(ivy.BindMsg(nullptr, new Counted), -1);
+        EXPECT_EQ(ivy.BindMsg(nullptr, std::make_unique<Counted>()), -1);
         EXPECT_EQ(live, 1) << "a refused binding releases its callback too";
     }
     EXPECT_EQ(live, 0) << "the rest go with the instance";
@@ -178,10 +178,11 @@ TEST_F(AgentsTest, CallbacksGivenToBindMsgAreReleased)
 TEST_F(AgentsTest, NoBusGivenMeansIvybus)
 {
     auto a = Start("A", "(.*)", 0);
-    ::setenv("IVYBUS", test::BusFor(m_port).c_str(), 1);
     Ivy b("B", "B Ready", nullptr, false);
-    b.start(nullptr);
-    ::unsetenv("IVYBUS");
+    {
+        const test::CEnvironmentVariable ivybus("IVYBUS", test::BusFor(m_port).c_str());
+        b.start(nullptr);
+    }
     ASSERT_TRUE(b.IsRunning()) << b.GetError();
     ASSERT_TRUE(test::WaitFor([&] { return !a->received.empty(); }));
     EXPECT_EQ(a->received, (Deliveries{{"B", "B Ready"}}));

@@ -17,6 +17,7 @@ struct MatchCase {
 
 TEST(IvyBinding, MatchesWithTheCLibrarySemantics)
 {
+    CMatchData data;
     const MatchCase cases[] = {
         {"(.*)", "Tarlo Gesture=circle", true, {"Tarlo Gesture=circle"}, "Tarlo's own binding: the whole text"},
         {"(.*)", "", true, {""}, "an empty message still gives one empty argument"},
@@ -35,13 +36,19 @@ TEST(IvyBinding, MatchesWithTheCLibrarySemantics)
         {"^caf(.)$", "caf\xe9", true, {"\xe9"}, "8-bit bytes: one byte, unchanged"},
         {"^(..)$", "\xc3\xa9", true, {"\xc3\xa9"}, "UTF-8 is two bytes, as for the C library"},
         {"(.*)", std::string("a\0b", 3), true, {std::string("a\0b", 3)}, "a NUL byte is just a byte"},
+        // (?i) folds ASCII letters only: the text is bytes, not characters.
+        {"(?i)^tarlo (.*)", "TARLO Ready", true, {"Ready"}, "(?i) folds ASCII"},
+        {"(?i)^\xc3\xa9(.*)", "\xe3\xa9\x80x", false, {}, "é does not fold onto the first byte of U+3A40"},
+        {"(?i)^\xe9(.*)", "\xc9x", false, {}, "nor Latin-1 é onto É"},
+        {"(?i)^\xc3\xa9(.*)", "\xc3\xa9x", true, {"x"}, "the same bytes still match"},
+        {"^(\\S+)$", "\xff\xfe", true, {"\xff\xfe"}, "bytes that are no UTF-8 match as bytes"},
     };
     for (const MatchCase& c : cases) {
         SCOPED_TRACE(c.regexp + " on '" + c.message + "': " + c.why);
         const CBinding binding(c.regexp);
         ASSERT_TRUE(binding.IsValid()) << binding.ErrorReason();
         Args arguments{"stale"};
-        EXPECT_EQ(binding.Match(MatchableText(c.message), arguments), c.matches);
+        EXPECT_EQ(binding.Match(c.message, data, arguments), c.matches);
         if (c.matches) {
             EXPECT_EQ(arguments, c.arguments);
         }
@@ -55,6 +62,7 @@ TEST(IvyBinding, AnExpressionThatDoesNotCompileNeverMatches)
         int offset;
     };
     const Bad bad[] = {{"(", 1}, {"a)", 1}, {"[z-a]", 3}, {"*x", 0}};
+    CMatchData data;
     for (const Bad& b : bad) {
         SCOPED_TRACE(b.regexp);
         const CBinding binding(b.regexp);
@@ -62,7 +70,7 @@ TEST(IvyBinding, AnExpressionThatDoesNotCompileNeverMatches)
         EXPECT_EQ(binding.ErrorOffset(), b.offset);
         EXPECT_FALSE(binding.ErrorReason().empty());
         Args arguments;
-        EXPECT_FALSE(binding.Match(MatchableText("( a) x *x"), arguments));
+        EXPECT_FALSE(binding.Match("( a) x *x", data, arguments));
     }
 }
 

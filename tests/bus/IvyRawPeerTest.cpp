@@ -1,14 +1,33 @@
-// Our client against a scripted peer that speaks raw bytes, checked against the captured
-// transcripts of the C and Python Ivy agents.
+// Our client against a scripted peer that speaks raw bytes. Two sessions recorded between
+// standard Ivy agents on loopback are replayed here with Tarlo in one agent's place:
+//
+// Session A: the C library's probe agent "IVYPROBE" (TCP port 39949) bound
+// "^Tarlo Gesture=(.*)" as 0 and "^Tarlo Ready$" as 1; it was on the bus first, so it connected
+// to the newcomer and sent, newest binding first:
+//     6 39949\x02IVYPROBE\n  1 1\x02^Tarlo Ready$\n  1 0\x02^Tarlo Gesture=(.*)\n  5 0\x02\n
+// The newcomer, bound to "(.*)" with the ready message "Tarlo Ready", answered with its own
+// handshake, then "2 1\x02\n" (the ready message through binding 1: no group, no argument),
+// later "2 0\x02circle\x03\n" for "Tarlo Gesture=circle". The probe sent its own ready
+// message and "hello Tarlo" each as "2 0\x02" and "<text>\x03\n" in two writes, then the ping
+// "9 1\x02\n" (the answer is "10 1\x02\n") and the direct message "7 7\x02hi\n".
+//
+// Session B: agent A bound "^(\w+) (\d+)?"; agent B bound "(", which does not compile. A
+// answered B's AddRegexp with "3 1\x02Error compiling '(', missing )\n" (the number is the
+// offset of the error) and kept the connection; B's ready message "B Ready" went to A as
+// "2 0\x02B\x03\n" (group 2 took no part: one argument), "go 12" as "2 0\x02go\x0312\x03\n",
+// and "x" matched nothing; B's ping "9 1" got "10 1"; B's Die "8 0" made A say "0 0" and leave.
 #include "bus/Ivy.h"
 
 #include "BusTestSupport.h"
+#include "GeneratedBindings.h"
+#include "QtRegexpOracle.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 namespace tarlo {
@@ -34,7 +53,7 @@ struct MessageLog : IvyMessageCallback {
     Deliveries* m_log;
 };
 
-// The handshake of the C agent of transcript A, whose bindings are listed newest first.
+// The handshake of the probe agent of session A, whose bindings are listed newest first.
 const std::string kProbeHandshake =
     "6 39949\x02IVYPROBE\n"
     "1 1\x02^Tarlo Ready$\n"
@@ -50,7 +69,7 @@ protected:
         m_udp = std::make_unique<test::RawUdp>(m_port);
         ASSERT_TRUE(m_udp->Bound());
         m_ivy = std::make_unique<Ivy>("Tarlo", "Tarlo Ready", &m_apps, false);
-        m_ivy->BindMsg("(.*)", new MessageLog(&m_messages));
+        m_ivy->BindMsg("(.*)", std::make_unique<MessageLog>(&m_messages));
         m_ivy->start(test::BusFor(m_port).c_str());
         ASSERT_TRUE(m_ivy->IsRunning()) << m_ivy->GetError();
         m_announcement = m_udp->Receive(3000, &m_announcementSourcePort);
@@ -67,6 +86,20 @@ protected:
         ASSERT_TRUE(peer.Connect(m_ivy->GetTcpPort()));
         ASSERT_EQ(peer.Read(OurHandshake().size()), OurHandshake());
         peer.Send(handshake);
+    }
+
+    // Returns once our agent has handled every line `peer` sent before: it answers a ping in
+    // turn. What came before the pong is returned.
+    std::string Barrier(RawConnection& peer)
+    {
+        const std::string number = std::to_string(++m_pings);
+        peer.Send("9 " + number + "\x02\n");
+        std::string before = peer.ReadUntil("10 " + number + "\x02\n", 10000);
+        const std::size_t pong = before.rfind("10 " + number + "\x02\n");
+        EXPECT_NE(pong, std::string::npos) << "no pong";
+        if (pong != std::string::npos)
+            before.resize(pong);
+        return before;
     }
 
     // The agent still serves: a new peer gets the whole handshake and its ping answered.
@@ -86,6 +119,7 @@ protected:
     std::unique_ptr<Ivy> m_ivy;
     std::string m_announcement;
     int m_announcementSourcePort = 0;
+    int m_pings = 1000;
 };
 
 TEST_F(RawPeerTest, AnnouncesOnceFromTheBusPort)
@@ -99,7 +133,7 @@ TEST_F(RawPeerTest, AnnouncesOnceFromTheBusPort)
     EXPECT_EQ(m_udp->Receive(300), "") << "announced once, never repeated";
 }
 
-TEST_F(RawPeerTest, TranscriptAWithTarloAsTheNewcomer)
+TEST_F(RawPeerTest, SessionAWithTarloAsTheNewcomer)
 {
     RawConnection probe;
     Join(probe);
@@ -149,7 +183,7 @@ TEST_F(RawPeerTest, ConnectsToAnAnnouncedAgentAndSendsItsHandshakeAtOnce)
     EXPECT_EQ(m_messages, Deliveries{{"from the newcomer"}});
 }
 
-TEST_F(RawPeerTest, TranscriptBErrorReplyAndUnsetGroup)
+TEST_F(RawPeerTest, SessionBErrorReplyAndUnsetGroup)
 {
     RawConnection probe;
     Join(probe, "6 35129\x02" "B\n1 0\x02(\n1 1\x02^(\\w+) (\\d+)?\n5 0\x02\n");
@@ -175,11 +209,11 @@ TEST_F(RawPeerTest, OneMsgPerMatchingBindingAndBindingsChangeAnyTime)
     EXPECT_EQ(probe.Read(expected.size()), expected) << "in the order the peer bound them";
 
     probe.Send("1 7\x02^late (.*)\n4 1\x02\n");
-    test::Pump(30);
+    EXPECT_EQ(Barrier(probe), "");
     EXPECT_EQ(m_ivy->SendMsg("late one"), 1);
     EXPECT_EQ(probe.ReadLine(), "2 7\x02one\x03\n");
     probe.Send("4 7\x02\n1 0\x02^other$\n");  // AddRegexp with an id in use replaces it
-    test::Pump(30);
+    EXPECT_EQ(Barrier(probe), "");
     EXPECT_EQ(m_ivy->SendMsg("late hello"), 0);
     EXPECT_EQ(m_ivy->SendMsg("other"), 1);
     EXPECT_EQ(probe.ReadLine(), "2 0\x02\n");
@@ -191,7 +225,7 @@ TEST_F(RawPeerTest, OurBindingsMadeLaterReachConnectedPeers)
     Join(probe);
     EXPECT_EQ(probe.ReadLine(), "2 1\x02\n");
     Deliveries late;
-    const int id = m_ivy->BindMsg("^late (.*)", new MessageLog(&late));
+    const int id = m_ivy->BindMsg("^late (.*)", std::make_unique<MessageLog>(&late));
     EXPECT_EQ(id, 1);
     EXPECT_EQ(probe.ReadLine(), "1 1\x02^late (.*)\n");
     probe.Send("2 1\x02x\x03\n");
@@ -299,14 +333,14 @@ TEST_F(RawPeerTest, AnAgentThatDropsOneOfItsTwoConnectionsStaysConnected)
     ASSERT_TRUE(second.IsOpen());
     EXPECT_EQ(second.Read(OurHandshake().size()), OurHandshake());
     second.Send("6 " + port + "\x02X\n");  // its handshake on the second one is not complete yet
-    test::Pump(30);
+    EXPECT_EQ(Barrier(second), "");
     first.Close();
     // Gone once the first connection's (.*) no longer takes a message.
     ASSERT_TRUE(test::WaitFor([&] { return m_ivy->SendMsg("anyone?") == 0; }));
     test::Pump(20);
     EXPECT_TRUE(m_apps.disconnected.empty());
     second.Send("1 0\x02(.*)\n5 0\x02\n");
-    test::Pump(30);
+    EXPECT_EQ(Barrier(second), "") << "no second ready message";
     EXPECT_EQ(m_apps.connected, std::vector<std::string>{"X"}) << "reported once";
     EXPECT_EQ(m_ivy->SendMsg("still here"), 1);
     EXPECT_EQ(second.ReadLine(), "2 0\x02still here\x03\n") << "and no second ready message";
@@ -315,13 +349,24 @@ TEST_F(RawPeerTest, AnAgentThatDropsOneOfItsTwoConnectionsStaysConnected)
     EXPECT_EQ(m_apps.disconnected, std::vector<std::string>{"X"});
 }
 
-enum class Reaction { Refused, Ignored, Closed };
+enum class Reaction { Refused, Served };
 
 struct BadInput {
     std::string bytes;
     Reaction reaction;
     const char* why;
+    std::string send = {};     // then we send this message (when not empty) ...
+    std::string answer = {};   // ... and all we answer, up to a ping of ours, starts with this
+    std::size_t delivered = 0; // the bytes of a message delivered to our (.*), 0: none looked at
 };
+
+// Lines of the limit's length: "2 0\x02", filler, ETX, so that the line without its LF has `length` bytes.
+std::string MsgLineOf(std::size_t length, bool ended = true)
+{
+    return "2 0\x02" + std::string(length - 5, 'x') + "\x03" + (ended ? "\n" : "");
+}
+
+constexpr std::size_t kLineLimit = std::size_t(16) << 20;  // bytes, without the LF
 
 TEST_F(RawPeerTest, MalformedInputGetsABoundedAnswerAndTheAgentServesOn)
 {
@@ -331,36 +376,59 @@ TEST_F(RawPeerTest, MalformedInputGetsABoundedAnswerAndTheAgentServesOn)
         {"hello\n", Reaction::Refused, "no STX"},
         {"2\x02x\x03\n", Reaction::Refused, "one number"},
         {"x 0\x02\n", Reaction::Refused, "type not a number"},
-        {"99999999999999999999 0\x02\n", Reaction::Refused, "absurd type"},
-        {"42 0\x02whatever\n", Reaction::Ignored, "unknown type"},
-        {"-1 0\x02\n", Reaction::Ignored, "negative type"},
-        {"2 77\x02unknown binding\x03\n", Reaction::Ignored, "Msg for an id we never bound"},
-        {"2 -5\x02x\x03\n", Reaction::Ignored, "negative binding id"},
-        {"3 0\x02some error\n", Reaction::Ignored, "an Error needs no answer"},
-        {"10 5\x02\n", Reaction::Ignored, "Pong nobody asked for"},
-        {"6 1\x02" "Again\n5 0\x02\n", Reaction::Ignored, "second StartRegexp and EndRegexp"},
-        {"4 999\x02\n", Reaction::Ignored, "DelRegexp of an unknown id"},
-        {"1 3\x02[\n", Reaction::Ignored, "a bad expression after the handshake"},
-        {"2 0\x02" "caf\xe9\x03\x00\x01\x02\x03\n"s, Reaction::Ignored, "control and 8-bit bytes"},
-        {"7 1\x02no handler for direct messages\n", Reaction::Ignored, "direct message, no handler"},
-        {"2 0\x02" + std::string((1 << 20) + 16, 'x'), Reaction::Closed, "a line beyond 1 MiB"},
-        {"2 0\x02" + std::string((1 << 20) + 16, 'x') + "\n", Reaction::Closed, "an ended line beyond 1 MiB"},
+        {"42 0\x02whatever\n", Reaction::Served, "unknown type"},
+        {"-1 0\x02\n", Reaction::Served, "negative type"},
+        {"2 77\x02unknown binding\x03\n", Reaction::Served, "Msg for an id we never bound"},
+        {"2 -5\x02x\x03\n", Reaction::Served, "negative binding id"},
+        {"3 0\x02some error\n", Reaction::Served, "an Error needs no answer"},
+        {"10 5\x02\n", Reaction::Served, "Pong nobody asked for"},
+        {"6 1\x02" "Again\n5 0\x02\n", Reaction::Served, "second StartRegexp and EndRegexp"},
+        {"4 999\x02\n", Reaction::Served, "DelRegexp of an unknown id"},
+        {"1 3\x02[\n", Reaction::Served, "a bad expression after the handshake", "", "3 1\x02" "Error compiling '[', "},
+        {"2 0\x02" "caf\xe9\x03\x00\x01\x02\x03\n"s, Reaction::Served, "control and 8-bit bytes"},
+        {"7 1\x02no handler for direct messages\n", Reaction::Served, "direct message, no handler"},
+        // Numbers of any length are read as strtol reads them: clamped to 64 bits.
+        {"9 99999999999999999999\x02\n", Reaction::Served, "a ping of 20 digits", "", "10 9223372036854775807\x02\n"},
+        {"9 -99999999999999999999\x02\n", Reaction::Served, "a negative ping of 20 digits", "", "10 -9223372036854775808\x02\n"},
+        {"9 0000000000000000000042\x02\n", Reaction::Served, "a ping of 22 digits that fits", "", "10 42\x02\n"},
+        {"99999999999999999999 0\x02\n", Reaction::Served, "a type of 20 digits: unknown"},
+        {"2 99999999999999999999\x02x\x03\n", Reaction::Served, "a Msg id of 20 digits: not ours"},
+        {"1 123456789012345678901\x02^long id (.*)$\n", Reaction::Served, "a binding id of 21 digits",
+         "long id x", "2 9223372036854775807\x02x\x03\n"},
+        // The text is bytes: (?i) folds ASCII letters, never the bytes of other characters.
+        {"1 5\x02(?i)^\xc3\xa9(.*)\n", Reaction::Served, "(?i)^é against the bytes of U+3A40 x",
+         "\xe3\xa9\x80x", ""},
+        {"1 5\x02(?i)^t(.*)\n", Reaction::Served, "(?i) folds an ASCII letter", "T\xc3\xa9", "2 5\x02\xc3\xa9\x03\n"},
+        // Long lines: ivy-c takes a message of several MiB; ours go to 16 MiB.
+        {"2 0\x02" + std::string(3 << 20, 'm') + "\x03\n", Reaction::Served, "a message of 3 MiB", "", "", 3 << 20},
+        {MsgLineOf(kLineLimit), Reaction::Served, "a line of 16 MiB", "", "", kLineLimit - 5},
+        {MsgLineOf(kLineLimit + 1), Reaction::Refused, "an ended line beyond 16 MiB"},
+        {MsgLineOf(kLineLimit + 16, false), Reaction::Refused, "a line that goes on beyond 16 MiB"},
     };
     for (const BadInput& input : inputs) {
         SCOPED_TRACE(input.why);
         RawConnection peer;
         Join(peer, "6 1\x02" "Bad\n5 0\x02\n");
+        m_messages.clear();
         peer.Send(input.bytes);
         if (input.reaction == Reaction::Refused) {
-            EXPECT_EQ(peer.Read(refusal.size()), refusal);
-            EXPECT_TRUE(peer.WaitForEof());
-        } else if (input.reaction == Reaction::Closed) {
+            EXPECT_EQ(peer.Read(refusal.size(), 10000), refusal);
             EXPECT_TRUE(peer.WaitForEof());
         } else {
-            peer.Send("9 3\x02\n");
-            const std::string answer = peer.ReadUntil("10 3\x02\n");
-            EXPECT_NE(answer.find("10 3\x02\n"), std::string::npos) << "the connection still serves";
-            EXPECT_EQ(answer.find("0 0\x02"), std::string::npos);
+            std::string answer = Barrier(peer);
+            if (!input.send.empty()) {
+                m_ivy->SendText(input.send);
+                answer += Barrier(peer);
+            }
+            if (input.answer.empty())
+                EXPECT_EQ(answer, "");
+            else
+                EXPECT_EQ(answer.substr(0, input.answer.size()), input.answer) << answer.substr(0, 200);
+            if (input.delivered > 0) {
+                ASSERT_EQ(m_messages.size(), 1u);
+                ASSERT_EQ(m_messages[0].size(), 1u);
+                EXPECT_EQ(m_messages[0][0].size(), input.delivered);
+            }
         }
         ExpectStillServing();
     }
@@ -422,22 +490,93 @@ TEST_F(RawPeerTest, APeerThatStopsReadingIsDroppedPastTheQueueLimit)
     ExpectStillServing();
 }
 
-TEST_F(RawPeerTest, BindingsBeyondTheLimitAreRefusedAndTheConnectionServesOn)
+// A peer may bind any number of expressions within 64 MiB of text and 256 MiB of compiled form.
+TEST_F(RawPeerTest, BindingsBeyondTheLimitsAreRefusedAndTheConnectionServesOn)
 {
-    RawConnection greedy;
-    Join(greedy, "6 1\x02Greedy\n5 0\x02\n");
-    const std::string huge(1000000, 'a');  // 8 of these reach the 8 MiB a peer may bind
-    for (int id = 0; id < 10; ++id)
-        greedy.Send("1 " + std::to_string(id) + "\x02" + huge + "\n");
-    greedy.Send("9 5\x02\n");
-    const std::string replies = greedy.ReadUntil("10 5\x02\n", 10000);
-    EXPECT_NE(replies.find("10 5\x02\n"), std::string::npos) << "still served";
-    EXPECT_NE(replies.find("3 8\x02too many bindings, expression ignored\n"), std::string::npos);
-    EXPECT_NE(replies.find("3 9\x02too many bindings, expression ignored\n"), std::string::npos);
-    EXPECT_EQ(replies.find("3 7\x02too many"), std::string::npos);
-    greedy.Send("4 0\x02\n1 8\x02^small$\n9 6\x02\n");  // dropping one makes room again
-    const std::string after = greedy.ReadUntil("10 6\x02\n");
-    EXPECT_EQ(after.find("too many"), std::string::npos) << after.substr(0, 80);
+    const std::string tooMany = "too many bindings, expression ignored\n";
+    {
+        SCOPED_TRACE("64 MiB of text: comments, which compile to next to nothing");
+        RawConnection greedy;
+        Join(greedy, "6 1\x02Greedy\n5 0\x02\n");
+        const std::string mebibyte = "^never(?#" + std::string((1 << 20) - 10, 'a') + ")";
+        for (int id = 0; id < 66; ++id)
+            greedy.Send("1 " + std::to_string(id) + "\x02" + mebibyte + "\n");
+        EXPECT_EQ(Barrier(greedy), "3 64\x02" + tooMany + "3 65\x02" + tooMany) << "64 MiB fit";
+        greedy.Send("4 0\x02\n1 66\x02^small$\n");  // dropping one makes room again
+        EXPECT_EQ(Barrier(greedy), "");
+        EXPECT_EQ(m_ivy->SendMsg("small"), 1);
+        EXPECT_EQ(greedy.ReadLine(), "2 66\x02\n");
+    }
+    {
+        SCOPED_TRACE("256 MiB of compiled form: short texts that compile to some 40 KiB each");
+        RawConnection greedy;
+        Join(greedy, "6 1\x02Greedy\n5 0\x02\n");
+        std::string lines;
+        for (int id = 0; id < 8000; ++id)
+            lines += "1 " + std::to_string(id) + "\x02^" + std::to_string(id) + "(?:ab|cd){2400}\n";
+        greedy.Send(lines);
+        const std::string replies = Barrier(greedy);
+        const std::size_t first = replies.find(tooMany);
+        ASSERT_NE(first, std::string::npos);
+        const int firstRefused = std::stoi(replies.substr(2, replies.find('\x02') - 2));
+        EXPECT_GT(firstRefused, 5000) << "about 256 MiB / 40 KiB were kept";
+        EXPECT_LT(firstRefused, 7000);
+        EXPECT_EQ(replies.find("Error compiling"), std::string::npos);
+        EXPECT_EQ(m_ivy->SendMsg("42abab"), 0) << "too short for the repeat";
+        greedy.Close();
+    }
+    ExpectStillServing();
+}
+
+// The largest lists real applications bind: thousands of expressions, some bound several times.
+TEST_F(RawPeerTest, APeerBinding12500ExpressionsReceivesEveryMatch)
+{
+    test::CBindingGenerator generator(12500);
+    std::vector<test::CBindingGenerator::Binding> distinct;
+    for (int i = 0; i < 4000; ++i)
+        distinct.push_back(generator.Next());
+    std::vector<std::size_t> bound;  // for each binding id, its text in `distinct`
+    for (std::size_t i = 0; i < 12500; ++i)
+        bound.push_back(i < distinct.size() ? i : static_cast<std::size_t>(generator.Pick(0, 3999)));
+    std::string handshake = "6 1\x02" "Big\n";
+    for (std::size_t id = 0; id < bound.size(); ++id)
+        handshake += "1 " + std::to_string(id) + "\x02" + distinct[bound[id]].regexp + "\n";
+    handshake += "5 0\x02\n";
+    RawConnection big;
+    Join(big, handshake);
+    Barrier(big);  // past the handshake and the ready message
+
+    // Messages for bindings all along the list, the last ones beyond any former cap included.
+    std::vector<test::COracleBinding> oracles;
+    for (const auto& binding : distinct)
+        oracles.emplace_back(binding.regexp);
+    std::string expected;
+    int lines = 0;
+    for (int i = 0; i < 60; ++i) {
+        const std::size_t id = i < 30 ? bound.size() - 1 - static_cast<std::size_t>(i) * 7 : static_cast<std::size_t>(i) * 97;
+        const std::string message = i % 3 == 0 ? generator.NearMiss(distinct[bound[id]]) : generator.Sample(distinct[bound[id]]);
+        std::vector<std::optional<std::vector<std::string>>> results(distinct.size());
+        int count = 0;
+        for (std::size_t b = 0; b < bound.size(); ++b) {
+            auto& result = results[bound[b]];
+            if (!result) {
+                std::vector<std::string> arguments;
+                result = oracles[bound[b]].Match(test::OracleText(message), arguments) ? arguments
+                                                                                       : std::vector<std::string>{"\x01"};
+            }
+            if (*result == std::vector<std::string>{"\x01"})
+                continue;
+            expected += "2 " + std::to_string(b) + "\x02";
+            for (const std::string& argument : *result)
+                expected += argument + "\x03";
+            expected += "\n";
+            ++count;
+        }
+        EXPECT_EQ(m_ivy->SendText(message), count) << message;
+        lines += count;
+    }
+    EXPECT_GT(lines, 60) << "the messages match, several bindings each";
+    EXPECT_TRUE(Barrier(big) == expected) << "every match, in binding order, with its arguments";
 }
 
 // /proc/net/tcp lists listening sockets as "local_address:port" in hex, state 0A.

@@ -67,6 +67,7 @@ void FuzzBusAddress(std::string_view data)
 {
     const BusAddress bus = ParseBusAddress(std::string(data));
     Check(bus.ok || !bus.error.empty());
+    Check(!bus.ok || !bus.domains.empty());
     for (std::uint32_t domain : bus.domains) {
         std::uint32_t again = 0;
         Check(ParseDomain(FormatIPv4(domain), again) && again == domain);

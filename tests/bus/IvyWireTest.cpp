@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 namespace tarlo::ivy {
 namespace {
 
@@ -33,8 +35,14 @@ TEST(IvyWire, ParsesLines)
         {"2\x02x", false, 0, 0, "", "one number only"},
         {"x 0\x02", false, 0, 0, "", "type not a number"},
         {"\x02", false, 0, 0, "", "STX alone"},
-        {"1234567890123456789 0\x02", false, 0, 0, "", "19 digits would overflow"},
-        {"2 99999999999999999999\x02", false, 0, 0, "", "absurd number"},
+        // Any number of digits, clamped to 64 bits as strtol clamps.
+        {"1234567890123456789 0\x02", true, 1234567890123456789, 0, "", "19 digits that fit"},
+        {"9 99999999999999999999\x02", true, 9, INT64_MAX, "", "20 digits: the largest value"},
+        {"9 -99999999999999999999\x02", true, 9, INT64_MIN, "", "20 digits, negative: the smallest"},
+        {"9 9223372036854775807\x02", true, 9, INT64_MAX, "", "the largest value itself"},
+        {"9 9223372036854775808\x02", true, 9, INT64_MAX, "", "one beyond it"},
+        {"9 -9223372036854775808\x02", true, 9, INT64_MIN, "", "the smallest value itself"},
+        {"9 000000000000000000000042\x02", true, 9, 42, "", "leading zeros"},
     };
     for (const LineCase& c : cases) {
         SCOPED_TRACE(c.why);

@@ -45,7 +45,7 @@ public:
     // it and only the peer connects: two agents announcing together would connect twice.
     explicit CBusPeer(const std::string& bus) : m_ivy("TarloTestPeer", "TarloTestPeer Ready", nullptr, false)
     {
-        m_ivy.BindMsg("^(Tarlo .*)$", new CRecorder(m_messages));
+        m_ivy.BindMsg("^(Tarlo .*)$", std::make_unique<CRecorder>(m_messages));
         QUdpSocket listener;
         const quint16 port = static_cast<quint16>(std::stoi(bus.substr(bus.rfind(':') + 1)));
         EXPECT_TRUE(listener.bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));

@@ -2,13 +2,15 @@
 // agents: its event lines, its input sent as messages, and how it leaves.
 #include "bus/Ivy.h"
 
-#include "BusTestSupport.h"
+#include "tests/bus/BusTestSupport.h"
 
+#include <memory>
 #include <QProcess>
 #include <QProcessEnvironment>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 
 namespace tarlo {
@@ -22,7 +24,7 @@ struct Tester : IvyApplicationCallback, IvyMessageCallback {
     };
     explicit Tester(int port) : ivy("Tester", "Tester Ready", this, false)
     {
-        ivy.BindMsg("(.*)", new Forward(this));
+        ivy.BindMsg("(.*)", std::make_unique<Forward>(this));
         ivy.start(test::BusFor(port).c_str());
     }
     void OnMessage(IvyApplication*, int, const char** argv) override { texts.emplace_back(argv[0]); }
@@ -135,24 +137,45 @@ TEST_F(ProbeTest, LeavesOnSigtermAndUsesIvybusWithoutDashB)
 
 TEST_F(ProbeTest, BadArgumentsGetOneLineAndAFailureStatus)
 {
+    // A plain socket on a port, without the reuse options, keeps every agent out of that bus.
+    const int held = ::socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    socklen_t length = sizeof address;
+    ::getsockname(held, reinterpret_cast<sockaddr*>(&address), &length);
+    const std::string heldBus = "127:" + std::to_string(ntohs(address.sin_port));
     struct Case {
         QStringList arguments;
+        const char* ivybus;  // null: unset
         int status;
-        const char* stderrPart;
+        std::string stderrPart;
     };
     const Case cases[] = {
-        {{"-x"}, 2, "unknown option '-x'"},
-        {{"-n"}, 2, "option -n needs a value"},
-        {{"-b", "127:notaport"}, 1, "cannot join the bus '127:notaport'"},
+        {{"-x"}, nullptr, 2, "unknown option '-x'"},
+        {{"-n"}, nullptr, 2, "option -n needs a value"},
+        {{"-b", "127:notaport"}, nullptr, 1, "cannot join the bus '127:notaport': bad port"},
+        {{"-b", "nonsense:2010"}, nullptr, 1, "cannot join the bus 'nonsense:2010': no domain"},
+        {{}, "nonsense:2010", 1, "cannot join the bus 'nonsense:2010' (from IVYBUS): no domain"},
+        {{"-b", QString::fromStdString(heldBus)}, nullptr, 1,
+         "cannot join the bus '" + heldBus + "': cannot bind UDP port " + heldBus.substr(4)},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.stderrPart);
         QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove("IVYBUS");
+        if (c.ivybus != nullptr)
+            environment.insert("IVYBUS", c.ivybus);
+        process.setProcessEnvironment(environment);
         process.start(TARLO_CLI_PATH, QStringList{"probe"} + c.arguments);
         ASSERT_TRUE(process.waitForFinished(5000));
         EXPECT_EQ(process.exitCode(), c.status);
-        EXPECT_NE(process.readAllStandardError().toStdString().find(c.stderrPart), std::string::npos);
+        const std::string errors = process.readAllStandardError().toStdString();
+        EXPECT_NE(errors.find(c.stderrPart), std::string::npos) << errors;
+        EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "one line: " << errors;
     }
+    ::close(held);
 }
 
 } // namespace
