@@ -140,6 +140,17 @@ protected:
         EXPECT_TRUE(ProbeSaid(QStringLiteral("connected Tarlo")));
     }
 
+    // The built tarlo in dir on a bus of the test's own, with the probe on it; its main window.
+    void StartTarloOnItsOwnBus(const QString& dir, QString* window)
+    {
+        const std::string bus = FreeBusAddress();
+        ASSERT_NO_FATAL_FAILURE(StartProbe(bus));
+        ASSERT_NO_FATAL_FAILURE(StartTarlo(QStringLiteral(TARLO_PATH), {QStringLiteral("-b"), QString::fromStdString(bus)},
+                                           dir, m_environment));
+        *window = FindWindow(QStringLiteral("^Reconnaisseur de Geste$"));
+        ASSERT_FALSE(window->isEmpty());
+    }
+
     // The first visible window whose title is title (a regular expression), or "".
     QString FindWindow(const QString& title)
     {
@@ -231,12 +242,8 @@ TEST_F(EndToEndTest, StrokesAndKeyboardMenuReachTheBus)
     ASSERT_TRUE(weights.open(QIODevice::ReadOnly));
     const QByteArray trained = weights.readAll();
     weights.close();
-    const std::string bus = FreeBusAddress();
-    StartProbe(bus);
-    StartTarlo(QStringLiteral(TARLO_PATH), {QStringLiteral("-b"), QString::fromStdString(bus)}, dir.Path(), m_environment);
-
-    const QString window = FindWindow(QStringLiteral("^Reconnaisseur de Geste$"));
-    ASSERT_FALSE(window.isEmpty());
+    QString window;
+    ASSERT_NO_FATAL_FAILURE(StartTarloOnItsOwnBus(dir.Path(), &window));
     const QStringList geometry = XDoTool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
                                      .split(QLatin1Char('\n'));
     ASSERT_TRUE(geometry.contains(QStringLiteral("X=100")) && geometry.contains(QStringLiteral("Y=100")))
@@ -273,12 +280,8 @@ TEST_F(EndToEndTest, UnderAWindowManagerTheWholeWindowIs250By400At100)
         GTEST_SKIP() << "needs openbox (package openbox); not found on PATH";
     CWorkingDirectory dir;
     TrainAndSaveWeights();
-    const std::string bus = FreeBusAddress();
-    StartProbe(bus);
-    StartTarlo(QStringLiteral(TARLO_PATH), {QStringLiteral("-b"), QString::fromStdString(bus)}, dir.Path(), m_environment);
-
-    const QString window = FindWindow(QStringLiteral("^Reconnaisseur de Geste$"));
-    ASSERT_FALSE(window.isEmpty());
+    QString window;
+    ASSERT_NO_FATAL_FAILURE(StartTarloOnItsOwnBus(dir.Path(), &window));
     ASSERT_TRUE(WaitFor([&] { return Property(window, "_NET_FRAME_EXTENTS").size() == 4; }, 10000)) << "never framed";
     EXPECT_TRUE(WaitFor([&] { return OutsideOnScreen(window) == QRect(100, 100, 250, 400); }, 10000))
         << "the whole window is at " << OutsideOnScreen(window).x() << "," << OutsideOnScreen(window).y() << ", "
