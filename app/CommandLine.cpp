@@ -3,6 +3,7 @@
 #include "app/Version.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <string_view>
 
 namespace tarlo {
@@ -123,6 +124,20 @@ int HandleCommandLine(const CCommandLine& spec, int argc, char** argv)
 {
     std::string error;
     return ReportCommandLine(spec, ParseCommandLine(spec, argc, argv, &error), error);
+}
+
+bool ParseMinScore(const std::string& text, float* score, std::string* error)
+{
+    // Digits with at most one point, nothing else: no sign, exponent, spaces, "inf" or "nan".
+    const bool plain = !text.empty() && text.find_first_not_of("0123456789.") == std::string::npos &&
+                       text.find('.') == text.rfind('.') && text != ".";
+    const double value = plain ? std::strtod(text.c_str(), nullptr) : -1.0;
+    if (!(value >= 0.0 && value <= 1.0)) {
+        *error = "--min-score needs a number from 0 to 1, not '" + text + "'";
+        return false;
+    }
+    *score = static_cast<float>(value);
+    return true;
 }
 
 ECommandLine FindHelpOrVersion(int argc, char** argv)

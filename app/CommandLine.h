@@ -68,4 +68,10 @@ int HandleCommandLine(const CCommandLine& spec, int argc, char** argv);
 // window system takes its own options first).
 ECommandLine FindHelpOrVersion(int argc, char** argv);
 
+// The value of --min-score (tarlo, tarlo-cli recognize): a decimal number from 0 to 1, taken as a
+// 32-bit float as the network's outputs are, so that a score printed by `recognize --scores`
+// (%.9g) given back as S is exactly that output. A stroke whose highest output is below it is
+// left unnamed. False, with "--min-score needs a number from 0 to 1, not 'X'" in *error, else.
+bool ParseMinScore(const std::string& text, float* score, std::string* error);
+
 } // namespace tarlo

@@ -50,13 +50,55 @@ QString FailureReason(const CWeightsFileFailure& reason, bool saving)
     return saving ? QStringLiteral("l'écriture du fichier a échoué") : QStringLiteral("sa lecture a échoué");
 }
 
+QString ExamplesFailureReason(const CExamplesFailure& reason, bool saving)
+{
+    using EKind = CExamplesFailure::EKind;
+    const QString where = QStringLiteral("ligne %1, colonne %2 : ").arg(reason.line).arg(reason.column);
+    switch (reason.kind) {
+    case EKind::File:
+    case EKind::None:
+        return FailureReason(reason.file, saving);
+    case EKind::TooLarge:
+        return QStringLiteral("il fait %1 octets, plus que les %2 permis").arg(reason.size).arg(kMaxExamplesFileBytes);
+    case EKind::TooManyExamples:
+        return QStringLiteral("ligne %1 : plus de %2 exemples").arg(reason.line).arg(kMaxExamples);
+    case EKind::UnknownName:
+        return where + QStringLiteral("nom de geste inconnu « %1 »").arg(QString::fromStdString(reason.name));
+    case EKind::NoPoints:
+        return where + QStringLiteral("il manque une tabulation et les points après le nom du geste");
+    case EKind::BadPoint:
+        return where + QStringLiteral("les points s'écrivent x,y (nombres entiers) séparés par des espaces");
+    case EKind::OutOfRange:
+        return where + QStringLiteral("coordonnée hors des 32 bits");
+    case EKind::TooFewPoints:
+        return where + QStringLiteral("un exemple demande au moins 2 points");
+    case EKind::TooManyPoints:
+        return where + QStringLiteral("plus de %1 points").arg(kMaxExamplePoints);
+    case EKind::NoExample:
+        return QStringLiteral("il ne contient aucun exemple");
+    }
+    return FailureReason(reason.file, saving);
+}
+
 QString FailureMessage(const CCommandFailure& failure)
 {
-    const bool saving = failure.command == CCommandFailure::ECommand::Save;
+    using ECommand = CCommandFailure::ECommand;
     const QString path = QString::fromStdString(failure.path);
-    const QString reason = FailureReason(failure.reason, saving);
-    return saving ? QStringLiteral("Impossible d'enregistrer le réseau dans %1 : %2").arg(path, reason)
-                  : QStringLiteral("Impossible de charger le réseau depuis %1 : %2").arg(path, reason);
+    switch (failure.command) {
+    case ECommand::Save:
+        return QStringLiteral("Impossible d'enregistrer le réseau dans %1 : %2").arg(path, FailureReason(failure.reason, true));
+    case ECommand::Load:
+        return QStringLiteral("Impossible de charger le réseau depuis %1 : %2").arg(path, FailureReason(failure.reason, false));
+    case ECommand::Train:
+        return QStringLiteral("Impossible d'apprendre avec les exemples de %1 : %2")
+            .arg(path, ExamplesFailureReason(failure.examples, false));
+    case ECommand::Teach:
+        return QStringLiteral("Impossible d'ajouter l'exemple à %1 : %2").arg(path, ExamplesFailureReason(failure.examples, true));
+    case ECommand::Forget:
+        return QStringLiteral("Impossible d'oublier le dernier exemple de %1 : %2")
+            .arg(path, ExamplesFailureReason(failure.examples, true));
+    }
+    return path;
 }
 
 QString NonFiniteWeightsMessage(const QString& path)

@@ -13,8 +13,14 @@ namespace tarlo {
 // "le fichier n'existe pas" or "il ne fait que 8051 octets sur les 8052 attendus".
 QString FailureReason(const CWeightsFileFailure& reason, bool saving);
 
+// Why the examples file could not be read or changed, e.g. "ligne 3, colonne 7 : nom de geste
+// inconnu « cercle »"; for a file that failed, FailureReason's words.
+QString ExamplesFailureReason(const CExamplesFailure& reason, bool saving);
+
 // The whole message: "Impossible de charger le réseau depuis PATH : REASON" for a load,
-// "Impossible d'enregistrer le réseau dans PATH : REASON" for a save.
+// "Impossible d'enregistrer le réseau dans PATH : REASON" for a save, "Impossible d'apprendre
+// avec les exemples de PATH : REASON" for training, "Impossible d'ajouter l'exemple à PATH :
+// REASON" for teaching and "Impossible d'oublier le dernier exemple de PATH : REASON".
 QString FailureMessage(const CCommandFailure& failure);
 
 // The warning for a weights file holding NaN or infinite weights: "PATH contient des poids non finis".

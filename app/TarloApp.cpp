@@ -48,26 +48,30 @@ void CTarloApp::ExitInstance()
     m_pDocument.reset();
 }
 
-const char* const kTarloHelp = "usage: tarlo [-b BUS] [--home]\n"
-                               "  -b BUS     the Ivy bus to join, \"domain[,domain...]:port\"; without it, the\n"
-                               "             IVYBUS environment variable, else 127.255.255.255:2010\n"
-                               "  --home     work in $TARLO_HOME, else $XDG_DATA_HOME/tarlo, else\n"
-                               "             ~/.local/share/tarlo (created if needed, with a first\n"
-                               "             network trained into its test.dat), not the current directory\n"
-                               "  --version  the version\n";
+const char* const kTarloHelp = "usage: tarlo [-b BUS] [--home] [--min-score S]\n"
+                               "  -b BUS         the Ivy bus to join, \"domain[,domain...]:port\"; without it, the\n"
+                               "                 IVYBUS environment variable, else 127.255.255.255:2010\n"
+                               "  --home         work in $TARLO_HOME, else $XDG_DATA_HOME/tarlo, else\n"
+                               "                 ~/.local/share/tarlo (created if needed, with a first\n"
+                               "                 network trained into its test.dat), not the current directory\n"
+                               "  --min-score S  name a stroke only when its highest output is at least S (0 to 1,\n"
+                               "                 default 0); otherwise show ? and send nothing\n"
+                               "  --version      the version\n";
 
-// The only option is -b BUS; any argument that is not an option can only be a mistake, as the
-// program opens no documents.
+// The options are -b BUS, --home and --min-score S; any argument that is not an option can only
+// be a mistake, as the program opens no documents.
 bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options, std::string* error)
 {
     std::string bus;
     bool home = false;
+    std::string minScore = "0";
     const CCommandLineOption table[] = {
         {.name = "-b",
          .value = &bus,
          .emptyValueAllowed = true,
          .missingValue = "option -b needs a bus address, for example -b 127.255.255.255:2010"},
         {.name = "--home", .flag = &home},
+        {.name = "--min-score", .value = &minScore},
     };
     const CCommandLine spec{.program = "tarlo", .help = kTarloHelp, .options = table};
     std::vector<std::string> rest;
@@ -83,6 +87,8 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options
     case ECommandLine::Refused:
         return false;
     }
+    if (!ParseMinScore(minScore, &options->minScore, error))
+        return false;
     options->home = home;
     options->bus = ResolveBusAddress(bus.c_str(), kIvyDefaultBus, &options->busFromEnvironment);
     // A bus whose port or domains cannot be read would leave the program alone and silent on no
@@ -103,7 +109,7 @@ bool CTarloApp::InitInstance()
     std::string error;
     CTarloOptions options;
     if (!ParseCommandLine(arguments(), &options, &error)) {
-        std::fprintf(stderr, "tarlo: %s\nusage: tarlo [-b BUS] [--home]\n", error.c_str());
+        std::fprintf(stderr, "tarlo: %s\nusage: tarlo [-b BUS] [--home] [--min-score S]\n", error.c_str());
         m_failureStatus = kExitUsage;
         return false;
     }
@@ -120,6 +126,7 @@ bool CTarloApp::InitInstance()
     m_pDocument->OnNewDocument();
     m_pMainFrame = std::make_unique<CMainFrame>(m_busAddress.c_str());
     m_pMainFrame->SetAppCommandHandler([this](int id) { OnCommand(id); });
+    m_pMainFrame->View()->SetMinScore(options.minScore);
 
     m_pMainFrame->setWindowTitle(QStringLiteral("Reconnaisseur de Geste"));
     m_pMainFrame->ShowWithFrame(QRect(kFrameX, kFrameY, kFrameWidth, kFrameHeight));

@@ -22,6 +22,7 @@ struct CTarloOptions {
     bool busFromEnvironment = false;     // it came from IVYBUS
     std::vector<std::string> busWarnings;  // its malformed domains, which are skipped
     bool home = false; // --home: work in Tarlo's own directory (app/HomeDirectory.h)
+    float minScore = 0.0f; // --min-score: strokes whose highest output is below it stay unnamed
 };
 
 // The help of `tarlo --help`.

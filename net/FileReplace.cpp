@@ -308,19 +308,30 @@ bool Replace(const char* path, std::string_view contents, CReport& report)
         return report.System(code);
     };
 
-    if (exists) {
-        // The owner first (where allowed: root may give a file to anyone, others only to a group
-        // of theirs), since changing it may clear set-id bits; then the mode.
-        if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(file.Get(), old.st_uid, old.st_gid) != 0)
-            (void)::fchown(file.Get(), static_cast<uid_t>(-1), old.st_gid);
-        if (::fchmod(file.Get(), old.st_mode & 07777) != 0)
+    // The new file's contents, owner and mode, flushed; false with errno set.
+    const auto fill = [&](int fd) {
+        if (exists) {
+            // The owner first (where allowed: root may give a file to anyone, others only to a
+            // group of theirs), since changing it may clear set-id bits; then the mode.
+            if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+                (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+            if (::fchmod(fd, old.st_mode & 07777) != 0)
+                return false;
+        }
+        const auto* bytes = reinterpret_cast<const unsigned char*>(contents.data());
+        return fileio::WriteFully(fd, bytes, contents.size()) && ::fsync(fd) == 0;
+    };
+    if (!fill(file.Get()))
+        return fail(errno);
+    if (unnamed && !NameUnnamedFile(file.Get(), directory.Get(), name, tempName)) {
+        // ENOENT: no /proc to name the file by, nor the privilege to link its descriptor (a
+        // chroot, a sandbox): write it again, under a temporary name from the start.
+        if (errno != ENOENT)
+            return fail(errno);
+        file.Reset(CreateNamedFile(directory.Get(), name, tempName));
+        if (file.Get() < 0 || !fill(file.Get()))
             return fail(errno);
     }
-    const auto* bytes = reinterpret_cast<const unsigned char*>(contents.data());
-    if (!fileio::WriteFully(file.Get(), bytes, contents.size()) || ::fsync(file.Get()) != 0)
-        return fail(errno);
-    if (unnamed && !NameUnnamedFile(file.Get(), directory.Get(), name, tempName))
-        return fail(errno);
     if (file.Close() != 0 || ::renameat(directory.Get(), tempName.c_str(), directory.Get(), name.c_str()) != 0)
         return fail(errno);
     // The rename is on the disk only once the directory is; EINVAL: a file system that cannot.

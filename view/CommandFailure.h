@@ -4,6 +4,7 @@
 #pragma once
 
 #include "net/Perceptron.h"
+#include "training/ExamplesFile.h"
 
 #include <string>
 
@@ -13,10 +14,16 @@ struct CCommandFailure {
     enum class ECommand {
         Load, // "Charger un  réseau": the weights file could not be read
         Save, // "Sauvegarder le réseau": the weights file could not be written
+        Train,  // "Apprendre du réseau": the examples file could not be read (examples says why)
+        Teach,  // a gesture name of the context menu: the example could not be added
+        Forget, // "Oublier le dernier exemple": the last example could not be removed
     };
     ECommand command = ECommand::Load;
     std::string path; // absolute, as the user can find the file
     CWeightsFileFailure reason;
+    // For the examples commands (Train, Teach, Forget): why, line and column included; when its
+    // kind is File, examples.file (which is also in reason) tells why the file failed.
+    CExamplesFailure examples;
 };
 
 } // namespace tarlo

@@ -4,7 +4,10 @@
 #include "view/TarloView.h"
 
 #include "gesture/GestureTables.h"
+#include "view/TaughtStrokes.h"
+#include "view/TeachingMenu.h"
 
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -12,6 +15,7 @@
 #include <QResizeEvent>
 #include <QScreen>
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstdio>
@@ -147,6 +151,8 @@ void CTarloView::OnLButtonUp()
     m_bDrawing = 0;
     m_strokeStore.CopyTo(m_points, m_nPoints); // none while idle: the last button up took them
     m_strokeStore.Clear();
+    if (m_nPoints >= 2) // the stroke as stored, for teaching; the buffer is resampled in place
+        m_lastStroke.assign(m_points.begin(), m_points.begin() + m_nPoints);
     if (!ExtractFeatures(m_points, m_nPoints, m_nTargetPoints, m_segCos, m_segSin, m_input)) {
         m_nPoints = 0; // a click without a move is no stroke: nothing drawn, nothing sent
         return;
@@ -171,9 +177,18 @@ void CTarloView::DrawResampledMarkers()
 void CTarloView::RecognizeAndAnnounce()
 {
     m_pNetwork->Forward(m_input, m_output);
-    const char* name = GestureNames[WinningClass(m_output)];
-    GetDC().DrawText(name, kNameRect);
+    const int winner = WinningClass(m_output);
     m_nPoints = 0;
+    if (m_output[winner] < m_minScore) { // doubtful: left unnamed, nothing sent
+        m_lastClass = -1;
+        GetDC().DrawText("?", kNameRect);
+        update();
+        emit gestureUnknown();
+        return;
+    }
+    m_lastClass = winner;
+    const char* name = GestureNames[winner];
+    GetDC().DrawText(name, kNameRect);
     // Composed and sent in one step: a message received from the bus also lands in m_message.
     std::snprintf(m_pAgent->m_message, sizeof m_pAgent->m_message, "Tarlo Gesture=%s", name);
     m_pAgent->Send(); // a bus without peers takes it silently
@@ -211,6 +226,15 @@ void CTarloView::OnTrainNetwork()
             sinceRepaint.restart();
         }
     });
+    // The taught strokes of examples.txt, if there is one; without them the run is the untaught
+    // one, bit for bit. A file that cannot be read trains nothing: the user's examples would be lost.
+    std::vector<CTaughtStroke> taught;
+    CExamplesFailure examplesFailure;
+    if (!LoadTaughtStrokes(kExamplesFileName, taught, nullptr, &examplesFailure)) {
+        ReportExamplesFailure(CCommandFailure::ECommand::Train, examplesFailure);
+        return;
+    }
+    m_pNetwork->SetTaughtStrokes(std::move(taught));
     m_bTraining = true;
     std::string error;
     const bool trained = m_pNetwork->Train(dc, kTrainingIterations, kLearningRate, kMomentum, &error);
@@ -259,6 +283,73 @@ void CTarloView::ReportFailure(CCommandFailure::ECommand command, const CWeights
     failure.path = WeightsFilePath().toStdString();
     failure.reason = reason;
     emit commandFailed(failure);
+}
+
+void CTarloView::ReportExamplesFailure(CCommandFailure::ECommand command, const CExamplesFailure& reason)
+{
+    CCommandFailure failure;
+    failure.command = command;
+    failure.path = QDir::current().absoluteFilePath(QString::fromUtf8(kExamplesFileName)).toStdString();
+    failure.reason = reason.file;
+    failure.examples = reason;
+    emit commandFailed(failure);
+}
+
+// ---- teaching -------------------------------------------------------------------------------
+
+void CTarloView::contextMenuEvent(QContextMenuEvent* event)
+{
+    if (m_bDrawing || m_bTraining)
+        return; // a stroke in progress keeps the mouse
+    // Forgetting needs an example in the file; reading it to know is cheap at this size.
+    std::vector<CExample> examples;
+    const bool canForget = !ReadExamplesFile(kExamplesFileName, examples) || !examples.empty();
+    CTeachingMenu menu(m_lastClass, !m_lastStroke.empty(), canForget, this);
+    const CTeachingChoice choice = menu.Choose(event->globalPos());
+    if (choice.kind == CTeachingChoice::EKind::Teach)
+        OnTeach(choice.gestureClass);
+    else if (choice.kind == CTeachingChoice::EKind::Forget)
+        OnForgetLastExample();
+}
+
+void CTarloView::OnTeach(int gestureClass)
+{
+    if (m_lastStroke.empty() || gestureClass < 0 || gestureClass >= kClassCount)
+        return;
+    std::size_t count = 0;
+    CExamplesFailure failure;
+    if (!AppendExample(kExamplesFileName, gestureClass, m_lastStroke, &count, nullptr, &failure)) {
+        ReportExamplesFailure(CCommandFailure::ECommand::Teach, failure);
+        return;
+    }
+    m_lastClass = gestureClass;
+    ShowText(TaughtText(gestureClass, count));
+}
+
+void CTarloView::OnForgetLastExample()
+{
+    int gestureClass = -1;
+    std::size_t count = 0;
+    CExamplesFailure failure;
+    if (!RemoveLastExample(kExamplesFileName, &gestureClass, &count, nullptr, &failure)) {
+        ReportExamplesFailure(CCommandFailure::ECommand::Forget, failure);
+        return;
+    }
+    // A line whose name is no gesture (a hand edit) shows as forgotten without a count.
+    ShowText(gestureClass >= 0 ? TaughtText(gestureClass, count) : QStringLiteral("exemple oublié"));
+}
+
+// The name's place, widened to the view: "down-right cross (12 exemples)" is longer than a name.
+void CTarloView::ShowText(const QString& text)
+{
+    CDeviceContext dc = GetDC();
+    const CRect place{kNameRect.left, kNameRect.top, std::max(kNameRect.right, width()), kNameRect.bottom};
+    const CPen kept = dc.SelectPen(CPen{qRgb(255, 255, 255), 1}); // white outline, white inside
+    dc.Rectangle(place.left, place.top, place.right, place.bottom);
+    dc.SelectPen(kept);
+    dc.DrawText(text.toUtf8().constData(), place);
+    update();
+    emit examplesChanged(text);
 }
 
 // ---- painting -------------------------------------------------------------------------------

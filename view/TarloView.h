@@ -49,6 +49,15 @@ public:
     // one frame of the view's screen, 16 ms where the screen does not say.
     void SetTrainingRepaintInterval(int milliseconds) { m_repaintIntervalMs = milliseconds; }
 
+    // Teaching, from the context menu: the last stroke, as stored (before resampling), becomes an
+    // example of gestureClass at the end of examples.txt in the working directory, and the window
+    // shows "circle (3 exemples)"; forgetting removes the file's last example. Neither trains.
+    void OnTeach(int gestureClass);
+    void OnForgetLastExample();
+    // Strokes whose highest output is below score (0..1, default 0) are left unnamed: "?" in the
+    // window, nothing on the bus.
+    void SetMinScore(float score) { m_minScore = score; }
+
     // The current network (a new one after OnCreateNetwork) and the bus agent, to look at; only
     // the view's commands change them.
     const CGestureNetwork& Network() const { return *m_pNetwork; }
@@ -73,6 +82,10 @@ signals:
     void nonFiniteWeightsLoaded(const QString& path);
     // A stroke was named and announced.
     void gestureRecognized(const QString& name);
+    // A stroke was left unnamed: its highest output was below the minimum score.
+    void gestureUnknown();
+    // An example was added or removed; text is what the window shows, "circle (3 exemples)".
+    void examplesChanged(const QString& text);
     // The view was painted (once per paint event), for the tests of training repaints.
     void painted();
 
@@ -83,6 +96,7 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
 
 private:
     void OnLButtonDown(CPoint point);
@@ -100,6 +114,9 @@ private:
     bool ImageFitsView() const;
     QString WeightsFilePath() const;
     void ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason);
+    void ReportExamplesFailure(CCommandFailure::ECommand command, const CExamplesFailure& reason);
+    // Writes text over whatever name was shown, at the name's place.
+    void ShowText(const QString& text);
     CDeviceContext GetDC();
     int RepaintInterval() const;
 
@@ -122,6 +139,12 @@ private:
     QImage m_image;
     bool m_bTraining = false;
     int m_repaintIntervalMs = -1;
+
+    // Teaching: the last stroke as it was stored (empty before the first), the class it was
+    // named (-1 when left unnamed), and the minimum score of a name.
+    CPointArray m_lastStroke;
+    int m_lastClass = -1;
+    float m_minScore = 0.0f;
 
     // The tests' view of the stroke buffer and their hold on the network (tests/view).
     friend class CTarloViewTestPeer;

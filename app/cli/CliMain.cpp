@@ -15,8 +15,8 @@ struct Subcommand {
 };
 
 const Subcommand kSubcommands[] = {
-    {"train", tarlo::cli::RunTrain, "train [--iterations N] [--width W] [--out FILE] [--curve FILE]"},
-    {"recognize", tarlo::cli::RunRecognize, "recognize [--weights FILE] [--scores] [FILE|-]"},
+    {"train", tarlo::cli::RunTrain, "train [--iterations N] [--width W] [--out FILE] [--curve FILE] [--examples FILE]"},
+    {"recognize", tarlo::cli::RunRecognize, "recognize [--weights FILE] [--scores] [--min-score S] [FILE|-]"},
     {"features", tarlo::cli::RunFeatures, "features [--hex] [FILE|-]"},
     {"probe", tarlo::cli::RunProbe, "probe [-b BUS] [-n NAME] [REGEXP...]"},
 };

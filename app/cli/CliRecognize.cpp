@@ -1,6 +1,7 @@
-// tarlo-cli recognize [--weights FILE] [--scores] [FILE|-]: names each stroke line as the desktop
-// program does: the weights loaded from FILE (default test.dat) with the logistic activation,
-// the 17-point features, one forward pass, the highest output (lowest class among equals).
+// tarlo-cli recognize [--weights FILE] [--scores] [--min-score S] [FILE|-]: names each stroke line
+// as the desktop program does: the weights loaded from FILE (default test.dat) with the logistic
+// activation, the 17-point features, one forward pass, the highest output (lowest class among
+// equals), or "unknown" when that output is below S.
 #include "CliCommands.h"
 #include "CliCommon.h"
 
@@ -15,7 +16,10 @@ namespace tarlo::cli {
 namespace {
 
 constexpr const char* kCommand = "recognize";
-constexpr const char* kHelp = "usage: tarlo-cli recognize [--weights FILE] [--scores] [FILE|-]\n";
+constexpr const char* kHelp =
+    "usage: tarlo-cli recognize [--weights FILE] [--scores] [--min-score S] [FILE|-]\n"
+    "  --min-score S  name a stroke only when its highest output is at least S (0 to 1, default 0);\n"
+    "                 otherwise print unknown\n";
 
 } // namespace
 
@@ -23,16 +27,21 @@ int RunRecognize(int argc, char** argv)
 {
     std::string weightsPath = kWeightsFileName;
     bool scores = false;
+    std::string minScoreText = "0";
     std::vector<std::string> files;
     const CCommandLineOption options[] = {{.name = "--weights", .value = &weightsPath},
-                                          {.name = "--scores", .flag = &scores}};
+                                          {.name = "--scores", .flag = &scores},
+                                          {.name = "--min-score", .value = &minScoreText}};
     const CCommandLine spec{.program = "tarlo-cli recognize", .help = kHelp, .options = options, .arguments = &files};
     if (const int status = HandleCommandLine(spec, argc, argv); status >= 0)
         return status;
     const std::string inputPath = files.empty() ? "" : files[0];
+    float minScore = 0.0f;
+    std::string error;
+    if (!ParseMinScore(minScoreText, &minScore, &error))
+        return Fail(kCommand, kExitUsage, error);
 
     CPerceptron network({kFeatureCount, kHiddenCount, kClassCount});
-    std::string error;
     if (!LoadWeights(network, weightsPath, error))
         return Fail(kCommand, kExitFailure, error);
     // Such a file is a valid weights file (any bit pattern is), so it is used; but its outputs are
@@ -48,7 +57,8 @@ int RunRecognize(int argc, char** argv)
             return;
         }
         network.Forward(input, output); // input now holds the hidden outputs
-        std::printf("%s", GestureNames[WinningClass(output)]);
+        const int winner = WinningClass(output);
+        std::printf("%s", output[winner] < minScore ? "unknown" : GestureNames[winner]);
         if (scores) {
             // After a tab, since six names contain a space.
             for (std::size_t c = 0; c < output.size(); ++c)

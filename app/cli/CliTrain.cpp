@@ -1,12 +1,14 @@
-// tarlo-cli train [--iterations N] [--width W] [--out FILE] [--curve FILE]: a fresh 32-32-29
-// network and exactly the menu's training run (learning rate 0.9, momentum 0.5) as the first run
-// of the process, so it gives the same weights on every machine; then the weights are saved.
+// tarlo-cli train [--iterations N] [--width W] [--out FILE] [--curve FILE] [--examples FILE]: a
+// fresh 32-32-29 network and exactly the menu's training run (learning rate 0.9, momentum 0.5) as
+// the first run of the process, so it gives the same weights on every machine; with --examples,
+// the strokes taught in FILE are mixed in as the menu mixes examples.txt. Then the weights are saved.
 #include "CliCommands.h"
 #include "CliCommon.h"
 
 #include "net/FileReplace.h"
 #include "training/GestureNetwork.h"
 #include "training/TrainingDefaults.h"
+#include "view/TaughtStrokes.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -20,7 +22,10 @@ namespace tarlo::cli {
 namespace {
 
 constexpr const char* kCommand = "train";
-constexpr const char* kHelp = "usage: tarlo-cli train [--iterations N] [--width W] [--out FILE] [--curve FILE]\n";
+constexpr const char* kHelp =
+    "usage: tarlo-cli train [--iterations N] [--width W] [--out FILE] [--curve FILE] [--examples FILE]\n"
+    "  --examples FILE  mix the strokes taught in FILE (examples.txt's form) into the run; without\n"
+    "                   it, none: the same weights on every machine\n";
 
 // The menu's run on a drawing area as wide as the view of the 250-pixel-wide main window (234
 // pixels).
@@ -108,10 +113,12 @@ int RunTrain(int argc, char** argv)
     std::string widthText = std::to_string(kDefaultWidth);
     std::string outPath = kWeightsFileName;
     std::string curvePath;
+    std::string examplesPath;
     const CCommandLineOption options[] = {{.name = "--iterations", .value = &iterationsText},
                                           {.name = "--width", .value = &widthText},
                                           {.name = "--out", .value = &outPath},
-                                          {.name = "--curve", .value = &curvePath}};
+                                          {.name = "--curve", .value = &curvePath},
+                                          {.name = "--examples", .value = &examplesPath}};
     const CCommandLine spec{.program = "tarlo-cli train", .help = kHelp, .options = options};
     if (const int status = HandleCommandLine(spec, argc, argv); status >= 0)
         return status;
@@ -145,6 +152,18 @@ int RunTrain(int argc, char** argv)
         return Fail(kCommand, kExitUsage, "--curve and --out name the same file, " + curvePath);
 
     CGestureNetwork network;
+    if (!examplesPath.empty()) {
+        // A file named on the command line must exist: a mistyped name would train untaught.
+        examplesPath = FullPath(examplesPath);
+        std::vector<CTaughtStroke> taught;
+        struct stat examplesInfo {};
+        if (::stat(examplesPath.c_str(), &examplesInfo) != 0)
+            return Fail(kCommand, kExitFailure,
+                        "cannot read examples from " + examplesPath + ": " + std::strerror(errno));
+        if (!LoadTaughtStrokes(examplesPath.c_str(), taught, &error))
+            return Fail(kCommand, kExitFailure, "cannot read examples from " + error);
+        network.SetTaughtStrokes(std::move(taught));
+    }
     CCurveRecorder recorder(static_cast<int>(width), ::isatty(STDERR_FILENO) == 1);
     if (!network.Train(recorder, static_cast<std::uint32_t>(iterations), kLearningRate, kMomentum, &error))
         return Fail(kCommand, kExitFailure, error);

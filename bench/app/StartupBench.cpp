@@ -17,6 +17,7 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/stat.h>
@@ -94,30 +95,30 @@ std::string FindOnPath(const char* name)
     return "";
 }
 
-// An Xvfb of our own on the first free display from :120; its pid, or -1.
+// An Xvfb of our own, on a display it chooses: it writes the number on the pipe once it accepts
+// connections (-displayfd), and takes over a display whose lock a killed server left. Its pid,
+// or -1.
 pid_t StartXvfb(std::string& display)
 {
     const std::string xvfb = FindOnPath("Xvfb");
-    if (!xvfb.empty()) {
-        for (int n = 120; n < 220; ++n) {
-            char lock[64], socket[64], name[16];
-            std::snprintf(lock, sizeof lock, "/tmp/.X%d-lock", n);
-            std::snprintf(socket, sizeof socket, "/tmp/.X11-unix/X%d", n);
-            std::snprintf(name, sizeof name, ":%d", n);
-            if (access(lock, F_OK) == 0 || access(socket, F_OK) == 0)
-                continue;
-            const int devNull = open("/dev/null", O_WRONLY);
-            const pid_t pid = Spawn({xvfb, name, "-screen", "0", "640x560x24", "-nolisten", "tcp"}, devNull);
-            close(devNull);
-            for (int i = 0; i < 200 && access(socket, F_OK) != 0; ++i)
-                usleep(25000);
-            if (access(socket, F_OK) == 0 && waitpid(pid, nullptr, WNOHANG) == 0) {
-                display = name;
-                return pid;
-            }
-            kill(pid, SIGTERM);
-            waitpid(pid, nullptr, 0);
-        }
+    int pipeFds[2];
+    if (xvfb.empty() || pipe(pipeFds) != 0)
+        return -1;
+    const pid_t pid = Spawn({xvfb, "-displayfd", "1", "-screen", "0", "640x560x24", "-nolisten", "tcp"}, pipeFds[1]);
+    close(pipeFds[1]);
+    std::string number;
+    pollfd ready{pipeFds[0], POLLIN, 0};
+    char c = 0;
+    while (pid > 0 && poll(&ready, 1, 10000) == 1 && read(pipeFds[0], &c, 1) == 1 && c != '\n')
+        number += c;
+    close(pipeFds[0]);
+    if (pid > 0 && c == '\n' && !number.empty() && waitpid(pid, nullptr, WNOHANG) == 0) {
+        display = ":" + number;
+        return pid;
+    }
+    if (pid > 0) {
+        kill(pid, SIGTERM);
+        waitpid(pid, nullptr, 0);
     }
     return -1;
 }

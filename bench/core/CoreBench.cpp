@@ -1,11 +1,17 @@
 // Speed of the numeric core: the full training run (7000 iterations, 203,000 template passes;
-// target under 0.3 s on one core), its template error against the same measure by 29 separate
-// passes, one back-propagation step and one forward pass (recognition).
+// target under 0.3 s on one core), the same run with 100 taught strokes against it (target at
+// most 1.1 times), its template error against the same measure by 29 separate passes, one
+// back-propagation step and one forward pass (recognition).
+#include "gesture/GestureTables.h"
 #include "net/RandomSource.h"
 #include "training/GestureNetwork.h"
 #include "training/TrainingDefaults.h"
+#include "view/TaughtStrokes.h"
 
 #include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
 
 namespace tarlo {
 namespace {
@@ -43,6 +49,64 @@ void TrainingRun(benchmark::State& state)
     state.counters["template_passes"] = benchmark::Counter(kTrainingIterations * 29.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(TrainingRun)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// 100 examples as the window stores strokes: each a template drawn in 4 moves per direction with
+// a pixel of wobble, 65 points, over the classes in turn.
+std::vector<CExample> HundredExamples()
+{
+    std::vector<CExample> examples;
+    std::uint32_t state = 7;
+    for (int e = 0; e < 100; ++e) {
+        CExample example{e % kClassCount, {}};
+        double x = 200, y = 200;
+        example.points.push_back(CPoint{200, 200});
+        for (float angle : GestureTemplates[example.gestureClass]) {
+            for (int step = 0; step < 4; ++step) {
+                state = state * 1103515245u + 12345u;
+                x += 3.0 * std::sin(angle * 3.14159265 / 180.0) + static_cast<int>((state >> 16) % 3) - 1;
+                y += 3.0 * std::cos(angle * 3.14159265 / 180.0);
+                example.points.push_back(CPoint{static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y))});
+            }
+        }
+        examples.push_back(std::move(example));
+    }
+    return examples;
+}
+
+double SecondsOfRun(const std::vector<CExample>* examples)
+{
+    const auto start = std::chrono::steady_clock::now();
+    CLinearCongruentialSource source;
+    IRandomSource* previous = SetRandomSource(&source);
+    CGestureNetwork net;
+    if (examples != nullptr) { // what the menu does: resample every taught stroke once, then run
+        std::vector<CTaughtStroke> taught;
+        for (const CExample& example : *examples)
+            taught.push_back(TaughtStrokeOf(example));
+        net.SetTaughtStrokes(std::move(taught));
+    }
+    CNullCanvas canvas;
+    net.Train(canvas, kTrainingIterations, kLearningRate, kMomentum);
+    SetRandomSource(previous);
+    benchmark::DoNotOptimize(net.m_weights.data());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// The menu's run with 100 taught strokes (their resampling included), timed; each of its runs is
+// paired with an untaught one right after it, and `ratio` is the taught time over the untaught.
+void TaughtRunAgainstUntaught(benchmark::State& state)
+{
+    const std::vector<CExample> examples = HundredExamples();
+    double taught = 0, untaught = 0;
+    for (auto _ : state) {
+        const double seconds = SecondsOfRun(&examples);
+        state.SetIterationTime(seconds);
+        taught += seconds;
+        untaught += SecondsOfRun(nullptr);
+    }
+    state.counters["ratio"] = taught / untaught;
+}
+BENCHMARK(TaughtRunAgainstUntaught)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(4.0);
 
 void TemplateError(benchmark::State& state)
 {

@@ -145,6 +145,7 @@ void CountRenamed(const CPerceptron& taughtNet, const std::vector<CTaughtStroke>
 }
 
 struct CFigures {
+    std::vector<float> rightTaught, wrongTaught; // highest outputs of the k = 3 networks' names
     double baseline = 0, k3 = 0, k1 = 0, odd = 0, oddBaselineGestures = 0, oddOwnGestures = 0;
     double worstK3 = 1, worstK1 = 1, worstOdd = 1;
     CRenamed renamed;    // after teaching gestures like their templates (k = 3 and 1)
@@ -178,6 +179,10 @@ CFigures Evaluate(const CTeachingMix& mix, unsigned firstSeed, int persons, int 
         const CGestureNetwork net1 = Trained(taught1, mix, seed);
         const CGestureNetwork netOdd = Trained(taughtOdd, mix, seed);
         const double a3 = Accuracy(net3, person.tests), a1 = Accuracy(net1, person.tests);
+        for (const CSample& sample : person.tests) {
+            const CScored scored = Score(net3, sample.features);
+            (scored.winner == sample.gestureClass ? f.rightTaught : f.wrongTaught).push_back(scored.best);
+        }
         const double aOdd = Accuracy(netOdd, person.oddTests);
         f.baseline += Accuracy(untaught, person.tests);
         f.k3 += a3;
@@ -219,23 +224,9 @@ void PrintFigures(const char* label, const CFigures& f)
     std::fflush(stdout);
 }
 
-// What a minimum score keeps of the right names and drops of the wrong ones (misnamed gesture
-// strokes and the odd shapes, which are no gesture at all, for the untaught network).
-void PrintMinScore(const CPerceptron& net, const std::vector<CPerson>& persons, bool oddAreWrong)
+void PrintKeptAndDropped(const std::vector<float>& right, const std::vector<float>& wrong)
 {
-    std::vector<float> right, wrong;
-    for (const CPerson& person : persons) {
-        for (const CSample& sample : person.tests) {
-            const CScored s = Score(net, sample.features);
-            (s.winner == sample.gestureClass ? right : wrong).push_back(s.best);
-        }
-        if (oddAreWrong) {
-            for (const CSample& sample : person.oddTests)
-                wrong.push_back(Score(net, sample.features).best);
-        }
-    }
-    std::printf("  %zu right names, %zu wrong ones%s\n", right.size(), wrong.size(),
-                oddAreWrong ? " (odd shapes counted as wrong: they are no gesture)" : "");
+    std::printf("  %zu right names, %zu wrong ones\n", right.size(), wrong.size());
     for (double s : {0.1, 0.3, 0.5, 0.7, 0.8, 0.9, 0.95}) {
         const auto kept = std::count_if(right.begin(), right.end(), [&](float v) { return v >= s; });
         const auto dropped = std::count_if(wrong.begin(), wrong.end(), [&](float v) { return v < s; });
@@ -243,6 +234,22 @@ void PrintMinScore(const CPerceptron& net, const std::vector<CPerson>& persons, 
                     100.0 * kept / std::max<std::size_t>(1, right.size()),
                     100.0 * dropped / std::max<std::size_t>(1, wrong.size()));
     }
+}
+
+// What a minimum score keeps of the right names and drops of the wrong ones (misnamed gesture
+// strokes and the odd shapes, which are no gesture at all, for the untaught network).
+void PrintMinScore(const CPerceptron& net, const std::vector<CPerson>& persons)
+{
+    std::vector<float> right, wrong;
+    for (const CPerson& person : persons) {
+        for (const CSample& sample : person.tests) {
+            const CScored s = Score(net, sample.features);
+            (s.winner == sample.gestureClass ? right : wrong).push_back(s.best);
+        }
+        for (const CSample& sample : person.oddTests)
+            wrong.push_back(Score(net, sample.features).best);
+    }
+    PrintKeptAndDropped(right, wrong);
 }
 
 void PrintPerClass(const CPerceptron& net, const std::vector<CPerson>& persons)
@@ -322,8 +329,10 @@ int main(int argc, char** argv)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     PrintFigures("the product's mix", figures);
     std::printf("(%.1f s)\n", seconds);
-    std::printf("--min-score on the untaught first-run weights:\n");
-    PrintMinScore(untaught, drawn, true);
+    std::printf("--min-score on the untaught first-run weights (odd shapes counted as wrong names):\n");
+    PrintMinScore(untaught, drawn);
+    std::printf("--min-score after teaching 3 strokes per gesture (the person's other strokes):\n");
+    PrintKeptAndDropped(figures.rightTaught, figures.wrongTaught);
     if (perClass) {
         std::printf("untaught, per gesture:\n");
         PrintPerClass(untaught, drawn);

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 namespace tarlo {
@@ -20,13 +22,18 @@ namespace {
 using namespace tarlo::test;
 
 // A started process that is ended when the test ends, whatever happened.
+// Asked to end first, so that an X server removes its lock file and socket, killed if it does not.
 struct CChild {
     std::unique_ptr<QProcess> process = std::make_unique<QProcess>();
+    // Asked to end first (an X server then removes its lock and socket), killed if it will not.
     ~CChild()
     {
         if (process->state() != QProcess::NotRunning) {
-            process->kill();
-            process->waitForFinished(5000);
+            process->terminate();
+            if (!process->waitForFinished(5000)) {
+                process->kill();
+                process->waitForFinished(5000);
+            }
         }
     }
 };
@@ -192,10 +199,21 @@ protected:
     }
 
     // Lines the probe printed so far.
-    bool ProbeSaid(const QString& line)
+    // Whether the probe printed line (or, with prefix, a line starting with it).
+    bool ProbeSaid(const QString& line, bool prefix = false)
     {
         m_probeOutput += QString::fromUtf8(m_probe.process->readAllStandardOutput());
-        return m_probeOutput.split(QLatin1Char('\n')).contains(line);
+        const QStringList lines = m_probeOutput.split(QLatin1Char('\n'));
+        return prefix ? std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(line); })
+                      : lines.contains(line);
+    }
+    // The visible windows on the display: a menu that opens adds one.
+    int VisibleWindows()
+    {
+        return static_cast<int>(XClient(m_xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                                    QStringLiteral("--name"), QStringLiteral(".*")})
+                                    .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                                    .size());
     }
     bool WaitForProbe(const QString& line, int timeoutMs = 10000)
     {
@@ -368,6 +386,63 @@ TEST_F(EndToEndTest, TheInstalledMenuEntryNamesTheFirstCircle)
     EXPECT_EQ(QDir(home.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
               QStringList{QStringLiteral(".local")})
         << "nothing written where the desktop started it";
+}
+
+// A five-pointed star, about 160 pixels across, 12 positions per edge: no template's shape.
+std::vector<QPoint> StarStroke()
+{
+    const double pi = 3.14159265358979;
+    std::vector<QPoint> points;
+    const int order[] = {3, 0, 2, 4, 1, 3};
+    for (int edge = 0; edge < 5; ++edge) {
+        const double a0 = order[edge] * 72.0 * pi / 180.0, a1 = order[edge + 1] * 72.0 * pi / 180.0;
+        for (int i = 0; i < 12; ++i) {
+            const double t = i / 12.0;
+            const double x = std::sin(a0) + (std::sin(a1) - std::sin(a0)) * t;
+            const double y = -std::cos(a0) + (-std::cos(a1) + std::cos(a0)) * t;
+            points.push_back(QPoint(static_cast<int>(std::lround(125 + 80 * x)), static_cast<int>(std::lround(200 + 80 * y))));
+        }
+    }
+    points.push_back(points.front());
+    return points;
+}
+
+// Teach a star as "helix" from the context menu, train from the keyboard, and the next star is
+// announced as helix.
+TEST_F(EndToEndTest, ATaughtStrokeIsAnnouncedWithItsTaughtName)
+{
+    CWorkingDirectory dir;
+    TrainAndSaveWeights();
+    const std::string bus = FreeBusAddress();
+    StartProbe(bus);
+    StartTarlo(QStringLiteral(TARLO_PATH), {QStringLiteral("-b"), QString::fromStdString(bus)}, dir.Path(), m_environment);
+    const QString window = FindWindow(QStringLiteral("^Reconnaisseur de Geste$"));
+    ASSERT_FALSE(window.isEmpty());
+    m_origin = QPoint(100, 100);
+    XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+
+    DrawWithMouse(StarStroke());
+    ASSERT_TRUE(WaitFor([&] { return ProbeSaid(QStringLiteral("Tarlo: Tarlo Gesture="), true); }, 10000));
+    ASSERT_FALSE(ProbeSaid(QStringLiteral("Tarlo: Tarlo Gesture=helix"))) << "a star is no helix yet";
+
+    // A right click opens the names; Down 21 times selects "helix" (class 20), Return teaches it.
+    const int windowsBefore = VisibleWindows();
+    XDoTool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("300"), QStringLiteral("click"), QStringLiteral("3")});
+    ASSERT_TRUE(WaitFor([&] { return VisibleWindows() > windowsBefore; }, 10000)) << "no menu opened";
+    QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")};
+    for (int i = 0; i < 21; ++i)
+        keys << QStringLiteral("Down");
+    XDoTool(keys << QStringLiteral("Return"));
+    ASSERT_TRUE(WaitFor([&] { return ReadBytes(dir.File("examples.txt")).startsWith("helix\t"); }, 10000))
+        << ReadBytes(dir.File("examples.txt")).toStdString();
+
+    // Alt+T, "a" for "&Apprendre du réseau": the run takes examples.txt. A stroke straight down
+    // after it is named only once the run is over.
+    XDoTool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("alt+t"), QStringLiteral("a")});
+    DrawWithMouse({QPoint(30, 100), QPoint(30, 250)});
+    ASSERT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=down"))) << m_probeOutput.toStdString();
+    DrawWithMouse(StarStroke());
+    EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=helix"))) << m_probeOutput.toStdString();
 }
 
 // Started by hand where there is no display, tarlo says so in one line and how to run it,

@@ -83,5 +83,60 @@ TEST(FailureText, TheMessageNamesTheCommandTheFullPathAndTheReason)
               "/home/léa/Gestes/test.dat contient des poids non finis");
 }
 
+// The examples file's reasons, line and column first where a line is at fault.
+TEST(FailureText, EveryExamplesReasonHasItsWords)
+{
+    using EExamples = CExamplesFailure::EKind;
+    const auto at = [](EExamples kind, long line, long column, std::string name = "") {
+        CExamplesFailure failure;
+        failure.kind = kind;
+        failure.line = line;
+        failure.column = column;
+        failure.name = std::move(name);
+        return failure;
+    };
+    CExamplesFailure full = at(EExamples::File, 0, 0);
+    full.file = System(ENOSPC);
+    CExamplesFailure large = at(EExamples::TooLarge, 0, 0);
+    large.size = 70000000;
+    const struct {
+        CExamplesFailure reason;
+        const char* words;
+    } rows[] = {
+        {full, "le disque est plein"},
+        {large, "il fait 70000000 octets, plus que les 67108864 permis"},
+        {at(EExamples::TooManyExamples, 10002, 0), "ligne 10002 : plus de 10000 exemples"},
+        {at(EExamples::UnknownName, 3, 1, "cercle"), "ligne 3, colonne 1 : nom de geste inconnu « cercle »"},
+        {at(EExamples::NoPoints, 1, 7), "ligne 1, colonne 7 : il manque une tabulation et les points après le nom du geste"},
+        {at(EExamples::BadPoint, 2, 14),
+         "ligne 2, colonne 14 : les points s'écrivent x,y (nombres entiers) séparés par des espaces"},
+        {at(EExamples::OutOfRange, 2, 12), "ligne 2, colonne 12 : coordonnée hors des 32 bits"},
+        {at(EExamples::TooFewPoints, 4, 11), "ligne 4, colonne 11 : un exemple demande au moins 2 points"},
+        {at(EExamples::TooManyPoints, 1, 9000), "ligne 1, colonne 9000 : plus de 1000 points"},
+        {at(EExamples::NoExample, 0, 0), "il ne contient aucun exemple"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.words);
+        EXPECT_EQ(ExamplesFailureReason(row.reason, true).toStdString(), row.words);
+    }
+
+    CCommandFailure failure;
+    failure.path = "/home/léa/examples.txt";
+    failure.examples = rows[0].reason;
+    const struct {
+        CCommandFailure::ECommand command;
+        const char* message;
+    } commands[] = {
+        {CCommandFailure::ECommand::Train, "Impossible d'apprendre avec les exemples de /home/léa/examples.txt : le disque est plein"},
+        {CCommandFailure::ECommand::Teach, "Impossible d'ajouter l'exemple à /home/léa/examples.txt : le disque est plein"},
+        {CCommandFailure::ECommand::Forget,
+         "Impossible d'oublier le dernier exemple de /home/léa/examples.txt : le disque est plein"},
+    };
+    for (const auto& row : commands) {
+        failure.command = row.command;
+        EXPECT_EQ(FailureMessage(failure).toStdString(), row.message);
+    }
+}
+
 } // namespace
 } // namespace tarlo

@@ -32,8 +32,6 @@
 #include <cstdlib>
 #include <sstream>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
 #include <unistd.h>
 
 namespace tarlo {
@@ -429,13 +427,8 @@ TEST(BusJoinFailureTest, AFailedJoinIsSaidAndTheWindowRecognisesOn)
 {
     CWorkingDirectory dir;
     const CEnvironmentVariable config("XDG_CONFIG_HOME", dir.File("config").toUtf8().constData());
-    const int held = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(held, reinterpret_cast<sockaddr*>(&address), &length);
-    const std::string port = std::to_string(ntohs(address.sin_port));
+    const CHeldUdpPort held;
+    const std::string port = std::to_string(held.Port());
     const std::string bus = "127:" + port;
     const CEnvironmentVariable ivybus("IVYBUS", bus.c_str());
 
@@ -468,7 +461,6 @@ TEST(BusJoinFailureTest, AFailedJoinIsSaidAndTheWindowRecognisesOn)
     EXPECT_EQ(named.size(), 1) << "strokes are still named";
     EXPECT_FALSE(frame->View()->Agent().m_ivy->IsRunning()) << "and announced to nobody";
     App()->ExitInstance();
-    ::close(held);
 }
 
 // --home is a flag beside -b; without it Tarlo works in the directory it was started in.

@@ -102,6 +102,56 @@ TEST_F(CliRecognize, ScoresAreTheTwentyNineOutputsAndTheFirstHighestWins)
     }
 }
 
+// Below S a stroke is unknown, its scores still given; at S exactly it is named.
+TEST_F(CliRecognize, MinScoreLeavesDoubtfulStrokesUnknown)
+{
+    const std::string input = "0,0 0,200\n0,0 3,1 -2,7 40,-40 0,0\n5,5\n";
+    const CCliResult scored = RunCli(s_dir->Path(), {"recognize", "--scores"}, input);
+    ASSERT_EQ(scored.status, 0) << scored.err;
+    const std::vector<std::string> lines = SplitLines(scored.out);
+    ASSERT_EQ(lines.size(), 3u);
+    // The highest output of the first stroke, as printed, and the float just above it.
+    const std::vector<std::string> words = SplitWords(lines[0].substr(lines[0].find('\t') + 1));
+    std::string highest = words[0];
+    for (const std::string& word : words)
+        highest = std::stod(word) > std::stod(highest) ? word : highest;
+    char above[32];
+    std::snprintf(above, sizeof above, "%.9g", static_cast<double>(std::nextafter(std::stof(highest), 2.0f)));
+    const std::vector<std::string> plain = SplitLines(RunCli(s_dir->Path(), {"recognize"}, input).out);
+    ASSERT_EQ(plain.size(), 3u);
+    ASSERT_EQ(plain[0], "down");
+
+    const struct {
+        std::string score;
+        std::vector<std::string> expected;
+        const char* why;
+    } rows[] = {
+        {"0", plain, "0: every stroke named, as without the option"},
+        {"0.0", plain, "0.0 is 0"},
+        {highest, {"down", "unknown", "rejected"}, "exactly the highest output: named"},
+        {above, {"unknown", "unknown", "rejected"}, "one float above it: unknown"},
+        {"1", {"unknown", "unknown", "rejected"}, "1: no output of a logistic unit reaches it here"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        const CCliResult result = RunCli(s_dir->Path(), {"recognize", "--min-score", row.score}, input);
+        ASSERT_EQ(result.status, 0) << result.err;
+        EXPECT_EQ(SplitLines(result.out), row.expected);
+    }
+    const CCliResult withScores = RunCli(s_dir->Path(), {"recognize", "--scores", "--min-score=1"}, input);
+    const std::vector<std::string> unknown = SplitLines(withScores.out);
+    ASSERT_EQ(unknown.size(), 3u);
+    EXPECT_EQ(unknown[0], "unknown" + lines[0].substr(lines[0].find('\t'))) << "the scores still follow";
+
+    for (const char* bad : {"-0.1", "1.5", "abc", "1e-1", "nan", " 0.5", "0.5.1", "."}) {
+        SCOPED_TRACE(bad);
+        const CCliResult result = RunCli(s_dir->Path(), {"recognize", "--min-score", bad}, input);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_EQ(result.err, std::string("tarlo-cli recognize: --min-score needs a number from 0 to 1, not '") + bad + "'\n");
+        EXPECT_EQ(result.out, "");
+    }
+}
+
 TEST_F(CliRecognize, NonFiniteWeightsLoadButWarnOnce)
 {
     const CTempDir dir;

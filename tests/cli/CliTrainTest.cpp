@@ -76,6 +76,26 @@ TEST(CliTrain, TheFirstRunOfAProcessGivesTheSameWeightsEveryTime)
     EXPECT_NE(ReadFile(dir / "a.dat"), ReadFile(dir / "c.dat"));
 }
 
+// Without a taught stroke the run is the untaught one, byte for byte; with one it is not.
+TEST(CliTrain, ExamplesChangeTheRunOnlyWhenTheyHoldAStroke)
+{
+    const CTempDir dir;
+    WriteFile(dir / "empty.txt", "");
+    WriteFile(dir / "comments.txt", "# nothing taught yet\n\n");
+    WriteFile(dir / "taught.txt", "helix\t0,0 50,0 50,50 0,50 0,0\n");
+    const auto train = [&](const std::vector<std::string>& extra, const char* out) {
+        std::vector<std::string> args = {"train", "--iterations", "300", "--out", out, "--curve", std::string(out) + ".csv"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        const CCliResult result = RunCli(dir.Path(), args);
+        EXPECT_EQ(result.status, 0) << result.err;
+        return ReadFile(dir / out) + ReadFile(dir / (std::string(out) + ".csv"));
+    };
+    const std::string untaught = train({}, "untaught.dat");
+    EXPECT_EQ(train({"--examples", "empty.txt"}, "empty.dat"), untaught);
+    EXPECT_EQ(train({"--examples=comments.txt"}, "comments.dat"), untaught);
+    EXPECT_NE(train({"--examples", "taught.txt"}, "taught.dat"), untaught);
+}
+
 // Messages name files by their full path, and the file written is the one the system finds: a
 // ".." after a symbolic link leads to the link's target's parent, not back beside the link.
 TEST(CliTrain, AFullPathLeadsWhereTheSystemSays)
@@ -147,6 +167,14 @@ TEST(CliTrain, AFailedRunReplacesNothing)
          "--curve and --out name the same file, {dir}/test.dat"},
         {"the same file by another name", {"--iterations", "10", "--out", "./test.dat", "--curve", "test.dat"}, 2,
          "name the same file"},
+        // A file named on the command line must exist: a mistyped name would train untaught.
+        {"examples file missing", {"--iterations", "10", "--examples", "none.txt"}, 1,
+         "tarlo-cli train: cannot read examples from {dir}/none.txt: No such file or directory\n"},
+        {"examples file a directory", {"--iterations", "10", "--examples", "adir"}, 1,
+         "tarlo-cli train: cannot read examples from {dir}/adir: a directory, not a regular file\n"},
+        {"examples file with a bad line", {"--iterations", "10", "--examples", "ro.dat"}, 1,
+         "tarlo-cli train: cannot read examples from {dir}/ro.dat: line 1, column 1: unknown gesture name 'read-only'\n"},
+        {"examples option without a file", {"--examples"}, 2, "--examples needs a value"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);

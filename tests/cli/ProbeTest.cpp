@@ -138,13 +138,8 @@ TEST_F(ProbeTest, LeavesOnSigtermAndUsesIvybusWithoutDashB)
 TEST_F(ProbeTest, BadArgumentsGetOneLineAndAFailureStatus)
 {
     // A plain socket on a port, without the reuse options, keeps every agent out of that bus.
-    const int held = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    ASSERT_EQ(::bind(held, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
-    socklen_t length = sizeof address;
-    ::getsockname(held, reinterpret_cast<sockaddr*>(&address), &length);
-    const std::string heldBus = "127:" + std::to_string(ntohs(address.sin_port));
+    const test::CHeldUdpPort held;
+    const std::string heldBus = "127:" + std::to_string(held.Port());
     struct Case {
         QStringList arguments;
         const char* ivybus;  // null: unset
@@ -175,7 +170,6 @@ TEST_F(ProbeTest, BadArgumentsGetOneLineAndAFailureStatus)
         EXPECT_NE(errors.find(c.stderrPart), std::string::npos) << errors;
         EXPECT_EQ(std::count(errors.begin(), errors.end(), '\n'), 1) << "one line: " << errors;
     }
-    ::close(held);
 }
 
 } // namespace

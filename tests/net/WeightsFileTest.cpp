@@ -14,7 +14,11 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <linux/capability.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -501,6 +505,40 @@ TEST_F(WeightsFile, AKillAtAnyMomentLeavesOldOrNewWholeAndNoTemporary)
         ASSERT_TRUE(first.Save("test.dat"));
         ExpectDirectoryHolds({"test.dat"});
     }
+}
+
+// Without /proc (a chroot, a sandbox) the unnamed new file cannot be named through
+// /proc/self/fd: the save links the descriptor itself, which Linux allows its opener since 6.10
+// (and CAP_DAC_READ_SEARCH before), or else writes the file again under a temporary name. Set up
+// in a child with a mount namespace of its own, /proc hidden under an empty tmpfs and that
+// capability dropped; skipped where no mount namespace may be made.
+TEST_F(WeightsFile, WithoutProcASaveStillSucceeds)
+{
+    WriteBytes("test.dat", {1, 2, 3});
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr int kCannotSetUp = 2;
+        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            ::mount("none", "/proc", "tmpfs", 0, nullptr) != 0)
+            ::_exit(kCannotSetUp);
+        __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+        __user_cap_data_struct capabilities[2]{};
+        if (::syscall(SYS_capget, &header, capabilities) != 0)
+            ::_exit(kCannotSetUp);
+        capabilities[CAP_DAC_READ_SEARCH / 32].effective &= ~(1u << (CAP_DAC_READ_SEARCH % 32));
+        if (::syscall(SYS_capset, &header, capabilities) != 0)
+            ::_exit(kCannotSetUp);
+        ::_exit(NetworkWithWeights(16).Save("test.dat") ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << "status " << status;
+    if (WEXITSTATUS(status) == 2)
+        GTEST_SKIP() << "no mount namespace may be made here";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the save failed";
+    EXPECT_EQ(ReadBytes("test.dat").size(), kFileSize);
+    ExpectDirectoryHolds({"test.dat"});
 }
 
 // Two processes saving the same file at once both succeed every time: neither takes the other's

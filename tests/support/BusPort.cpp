@@ -9,7 +9,11 @@
 
 namespace tarlo::test {
 
-int FreeUdpPort()
+namespace {
+
+// A UDP socket bound to the kernel's choice of port on every address, with that port; throws
+// (closing the socket) if there is none.
+int BindAnyUdpPort(int& port)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
     if (fd < 0)
@@ -18,12 +22,32 @@ int FreeUdpPort()
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     socklen_t length = sizeof address;
-    const bool ok = ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
-                    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) == 0;
-    ::close(fd);
-    if (!ok)
+    if (::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        ::close(fd);
         throw std::runtime_error("no free UDP port");
-    return ntohs(address.sin_port);
+    }
+    port = ntohs(address.sin_port);
+    return fd;
+}
+
+} // namespace
+
+int FreeUdpPort()
+{
+    int port = 0;
+    ::close(BindAnyUdpPort(port));
+    return port;
+}
+
+CHeldUdpPort::CHeldUdpPort()
+{
+    m_fd = BindAnyUdpPort(m_port);
+}
+
+CHeldUdpPort::~CHeldUdpPort()
+{
+    ::close(m_fd);
 }
 
 std::string BusFor(int port) { return "127.255.255.255:" + std::to_string(port); }

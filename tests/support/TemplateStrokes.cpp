@@ -30,6 +30,7 @@ std::vector<CPoint> TemplateStroke(int c, CPoint centre, double length, int step
     }
     const double shiftX = centre.x - (minX + maxX) / 2, shiftY = centre.y - (minY + maxY) / 2;
     std::vector<CPoint> points;
+    points.reserve(path.size());
     for (const CPointF& p : path)
         points.push_back(CPoint{static_cast<std::int32_t>(std::round(p.x + shiftX)),
                                 static_cast<std::int32_t>(std::round(p.y + shiftY))});
