@@ -147,17 +147,6 @@ protected:
         EXPECT_TRUE(ProbeSaid(QStringLiteral("connected Tarlo")));
     }
 
-    // The built tarlo in dir on a bus of the test's own, with the probe on it; its main window.
-    void StartTarloOnItsOwnBus(const QString& dir, QString* window)
-    {
-        const std::string bus = FreeBusAddress();
-        ASSERT_NO_FATAL_FAILURE(StartProbe(bus));
-        ASSERT_NO_FATAL_FAILURE(StartTarlo(QStringLiteral(TARLO_PATH), {QStringLiteral("-b"), QString::fromStdString(bus)},
-                                           dir, m_environment));
-        *window = FindWindow(QStringLiteral("^Reconnaisseur de Geste$"));
-        ASSERT_FALSE(window->isEmpty());
-    }
-
     // The first visible window whose title is title (a regular expression), or "".
     QString FindWindow(const QString& title)
     {
@@ -199,6 +188,17 @@ protected:
     }
 
     // Lines the probe printed so far.
+    // In dir: the menu's trained weights, the probe and Tarlo on a bus of the test's own; the
+    // window's id once it is shown, or "".
+    QString StartTrainedTarlo(const CWorkingDirectory& dir)
+    {
+        TrainAndSaveWeights();
+        const std::string bus = FreeBusAddress();
+        StartProbe(bus);
+        StartTarlo(QStringLiteral(TARLO_PATH), {QStringLiteral("-b"), QString::fromStdString(bus)}, dir.Path(), m_environment);
+        return FindWindow(QStringLiteral("^Reconnaisseur de Geste$"));
+    }
+
     // Whether the probe printed line (or, with prefix, a line starting with it).
     bool ProbeSaid(const QString& line, bool prefix = false)
     {
@@ -260,8 +260,12 @@ TEST_F(EndToEndTest, StrokesAndKeyboardMenuReachTheBus)
     ASSERT_TRUE(weights.open(QIODevice::ReadOnly));
     const QByteArray trained = weights.readAll();
     weights.close();
-    QString window;
-    ASSERT_NO_FATAL_FAILURE(StartTarloOnItsOwnBus(dir.Path(), &window));
+    const std::string bus = FreeBusAddress();
+    StartProbe(bus);
+    StartTarlo(QStringLiteral(TARLO_PATH), {QStringLiteral("-b"), QString::fromStdString(bus)}, dir.Path(), m_environment);
+
+    const QString window = FindWindow(QStringLiteral("^Reconnaisseur de Geste$"));
+    ASSERT_FALSE(window.isEmpty());
     const QStringList geometry = XDoTool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
                                      .split(QLatin1Char('\n'));
     ASSERT_TRUE(geometry.contains(QStringLiteral("X=100")) && geometry.contains(QStringLiteral("Y=100")))
@@ -297,9 +301,8 @@ TEST_F(EndToEndTest, UnderAWindowManagerTheWholeWindowIs250By400At100)
     if (!StartWindowManager())
         GTEST_SKIP() << "needs openbox (package openbox); not found on PATH";
     CWorkingDirectory dir;
-    TrainAndSaveWeights();
-    QString window;
-    ASSERT_NO_FATAL_FAILURE(StartTarloOnItsOwnBus(dir.Path(), &window));
+    const QString window = StartTrainedTarlo(dir);
+    ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(WaitFor([&] { return Property(window, "_NET_FRAME_EXTENTS").size() == 4; }, 10000)) << "never framed";
     EXPECT_TRUE(WaitFor([&] { return OutsideOnScreen(window) == QRect(100, 100, 250, 400); }, 10000))
         << "the whole window is at " << OutsideOnScreen(window).x() << "," << OutsideOnScreen(window).y() << ", "
@@ -412,11 +415,7 @@ std::vector<QPoint> StarStroke()
 TEST_F(EndToEndTest, ATaughtStrokeIsAnnouncedWithItsTaughtName)
 {
     CWorkingDirectory dir;
-    TrainAndSaveWeights();
-    const std::string bus = FreeBusAddress();
-    StartProbe(bus);
-    StartTarlo(QStringLiteral(TARLO_PATH), {QStringLiteral("-b"), QString::fromStdString(bus)}, dir.Path(), m_environment);
-    const QString window = FindWindow(QStringLiteral("^Reconnaisseur de Geste$"));
+    const QString window = StartTrainedTarlo(dir);
     ASSERT_FALSE(window.isEmpty());
     m_origin = QPoint(100, 100);
     XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
