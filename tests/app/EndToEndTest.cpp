@@ -188,6 +188,17 @@ protected:
     }
 
     // Lines the probe printed so far.
+    // In dir: the menu's trained weights, the probe and Tarlo on a bus of the test's own; the
+    // window's id once it is shown, or "".
+    QString StartTrainedTarlo(const CWorkingDirectory& dir)
+    {
+        TrainAndSaveWeights();
+        const std::string bus = FreeBusAddress();
+        StartProbe(bus);
+        StartTarlo(QStringLiteral(TARLO_PATH), {QStringLiteral("-b"), QString::fromStdString(bus)}, dir.Path(), m_environment);
+        return FindWindow(QStringLiteral("^Reconnaisseur de Geste$"));
+    }
+
     // Whether the probe printed line (or, with prefix, a line starting with it).
     bool ProbeSaid(const QString& line, bool prefix = false)
     {
@@ -290,12 +301,7 @@ TEST_F(EndToEndTest, UnderAWindowManagerTheWholeWindowIs250By400At100)
     if (!StartWindowManager())
         GTEST_SKIP() << "needs openbox (package openbox); not found on PATH";
     CWorkingDirectory dir;
-    TrainAndSaveWeights();
-    const std::string bus = FreeBusAddress();
-    StartProbe(bus);
-    StartTarlo(QStringLiteral(TARLO_PATH), {QStringLiteral("-b"), QString::fromStdString(bus)}, dir.Path(), m_environment);
-
-    const QString window = FindWindow(QStringLiteral("^Reconnaisseur de Geste$"));
+    const QString window = StartTrainedTarlo(dir);
     ASSERT_FALSE(window.isEmpty());
     ASSERT_TRUE(WaitFor([&] { return Property(window, "_NET_FRAME_EXTENTS").size() == 4; }, 10000)) << "never framed";
     EXPECT_TRUE(WaitFor([&] { return OutsideOnScreen(window) == QRect(100, 100, 250, 400); }, 10000))
@@ -409,11 +415,7 @@ std::vector<QPoint> StarStroke()
 TEST_F(EndToEndTest, ATaughtStrokeIsAnnouncedWithItsTaughtName)
 {
     CWorkingDirectory dir;
-    TrainAndSaveWeights();
-    const std::string bus = FreeBusAddress();
-    StartProbe(bus);
-    StartTarlo(QStringLiteral(TARLO_PATH), {QStringLiteral("-b"), QString::fromStdString(bus)}, dir.Path(), m_environment);
-    const QString window = FindWindow(QStringLiteral("^Reconnaisseur de Geste$"));
+    const QString window = StartTrainedTarlo(dir);
     ASSERT_FALSE(window.isEmpty());
     m_origin = QPoint(100, 100);
     XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});

@@ -388,6 +388,35 @@ TEST(CommandLineTest, OnlyTheBusOptionIsTaken)
     }
 }
 
+// --min-score S: 0 to 1, taken as the float the outputs are compared with; anything else refused.
+TEST(CommandLineTest, MinScoreIsANumberFromZeroToOne)
+{
+    const struct {
+        QStringList args;
+        float minScore; // negative: refused
+    } cases[] = {
+        {{"tarlo"}, 0.0f},
+        {{"tarlo", "--min-score", "0.5"}, 0.5f},
+        {{"tarlo", "--min-score=1"}, 1.0f},
+        {{"tarlo", "--min-score", "0.947496533", "-b", "127:2600"}, 0.947496533f},
+        {{"tarlo", "--min-score", "1.01"}, -1.0f},
+        {{"tarlo", "--min-score", "-0"}, -1.0f},
+        {{"tarlo", "--min-score", "half"}, -1.0f},
+        {{"tarlo", "--min-score"}, -1.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        CTarloOptions options;
+        std::string error;
+        const bool ok = CTarloApp::ParseCommandLine(c.args, &options, &error);
+        EXPECT_EQ(ok, c.minScore >= 0.0f) << error;
+        if (ok)
+            EXPECT_EQ(options.minScore, c.minScore);
+        else
+            EXPECT_NE(error.find("--min-score"), std::string::npos) << error;
+    }
+}
+
 // What a program writes to stderr while it lives, read back from a file put in its place.
 class CStderrCapture {
 public:

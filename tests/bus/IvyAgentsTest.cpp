@@ -195,18 +195,33 @@ TEST_F(AgentsTest, StartReportsABadBusAndAPortInUseElsewhere)
     EXPECT_FALSE(bad.IsRunning());
     EXPECT_NE(bad.GetError().find("notaport"), std::string::npos) << bad.GetError();
 
-    // A socket that holds the port without the reuse options keeps every agent out.
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<uint16_t>(m_port));
-    ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+    const test::CHeldUdpPort held;
     Ivy blocked("Blocked", nullptr, nullptr, false);
-    blocked.start(test::BusFor(m_port).c_str());
-    ::close(fd);
+    blocked.start(test::BusFor(held.Port()).c_str());
     EXPECT_FALSE(blocked.IsRunning());
-    EXPECT_NE(blocked.GetError().find(std::to_string(m_port)), std::string::npos) << blocked.GetError();
+    EXPECT_NE(blocked.GetError().find(std::to_string(held.Port())), std::string::npos) << blocked.GetError();
     EXPECT_EQ(blocked.SendMsg("nobody"), 0);
+
+    // An announcement too large for one datagram cannot go out: said, and the agent stays.
+    const std::string hugeName(70000, 'N');
+    Ivy unheard(hugeName.c_str(), nullptr, nullptr, false);
+    std::vector<std::string> problems;
+    unheard.SetProblemHandler([&](const std::string& problem) { problems.push_back(problem); });
+    unheard.start(test::BusFor(m_port).c_str());
+    EXPECT_TRUE(unheard.IsRunning()) << "agents that come later still find it";
+    ASSERT_EQ(problems.size(), 1u) << "reported once";
+    EXPECT_EQ(problems[0].rfind("cannot announce this agent to 127.255.255.255:" + std::to_string(m_port) + ": ", 0), 0u)
+        << problems[0];
+
+    // Failing over and over, it says so twenty times, then once that it says no more.
+    std::string domains = "127";
+    for (int i = 0; i < 29; ++i)
+        domains += ",127";
+    problems.clear();
+    unheard.start((domains + ":" + std::to_string(m_port)).c_str());
+    ASSERT_EQ(problems.size(), 21u);
+    EXPECT_EQ(problems[19].rfind("cannot announce", 0), 0u);
+    EXPECT_EQ(problems[20], "more problems of the bus, no longer reported");
 }
 
 TEST_F(AgentsTest, ATextWithALineFeedCannotTravelAndIsRefused)

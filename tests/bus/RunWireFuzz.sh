@@ -14,7 +14,7 @@ mkdir -p "$work/corpus"
 binary="$work/ivy_wire_fuzz"
 "$compiler" -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
   -I "$src" "$src/bus/IvyWire.cpp" "$src/bus/BusAddress.cpp" "$src/tests/bus/IvyWireFuzz.cpp" -o "$binary"
-# Seeds from the captured transcripts.
+# Seeds: a handshake, messages, an announcement and a bus address as the standard agents write them.
 printf '6 39949\x02IVYPROBE\n1 1\x02^Tarlo Ready$\n5 0\x02\n' > "$work/corpus/handshake"
 printf '2 0\x02circle\x03\n2 1\x02\n9 1\x02\n' > "$work/corpus/messages"
 printf '3 39949 1023575400:1797905605739:39949 IVYPROBE\n' > "$work/corpus/announcement"

@@ -4,6 +4,7 @@
 #include "net/Perceptron.h"
 
 #include "tests/net/TestSupport.h"
+#include "tests/support/TempWorkingDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -39,20 +40,6 @@ constexpr std::size_t kFileSize = 8052;
 // the file is called test.dat as the program calls it.
 class WeightsFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "tarlo-weights-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        m_previousDir = fs::current_path();
-        fs::current_path(m_dir);
-    }
-    void TearDown() override
-    {
-        fs::current_path(m_previousDir);
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
-    }
 
     static std::vector<unsigned char> ReadBytes(const fs::path& path)
     {
@@ -65,17 +52,10 @@ protected:
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     // Only `expected` in the directory: no temporary file left behind.
-    void ExpectDirectoryHolds(const std::vector<std::string>& expected) const
-    {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_dir))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
-        EXPECT_EQ(names, expected);
-    }
+    void ExpectDirectoryHolds(const std::vector<std::string>& expected) const { EXPECT_EQ(m_workdir.Names(), expected); }
 
-    fs::path m_dir;
-    fs::path m_previousDir;
+    test::CTempWorkingDirectory m_workdir{"tarlo-weights"};
+    const fs::path& m_dir = m_workdir.Path();
 };
 
 CPerceptron NetworkWithWeights(unsigned seed)

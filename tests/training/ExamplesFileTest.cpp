@@ -3,6 +3,8 @@
 // already there, whether the write fails half-way or the process is killed at any moment.
 #include "training/ExamplesFile.h"
 
+#include "tests/support/TempWorkingDirectory.h"
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -135,20 +137,6 @@ TEST(ExamplesText, LinesAreWrittenAsTheyAreRead)
 // Each test in a directory of its own, also the working directory.
 class ExamplesFile : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        std::string pattern = (fs::temp_directory_path() / "tarlo-examples-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        m_dir = pattern;
-        m_previousDir = fs::current_path();
-        fs::current_path(m_dir);
-    }
-    void TearDown() override
-    {
-        fs::current_path(m_previousDir);
-        std::error_code ignored;
-        fs::remove_all(m_dir, ignored);
-    }
     static std::string Read(const char* path)
     {
         std::ifstream in(path, std::ios::binary);
@@ -161,16 +149,11 @@ protected:
     // Only `expected` in the directory: no temporary file left behind.
     void ExpectDirectoryHolds(std::vector<std::string> expected) const
     {
-        std::vector<std::string> names;
-        for (const auto& entry : fs::directory_iterator(m_dir))
-            names.push_back(entry.path().filename().string());
-        std::sort(names.begin(), names.end());
         std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(names, expected);
+        EXPECT_EQ(m_dir.Names(), expected);
     }
 
-    fs::path m_dir;
-    fs::path m_previousDir;
+    test::CTempWorkingDirectory m_dir{"tarlo-examples"};
 };
 
 TEST_F(ExamplesFile, AMissingFileHoldsNoExamples)
