@@ -11,6 +11,7 @@ namespace tarlo {
 namespace {
 
 constexpr std::size_t kMaxPeers = 1000;  // connections beyond are refused
+constexpr int kMaxProblemReports = 20;   // per start; one more line says the rest are not
 
 std::string WithoutLineFeeds(std::string text)
 {
@@ -46,6 +47,7 @@ void CIvyCore::Start(const char* bus)
 {
     Stop();
     m_error.clear();
+    m_problemsReported = 0;
     bool fromEnvironment = false;
     const std::string text = ResolveBusAddress(bus, kIvyDefaultBus, &fromEnvironment);
     const BusAddress address = ParseBusAddress(text);
@@ -93,10 +95,16 @@ bool CIvyCore::Listen(bool loopbackOnly)
 
 void CIvyCore::ReportProblem(const std::string& problem)
 {
+    // A socket that fails over and over must not flood its reader: the first few say enough.
+    if (m_problemsReported > kMaxProblemReports)
+        return;
+    const std::string text = ++m_problemsReported <= kMaxProblemReports
+                                 ? problem
+                                 : "more problems of the bus, no longer reported";
     if (m_problemHandler)
-        m_problemHandler(problem);
+        m_problemHandler(text);
     else if (m_verbose)
-        std::fprintf(stderr, "Ivy: %s\n", problem.c_str());
+        std::fprintf(stderr, "Ivy: %s\n", text.c_str());
 }
 
 void CIvyCore::Fail(const std::string& error)

@@ -89,6 +89,7 @@ private:
     IvyApplicationCallback* m_callback;
     bool m_verbose;
     bool m_loopbackOnly = true;
+    int m_problemsReported = 0;  // since the last Start
 
     std::map<int, LocalBinding> m_bindings;  // by our binding id
     int m_nextBindingId = 0;

@@ -212,6 +212,16 @@ TEST_F(AgentsTest, StartReportsABadBusAndAPortInUseElsewhere)
     ASSERT_EQ(problems.size(), 1u) << "reported once";
     EXPECT_EQ(problems[0].rfind("cannot announce this agent to 127.255.255.255:" + std::to_string(m_port) + ": ", 0), 0u)
         << problems[0];
+
+    // Failing over and over, it says so twenty times, then once that it says no more.
+    std::string domains = "127";
+    for (int i = 0; i < 29; ++i)
+        domains += ",127";
+    problems.clear();
+    unheard.start((domains + ":" + std::to_string(m_port)).c_str());
+    ASSERT_EQ(problems.size(), 21u);
+    EXPECT_EQ(problems[19].rfind("cannot announce", 0), 0u);
+    EXPECT_EQ(problems[20], "more problems of the bus, no longer reported");
 }
 
 TEST_F(AgentsTest, ATextWithALineFeedCannotTravelAndIsRefused)
