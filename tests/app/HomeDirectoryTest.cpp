@@ -4,15 +4,14 @@
 #include "app/HomeDirectory.h"
 
 #include "net/RandomSource.h"
+#include "tests/support/EnvironmentVariable.h"
 #include "tests/support/TrainedWeights.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,31 +19,6 @@ namespace tarlo {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets (or, for null, unsets) an environment variable for the guard's lifetime.
-class CEnvironment {
-public:
-    CEnvironment(const char* name, const char* value) : m_name(name)
-    {
-        if (const char* old = std::getenv(name))
-            m_old = old;
-        if (value != nullptr)
-            setenv(name, value, 1);
-        else
-            unsetenv(name);
-    }
-    ~CEnvironment()
-    {
-        if (m_old)
-            setenv(m_name, m_old->c_str(), 1);
-        else
-            unsetenv(m_name);
-    }
-
-private:
-    const char* m_name;
-    std::optional<std::string> m_old;
-};
 
 std::string ReadFile(const fs::path& path)
 {
@@ -72,7 +46,7 @@ TEST(HomeDirectoryTest, TheEnvironmentNamesTheDirectory)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.tarloHome ? c.tarloHome : "-") + " " + (c.dataHome ? c.dataHome : "-") + " " +
                      (c.home ? c.home : "-"));
-        CEnvironment tarloHome("TARLO_HOME", c.tarloHome), dataHome("XDG_DATA_HOME", c.dataHome), home("HOME", c.home);
+        test::CEnvironmentVariable tarloHome("TARLO_HOME", c.tarloHome), dataHome("XDG_DATA_HOME", c.dataHome), home("HOME", c.home);
         EXPECT_EQ(HomeDirectory(), c.expected);
     }
 }
