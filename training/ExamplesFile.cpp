@@ -79,7 +79,9 @@ public:
         const std::string_view name = m_line.substr(0, tab);
         example.gestureClass = GestureClassOf(name);
         if (example.gestureClass < 0) {
-            m_failure.name = std::string(name);
+            // Quoted in the message: a whole line's worth would drown it.
+            constexpr std::size_t kQuoted = 40;
+            m_failure.name = name.size() <= kQuoted ? std::string(name) : std::string(name.substr(0, kQuoted)) + "...";
             return Fail(EKind::UnknownName, 0);
         }
         if (tab == std::string_view::npos)

@@ -37,7 +37,7 @@ struct CExamplesFailure {
         File,            // reading or replacing the file failed: see file
         TooLarge,        // the file holds more than kMaxExamplesFileBytes bytes (size)
         TooManyExamples, // line holds example number kMaxExamples + 1
-        UnknownName,     // line, column 1: name is no gesture name
+        UnknownName,     // line, column 1: name (its first 40 bytes, then "...") is no gesture name
         NoPoints,        // line, column: the name is not followed by a tab and points
         BadPoint,        // line, column: not a point "x,y" of whole numbers
         OutOfRange,      // line, column: a coordinate beyond 32 bits

@@ -2,11 +2,15 @@
 
 #include "gesture/Angles.h"
 #include "view/StrokeFeatures.h"
+#include "view/StrokeStore.h"
 
 #include <cassert>
 #include <cmath>
 
 namespace tarlo {
+
+// An example line holds a stroke as the window stored it: never more points than the store keeps.
+static_assert(kMaxExamplePoints == static_cast<std::size_t>(kStrokeCapacity));
 
 CTaughtStroke TaughtStrokeOf(const CExample& example)
 {

@@ -70,6 +70,8 @@ TEST(ExamplesText, ABadLineIsReportedByLineAndColumn)
         {"Circle\t0,0 1,1", EKind::UnknownName, 1, 1, "line 1, column 1: unknown gesture name 'Circle'"},
         {"circle 0,0 1,1", EKind::UnknownName, 1, 1, "line 1, column 1: unknown gesture name 'circle 0,0 1,1'"},
         {" # indented\t0,0 1,1", EKind::UnknownName, 1, 1, "line 1, column 1: unknown gesture name ' # indented'"},
+        {std::string(5000, 'x') + "\t0,0 1,1", EKind::UnknownName, 1, 1,
+         "line 1, column 1: unknown gesture name '" + std::string(40, 'x') + "...'"},
         {"circle", EKind::NoPoints, 1, 7, "line 1, column 7: expected a tab and the points after the gesture name"},
         {"circle\t0,0 1,x", EKind::BadPoint, 1, 14,
          "line 1, column 14: expected points as x,y (whole numbers) separated by spaces"},
