@@ -17,7 +17,7 @@ mkdir -p "$build"
 if [ ! -f "$build/CMakeCache.txt" ]; then
   echo "tarlo: building tarlo and tarlo-cli into build/ (a first build takes a little while)" >&2
 fi
-if ! { [ -f "$build/CMakeCache.txt" ] || cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DTARLO_WERROR=ON; } >"$log" 2>&1 ||
+if ! { [ -f "$build/CMakeCache.txt" ] || bash "$root/scripts/configure.sh"; } >"$log" 2>&1 ||
    ! cmake --build "$build" -j "$(nproc)" --target tarlo tarlo-cli >>"$log" 2>&1; then
   echo "tarlo: the build failed; the end of $log:" >&2
   tail -n 25 "$log" >&2

@@ -90,11 +90,13 @@ protected:
 
     // Returns once our agent has handled every line `peer` sent before: it answers a ping in
     // turn. What came before the pong is returned.
+    // The wait is long because it only lasts as long as the agent needs: compiling thousands of
+    // expressions on a loaded machine under the sanitizers takes its time.
     std::string Barrier(RawConnection& peer)
     {
         const std::string number = std::to_string(++m_pings);
         peer.Send("9 " + number + "\x02\n");
-        std::string before = peer.ReadUntil("10 " + number + "\x02\n", 10000);
+        std::string before = peer.ReadUntil("10 " + number + "\x02\n", 120000);
         const std::size_t pong = before.rfind("10 " + number + "\x02\n");
         EXPECT_NE(pong, std::string::npos) << "no pong";
         if (pong != std::string::npos)

@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Configures Tarlo's build tree: build/ (release, tests and benchmarks included), or with
+# --sanitize build-sanitize/ (address and undefined-behaviour sanitizers, assertions on, no
+# benchmarks); every compiler warning is an error in both. A new tree is made for Ninja, which
+# compiles the files of every library as soon as their headers are there (Make would wait for
+# each library to be built before starting on the next); an existing tree keeps its generator.
+# build.sh and run.sh both configure through here.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+if [ "${1:-}" = "--sanitize" ]; then
+  dir=build-sanitize
+  # Debug keeps NDEBUG undefined, so every assert runs; -O1 keeps the tests quick.
+  options=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" -DTARLO_SANITIZE=ON -DTARLO_WERROR=ON
+           -DTARLO_BUILD_BENCHMARKS=OFF)
+else
+  dir=build
+  options=(-DCMAKE_BUILD_TYPE=Release -DTARLO_WERROR=ON)
+fi
+generator=()
+if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+  generator=(-G Ninja)
+fi
+cmake "${generator[@]}" -S . -B "$dir" "${options[@]}"
