@@ -49,6 +49,13 @@ void FillFeatures(std::size_t angleCount, CFloatArray& input, AngleOf angleOf)
     AnglesToFeatures(std::span<const float>(angles, angleCount), std::span<float>(input).first(2 * angleCount));
 }
 
+// The unsigned angle between two directions, in degrees, [0, 180].
+double AngleBetween(double a, double b)
+{
+    const double d = std::fmod(std::abs(a - b), 360.0);
+    return d > 180.0 ? 360.0 - d : d;
+}
+
 } // namespace
 
 double PerturbAngle(std::uint16_t iteration, std::uint16_t iterationCount, double theta)
@@ -70,6 +77,16 @@ void CGestureNetwork::SetTaughtStrokes(std::vector<CTaughtStroke> strokes)
     for (std::size_t t = 0; t < m_taught.size(); ++t) {
         assert(m_taught[t].gestureClass >= 0 && m_taught[t].gestureClass < kClassCount);
         m_taughtByClass[static_cast<std::size_t>(m_taught[t].gestureClass)].push_back(static_cast<std::uint32_t>(t));
+    }
+    m_distanceByClass.assign(kClassCount, 0.0);
+    for (std::size_t c = 0; c < m_taughtByClass.size(); ++c) {
+        double sum = 0.0;
+        for (std::uint32_t t : m_taughtByClass[c]) {
+            for (int j = 0; j < kSegmentCount; ++j)
+                sum += AngleBetween(m_taught[t].angles[j], GestureTemplates[c][j]);
+        }
+        if (!m_taughtByClass[c].empty())
+            m_distanceByClass[c] = sum / (kSegmentCount * static_cast<double>(m_taughtByClass[c].size()));
     }
 }
 
@@ -107,7 +124,9 @@ bool CGestureNetwork::GetExample(int reserved, std::uint16_t iteration, CFloatAr
     const std::size_t gestureClass = static_cast<std::size_t>(DrawRandom()) % classCount;
     // Without taught strokes not one draw more: the run is the untaught one bit for bit.
     const std::vector<std::uint32_t>* taught = m_taught.empty() ? nullptr : &m_taughtByClass[gestureClass];
-    if (taught != nullptr && !taught->empty() && DrawRandom() % 100 < m_mix.percent)
+    const int percent =
+        taught != nullptr && m_distanceByClass[gestureClass] > m_mix.far ? m_mix.percentFar : m_mix.percent;
+    if (taught != nullptr && !taught->empty() && DrawRandom() % 100 < percent)
         TaughtExample(m_taught[(*taught)[static_cast<std::size_t>(DrawRandom()) % taught->size()]], iteration, input);
     else
         TemplateExample(gestureClass, iteration, input);

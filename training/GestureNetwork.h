@@ -23,13 +23,17 @@ struct CTaughtStroke {
 
 // How taught strokes are mixed into a run. The class of every iteration is drawn as without
 // them; for a class that has taught strokes, `percent` of its iterations (a second draw, mod 100)
-// take one of them (a third draw picks which) in place of the noisy template. The stroke is then
-// varied: its middle moved along it by up to `warp` segments (one draw), then each angle perturbed
-// by the templates' own noise rule. The defaults are the product's, chosen on synthetic
-// hand-drawn strokes (bench/teaching).
+// take one of them (a third draw picks which) in place of the noisy template, or `percentFar` of
+// them when its strokes lie on average more than `far` degrees per segment from its template (a
+// new shape given that name, whose template matters less). The stroke is then varied: its middle
+// moved along it by up to `warp` segments (one draw), then each angle perturbed by the templates'
+// own noise rule. The defaults are the product's, chosen on synthetic hand-drawn strokes
+// (bench/teaching).
 struct CTeachingMix {
     int percent = 70;
     double warp = 2.0;
+    int percentFar = 85;
+    double far = 60.0;
 };
 
 class CGestureNetwork : public CPerceptron {
@@ -72,6 +76,7 @@ private:
     std::vector<CTaughtStroke> m_taught;
     std::vector<std::vector<std::uint32_t>> m_taughtByClass; // indices into m_taught, per class
     CTeachingMix m_mix;
+    std::vector<double> m_distanceByClass; // mean degrees per segment from the template, per class
 };
 
 // The noise rule: with i and N as 16-bit values, theta unchanged for a decision draw with

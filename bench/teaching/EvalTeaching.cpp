@@ -276,7 +276,7 @@ int main(int argc, char** argv)
     int tests = 10;
     bool sweep = false;
     bool perClass = false;
-    std::vector<CTeachingMix> mixes; // --mix PERCENT,WARP: mixes to compare on the choosing persons
+    std::vector<CTeachingMix> mixes; // --mix PERCENT,WARP[,PERCENTFAR,FAR]: mixes to compare on the choosing persons
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--persons") == 0 && i + 1 < argc)
             persons = std::atoi(argv[++i]);
@@ -288,13 +288,13 @@ int main(int argc, char** argv)
             perClass = true;
         else if (std::strcmp(argv[i], "--mix") == 0 && i + 1 < argc) {
             CTeachingMix mix;
-            if (std::sscanf(argv[++i], "%d,%lf", &mix.percent, &mix.warp) != 2)
+            if (std::sscanf(argv[++i], "%d,%lf,%d,%lf", &mix.percent, &mix.warp, &mix.percentFar, &mix.far) < 2)
                 return 2;
             mixes.push_back(mix);
         }
         else {
             std::fprintf(stderr, "usage: eval_teaching [--persons N] [--tests T] [--sweep] [--per-class] "
-                                 "[--mix PERCENT,WARP]...\n");
+                                 "[--mix PERCENT,WARP[,PERCENTFAR,FAR]]...\n");
             return 2;
         }
     }
@@ -303,7 +303,8 @@ int main(int argc, char** argv)
     if (!mixes.empty()) {
         for (const CTeachingMix& mix : mixes) {
             char label[96];
-            std::snprintf(label, sizeof label, "percent %d, warp %.2f", mix.percent, mix.warp);
+            std::snprintf(label, sizeof label, "percent %d, warp %.2f, far %d above %.0f", mix.percent, mix.warp,
+                          mix.percentFar, mix.far);
             PrintFigures(label, Evaluate(mix, 1001, persons, tests, untaught));
         }
         return 0;
@@ -313,9 +314,18 @@ int main(int argc, char** argv)
                     persons, tests);
         for (int percent : {25, 50, 60, 70, 80}) {
             for (double warp : {0.0, 1.0, 1.5, 2.0}) {
-                const CTeachingMix mix{percent, warp};
+                const CTeachingMix mix{percent, warp, percent};
                 char label[96];
                 std::snprintf(label, sizeof label, "percent %d, warp %.1f", percent, warp);
+                PrintFigures(label, Evaluate(mix, 1001, persons, tests, untaught));
+            }
+        }
+        // A larger share for a class whose strokes lie far from its template (a new shape).
+        for (int percentFar : {80, 85, 95}) {
+            for (double far : {45.0, 60.0}) {
+                const CTeachingMix mix{70, 2.0, percentFar, far};
+                char label[96];
+                std::snprintf(label, sizeof label, "percent 70, warp 2.0, far %d above %.0f", percentFar, far);
                 PrintFigures(label, Evaluate(mix, 1001, persons, tests, untaught));
             }
         }
