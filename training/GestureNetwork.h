@@ -29,7 +29,7 @@ struct CTaughtStroke {
 // hand-drawn strokes (bench/teaching).
 struct CTeachingMix {
     int percent = 70;
-    double warp = 1.5;
+    double warp = 2.0;
 };
 
 class CGestureNetwork : public CPerceptron {
