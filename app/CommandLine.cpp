@@ -40,7 +40,7 @@ const CCommandLineOption* Match(std::span<const CCommandLineOption> options, std
 
 } // namespace
 
-ECommandLine ParseCommandLine(const CCommandLine& spec, std::span<const std::string> args, std::string* error)
+ECommandLine ParseCommandLine(const CCommandLine& grammar, std::span<const std::string> args, std::string* error)
 {
     bool optionsEnded = false;
     std::size_t argumentCount = 0;
@@ -55,16 +55,16 @@ ECommandLine ParseCommandLine(const CCommandLine& spec, std::span<const std::str
         if (!optionsEnded && IsVersion(arg))
             return ECommandLine::Version;
         if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
-            if (spec.arguments == nullptr || argumentCount == spec.maxArguments) {
+            if (grammar.arguments == nullptr || argumentCount == grammar.maxArguments) {
                 *error = "unexpected argument '" + arg + "'";
                 return ECommandLine::Refused;
             }
-            spec.arguments->push_back(arg);
+            grammar.arguments->push_back(arg);
             ++argumentCount;
             continue;
         }
         std::size_t valueAt = 0;
-        const CCommandLineOption* option = Match(spec.options, arg, valueAt);
+        const CCommandLineOption* option = Match(grammar.options, arg, valueAt);
         if (option == nullptr) {
             *error = "unknown option '" + arg + "'";
             return ECommandLine::Refused;
@@ -93,37 +93,37 @@ ECommandLine ParseCommandLine(const CCommandLine& spec, std::span<const std::str
     return ECommandLine::Run;
 }
 
-ECommandLine ParseCommandLine(const CCommandLine& spec, int argc, char** argv, std::string* error)
+ECommandLine ParseCommandLine(const CCommandLine& grammar, int argc, char** argv, std::string* error)
 {
     const std::vector<std::string> args(argv, argv + argc);
-    return ParseCommandLine(spec, std::span<const std::string>(args), error);
+    return ParseCommandLine(grammar, std::span<const std::string>(args), error);
 }
 
-int ReportCommandLine(const CCommandLine& spec, ECommandLine result, const std::string& error)
+int ReportCommandLine(const CCommandLine& grammar, ECommandLine result, const std::string& error)
 {
     switch (result) {
     case ECommandLine::Run:
         return -1;
     case ECommandLine::Help:
-        std::fputs(spec.help, stdout);
+        std::fputs(grammar.help, stdout);
         return 0;
     case ECommandLine::Version: {
-        const std::string_view program = spec.program; // of "tarlo-cli train", tarlo-cli
+        const std::string_view program = grammar.program; // of "tarlo-cli train", tarlo-cli
         const std::string_view name = program.substr(0, program.find(' '));
         std::printf("%.*s %s\n", static_cast<int>(name.size()), name.data(), kVersion);
         return 0;
     }
     case ECommandLine::Refused:
-        std::fprintf(stderr, "%s: %s\n", spec.program, error.c_str());
+        std::fprintf(stderr, "%s: %s\n", grammar.program, error.c_str());
         return kExitUsage;
     }
     return kExitUsage;
 }
 
-int HandleCommandLine(const CCommandLine& spec, int argc, char** argv)
+int HandleCommandLine(const CCommandLine& grammar, int argc, char** argv)
 {
     std::string error;
-    return ReportCommandLine(spec, ParseCommandLine(spec, argc, argv, &error), error);
+    return ReportCommandLine(grammar, ParseCommandLine(grammar, argc, argv, &error), error);
 }
 
 bool ParseMinScore(const std::string& text, float* score, std::string* error)

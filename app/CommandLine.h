@@ -52,16 +52,16 @@ enum class ECommandLine {
     Refused, // error says why
 };
 
-// Parses args (the arguments after the program's, or subcommand's, name) against spec.
-ECommandLine ParseCommandLine(const CCommandLine& spec, std::span<const std::string> args, std::string* error);
-ECommandLine ParseCommandLine(const CCommandLine& spec, int argc, char** argv, std::string* error);
+// Parses args (the arguments after the program's, or subcommand's, name) against grammar.
+ECommandLine ParseCommandLine(const CCommandLine& grammar, std::span<const std::string> args, std::string* error);
+ECommandLine ParseCommandLine(const CCommandLine& grammar, int argc, char** argv, std::string* error);
 
 // Says what the result asks for: the help or version on stdout (0), the complaint on stderr
 // (kExitUsage). Returns the exit status; -1 for Run, which prints nothing.
-int ReportCommandLine(const CCommandLine& spec, ECommandLine result, const std::string& error);
+int ReportCommandLine(const CCommandLine& grammar, ECommandLine result, const std::string& error);
 
 // Parse and report in one: -1 to run the command, else the exit status to end with.
-int HandleCommandLine(const CCommandLine& spec, int argc, char** argv);
+int HandleCommandLine(const CCommandLine& grammar, int argc, char** argv);
 
 // Whether -h, --help (Help) or --version (Version) appears among args before any "--"; Run if
 // neither does. For a program that must answer them before it can read the rest (tarlo, whose

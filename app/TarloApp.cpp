@@ -73,11 +73,11 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options
         {.name = "--home", .flag = &home},
         {.name = "--min-score", .value = &minScore},
     };
-    const CCommandLine spec{.program = "tarlo", .help = kTarloHelp, .options = table};
+    const CCommandLine grammar{.program = "tarlo", .help = kTarloHelp, .options = table};
     std::vector<std::string> rest;
     for (qsizetype i = 1; i < args.size(); ++i)
         rest.push_back(args[i].toStdString());
-    switch (tarlo::ParseCommandLine(spec, rest, error)) {
+    switch (tarlo::ParseCommandLine(grammar, rest, error)) {
     case ECommandLine::Run:
         break;
     case ECommandLine::Help:

@@ -27,9 +27,9 @@ int main(int argc, char** argv)
 {
     // Answered before anything else: they need no display. The rest of the command line is read
     // once the window system has taken its own options (-platform, -display ...).
-    const tarlo::CCommandLine spec{.program = "tarlo", .help = tarlo::kTarloHelp};
+    const tarlo::CCommandLine grammar{.program = "tarlo", .help = tarlo::kTarloHelp};
     if (const tarlo::ECommandLine asked = tarlo::FindHelpOrVersion(argc, argv); asked != tarlo::ECommandLine::Run)
-        return tarlo::ReportCommandLine(spec, asked, std::string());
+        return tarlo::ReportCommandLine(grammar, asked, std::string());
     if (!HasDisplay()) {
         std::fprintf(stderr, "tarlo: no display (neither DISPLAY nor WAYLAND_DISPLAY is set); "
                              "on a machine without one, run it under a virtual display: xvfb-run -a tarlo\n");

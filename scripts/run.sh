@@ -19,8 +19,10 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
 fi
 if ! { [ -f "$build/CMakeCache.txt" ] || bash "$root/scripts/configure.sh"; } >"$log" 2>&1 ||
    ! cmake --build "$build" -j "$(nproc)" --target tarlo tarlo-cli >>"$log" 2>&1; then
-  echo "tarlo: the build failed; the end of $log:" >&2
-  tail -n 25 "$log" >&2
+  # From the first failure on (the jobs still running go on printing after it), else the end.
+  first=$(grep -n -m1 -E '^FAILED: |: error: |: fatal error: |\*\*\* ' "$log" | cut -d: -f1 || true)
+  echo "tarlo: the build failed; from $log:" >&2
+  if [ -n "$first" ]; then tail -n "+$first" "$log" | head -n 25 >&2; else tail -n 25 "$log" >&2; fi
   exit 1
 fi
 exec "$build/app/tarlo" --home "$@"

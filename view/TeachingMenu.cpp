@@ -43,7 +43,7 @@ QString TaughtText(int gestureClass, std::size_t count)
     return QStringLiteral("%1 (%2 %3)")
         .arg(QString::fromUtf8(GestureNames[gestureClass]))
         .arg(count)
-        .arg(count == 1 ? QStringLiteral("exemple") : QStringLiteral("exemples"));
+        .arg(count < 2 ? QStringLiteral("exemple") : QStringLiteral("exemples"));
 }
 
 } // namespace tarlo

@@ -27,7 +27,7 @@ public:
     CTeachingChoice Choose(const QPoint& globalPosition);
 };
 
-// "circle (3 exemples)", "up (1 exemple)": what the window shows after teaching.
+// "circle (3 exemples)", "up (1 exemple)", "up (0 exemple)": what the window shows after teaching.
 QString TaughtText(int gestureClass, std::size_t count);
 
 } // namespace tarlo

@@ -34,8 +34,8 @@ int RunFeatures(int argc, char** argv)
     bool hex = false;
     std::vector<std::string> files;
     const CCommandLineOption options[] = {{.name = "--hex", .flag = &hex}};
-    const CCommandLine spec{.program = "tarlo-cli features", .help = kHelp, .options = options, .arguments = &files};
-    if (const int status = HandleCommandLine(spec, argc, argv); status >= 0)
+    const CCommandLine grammar{.program = "tarlo-cli features", .help = kHelp, .options = options, .arguments = &files};
+    if (const int status = HandleCommandLine(grammar, argc, argv); status >= 0)
         return status;
     const std::string inputPath = files.empty() ? "" : files[0];
 

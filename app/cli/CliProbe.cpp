@@ -64,12 +64,12 @@ int ParseOptions(int argc, char** argv, Options& options)
                              ")\n  REGEXP   expressions to bind (default " + kDefaultRegexp + ")\n";
     const CCommandLineOption table[] = {{.name = "-b", .value = &options.bus, .emptyValueAllowed = true},
                                         {.name = "-n", .value = &options.name, .emptyValueAllowed = true}};
-    const CCommandLine spec{.program = "tarlo-cli probe",
+    const CCommandLine grammar{.program = "tarlo-cli probe",
                             .help = help.c_str(),
                             .options = table,
                             .arguments = &options.regexps,
                             .maxArguments = SIZE_MAX};
-    if (const int status = HandleCommandLine(spec, argc, argv); status >= 0)
+    if (const int status = HandleCommandLine(grammar, argc, argv); status >= 0)
         return status;
     if (options.regexps.empty())
         options.regexps.push_back(kDefaultRegexp);

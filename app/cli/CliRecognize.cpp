@@ -32,8 +32,8 @@ int RunRecognize(int argc, char** argv)
     const CCommandLineOption options[] = {{.name = "--weights", .value = &weightsPath},
                                           {.name = "--scores", .flag = &scores},
                                           {.name = "--min-score", .value = &minScoreText}};
-    const CCommandLine spec{.program = "tarlo-cli recognize", .help = kHelp, .options = options, .arguments = &files};
-    if (const int status = HandleCommandLine(spec, argc, argv); status >= 0)
+    const CCommandLine grammar{.program = "tarlo-cli recognize", .help = kHelp, .options = options, .arguments = &files};
+    if (const int status = HandleCommandLine(grammar, argc, argv); status >= 0)
         return status;
     const std::string inputPath = files.empty() ? "" : files[0];
     float minScore = 0.0f;

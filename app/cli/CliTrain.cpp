@@ -119,8 +119,8 @@ int RunTrain(int argc, char** argv)
                                           {.name = "--out", .value = &outPath},
                                           {.name = "--curve", .value = &curvePath},
                                           {.name = "--examples", .value = &examplesPath}};
-    const CCommandLine spec{.program = "tarlo-cli train", .help = kHelp, .options = options};
-    if (const int status = HandleCommandLine(spec, argc, argv); status >= 0)
+    const CCommandLine grammar{.program = "tarlo-cli train", .help = kHelp, .options = options};
+    if (const int status = HandleCommandLine(grammar, argc, argv); status >= 0)
         return status;
     // Every message names its file by its full path, and the checks below compare full paths.
     outPath = FullPath(outPath);

@@ -10,6 +10,7 @@
 
 #include "GeneratedBindings.h"
 #include "QtRegexpOracle.h"
+#include "tests/support/BusPort.h"
 
 #include <memory>
 #include <QCoreApplication>
@@ -34,18 +35,6 @@ using namespace tarlo;
 using Clock = std::chrono::steady_clock;
 
 namespace {
-
-int FreeUdpPort()
-{
-    const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    ::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
-    socklen_t length = sizeof address;
-    ::getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    ::close(fd);
-    return ntohs(address.sin_port);
-}
 
 struct Counter : IvyApplicationCallback {
     std::atomic<int> connected{0};
@@ -284,7 +273,7 @@ void MatchingOnly(const MatchingWorkload& workload)
 // The whole send: our agent facing one raw peer that binds every expression, plus an end marker.
 void SendToABigPeer(const MatchingWorkload& workload, bool indexed)
 {
-    const std::string bus = "127.255.255.255:" + std::to_string(FreeUdpPort());
+    const std::string bus = test::FreeBusAddress();
     Counter apps;
     Ivy sender("Sender", nullptr, &apps, false);
     sender.SetPrefixIndex(indexed);
@@ -355,7 +344,7 @@ void SendToABigPeer(const MatchingWorkload& workload, bool indexed)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const std::string bus = "127.255.255.255:" + std::to_string(FreeUdpPort());
+    const std::string bus = test::FreeBusAddress();
     FarAgent far(bus);
     far.start();
     while (!far.ready)

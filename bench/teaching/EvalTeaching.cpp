@@ -14,6 +14,7 @@
 #include "gesture/GestureTables.h"
 #include "net/RandomSource.h"
 #include "training/GestureNetwork.h"
+#include "training/TrainingDefaults.h"
 #include "view/StrokeFeatures.h"
 #include "view/TaughtStrokes.h"
 
@@ -28,8 +29,6 @@
 
 namespace tarlo::eval {
 namespace {
-
-constexpr std::uint32_t kIterations = 7000;
 
 class CNullCanvas final : public ICurveCanvas {
 public:
@@ -75,7 +74,7 @@ CGestureNetwork Trained(const std::vector<CTaughtStroke>& taught, const CTeachin
     net.SetTaughtStrokes(taught);
     net.SetTeachingMix(mix);
     CNullCanvas canvas;
-    net.Train(canvas, kIterations, 0.9, 0.5);
+    net.Train(canvas, kTrainingIterations, kLearningRate, kMomentum);
     SetRandomSource(previous);
     return net;
 }

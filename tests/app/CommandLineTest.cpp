@@ -1,4 +1,4 @@
-// The command-line parser both programs share: one table of command lines against one spec
+// The command-line parser both programs share: one table of command lines against one grammar
 // with a flag, a long option, a one-letter option and at most one other argument.
 #include "app/CommandLine.h"
 
@@ -28,12 +28,12 @@ CParsed Parse(const std::vector<std::string>& args, std::size_t maxArguments = 1
         {.name = "-b", .value = &parsed.bus, .emptyValueAllowed = true},
         {.name = "-n", .value = &parsed.out, .missingValue = "option -n needs a name"},
     };
-    const CCommandLine spec{.program = "tool sub",
+    const CCommandLine grammar{.program = "tool sub",
                             .help = "usage\n",
                             .options = options,
                             .arguments = &parsed.files,
                             .maxArguments = maxArguments};
-    parsed.result = ParseCommandLine(spec, args, &parsed.error);
+    parsed.result = ParseCommandLine(grammar, args, &parsed.error);
     return parsed;
 }
 
@@ -98,8 +98,8 @@ TEST(CommandLine, ACommandMayTakeAnyNumberOfArguments)
 TEST(CommandLine, ACommandWithoutArgumentsRefusesOne)
 {
     std::string error;
-    const CCommandLine spec{.program = "tool"};
-    EXPECT_EQ(ParseCommandLine(spec, std::vector<std::string>{"x"}, &error), ECommandLine::Refused);
+    const CCommandLine grammar{.program = "tool"};
+    EXPECT_EQ(ParseCommandLine(grammar, std::vector<std::string>{"x"}, &error), ECommandLine::Refused);
     EXPECT_EQ(error, "unexpected argument 'x'");
 }
 

@@ -141,6 +141,10 @@ TEST_F(TeachingTest, TheContextMenuTeachesTheLastStrokeAndForgetsIt)
     EXPECT_EQ(seen.checked, 26) << "the name just taught";
     EXPECT_EQ(Examples().toStdString(), StoredLine("N", stroke));
     EXPECT_EQ(m_events.back(), "shown N (1 exemple)");
+    // French counts none in the singular too.
+    RightClickAndType(QPoint(120, 200), {Qt::Key_Up, Qt::Key_Return});
+    EXPECT_EQ(Examples().toStdString(), "");
+    EXPECT_EQ(m_events.back(), "shown N (0 exemple)");
     EXPECT_TRUE(m_failures.empty());
 }
 
