@@ -21,6 +21,11 @@ namespace {
 
 using namespace tarlo::test;
 
+// How long a wait for an event may last before the test gives up (ms). Every wait ends as soon as
+// its event comes, so this only has to cover a slow machine: a window manager's first start on a
+// two-core machine that is building, with its font cache still to be made, has taken over 10 s.
+constexpr int kEventWaitMs = 60000;
+
 // A started process that is ended when the test ends, whatever happened.
 // Asked to end first, so that an X server removes its lock file and socket, killed if it does not.
 struct CChild {
@@ -74,7 +79,7 @@ protected:
         WaitFor([&] {
             number += m_server.process->readAllStandardOutput();
             return number.contains('\n') || m_server.process->state() == QProcess::NotRunning;
-        }, 10000);
+        }, kEventWaitMs);
         if (!number.contains('\n') || m_server.process->state() != QProcess::Running)
             return false;
         m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
@@ -117,7 +122,7 @@ protected:
         EXPECT_TRUE(WaitFor([&] {
             return XClient(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                 .contains(QStringLiteral("window id"));
-        }, 10000)) << "openbox never took the screen";
+        }, kEventWaitMs)) << "openbox never took the screen";
         return true;
     }
 
@@ -131,7 +136,7 @@ protected:
         m_probe.process->setProcessEnvironment(m_environment);
         m_probe.process->start(QStringLiteral(TARLO_CLI_PATH), {QStringLiteral("probe"), QStringLiteral("-b"), QString::fromStdString(bus)});
         ASSERT_TRUE(m_probe.process->waitForStarted(5000));
-        ASSERT_TRUE(WaitFor([&] { return listener.hasPendingDatagrams(); }, 10000)) << "the probe never joined the bus";
+        ASSERT_TRUE(WaitFor([&] { return listener.hasPendingDatagrams(); }, kEventWaitMs)) << "the probe never joined the bus";
     }
 
     // Starts program with args in dir and waits until it is on the bus.
@@ -215,7 +220,7 @@ protected:
                                     .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
                                     .size());
     }
-    bool WaitForProbe(const QString& line, int timeoutMs = 10000)
+    bool WaitForProbe(const QString& line, int timeoutMs = kEventWaitMs)
     {
         return WaitFor([&] { return ProbeSaid(line); }, timeoutMs);
     }
@@ -285,7 +290,7 @@ TEST_F(EndToEndTest, StrokesAndKeyboardMenuReachTheBus)
 
     // Alt+T, then "q" for "&Quitter": Tarlo leaves the bus and ends normally.
     XDoTool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("alt+t"), QStringLiteral("q")});
-    ASSERT_TRUE(m_tarlo.process->waitForFinished(10000)) << "Tarlo did not quit";
+    ASSERT_TRUE(m_tarlo.process->waitForFinished(kEventWaitMs)) << "Tarlo did not quit";
     EXPECT_EQ(m_tarlo.process->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_tarlo.process->exitCode(), 0);
     EXPECT_TRUE(WaitForProbe(QStringLiteral("disconnected Tarlo")));
@@ -303,8 +308,8 @@ TEST_F(EndToEndTest, UnderAWindowManagerTheWholeWindowIs250By400At100)
     CWorkingDirectory dir;
     const QString window = StartTrainedTarlo(dir);
     ASSERT_FALSE(window.isEmpty());
-    ASSERT_TRUE(WaitFor([&] { return Property(window, "_NET_FRAME_EXTENTS").size() == 4; }, 10000)) << "never framed";
-    EXPECT_TRUE(WaitFor([&] { return OutsideOnScreen(window) == QRect(100, 100, 250, 400); }, 10000))
+    ASSERT_TRUE(WaitFor([&] { return Property(window, "_NET_FRAME_EXTENTS").size() == 4; }, kEventWaitMs)) << "never framed";
+    EXPECT_TRUE(WaitFor([&] { return OutsideOnScreen(window) == QRect(100, 100, 250, 400); }, kEventWaitMs))
         << "the whole window is at " << OutsideOnScreen(window).x() << "," << OutsideOnScreen(window).y() << ", "
         << OutsideOnScreen(window).width() << " x " << OutsideOnScreen(window).height();
     const QRect inside = InsideOnScreen(window);
@@ -337,7 +342,7 @@ TEST_F(EndToEndTest, UnderAWindowManagerTheWholeWindowIs250By400At100)
     EXPECT_FALSE(allowed.contains(QStringLiteral("_NET_WM_ACTION_RESIZE"))) << "one size";
     XDoTool({QStringLiteral("key"), QStringLiteral("Escape")});
     EXPECT_TRUE(WaitFor([&] { return XClient(QStringLiteral("xwininfo"), {QStringLiteral("-id"), about}).contains(QStringLiteral("IsUnMapped")) ||
-                                     XClient(QStringLiteral("xwininfo"), {QStringLiteral("-id"), about}).isEmpty(); }, 10000))
+                                     XClient(QStringLiteral("xwininfo"), {QStringLiteral("-id"), about}).isEmpty(); }, kEventWaitMs))
         << "Escape closes the about box";
 }
 
@@ -421,18 +426,18 @@ TEST_F(EndToEndTest, ATaughtStrokeIsAnnouncedWithItsTaughtName)
     XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
 
     DrawWithMouse(StarStroke());
-    ASSERT_TRUE(WaitFor([&] { return ProbeSaid(QStringLiteral("Tarlo: Tarlo Gesture="), true); }, 10000));
+    ASSERT_TRUE(WaitFor([&] { return ProbeSaid(QStringLiteral("Tarlo: Tarlo Gesture="), true); }, kEventWaitMs));
     ASSERT_FALSE(ProbeSaid(QStringLiteral("Tarlo: Tarlo Gesture=helix"))) << "a star is no helix yet";
 
     // A right click opens the names; Down 21 times selects "helix" (class 20), Return teaches it.
     const int windowsBefore = VisibleWindows();
     XDoTool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("300"), QStringLiteral("click"), QStringLiteral("3")});
-    ASSERT_TRUE(WaitFor([&] { return VisibleWindows() > windowsBefore; }, 10000)) << "no menu opened";
+    ASSERT_TRUE(WaitFor([&] { return VisibleWindows() > windowsBefore; }, kEventWaitMs)) << "no menu opened";
     QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")};
     for (int i = 0; i < 21; ++i)
         keys << QStringLiteral("Down");
     XDoTool(keys << QStringLiteral("Return"));
-    ASSERT_TRUE(WaitFor([&] { return ReadBytes(dir.File("examples.txt")).startsWith("helix\t"); }, 10000))
+    ASSERT_TRUE(WaitFor([&] { return ReadBytes(dir.File("examples.txt")).startsWith("helix\t"); }, kEventWaitMs))
         << ReadBytes(dir.File("examples.txt")).toStdString();
 
     // Alt+T, "a" for "&Apprendre du réseau": the run takes examples.txt. A stroke straight down
@@ -466,7 +471,7 @@ TEST(TarloCommandLine, WithoutADisplayItSaysWhatToDo)
         QProcess tarlo;
         tarlo.setProcessEnvironment(environment);
         tarlo.start(QStringLiteral(TARLO_PATH), row.args);
-        ASSERT_TRUE(tarlo.waitForFinished(10000));
+        ASSERT_TRUE(tarlo.waitForFinished(kEventWaitMs));
         EXPECT_EQ(tarlo.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(tarlo.exitCode(), row.exitCode);
         const QString out = QString::fromUtf8(row.exitCode == 0 ? tarlo.readAllStandardOutput() : tarlo.readAllStandardError());
