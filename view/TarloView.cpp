@@ -43,6 +43,12 @@ void MarkerSquare(CDeviceContext& dc, CPoint point)
     dc.Rectangle(point.x - kMarkerReach, point.y - kMarkerReach, point.x + kMarkerReach, point.y + kMarkerReach);
 }
 
+// A file of the working directory by its full path, as the working directory is not on screen.
+QString FullPath(const char* fileName)
+{
+    return QDir::current().absoluteFilePath(QString::fromUtf8(fileName));
+}
+
 } // namespace
 
 CTarloView::CTarloView(const char* busAddress, QWidget* parent)
@@ -63,7 +69,7 @@ CTarloView::CTarloView(const char* busAddress, QWidget* parent)
     // until it is trained or loaded, so a failure here is not shown. Weights that load but are
     // not all finite are told, once the window (which connects after building the view) hears.
     if (m_pNetwork->Load(kWeightsFileName) && m_pNetwork->HasNonFiniteWeights())
-        QMetaObject::invokeMethod(this, [this] { emit nonFiniteWeightsLoaded(WeightsFilePath()); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { emit nonFiniteWeightsLoaded(FullPath(kWeightsFileName)); }, Qt::QueuedConnection);
 
     m_pAgent = std::make_unique<CBusAgent>(busAddress);
     m_pAgent->SubscribeAll(); // a failed bind only means no messages are kept: nothing to show
@@ -266,13 +272,7 @@ void CTarloView::OnLoadNetwork()
     if (!m_pNetwork->Load(kWeightsFileName, nullptr, &failure))
         ReportFailure(CCommandFailure::ECommand::Load, failure);
     else if (m_pNetwork->HasNonFiniteWeights())
-        emit nonFiniteWeightsLoaded(WeightsFilePath());
-}
-
-// The weights file by its full path, as the working directory is not on screen.
-QString CTarloView::WeightsFilePath() const
-{
-    return QDir::current().absoluteFilePath(QString::fromUtf8(kWeightsFileName));
+        emit nonFiniteWeightsLoaded(FullPath(kWeightsFileName));
 }
 
 // A command the user asked for and that did nothing must say so; the network is unchanged.
@@ -280,7 +280,7 @@ void CTarloView::ReportFailure(CCommandFailure::ECommand command, const CWeights
 {
     CCommandFailure failure;
     failure.command = command;
-    failure.path = WeightsFilePath().toStdString();
+    failure.path = FullPath(kWeightsFileName).toStdString();
     failure.reason = reason;
     emit commandFailed(failure);
 }
@@ -289,7 +289,7 @@ void CTarloView::ReportExamplesFailure(CCommandFailure::ECommand command, const 
 {
     CCommandFailure failure;
     failure.command = command;
-    failure.path = QDir::current().absoluteFilePath(QString::fromUtf8(kExamplesFileName)).toStdString();
+    failure.path = FullPath(kExamplesFileName).toStdString();
     failure.reason = reason.file;
     failure.examples = reason;
     emit commandFailed(failure);

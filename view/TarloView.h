@@ -112,7 +112,6 @@ private:
     QSize DeviceSize(qreal ratio) const;
     // Whether the image has the view's size at the view's current pixel ratio.
     bool ImageFitsView() const;
-    QString WeightsFilePath() const;
     void ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason);
     void ReportExamplesFailure(CCommandFailure::ECommand command, const CExamplesFailure& reason);
     // Writes text over whatever name was shown, at the name's place.
