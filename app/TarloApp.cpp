@@ -15,6 +15,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 namespace tarlo {
@@ -109,7 +110,9 @@ bool CTarloApp::InitInstance()
     std::string error;
     CTarloOptions options;
     if (!ParseCommandLine(arguments(), &options, &error)) {
-        std::fprintf(stderr, "tarlo: %s\nusage: tarlo [-b BUS] [--home] [--min-score S]\n", error.c_str());
+        const std::string_view help(kTarloHelp);
+        const std::string_view usage = help.substr(0, help.find('\n') + 1); // the help's first line
+        std::fprintf(stderr, "tarlo: %s\n%.*s", error.c_str(), static_cast<int>(usage.size()), usage.data());
         m_failureStatus = kExitUsage;
         return false;
     }
