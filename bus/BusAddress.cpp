@@ -49,10 +49,15 @@ std::vector<std::string> SplitCommas(const std::string& text)
 
 } // namespace
 
+bool IsLoopbackIPv4(std::uint32_t address)
+{
+    return (address & kLoopbackMask) == kLoopbackNet;
+}
+
 bool BusAddress::AllLoopback() const
 {
     for (std::uint32_t domain : domains) {
-        if ((domain & kLoopbackMask) != kLoopbackNet)
+        if (!IsLoopbackIPv4(domain))
             return false;
     }
     return true;

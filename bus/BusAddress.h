@@ -40,6 +40,9 @@ std::string ResolveBusAddress(const char* option, const char* fallback, bool* fr
 // How a message names a bus: "'127:2010'", with " (from IVYBUS)" when it came from there.
 std::string NameBus(const std::string& address, bool fromEnvironment);
 
+// Whether a host-order IPv4 address is in 127.0.0.0/8, this host's own.
+bool IsLoopbackIPv4(std::uint32_t address);
+
 // Dotted text of a host-order IPv4 address, "127.255.255.255".
 std::string FormatIPv4(std::uint32_t address);
 

@@ -1,4 +1,4 @@
-// tarlo-cli: the recogniser's companion on the command line (train, recognize, features, probe).
+// tarlo-cli: the recogniser's companion on the command line (train, recognize, features, probe, act).
 #include "CliCommands.h"
 
 #include "app/Version.h"
@@ -19,6 +19,7 @@ const Subcommand kSubcommands[] = {
     {"recognize", tarlo::cli::RunRecognize, "recognize [--weights FILE] [--scores] [--min-score S] [FILE|-]"},
     {"features", tarlo::cli::RunFeatures, "features [--hex] [FILE|-]"},
     {"probe", tarlo::cli::RunProbe, "probe [-b BUS] [-n NAME] [REGEXP...]"},
+    {"act", tarlo::cli::RunAct, "act [-b BUS] [--allow-remote] FILE"},
 };
 
 int Usage(std::FILE* out)
