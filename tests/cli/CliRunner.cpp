@@ -53,6 +53,23 @@ std::string ReadFile(const fs::path& path)
     return content.str();
 }
 
+bool ReleaseFifoReaders(const fs::path& path, int waitMs)
+{
+    // A writer that opens and closes: a reader waiting in open gets through it, then sees EOF.
+    // Without a reader the open fails (ENXIO), so that it is tried again until one comes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (;;) {
+        const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) {
+            ::close(writer);
+            return true;
+        }
+        if (errno != ENXIO || std::chrono::steady_clock::now() >= deadline)
+            return false;
+        ::usleep(200);
+    }
+}
+
 void WriteFile(const fs::path& path, const std::string& content)
 {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

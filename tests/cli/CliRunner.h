@@ -46,6 +46,9 @@ private:
 std::string InDirectory(std::string message, const std::filesystem::path& dir);
 
 std::string ReadFile(const std::filesystem::path& path);
+// Lets go of the processes blocked opening or reading the FIFO at path (they read the end of
+// the file), once there is one, for at most waitMs. False when none came.
+bool ReleaseFifoReaders(const std::filesystem::path& path, int waitMs = 0);
 void WriteFile(const std::filesystem::path& path, const std::string& content);
 std::vector<std::string> SplitLines(const std::string& text);
 std::vector<std::string> SplitWords(const std::string& line);

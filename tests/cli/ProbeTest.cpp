@@ -2,6 +2,8 @@
 // agents: its event lines, its input sent as messages, and how it leaves.
 #include "bus/Ivy.h"
 
+#include "BusTester.h"
+
 #include "tests/bus/BusTestSupport.h"
 
 #include <memory>
@@ -16,24 +18,7 @@
 namespace tarlo {
 namespace {
 
-struct Tester : IvyApplicationCallback, IvyMessageCallback {
-    struct Forward : IvyMessageCallback {
-        explicit Forward(Tester* t) : tester(t) {}
-        void OnMessage(IvyApplication* a, int argc, const char** argv) override { tester->OnMessage(a, argc, argv); }
-        Tester* tester;
-    };
-    explicit Tester(int port) : ivy("Tester", "Tester Ready", this, false)
-    {
-        ivy.BindMsg("(.*)", std::make_unique<Forward>(this));
-        ivy.start(test::BusFor(port).c_str());
-    }
-    void OnMessage(IvyApplication*, int, const char** argv) override { texts.emplace_back(argv[0]); }
-    void OnApplicationConnected(IvyApplication* a) override { connected.push_back(a->GetName()); }
-    void OnApplicationDisconnected(IvyApplication* a) override { disconnected.push_back(a->GetName()); }
-
-    Ivy ivy;
-    std::vector<std::string> texts, connected, disconnected;
-};
+using Tester = test::CBusTester;
 
 class ProbeTest : public ::testing::Test {
 protected:
