@@ -42,11 +42,17 @@ void CBusAgent::Connect()
     m_ivy->stop();
     m_ivy->start(m_fullBusAddress.c_str());
     m_joinError = m_ivy->GetError();
+    m_joinErrorNumber = m_ivy->GetErrorNumber();
 }
 
 const std::string& CBusAgent::JoinError() const
 {
     return m_joinError;
+}
+
+int CBusAgent::JoinErrorNumber() const
+{
+    return m_joinErrorNumber;
 }
 
 void CBusAgent::OnProblem(const std::string& problem)
