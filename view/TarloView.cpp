@@ -4,7 +4,7 @@
 #include "view/TarloView.h"
 
 #include "gesture/GestureTables.h"
-#include "view/TaughtStrokes.h"
+#include "training/TaughtStrokes.h"
 #include "view/TeachingMenu.h"
 
 #include <QContextMenuEvent>

@@ -7,12 +7,12 @@
 #include "bus/BusAgent.h"
 #include "gesture/GestureConstants.h"
 #include "net/Perceptron.h"
-#include "view/CommandFailure.h"
+#include "stroke/StrokeFeatures.h"
+#include "stroke/StrokeStore.h"
 #include "training/GestureNetwork.h"
 #include "training/TrainingDefaults.h"
+#include "view/CommandFailure.h"
 #include "view/DeviceContext.h"
-#include "view/StrokeFeatures.h"
-#include "view/StrokeStore.h"
 
 #include <QElapsedTimer>
 #include <QImage>

@@ -1,10 +1,9 @@
 #include "ActRules.h"
 
 #include "gesture/GestureName.h"
-#include "net/FileIo.h"
+#include "fileio/FileIo.h"
 
 #include <cstring>
-#include <fcntl.h>
 #include <unordered_map>
 
 namespace tarlo::cli {
@@ -51,31 +50,25 @@ bool ParseRule(std::string_view line, long lineNumber, const std::unordered_map<
 }
 
 // The whole of a regular file, at most kMaxActRulesFileBytes; false with the reason.
-// O_NONBLOCK: opening a FIFO must not wait for a writer before fstat can refuse it.
 bool ReadText(const std::string& path, std::string& text, std::string& reason)
 {
-    const fileio::CFileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    fileio::CFileDescriptor file;
     struct stat info {};
-    if (fd.Get() < 0 || ::fstat(fd.Get(), &info) != 0) {
-        reason = std::strerror(errno);
+    CFileFailure failure;
+    if (!fileio::OpenRegularFile(path.c_str(), file, info, failure)) {
+        reason = failure.kind == CFileFailure::EKind::NotRegularFile ? fileio::FileKindProblem(info.st_mode)
+                                                                     : std::strerror(failure.systemError);
         return false;
     }
-    if (const char* problem = fileio::FileKindProblem(info.st_mode); problem[0] != '\0') {
-        reason = problem;
+    text.clear();
+    if (!fileio::ReadToEnd(file.Get(), kMaxActRulesFileBytes, text, failure)) {
+        reason = std::strerror(failure.systemError);
         return false;
     }
-    // One byte more than allowed tells a file that is too large, even one that grew meanwhile.
-    text.resize(kMaxActRulesFileBytes + 1);
-    const ssize_t got = fileio::ReadFully(fd.Get(), reinterpret_cast<unsigned char*>(text.data()), text.size());
-    if (got < 0) {
-        reason = std::strerror(errno);
-        return false;
-    }
-    if (static_cast<std::size_t>(got) > kMaxActRulesFileBytes) {
+    if (text.size() > kMaxActRulesFileBytes) {
         reason = "larger than the " + std::to_string(kMaxActRulesFileBytes) + " bytes a rules file may hold";
         return false;
     }
-    text.resize(static_cast<std::size_t>(got));
     return true;
 }
 
