@@ -7,11 +7,13 @@
 #include "app/HomeDirectory.h"
 #include "app/MainFrame.h"
 #include "app/TarloDoc.h"
+#include "app/Translations.h"
 #include "app/Version.h"
 #include "bus/BusAddress.h"
 
 #include "app/Icons.h"
 
+#include <QLocale>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -132,10 +134,15 @@ bool CTarloApp::InitInstance()
     m_pMainFrame->SetAppCommandHandler([this](int id) { OnCommand(id); });
     m_pMainFrame->View()->SetMinScore(options.minScore);
 
-    m_pMainFrame->setWindowTitle(QStringLiteral("Reconnaisseur de Geste"));
+    m_pMainFrame->setWindowTitle(tr("Reconnaisseur de Geste"));
     m_pMainFrame->ShowWithFrame(QRect(kFrameX, kFrameY, kFrameWidth, kFrameHeight));
     ReportBusState();
     return true;
+}
+
+QString CTarloApp::LoadTranslations()
+{
+    return InstallTranslations(*this, QLocale::system().uiLanguages());
 }
 
 void CTarloApp::ReportBusState()
@@ -148,8 +155,8 @@ void CTarloApp::ReportBusState()
     // Off the bus, the window still recognises and draws; it only announces nothing. So the
     // word is said, once, in a box that does not hold up the window.
     std::fprintf(stderr, "tarlo: cannot join the bus '%s': %s\n", m_busAddress.c_str(), reason.c_str());
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tarlo"),
-                                QStringLiteral("Impossible de rejoindre le bus %1 : %2")
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("Tarlo"),
+                                tr("Impossible de rejoindre le bus %1 : %2")
                                     .arg(QString::fromStdString(m_busAddress),
                                          BusJoinReason(view->Agent().JoinErrorNumber(), reason)),
                                 QMessageBox::Ok, m_pMainFrame.get());

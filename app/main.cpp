@@ -36,6 +36,7 @@ int main(int argc, char** argv)
         return 1;
     }
     tarlo::CTarloApp app(argc, argv);
+    app.LoadTranslations();
     if (!app.InitInstance())
         return app.FailureStatus();
     return app.exec();
