@@ -226,5 +226,9 @@
         <source>Impossible de rejoindre le bus %1 : %2</source>
         <translation>Cannot join the bus %1: %2</translation>
     </message>
+    <message>
+        <source>Impossible de saisir le déclencheur %1 : %2. Seuls les tracés faits dans la fenêtre sont reconnus.</source>
+        <translation>Cannot grab the trigger %1: %2. Only strokes drawn in the window are recognised.</translation>
+    </message>
 </context>
 </TS>
