@@ -76,7 +76,7 @@ protected:
     bool StartDisplay()
     {
         m_server.process->start(m_xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                          QStringLiteral("0"), QStringLiteral("640x560x24"), QStringLiteral("-nolisten"),
+                                          QStringLiteral("0"), m_screenSize, QStringLiteral("-nolisten"),
                                           QStringLiteral("tcp")});
         if (!m_server.process->waitForStarted(5000))
             return false;
@@ -250,6 +250,7 @@ protected:
     }
 
     bool m_keepTarloErrors = false; // Tarlo's stderr is read by the test rather than shown
+    QString m_screenSize = QStringLiteral("640x560x24"); // Xvfb's screen, width x height x depth
     QString m_xvfb, m_xdotool, m_display, m_probeOutput;
     QProcessEnvironment m_environment;
     QPoint m_origin; // the window's top left on the screen
@@ -590,6 +591,36 @@ TEST_F(GlobalGestureTest, AStrokeDrawnAnywhereIsTaughtFromTheWindowsMenu)
     const QByteArray example = ReadBytes(dir.File("examples.txt"));
     const int firstX = example.mid(example.indexOf('\t') + 1).split(',').value(0).toInt();
     EXPECT_EQ(firstX, m_origin.x() + star[0].x() - 100) << example.left(80).toStdString();
+}
+
+// On a screen scaled 2x, a stroke drawn anywhere is read in screen pixels and reaches the window in
+// its logical ones: the taught stroke's first point is half its screen place, less the window's.
+class ScaledGlobalGestureTest : public GlobalGestureTest {
+protected:
+    ScaledGlobalGestureTest() { m_screenSize = QStringLiteral("1280x1024x24"); }
+};
+
+TEST_F(ScaledGlobalGestureTest, AStrokeIsTaughtInTheWindowsLogicalPixels)
+{
+    m_environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    CWorkingDirectory dir;
+    const QString window = StartTrainedTarlo(dir, {QStringLiteral("--global")});
+    ASSERT_FALSE(window.isEmpty());
+    XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    const std::vector<QPoint> star = StarStroke();
+    m_origin = QPoint(800 + star[0].x() % 2, 200); // right of the window, which spans x 200 to 700 here
+    DrawWithMouse(star, QStringLiteral("3"));
+    ASSERT_TRUE(WaitFor([&] { return ProbeSaid(QStringLiteral("Tarlo: Tarlo Gesture="), true); }, kEventWaitMs));
+
+    const int windowsBefore = VisibleWindows();
+    XDoTool({QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("600"), QStringLiteral("click"), QStringLiteral("3")});
+    ASSERT_TRUE(WaitFor([&] { return VisibleWindows() > windowsBefore; }, kEventWaitMs)) << "no menu opened";
+    XDoTool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Return")}); // "up", the first name
+    ASSERT_TRUE(WaitFor([&] { return ReadBytes(dir.File("examples.txt")).startsWith("up\t"); }, kEventWaitMs))
+        << ReadBytes(dir.File("examples.txt")).toStdString();
+    const QByteArray example = ReadBytes(dir.File("examples.txt"));
+    const int firstX = example.mid(example.indexOf('\t') + 1).split(',').value(0).toInt();
+    EXPECT_EQ(firstX, (m_origin.x() + star[0].x()) / 2 - 100) << example.left(80).toStdString();
 }
 
 // Another program holds the trigger (here ctrl+2): Tarlo says so on stderr and in a box that
