@@ -3,6 +3,7 @@
 #include "app/AboutDlg.h"
 #include "app/CommandIds.h"
 #include "app/CommandLine.h"
+#include "app/FailureText.h"
 #include "app/HomeDirectory.h"
 #include "app/MainFrame.h"
 #include "app/TarloDoc.h"
@@ -149,7 +150,8 @@ void CTarloApp::ReportBusState()
     std::fprintf(stderr, "tarlo: cannot join the bus '%s': %s\n", m_busAddress.c_str(), reason.c_str());
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tarlo"),
                                 QStringLiteral("Impossible de rejoindre le bus %1 : %2")
-                                    .arg(QString::fromStdString(m_busAddress), QString::fromStdString(reason)),
+                                    .arg(QString::fromStdString(m_busAddress),
+                                         BusJoinReason(view->Agent().JoinErrorNumber(), reason)),
                                 QMessageBox::Ok, m_pMainFrame.get());
     box->setObjectName(QStringLiteral("busJoinFailure"));
     box->setAttribute(Qt::WA_DeleteOnClose);
