@@ -500,6 +500,56 @@ TEST(BusJoinFailureTest, AFailedJoinIsSaidAndTheWindowRecognisesOn)
     App()->ExitInstance();
 }
 
+// --global [TRIGGER]: a button 1 to 9 after modifiers ctrl, shift, alt, super (X's mask bits:
+// shift 1, control 4, Mod1 8, Mod4 64); --global-threshold PX only with it.
+TEST(CommandLineTest, GlobalTakesATriggerAndAThreshold)
+{
+    const struct {
+        QStringList args;
+        bool ok;
+        int button = 0;
+        unsigned modifiers = 0;
+        int threshold = 8;
+        const char* refusal = ""; // part of the complaint
+    } cases[] = {
+        {{"tarlo", "--global"}, true, 3},
+        {{"tarlo", "--global", "2"}, true, 2},
+        {{"tarlo", "--global=ctrl+1"}, true, 1, 4},
+        {{"tarlo", "--global", "super+shift+1", "-b", "127:3100"}, true, 1, 64 | 1},
+        {{"tarlo", "--global", "Alt+Ctrl+9"}, true, 9, 8 | 4},
+        {{"tarlo", "--global", "--global-threshold", "20"}, true, 3, 0, 20},
+        {{"tarlo", "--global", "0"}, false, 0, 0, 8, "mouse button 1 to 9"},
+        {{"tarlo", "--global", "10"}, false, 0, 0, 8, "not '10'"},
+        {{"tarlo", "--global", "ctrl+"}, false},
+        {{"tarlo", "--global", "ctrl+ctrl+1"}, false},
+        {{"tarlo", "--global", "hyper+1"}, false},
+        {{"tarlo", "--global", "1+ctrl"}, false},
+        {{"tarlo", "--global", "right"}, false},
+        {{"tarlo", "--global", "--global-threshold", "0"}, false, 0, 0, 8, "--global-threshold needs"},
+        {{"tarlo", "--global", "--global-threshold", "8.5"}, false},
+        {{"tarlo", "--global", "--global-threshold", "1001"}, false},
+        {{"tarlo", "--global-threshold", "8"}, false, 0, 0, 8, "goes with --global"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        CTarloOptions options;
+        std::string error;
+        EXPECT_EQ(CTarloApp::ParseCommandLine(c.args, &options, &error), c.ok) << error;
+        if (c.ok) {
+            EXPECT_TRUE(options.global);
+            EXPECT_EQ(options.trigger.button, c.button);
+            EXPECT_EQ(options.trigger.modifiers, c.modifiers);
+            EXPECT_EQ(options.globalThreshold, c.threshold);
+        } else {
+            EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+        }
+    }
+    CTarloOptions options;
+    std::string error;
+    ASSERT_TRUE(CTarloApp::ParseCommandLine({"tarlo"}, &options, &error));
+    EXPECT_FALSE(options.global) << "nothing is grabbed unless asked";
+}
+
 // --home is a flag beside -b; without it Tarlo works in the directory it was started in.
 TEST(CommandLineTest, HomeIsAFlag)
 {
