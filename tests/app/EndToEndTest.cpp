@@ -59,6 +59,10 @@ protected:
         m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         m_environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         m_environment.remove(QStringLiteral("IVYBUS"));
+        // The window's own French texts, whatever the language of the machine running the tests.
+        for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+            m_environment.remove(QString::fromLatin1(variable));
+        m_environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
         // In a sanitizer build, the D-Bus library that Qt's X11 platform loads keeps a buffer to
         // the end of the process; that is not Tarlo's leak, and must not fail its exit status.
         m_environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" TARLO_LSAN_SUPPRESSIONS));
