@@ -59,6 +59,10 @@ protected:
         m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         m_environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         m_environment.remove(QStringLiteral("IVYBUS"));
+        // The window's own French texts, whatever the language of the machine running the tests.
+        for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+            m_environment.remove(QString::fromLatin1(variable));
+        m_environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
         // In a sanitizer build, the D-Bus library that Qt's X11 platform loads keeps a buffer to
         // the end of the process; that is not Tarlo's leak, and must not fail its exit status.
         m_environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" TARLO_LSAN_SUPPRESSIONS));
@@ -555,6 +559,34 @@ TEST_F(GlobalGestureTest, AClickWithTheTriggerReachesTheClientBelow)
     DrawWithMouse(DownLeftStroke(), QStringLiteral("3"));
     ASSERT_TRUE(WaitFor([&] { return ProbeSaid(QStringLiteral("Tarlo: Tarlo Gesture="), true); }, kEventWaitMs));
     EXPECT_EQ(m_probeOutput.count(QStringLiteral("Tarlo Gesture=")), 1) << m_probeOutput.toStdString();
+}
+
+// A stroke drawn on the bare screen is Tarlo's last stroke, in its window's own pixels: the right
+// click handed back to Tarlo's window opens the teaching menu there, and it teaches that stroke.
+TEST_F(GlobalGestureTest, AStrokeDrawnAnywhereIsTaughtFromTheWindowsMenu)
+{
+    CWorkingDirectory dir;
+    const QString window = StartTrainedTarlo(dir, {QStringLiteral("--global")});
+    ASSERT_FALSE(window.isEmpty());
+    XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    m_origin = QPoint(380, 100); // the star then lies right of Tarlo's window, from x = 425 on
+    const std::vector<QPoint> star = StarStroke();
+    DrawWithMouse(star, QStringLiteral("3"));
+    ASSERT_TRUE(WaitFor([&] { return ProbeSaid(QStringLiteral("Tarlo: Tarlo Gesture="), true); }, kEventWaitMs));
+
+    const int windowsBefore = VisibleWindows();
+    XDoTool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("300"), QStringLiteral("click"), QStringLiteral("3")});
+    ASSERT_TRUE(WaitFor([&] { return VisibleWindows() > windowsBefore; }, kEventWaitMs)) << "no menu opened";
+    QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")};
+    for (int i = 0; i < 21; ++i)
+        keys << QStringLiteral("Down");
+    XDoTool(keys << QStringLiteral("Return")); // "helix"
+    ASSERT_TRUE(WaitFor([&] { return ReadBytes(dir.File("examples.txt")).startsWith("helix\t"); }, kEventWaitMs))
+        << ReadBytes(dir.File("examples.txt")).toStdString();
+    // The window's inside starts at x = 100 without a window manager: the first point's x there.
+    const QByteArray example = ReadBytes(dir.File("examples.txt"));
+    const int firstX = example.mid(example.indexOf('\t') + 1).split(',').value(0).toInt();
+    EXPECT_EQ(firstX, m_origin.x() + star[0].x() - 100) << example.left(80).toStdString();
 }
 
 // Another program holds the trigger (here ctrl+2): Tarlo says so on stderr and in a box that
