@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkDatagram>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTcpSocket>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -614,23 +617,48 @@ TEST_F(GlobalGestureTest, AFailedGrabIsSaidAndTheWindowStillWorks)
     EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=down-left"))) << m_probeOutput.toStdString();
 }
 
-// However Tarlo ends, the trigger is free again afterwards: another program can grab it.
+// However Tarlo ends (a signal, the menu, another agent's Die), the trigger is free again
+// afterwards: another program can grab it.
 TEST_F(GlobalGestureTest, TheGrabIsReleasedWhenTarloEnds)
 {
-    for (const char* how : {"SIGTERM", "Quitter"}) {
+    for (const char* how : {"SIGTERM", "Quitter", "Die"}) {
         SCOPED_TRACE(how);
         CWorkingDirectory dir;
-        const QString window = StartTrainedTarlo(dir, {QStringLiteral("--global"), QStringLiteral("super+shift+1")});
+        QUdpSocket announcements; // Tarlo's own announcement gives its TCP port, for the Die
+        const std::string bus = FreeBusAddress();
+        ASSERT_TRUE(announcements.bind(QHostAddress::AnyIPv4, static_cast<quint16>(std::stoi(bus.substr(bus.rfind(':') + 1))),
+                                       QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+        TrainAndSaveWeights();
+        StartProbe(bus);
+        StartTarlo(QStringLiteral(TARLO_PATH),
+                   {QStringLiteral("-b"), QString::fromStdString(bus), QStringLiteral("--global"), QStringLiteral("super+shift+1")},
+                   dir.Path(), m_environment);
+        const QString window = FindWindow(QStringLiteral("^Reconnaisseur de Geste$"));
         ASSERT_FALSE(window.isEmpty());
         {
             CChild grabber;
             EXPECT_EQ(GrabAsAnotherProgram(grabber, 1, 64 | 1), QStringLiteral("refused")) << "Tarlo holds it";
         }
+        QTcpSocket killer;
         if (std::string_view(how) == "SIGTERM") {
             m_tarlo.process->terminate();
-        } else { // Alt+T, then "q" for "&Quitter"
+        } else if (std::string_view(how) == "Quitter") { // Alt+T, then "q" for "&Quitter"
             XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
             XDoTool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("alt+t"), QStringLiteral("q")});
+        } else { // another agent's Die: "3 PORT ID Tarlo" announced Tarlo's TCP port
+            int port = 0;
+            ASSERT_TRUE(WaitFor([&] {
+                while (announcements.hasPendingDatagrams()) {
+                    const QList<QByteArray> words = announcements.receiveDatagram().data().trimmed().split(' ');
+                    if (words.size() == 4 && words[0] == "3" && words[3] == "Tarlo")
+                        port = words[1].toInt();
+                }
+                return port != 0;
+            }, kEventWaitMs));
+            killer.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+            ASSERT_TRUE(killer.waitForConnected(5000));
+            killer.write("6 0\x02Killer\n5 0\x02\n8 0\x02\n");
+            killer.flush();
         }
         ASSERT_TRUE(m_tarlo.process->waitForFinished(kEventWaitMs));
         EXPECT_EQ(m_tarlo.process->exitStatus(), QProcess::NormalExit);
