@@ -76,6 +76,10 @@ QString ExamplesFailureReason(const CExamplesFailure& reason, bool saving)
         return where + QStringLiteral("plus de %1 points").arg(kMaxExamplePoints);
     case EKind::NoExample:
         return QStringLiteral("il ne contient aucun exemple");
+    case EKind::Changed:
+        return QStringLiteral("la ligne %1 n'est plus un exemple de « %2 »")
+            .arg(reason.line)
+            .arg(QString::fromStdString(reason.name));
     }
     return FailureReason(reason.file, saving);
 }
