@@ -53,6 +53,11 @@ CMainFrame::CMainFrame(const char* busAddress, QWidget* parent) : QMainWindow(pa
     connect(m_pView, &CTarloView::nonFiniteWeightsLoaded, this, [this](const QString& path) {
         QMessageBox::warning(this, QStringLiteral("Tarlo"), NonFiniteWeightsMessage(path));
     });
+    // The next training follows gestures.txt; until then the network names another set.
+    connect(m_pView, &CTarloView::gestureSetChanged, this, [this] {
+        if (m_pView->SetDiffers())
+            m_pView->ShowLine(SetDiffersText());
+    });
 }
 
 // A command the user asked for did nothing: the box says so in the window's words.

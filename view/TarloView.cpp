@@ -68,8 +68,11 @@ CTarloView::CTarloView(const char* busAddress, QWidget* parent)
     // A first start has no weights file: the fresh network simply names every stroke "up"
     // until it is trained or loaded, so a failure here is not shown. Weights that load but are
     // not all finite are told, once the window (which connects after building the view) hears.
-    if (m_pNetwork->Load(kWeightsFileName) && m_pNetwork->HasNonFiniteWeights())
+    if (m_pNetwork->LoadNetwork(kWeightsFileName) && m_pNetwork->HasNonFiniteWeights())
         QMetaObject::invokeMethod(this, [this] { emit nonFiniteWeightsLoaded(FullPath(kWeightsFileName)); }, Qt::QueuedConnection);
+    // A gesture set file that cannot be read is told when it matters, at the next training run.
+    ReadFileSet(nullptr);
+    QMetaObject::invokeMethod(this, [this] { emit gestureSetChanged(); }, Qt::QueuedConnection);
 
     m_pAgent = std::make_unique<CBusAgent>(busAddress);
     m_pAgent->SubscribeAll(); // a failed bind only means no messages are kept: nothing to show
@@ -193,7 +196,7 @@ void CTarloView::RecognizeAndAnnounce()
         return;
     }
     m_lastClass = winner;
-    const char* name = GestureNames[winner];
+    const char* name = m_pNetwork->GestureName(static_cast<std::size_t>(winner)).c_str();
     GetDC().DrawText(name, kNameRect);
     // Composed and sent in one step: a message received from the bus also lands in m_message.
     std::snprintf(m_pAgent->m_message, sizeof m_pAgent->m_message, "Tarlo Gesture=%s", name);
@@ -212,9 +215,11 @@ void CTarloView::OnCreateNetwork()
     m_points.resize(kStrokeCapacity);
     m_input.resize(kFeatureCount);
     m_output.resize(kClassCount);
+    m_lastClass = -1;
     m_segCos.resize(kSegmentCount);
     m_segSin.resize(kSegmentCount);
     m_pNetwork = std::make_unique<CGestureNetwork>(); // all weights 0.0, no activation
+    emit gestureSetChanged();
 }
 
 // The run draws its learning curve straight into the image and repaints the view now and then,
@@ -232,22 +237,57 @@ void CTarloView::OnTrainNetwork()
             sinceRepaint.restart();
         }
     });
-    // The taught strokes of examples.txt, if there is one; without them the run is the untaught
-    // one, bit for bit. A file that cannot be read trains nothing: the user's examples would be lost.
-    std::vector<CTaughtStroke> taught;
+    // The set of gestures.txt, if there is one, and the taught strokes of examples.txt, if
+    // there is one; without them the run is the untaught one of the 29 built-ins, bit for bit.
+    // A file that cannot be read trains nothing: the user's examples would be lost.
+    CGestureSetFailure setFailure;
+    if (!ReadFileSet(&setFailure)) {
+        CCommandFailure failure;
+        failure.command = CCommandFailure::ECommand::GestureSet;
+        failure.path = FullPath(kGestureSetFileName).toStdString();
+        failure.reason = setFailure.file;
+        failure.gestureSet = setFailure;
+        emit commandFailed(failure);
+        emit gestureSetChanged();
+        return;
+    }
+    std::vector<CExample> examples;
     CExamplesFailure examplesFailure;
-    if (!LoadTaughtStrokes(kExamplesFileName, taught, nullptr, &examplesFailure)) {
+    if (!ReadExamplesFile(kExamplesFileName, m_fileSet, examples, nullptr, &examplesFailure)) {
         ReportExamplesFailure(CCommandFailure::ECommand::Train, examplesFailure);
         return;
     }
-    m_pNetwork->SetTaughtStrokes(std::move(taught));
+    // A network of another set is a new one; the default set's keeps its object (and so the
+    // momentum an earlier run left, as it always has).
+    auto network = m_fileSet == NetworkSet() ? std::move(m_pNetwork) : std::make_unique<CGestureNetwork>(m_fileSet);
+    std::vector<CTaughtStroke> taught;
+    taught.reserve(examples.size());
+    for (const CExample& example : examples)
+        taught.push_back(TaughtStrokeOf(example));
+    network->SetTaughtStrokes(std::move(taught));
+    if (const int untaught = network->UntrainableGesture(); untaught >= 0) {
+        if (m_pNetwork == nullptr)
+            m_pNetwork = std::move(network);
+        CCommandFailure failure;
+        failure.command = CCommandFailure::ECommand::Train;
+        failure.path = FullPath(kExamplesFileName).toStdString();
+        failure.untaughtGesture = m_fileSet.Name(static_cast<std::size_t>(untaught));
+        emit commandFailed(failure);
+        return;
+    }
+    for (CExample& example : examples)
+        example.name.clear(), example.line = 0; // what the file keeps of them: gesture and points
+    network->SetTaughtExamples(std::move(examples));
+    m_pNetwork = std::move(network);
+    m_lastClass = -1;
     m_bTraining = true;
     std::string error;
     const bool trained = m_pNetwork->Train(dc, kTrainingIterations, kLearningRate, kMomentum, &error);
     m_bTraining = false;
-    assert(trained); // only a length above 65535 is refused
+    assert(trained); // only a length above 65535 or an untaught new gesture is refused
     (void)trained;
     update();
+    emit gestureSetChanged();
 }
 
 int CTarloView::RepaintInterval() const
@@ -261,27 +301,48 @@ int CTarloView::RepaintInterval() const
 
 void CTarloView::OnSaveNetwork()
 {
-    CWeightsFileFailure failure;
-    if (!m_pNetwork->Save(kWeightsFileName, nullptr, &failure))
-        ReportFailure(CCommandFailure::ECommand::Save, failure);
+    CNetworkFileFailure failure;
+    if (!m_pNetwork->SaveNetwork(kWeightsFileName, nullptr, &failure))
+        ReportFailure(CCommandFailure::ECommand::Save, failure.file);
 }
 
 void CTarloView::OnLoadNetwork()
 {
-    CWeightsFileFailure failure;
-    if (!m_pNetwork->Load(kWeightsFileName, nullptr, &failure))
-        ReportFailure(CCommandFailure::ECommand::Load, failure);
-    else if (m_pNetwork->HasNonFiniteWeights())
+    CNetworkFileFailure failure;
+    if (!m_pNetwork->LoadNetwork(kWeightsFileName, nullptr, &failure)) {
+        ReportFailure(CCommandFailure::ECommand::Load, failure.file, &failure);
+        return;
+    }
+    m_lastClass = -1; // the output numbers may name other gestures now
+    if (m_pNetwork->HasNonFiniteWeights())
         emit nonFiniteWeightsLoaded(FullPath(kWeightsFileName));
+    emit gestureSetChanged();
+}
+
+bool CTarloView::ReadFileSet(CGestureSetFailure* failure)
+{
+    CGestureSet set;
+    const bool read = ReadGestureSetFile(kGestureSetFileName, set, nullptr, nullptr, failure);
+    m_fileSet = set; // the default set when it cannot be read
+    return read;
+}
+
+void CTarloView::ReloadGestureSet()
+{
+    ReadFileSet(nullptr);
+    emit gestureSetChanged();
 }
 
 // A command the user asked for and that did nothing must say so; the network is unchanged.
-void CTarloView::ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason)
+void CTarloView::ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason,
+                               const CNetworkFileFailure* network)
 {
     CCommandFailure failure;
     failure.command = command;
     failure.path = FullPath(kWeightsFileName).toStdString();
     failure.reason = reason;
+    if (network != nullptr)
+        failure.network = *network;
     emit commandFailed(failure);
 }
 
@@ -304,7 +365,9 @@ void CTarloView::contextMenuEvent(QContextMenuEvent* event)
     // Forgetting needs an example in the file; reading it to know is cheap at this size.
     std::vector<CExample> examples;
     const bool canForget = !ReadExamplesFile(kExamplesFileName, examples) || !examples.empty();
-    CTeachingMenu menu(m_lastClass, !m_lastStroke.empty(), canForget, this);
+    // The menu offers the names of gestures.txt; the last stroke's name is checked when it is one.
+    const int checked = m_lastClass >= 0 ? m_fileSet.IndexOf(m_pNetwork->GestureName(static_cast<std::size_t>(m_lastClass))) : -1;
+    CTeachingMenu menu(checked, !m_lastStroke.empty(), canForget, this);
     const CTeachingChoice choice = menu.Choose(event->globalPos());
     if (choice.kind == CTeachingChoice::EKind::Teach)
         OnTeach(choice.gestureClass);
@@ -312,35 +375,42 @@ void CTarloView::contextMenuEvent(QContextMenuEvent* event)
         OnForgetLastExample();
 }
 
-void CTarloView::OnTeach(int gestureClass)
+void CTarloView::OnTeach(int gesture)
 {
-    if (m_lastStroke.empty() || gestureClass < 0 || gestureClass >= kClassCount)
+    if (gesture >= 0 && static_cast<std::size_t>(gesture) < m_fileSet.Count())
+        OnTeach(m_fileSet.Name(static_cast<std::size_t>(gesture)));
+}
+
+void CTarloView::OnTeach(const std::string& name)
+{
+    if (m_lastStroke.empty() || m_fileSet.IndexOf(name) < 0)
         return;
     std::size_t count = 0;
     CExamplesFailure failure;
-    if (!AppendExample(kExamplesFileName, gestureClass, m_lastStroke, &count, nullptr, &failure)) {
+    if (!AppendExample(kExamplesFileName, name, m_lastStroke, &count, nullptr, &failure)) {
         ReportExamplesFailure(CCommandFailure::ECommand::Teach, failure);
         return;
     }
-    m_lastClass = gestureClass;
-    ShowText(TaughtText(gestureClass, count));
+    m_lastClass = NetworkSet().IndexOf(name); // -1 for a name the network does not know yet
+    ShowText(TaughtText(QString::fromStdString(name), count));
 }
 
 void CTarloView::OnForgetLastExample()
 {
-    int gestureClass = -1;
+    std::string name;
     std::size_t count = 0;
     CExamplesFailure failure;
-    if (!RemoveLastExample(kExamplesFileName, &gestureClass, &count, nullptr, &failure)) {
+    if (!RemoveLastExample(kExamplesFileName, &name, &count, nullptr, &failure)) {
         ReportExamplesFailure(CCommandFailure::ECommand::Forget, failure);
         return;
     }
     // A line whose name is no gesture (a hand edit) shows as forgotten without a count.
-    ShowText(gestureClass >= 0 ? TaughtText(gestureClass, count) : QStringLiteral("exemple oublié"));
+    const bool known = m_fileSet.IndexOf(name) >= 0 || GestureClassOf(name) >= 0;
+    ShowText(known ? TaughtText(QString::fromStdString(name), count) : QStringLiteral("exemple oublié"));
 }
 
 // The name's place, widened to the view: "down-right cross (12 exemples)" is longer than a name.
-void CTarloView::ShowText(const QString& text)
+void CTarloView::ShowText(const QString& text, bool examples)
 {
     CDeviceContext dc = GetDC();
     const CRect place{kNameRect.left, kNameRect.top, std::max(kNameRect.right, width()), kNameRect.bottom};
@@ -349,7 +419,8 @@ void CTarloView::ShowText(const QString& text)
     dc.SelectPen(kept);
     dc.DrawText(text.toUtf8().constData(), place);
     update();
-    emit examplesChanged(text);
+    if (examples)
+        emit examplesChanged(text);
 }
 
 // ---- painting -------------------------------------------------------------------------------

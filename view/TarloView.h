@@ -50,10 +50,24 @@ public:
     void SetTrainingRepaintInterval(int milliseconds) { m_repaintIntervalMs = milliseconds; }
 
     // Teaching, from the context menu: the last stroke, as stored (before resampling), becomes an
-    // example of gestureClass at the end of examples.txt in the working directory, and the window
+    // example of the gesture at the end of examples.txt in the working directory, and the window
     // shows "circle (3 exemples)"; forgetting removes the file's last example. Neither trains.
-    void OnTeach(int gestureClass);
+    // The gesture is FileSet()'s gesture number `gesture` or the one named name (which must be
+    // in FileSet(); nothing happens otherwise).
+    void OnTeach(int gesture);
+    void OnTeach(const std::string& name);
     void OnForgetLastExample();
+
+    // The gesture sets. NetworkSet: what the current network names, in output order. FileSet:
+    // gestures.txt as last read (the default set when it is missing or cannot be read), what the
+    // teaching menu offers and the next training run uses. ReloadGestureSet reads the file again
+    // (after a change to it) and emits gestureSetChanged.
+    const CGestureSet& NetworkSet() const { return m_pNetwork->GestureSet(); }
+    const CGestureSet& FileSet() const { return m_fileSet; }
+    bool SetDiffers() const { return !(m_fileSet == NetworkSet()); }
+    void ReloadGestureSet();
+    // Writes one line of text at the name's place (the window's notices).
+    void ShowLine(const QString& text) { ShowText(text, false); }
     // Strokes whose highest output is below score (0..1, default 0) are left unnamed: "?" in the
     // window, nothing on the bus.
     void SetMinScore(float score) { m_minScore = score; }
@@ -82,6 +96,9 @@ signals:
     void nonFiniteWeightsLoaded(const QString& path);
     // A stroke was named and announced.
     void gestureRecognized(const QString& name);
+    // FileSet() or NetworkSet() may have changed: after start-up, a load, a training run or
+    // ReloadGestureSet. The window tells the user when they differ (SetDiffers).
+    void gestureSetChanged();
     // A stroke was left unnamed: its highest output was below the minimum score.
     void gestureUnknown();
     // An example was added or removed; text is what the window shows, "circle (3 exemples)".
@@ -112,10 +129,13 @@ private:
     QSize DeviceSize(qreal ratio) const;
     // Whether the image has the view's size at the view's current pixel ratio.
     bool ImageFitsView() const;
-    void ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason);
+    void ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason,
+                       const CNetworkFileFailure* network = nullptr);
     void ReportExamplesFailure(CCommandFailure::ECommand command, const CExamplesFailure& reason);
-    // Writes text over whatever name was shown, at the name's place.
-    void ShowText(const QString& text);
+    // Writes text over whatever name was shown, at the name's place; tells examplesChanged.
+    void ShowText(const QString& text, bool examples = true);
+    // Reads gestures.txt into m_fileSet; false (m_fileSet: the default set) when it cannot be read.
+    bool ReadFileSet(CGestureSetFailure* failure);
     CDeviceContext GetDC();
     int RepaintInterval() const;
 
@@ -142,7 +162,8 @@ private:
     // Teaching: the last stroke as it was stored (empty before the first), the class it was
     // named (-1 when left unnamed), and the minimum score of a name.
     CPointArray m_lastStroke;
-    int m_lastClass = -1;
+    int m_lastClass = -1; // output of the network that named it
+    CGestureSet m_fileSet;
     float m_minScore = 0.0f;
 
     // The tests' view of the stroke buffer and their hold on the network (tests/view).

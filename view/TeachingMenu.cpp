@@ -40,8 +40,13 @@ CTeachingChoice CTeachingMenu::Choose(const QPoint& globalPosition)
 
 QString TaughtText(int gestureClass, std::size_t count)
 {
+    return TaughtText(QString::fromUtf8(GestureNames[gestureClass]), count);
+}
+
+QString TaughtText(const QString& name, std::size_t count)
+{
     return QStringLiteral("%1 (%2 %3)")
-        .arg(QString::fromUtf8(GestureNames[gestureClass]))
+        .arg(name)
         .arg(count)
         .arg(count < 2 ? QStringLiteral("exemple") : QStringLiteral("exemples"));
 }

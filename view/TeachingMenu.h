@@ -29,5 +29,6 @@ public:
 
 // "circle (3 exemples)", "up (1 exemple)", "up (0 exemple)": what the window shows after teaching.
 QString TaughtText(int gestureClass, std::size_t count);
+QString TaughtText(const QString& name, std::size_t count);
 
 } // namespace tarlo
