@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <string>
+
 namespace tarlo {
 
 // Why the file could not be read (saving false) or written (saving true), e.g.
@@ -19,7 +21,7 @@ QString ExamplesFailureReason(const CExamplesFailure& reason, bool saving);
 
 // Why a name cannot be a gesture's, e.g. "c'est le geste « circle » écrit autrement": what the
 // "Nouveau geste" dialog and a refused gestures.txt say.
-QString NameRefusal(const CNameCheck& check);
+QString NameRefusal(const CGestureNameCheck& check);
 
 // Why gestures.txt could not be read or changed, e.g. "ligne 3, colonne 7 : ..."; for a file that
 // failed, FailureReason's words.
@@ -37,6 +39,11 @@ QString SetDiffersText();
 // avec les exemples de PATH : REASON" for training, "Impossible d'ajouter l'exemple à PATH :
 // REASON" for teaching and "Impossible d'oublier le dernier exemple de PATH : REASON".
 QString FailureMessage(const CCommandFailure& failure);
+
+// Why the bus could not be joined, for the box: the usual system reasons (address in use, no such
+// address, permission, network unreachable) in French, any other as the bus library's own text.
+// systemError: the errno behind the failure, 0 when none was given.
+QString BusJoinReason(int systemError, const std::string& libraryText);
 
 // The warning for a weights file holding NaN or infinite weights: "PATH contient des poids non finis".
 QString NonFiniteWeightsMessage(const QString& path);

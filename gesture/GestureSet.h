@@ -1,7 +1,9 @@
 // CGestureSet: the gestures a network names, in output order: built-in gestures (by their class
-// name) and new ones the user named, with the rule a new name must follow and the text form of
-// gestures.txt (one name per line). Knows nothing of files, strokes or the network.
+// name) and new ones the user named (GestureName.h's rule), and the text form of gestures.txt
+// (one name per line). Knows nothing of files, strokes or the network.
 #pragma once
+
+#include "gesture/GestureName.h"
 
 #include <cstddef>
 #include <string>
@@ -12,39 +14,11 @@ namespace tarlo {
 
 inline constexpr std::size_t kMinGestureCount = 2;
 inline constexpr std::size_t kMaxGestureCount = 256;
-inline constexpr std::size_t kMaxGestureNameBytes = 40;
-
-// Why a name cannot be a gesture's. A built-in name written exactly is always acceptable.
-enum class ENameProblem {
-    None,
-    Empty,            // no byte at all
-    TooLong,          // more than kMaxGestureNameBytes bytes; offset: the first byte beyond
-    NotUtf8,          // offset: the first byte of no valid UTF-8 sequence
-    BadCharacter,     // offset, character: not a letter (any script), digit, space, '-', '_' or '.'
-    OuterSpace,       // offset: a leading or trailing space
-    Reserved,         // "?" or "unknown" in any case: what the programs print for no name
-    BuiltInOtherCase, // builtIn: the built-in name it spells in another case ("Circle")
-};
-
-struct CNameCheck {
-    ENameProblem problem = ENameProblem::None;
-    std::size_t offset = 0; // 0-based byte offset in the name
-    std::string character;  // BadCharacter: the offending character's UTF-8 bytes
-    std::string builtIn;    // BuiltInOtherCase: the built-in name
-    // True for an acceptable name.
-    explicit operator bool() const { return problem == ENameProblem::None; }
-};
-
-// The naming rule, applied to name as given (no trimming).
-CNameCheck CheckGestureName(std::string_view name);
-// The problem in English, quoting the name: "'Circle' is the built-in gesture 'circle' in another case".
-std::string NameProblemText(std::string_view name, const CNameCheck& check);
-
 // Why names make no set; line and column (1-based, column in bytes) when they come from text.
 struct CGestureSetError {
     enum class EKind {
         None,
-        BadName,   // name says why; text holds the name (its first 40 bytes, then "...")
+        BadName,   // name says why (column: where); text holds the name (its first 40 bytes, then "...")
         Duplicate, // text named already at firstLine (the position of the first, for a list)
         TooMany,   // the name beyond kMaxGestureCount
         TooFew,    // count names, fewer than kMinGestureCount
@@ -52,7 +26,7 @@ struct CGestureSetError {
     EKind kind = EKind::None;
     long line = 0;
     long column = 0;
-    CNameCheck name;
+    CGestureNameCheck name;
     std::string text;
     long firstLine = 0;
     std::size_t count = 0;

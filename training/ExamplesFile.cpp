@@ -3,6 +3,8 @@
 // kill or a full disk leaves the old lines in place.
 #include "training/ExamplesFile.h"
 
+#include "fileio/FileIo.h"
+#include "fileio/FileReplace.h"
 #include "gesture/GestureTables.h"
 #include "gesture/TextLines.h"
 #include "training/TextFile.h"
@@ -10,9 +12,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace tarlo {
 

@@ -125,10 +125,10 @@ bool AddGestureToFile(const char* path, std::string_view name, CGestureSet* resu
     CGestureSetFailure refused;
     refused.kind = EKind::Parse;
     refused.parse.name = CheckGestureName(name);
-    if (!refused.parse.name) {
+    if (!refused.parse.name.ok) {
         refused.parse.kind = CGestureSetError::EKind::BadName;
         refused.parse.line = LineCount(text) + 1;
-        refused.parse.column = static_cast<long>(refused.parse.name.offset) + 1;
+        refused.parse.column = static_cast<long>(refused.parse.name.at) + 1;
         refused.parse.text = std::string(name.substr(0, kMaxGestureNameBytes));
         return Report(refused, "", path, error, failure);
     }

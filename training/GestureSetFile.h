@@ -5,7 +5,7 @@
 #pragma once
 
 #include "gesture/GestureSet.h"
-#include "net/FileReplace.h"
+#include "fileio/FileReplace.h"
 
 #include <cstddef>
 #include <string>

@@ -4,7 +4,7 @@
 #include "training/NetworkFile.h"
 
 #include "gesture/GestureConstants.h"
-#include "net/FileIo.h"
+#include "fileio/FileIo.h"
 #include "training/GestureNetwork.h"
 
 #include <zlib.h>
@@ -146,7 +146,7 @@ std::string NetworkFileFailureText(const CNetworkFileFailure& failure)
     case EKind::BadNames:
         return "output " + std::to_string(failure.names.line) + ": " +
                (failure.names.kind == CGestureSetError::EKind::BadName
-                    ? NameProblemText(failure.names.text, failure.names.name)
+                    ? "'" + failure.names.text + "': " + failure.names.name.reason
                     : "'" + failure.names.text + "' names another output already");
     case EKind::BadStroke:
         return "taught stroke " + std::to_string(failure.index) + " names no output or has a wrong point count";

@@ -15,7 +15,7 @@
 #pragma once
 
 #include "gesture/GestureSet.h"
-#include "net/FileReplace.h"
+#include "fileio/FileReplace.h"
 #include "net/Perceptron.h"
 #include "training/ExamplesFile.h"
 

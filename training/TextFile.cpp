@@ -1,74 +1,42 @@
 #include "training/TextFile.h"
 
-#include "net/FileIo.h"
+#include "fileio/FileIo.h"
 
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace tarlo {
 
-namespace {
-
-using EKind = CTextFileResult::EKind;
-
-CTextFileResult SystemFailure(int code)
-{
-    CTextFileResult result;
-    result.kind = EKind::Failed;
-    result.file.kind = CFileFailure::EKind::System;
-    result.file.systemError = code;
-    result.reason = std::strerror(code);
-    return result;
-}
-
-CTextFileResult TooLarge(unsigned long long size)
-{
-    CTextFileResult result;
-    result.kind = EKind::TooLarge;
-    result.size = size;
-    return result;
-}
-
-} // namespace
-
 CTextFileResult ReadTextFile(const char* path, std::size_t maxBytes, std::string& text)
 {
+    using EKind = CTextFileResult::EKind;
     text.clear();
-    // O_NONBLOCK: opening a FIFO must not wait for a writer before fstat can refuse it.
-    fileio::CFileDescriptor file(::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
-    if (file.Get() < 0) {
-        if (errno == ENOENT)
-            return CTextFileResult{EKind::Missing, {}, {}, 0};
-        return SystemFailure(errno);
-    }
+    CTextFileResult result;
+    fileio::CFileDescriptor file;
     struct stat info {};
-    if (::fstat(file.Get(), &info) != 0)
-        return SystemFailure(errno);
-    if (!S_ISREG(info.st_mode)) {
-        CTextFileResult result;
+    if (!fileio::OpenRegularFile(path, file, info, result.file)) {
+        if (result.file.kind == CFileFailure::EKind::System && result.file.systemError == ENOENT)
+            return CTextFileResult{EKind::Missing, {}, {}, 0};
         result.kind = EKind::Failed;
-        result.file.kind = CFileFailure::EKind::NotRegularFile;
-        result.file.directory = S_ISDIR(info.st_mode);
-        result.reason = S_ISDIR(info.st_mode) ? "a directory, not a regular file" : "not a regular file";
+        result.reason = result.file.kind == CFileFailure::EKind::NotRegularFile
+                            ? (result.file.directory ? "a directory, not a regular file" : "not a regular file")
+                            : std::strerror(result.file.systemError);
         return result;
     }
-    if (static_cast<unsigned long long>(info.st_size) > maxBytes)
-        return TooLarge(static_cast<unsigned long long>(info.st_size));
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(file.Get(), buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return SystemFailure(errno);
-        if (got == 0)
-            break;
-        if (text.size() + static_cast<std::size_t>(got) > maxBytes) // it grew meanwhile
-            return TooLarge(text.size() + static_cast<std::size_t>(got));
-        text.append(buffer, static_cast<std::size_t>(got));
+    result.size = static_cast<unsigned long long>(info.st_size);
+    if (result.size <= maxBytes) {
+        if (!fileio::ReadToEnd(file.Get(), maxBytes, text, result.file)) {
+            result.kind = EKind::Failed;
+            result.reason = std::strerror(result.file.systemError);
+            return result;
+        }
+        result.size = text.size(); // it may have grown meanwhile
+    }
+    if (result.size > maxBytes) {
+        text.clear();
+        result.kind = EKind::TooLarge;
+        return result;
     }
     return CTextFileResult{};
 }

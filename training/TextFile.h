@@ -2,7 +2,7 @@
 // wrong file can neither take all memory nor block: only a regular file is read.
 #pragma once
 
-#include "net/FileReplace.h"
+#include "fileio/FileFailure.h"
 
 #include <cstddef>
 #include <string>

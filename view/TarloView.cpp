@@ -4,7 +4,7 @@
 #include "view/TarloView.h"
 
 #include "gesture/GestureTables.h"
-#include "view/TaughtStrokes.h"
+#include "training/TaughtStrokes.h"
 #include "view/TeachingMenu.h"
 
 #include <QContextMenuEvent>
@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace tarlo {
@@ -51,7 +50,7 @@ QString FullPath(const char* fileName)
 
 } // namespace
 
-CTarloView::CTarloView(const char* busAddress, QWidget* parent)
+CTarloView::CTarloView(const std::string& busAddress, QWidget* parent)
     : QWidget(parent),
       m_points(kStrokeCapacity),
       m_input(kFeatureCount),
@@ -198,9 +197,7 @@ void CTarloView::RecognizeAndAnnounce()
     m_lastClass = winner;
     const char* name = m_pNetwork->GestureName(static_cast<std::size_t>(winner)).c_str();
     GetDC().DrawText(name, kNameRect);
-    // Composed and sent in one step: a message received from the bus also lands in m_message.
-    std::snprintf(m_pAgent->m_message, sizeof m_pAgent->m_message, "Tarlo Gesture=%s", name);
-    m_pAgent->Send(); // a bus without peers takes it silently
+    m_pAgent->Send(std::string("Tarlo Gesture=") + name); // a bus without peers takes it silently
     update();
     emit gestureRecognized(QString::fromUtf8(name));
 }

@@ -7,11 +7,11 @@
 #include "CliCommands.h"
 #include "CliCommon.h"
 
-#include "net/FileReplace.h"
+#include "fileio/FileReplace.h"
 #include "training/GestureNetwork.h"
 #include "training/GestureSetFile.h"
+#include "training/TaughtStrokes.h"
 #include "training/TrainingDefaults.h"
-#include "view/TaughtStrokes.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

@@ -81,8 +81,9 @@ TEST_F(MainFrameTest, StartsWithOneWindowAtItsPlaceAndTitle)
     EXPECT_TRUE(m_frame->findChildren<QToolBar*>().isEmpty()) << "no toolbar";
     EXPECT_TRUE(m_frame->findChildren<QStatusBar*>().isEmpty()) << "no status bar";
     EXPECT_FALSE(QApplication::windowIcon().isNull());
-    EXPECT_EQ(App()->BusAddress(), m_bus) << "IVYBUS names the bus when -b is absent";
-    EXPECT_STREQ(View()->Agent().m_busAddress, m_bus.c_str());
+    EXPECT_EQ(App()->Bus(), m_bus) << "IVYBUS names the bus when -b is absent";
+    CBusPeer peer(m_bus);
+    EXPECT_TRUE(peer.WaitForMessage("Tarlo Ready")) << "the view joined it";
 }
 
 // The command numbers are fixed: the program's own from 32771, the standard ones as usual.
@@ -274,6 +275,12 @@ TEST_F(MainFrameTest, AFailedLoadOrSaveShowsOneFrenchBox)
          },
          ID_NETWORK_LOAD, "c'est un dossier, pas un fichier"},
         {"a directory in the way of a save", [] {}, ID_NETWORK_SAVE, "c'est un dossier, pas un fichier"},
+        {"a loop of symbolic links",
+         [&] {
+             QDir(m_dir.Path()).rmdir(QStringLiteral("test.dat"));
+             ASSERT_TRUE(QFile::link(QStringLiteral("test.dat"), m_dir.File("test.dat")));
+         },
+         ID_NETWORK_LOAD, "son chemin passe par trop de liens symboliques (une boucle ?)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -481,8 +488,9 @@ TEST(BusJoinFailureTest, AFailedJoinIsSaidAndTheWindowRecognisesOn)
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(box->windowModality(), Qt::NonModal);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing waits for the box";
-    const std::string reason = said.substr(said.find(": cannot bind") + 2);
-    EXPECT_EQ(box->text().toStdString(), "Impossible de rejoindre le bus " + bus + " : " + reason);
+    EXPECT_EQ(box->text().toStdString(),
+              "Impossible de rejoindre le bus " + bus + " : son adresse est déjà prise par un autre programme")
+        << "the usual reason in the box's own language, the system's words on stderr";
 
     QStringList named;
     QObject::connect(frame->View(), &CTarloView::gestureRecognized, [&](const QString& name) { named << name; });
@@ -490,6 +498,56 @@ TEST(BusJoinFailureTest, AFailedJoinIsSaidAndTheWindowRecognisesOn)
     EXPECT_EQ(named.size(), 1) << "strokes are still named";
     EXPECT_FALSE(frame->View()->Agent().m_ivy->IsRunning()) << "and announced to nobody";
     App()->ExitInstance();
+}
+
+// --global [TRIGGER]: a button 1 to 9 after modifiers ctrl, shift, alt, super (X's mask bits:
+// shift 1, control 4, Mod1 8, Mod4 64); --global-threshold PX only with it.
+TEST(CommandLineTest, GlobalTakesATriggerAndAThreshold)
+{
+    const struct {
+        QStringList args;
+        bool ok;
+        int button = 0;
+        unsigned modifiers = 0;
+        int threshold = 8;
+        const char* refusal = ""; // part of the complaint
+    } cases[] = {
+        {{"tarlo", "--global"}, true, 3},
+        {{"tarlo", "--global", "2"}, true, 2},
+        {{"tarlo", "--global=ctrl+1"}, true, 1, 4},
+        {{"tarlo", "--global", "super+shift+1", "-b", "127:3100"}, true, 1, 64 | 1},
+        {{"tarlo", "--global", "Alt+Ctrl+9"}, true, 9, 8 | 4},
+        {{"tarlo", "--global", "--global-threshold", "20"}, true, 3, 0, 20},
+        {{"tarlo", "--global", "0"}, false, 0, 0, 8, "mouse button 1 to 9"},
+        {{"tarlo", "--global", "10"}, false, 0, 0, 8, "not '10'"},
+        {{"tarlo", "--global", "ctrl+"}, false},
+        {{"tarlo", "--global", "ctrl+ctrl+1"}, false},
+        {{"tarlo", "--global", "hyper+1"}, false},
+        {{"tarlo", "--global", "1+ctrl"}, false},
+        {{"tarlo", "--global", "right"}, false},
+        {{"tarlo", "--global", "--global-threshold", "0"}, false, 0, 0, 8, "--global-threshold needs"},
+        {{"tarlo", "--global", "--global-threshold", "8.5"}, false},
+        {{"tarlo", "--global", "--global-threshold", "1001"}, false},
+        {{"tarlo", "--global-threshold", "8"}, false, 0, 0, 8, "goes with --global"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        CTarloOptions options;
+        std::string error;
+        EXPECT_EQ(CTarloApp::ParseCommandLine(c.args, &options, &error), c.ok) << error;
+        if (c.ok) {
+            EXPECT_TRUE(options.global);
+            EXPECT_EQ(options.trigger.button, c.button);
+            EXPECT_EQ(options.trigger.modifiers, c.modifiers);
+            EXPECT_EQ(options.globalThreshold, c.threshold);
+        } else {
+            EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
+        }
+    }
+    CTarloOptions options;
+    std::string error;
+    ASSERT_TRUE(CTarloApp::ParseCommandLine({"tarlo"}, &options, &error));
+    EXPECT_FALSE(options.global) << "nothing is grabbed unless asked";
 }
 
 // --home is a flag beside -b; without it Tarlo works in the directory it was started in.

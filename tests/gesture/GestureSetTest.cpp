@@ -14,62 +14,41 @@
 namespace tarlo {
 namespace {
 
-TEST(GestureName, TheNamingRule)
+// The problems the rule tells apart, beyond GestureNameTest's table: the window words each one.
+TEST(GestureName, TheProblemOfEachRefusal)
 {
     const struct {
         std::string name;
         ENameProblem problem;
-        std::size_t offset;
+        std::size_t at;
         const char* why;
     } rows[] = {
-        {"copy", ENameProblem::None, 0, "a plain new name"},
         {"circle", ENameProblem::None, 0, "a built-in name as it is"},
         {"down-left cross", ENameProblem::None, 0, "a built-in with a space and a dash"},
-        {"undo 2_b.x-y", ENameProblem::None, 0, "digits, inner space, '-', '_', '.'"},
-        {"étoile", ENameProblem::None, 0, "a Latin letter beyond ASCII"},
-        {"звезда", ENameProblem::None, 0, "Cyrillic"},
-        {"星", ENameProblem::None, 0, "a CJK letter"},
-        {"नमस्ते", ENameProblem::None, 0, "Devanagari with its vowel signs"},
-        {"a  b", ENameProblem::None, 0, "two inner spaces"},
-        {std::string(40, 'x'), ENameProblem::None, 0, "40 bytes"},
-        {std::string(20, 'x') + "éééééééééé", ENameProblem::None, 0, "40 bytes, some of them two-byte letters"},
-        {"", ENameProblem::Empty, 0, "nothing"},
-        {std::string(41, 'x'), ENameProblem::TooLong, 40, "41 bytes"},
-        {std::string(39, 'x') + "é", ENameProblem::TooLong, 40, "41 bytes: the limit counts bytes"},
-        {"ab\xff", ENameProblem::NotUtf8, 2, "a byte of no UTF-8 sequence"},
-        {"a\xc3", ENameProblem::NotUtf8, 1, "a cut sequence"},
-        {"a\xc0\xaf", ENameProblem::NotUtf8, 1, "an overlong form"},
-        {"\xed\xa0\x80", ENameProblem::NotUtf8, 0, "a surrogate"},
-        {"a/b", ENameProblem::BadCharacter, 1, "a slash"},
-        {"a\tb", ENameProblem::BadCharacter, 1, "a tab: it ends the name in examples.txt"},
-        {"a\nb", ENameProblem::BadCharacter, 1, "a line feed"},
-        {"#copy", ENameProblem::BadCharacter, 0, "'#' would make a comment line"},
-        {"ok?", ENameProblem::BadCharacter, 2, "a question mark"},
-        {"☃", ENameProblem::BadCharacter, 0, "a symbol is no letter"},
+        {"नमस्ते", ENameProblem::None, 0, "Devanagari with its vowel signs and virama"},
         {"e\xcc\x81", ENameProblem::None, 0, "an accent combined with its letter"},
+        {"a  b", ENameProblem::None, 0, "two inner spaces"},
         {"\xcc\x81" "e", ENameProblem::BadCharacter, 0, "an accent on no letter"},
         {"1\xcc\x81", ENameProblem::BadCharacter, 1, "an accent on a digit"},
-        {" copy", ENameProblem::OuterSpace, 0, "a leading space"},
-        {"copy ", ENameProblem::OuterSpace, 4, "a trailing space"},
+        {"", ENameProblem::Empty, 0, "nothing"},
+        {std::string(41, 'x'), ENameProblem::TooLong, 40, "41 bytes"},
+        {"ab\xff", ENameProblem::NotUtf8, 2, "a byte of no UTF-8 sequence"},
+        {"a\nb", ENameProblem::BadCharacter, 1, "a line feed"},
+        {"#copy", ENameProblem::BadCharacter, 0, "'#' would make a comment line"},
         {" ", ENameProblem::OuterSpace, 0, "a space alone"},
-        {"unknown", ENameProblem::Reserved, 0, "what recognize prints below --min-score"},
-        {"Unknown", ENameProblem::Reserved, 0, "in another case too"},
-        {"?", ENameProblem::BadCharacter, 0, "'?' is refused as a character already"},
-        {"Circle", ENameProblem::BuiltInOtherCase, 0, "a built-in in another case"},
-        {"DOWN-LEFT CROSS", ENameProblem::BuiltInOtherCase, 0, "all capitals"},
+        {"copy ", ENameProblem::OuterSpace, 4, "a trailing space"},
+        {"Unknown", ENameProblem::Reserved, 0, "'unknown' in another case"},
         {"n", ENameProblem::BuiltInOtherCase, 0, "the built-in 'N' in lower case"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
-        const CNameCheck check = CheckGestureName(row.name);
-        EXPECT_EQ(check.problem, row.problem);
-        EXPECT_EQ(check.offset, row.offset);
-        EXPECT_EQ(static_cast<bool>(check), row.problem == ENameProblem::None);
+        const CGestureNameCheck check = CheckGestureName(row.name);
+        EXPECT_EQ(check.problem, row.problem) << check.reason;
+        EXPECT_EQ(check.at, row.at);
+        EXPECT_EQ(check.ok, row.problem == ENameProblem::None);
     }
     EXPECT_EQ(CheckGestureName("a/b").character, "/");
     EXPECT_EQ(CheckGestureName("n").builtIn, "N");
-    EXPECT_EQ(NameProblemText("Circle", CheckGestureName("Circle")),
-              "'Circle' is the built-in gesture 'circle' in another case");
 }
 
 TEST(GestureSetText, NamesInOrderWithCommentsAndLineEnds)
@@ -98,8 +77,9 @@ TEST(GestureSetText, ABadLineIsReportedByLineAndColumn)
         const char* message;
     } rows[] = {
         {"circle\n# c\ncopy x/y\n", CGestureSetError::EKind::BadName, 3, 7,
-         "line 3, column 7: 'copy x/y' holds '/': a name is made of letters, digits, spaces, '-', '_' and '.'"},
-        {"circle\ncopy \n", CGestureSetError::EKind::BadName, 2, 5, "line 2, column 5: 'copy ' starts or ends with a space"},
+         "line 3, column 7: 'copy x/y': a gesture name holds only letters, digits, spaces, '-', '_' and '.'"},
+        {"circle\ncopy \n", CGestureSetError::EKind::BadName, 2, 5,
+         "line 2, column 5: 'copy ': a gesture name cannot end with a space"},
         {"circle\nup\n\ncircle\n", CGestureSetError::EKind::Duplicate, 4, 1,
          "line 4, column 1: 'circle' is named already on line 1"},
         {many, CGestureSetError::EKind::TooMany, 257, 1, "line 257, column 1: more than 256 gestures"},

@@ -58,7 +58,7 @@ TEST_F(GestureSetFile, AMissingFileIsTheDefaultSetAndABadOneIsRefused)
     } rows[] = {
         {"directory", EKind::File, "directory: a directory, not a regular file"},
         {"bad", EKind::Parse,
-         "bad: line 4, column 5: 'undo!' holds '!': a name is made of letters, digits, spaces, '-', '_' and '.'"},
+         "bad: line 4, column 5: 'undo!': a gesture name holds only letters, digits, spaces, '-', '_' and '.'"},
         {"one", EKind::Parse, "one: 1 gesture, fewer than the 2 a set needs"},
     };
     for (const auto& row : rows) {
@@ -97,11 +97,12 @@ TEST_F(GestureSetFile, AddingAndRemovingKeepTheOtherLines)
         const char* message;
     } refused[] = {
         {true, "copy", EKind::Parse, "gestures.txt: line 5, column 1: 'copy' is named already on line 3"},
-        {true, "Circle", EKind::Parse, "gestures.txt: line 5, column 1: 'Circle' is the built-in gesture 'circle' in another case"},
+        {true, "Circle", EKind::Parse,
+         "gestures.txt: line 5, column 1: 'Circle': a built-in gesture name in another case ('circle')"},
         {true, "a\nb", EKind::Parse,
-         "gestures.txt: line 5, column 2: 'a\nb' holds '\n': a name is made of letters, digits, spaces, '-', '_' and '.'"},
+         "gestures.txt: line 5, column 2: 'a\nb': a gesture name holds only letters, digits, spaces, '-', '_' and '.'"},
         {true, "#x", EKind::Parse,
-         "gestures.txt: line 5, column 1: '#x' holds '#': a name is made of letters, digits, spaces, '-', '_' and '.'"},
+         "gestures.txt: line 5, column 1: '#x': a gesture name holds only letters, digits, spaces, '-', '_' and '.'"},
         {false, "up", EKind::NotInSet, "gestures.txt: no line names the gesture 'up'"},
     };
     for (const auto& row : refused) {

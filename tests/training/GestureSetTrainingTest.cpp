@@ -204,7 +204,7 @@ TEST_F(NetworkFile, ADamagedCutOrForeignFileIsRefusedAndTheNetworkKept)
          std::to_string(good.size() + 1) + " bytes, expected " + size + ": bytes follow its end"},
         {"a later version", version, EKind::Version, "version 2, this program reads version 1"},
         {"a name no gesture may have", badName, EKind::BadNames,
-         "output 3: 'u/' holds '/': a name is made of letters, digits, spaces, '-', '_' and '.'"},
+         "output 3: 'u/': a gesture name holds only letters, digits, spaces, '-', '_' and '.'"},
         {"magic alone", "TARLONET", EKind::Truncated, "8 bytes: the file is cut short"},
     };
     for (const auto& row : rows) {
