@@ -8,6 +8,7 @@
 #include "training/CurveCanvas.h"
 #include "training/ExamplesFile.h"
 #include "training/NetworkFile.h"
+#include "training/StrokeMatcher.h"
 
 #include "gesture/GestureConstants.h"
 #include "gesture/GestureSet.h"
@@ -76,8 +77,24 @@ public:
 
     // The strokes the network was taught, as the window stored them (gestureClass: the output),
     // kept with it in a self-describing file for the second opinion. Training does not read them.
-    void SetTaughtExamples(std::vector<CExample> examples) { m_taughtExamples = std::move(examples); }
+    void SetTaughtExamples(std::vector<CExample> examples);
     const std::vector<CExample>& TaughtExamples() const { return m_taughtExamples; }
+
+    // How the second opinion weighs in: scores = output^(1 - weight) * m^weight, where
+    // m = exp(-(D - Dbest) / spread) and D is the gesture's nearest shape (StrokeMatcher.h):
+    // its taught strokes', or its template's for a built-in gesture nobody taught.
+    struct CSecondOpinion {
+        double weight = 0.5;
+        double spread = 0.05; // in units of a stroke's larger side
+    };
+    void SetSecondOpinion(const CSecondOpinion& opinion) { m_opinion = opinion; }
+    // Whether Recognize asks the taught strokes too: a set other than the default one, taught.
+    bool HasSecondOpinion() const { return !m_set.IsDefault() && !m_matchShapes.empty(); }
+
+    // The scores of a stroke, one per output in [0, 1], the highest naming it (WinningClass):
+    // stroke as stored (before resampling, at least 2 points), features its 32 features. Without
+    // a second opinion, exactly the Forward pass's outputs.
+    void Recognize(std::span<const CPoint> stroke, const CFloatArray& features, CFloatArray& scores) const;
 
     // Taught strokes for the next runs (none: exactly the run without teaching, draw for draw).
     // Their gestures must lie in 0 .. OutputCount() - 1.
@@ -121,6 +138,11 @@ private:
     std::vector<double> m_distanceByClass; // mean degrees per segment from the template, per class
     float m_noTemplate[kSegmentCount] = {};  // the reference of a new gesture not taught
     std::vector<CExample> m_taughtExamples;
+    // The second opinion's shapes: each taught example's, then each untaught built-in's template,
+    // with the output each stands for.
+    std::vector<CMatchShape> m_matchShapes;
+    std::vector<std::uint16_t> m_matchOutputs;
+    CSecondOpinion m_opinion;
 };
 
 // The noise rule: with i and N as 16-bit values, theta unchanged for a decision draw with

@@ -367,7 +367,7 @@ bool CGestureNetwork::LoadNetwork(const char* path, std::string* error, CNetwork
     fresh.m_weights = std::move(contents.weights);
     fresh.m_activation = Sigmoid; // a saved network was trained with it
     fresh.m_activationDerivative = SigmoidDerivative;
-    fresh.m_taughtExamples = std::move(contents.strokes);
+    fresh.SetTaughtExamples(std::move(contents.strokes));
     *this = std::move(fresh);
     if (format != nullptr)
         *format = ENetworkFormat::SelfDescribing;
