@@ -8,11 +8,13 @@
 #include "app/HomeDirectory.h"
 #include "app/MainFrame.h"
 #include "app/TarloDoc.h"
+#include "app/Translations.h"
 #include "app/Version.h"
 #include "bus/BusAddress.h"
 
 #include "app/Icons.h"
 
+#include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -200,12 +202,17 @@ bool CTarloApp::InitInstance()
     m_pMainFrame->SetAppCommandHandler([this](int id) { OnCommand(id); });
     m_pMainFrame->View()->SetMinScore(options.minScore);
 
-    m_pMainFrame->setWindowTitle(QStringLiteral("Reconnaisseur de Geste"));
+    m_pMainFrame->setWindowTitle(tr("Reconnaisseur de Geste"));
     m_pMainFrame->ShowWithFrame(QRect(kFrameX, kFrameY, kFrameWidth, kFrameHeight));
     ReportBusState();
     if (options.global)
         StartGlobalGestures(options);
     return true;
+}
+
+QString CTarloApp::LoadTranslations()
+{
+    return InstallTranslations(*this, QLocale::system().uiLanguages());
 }
 
 void CTarloApp::StartGlobalGestures(const CTarloOptions& options)
@@ -221,9 +228,9 @@ void CTarloApp::StartGlobalGestures(const CTarloOptions& options)
         // The window still recognises its own strokes, so the word is said once and it goes on.
         std::fprintf(stderr, "tarlo: cannot grab the trigger %s: %s; strokes count in the window only\n",
                      options.trigger.text.c_str(), error.c_str());
-        auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tarlo"),
-                                    QStringLiteral("Impossible de saisir le déclencheur %1 : %2. Seuls les tracés faits "
-                                                   "dans la fenêtre sont reconnus.")
+        auto* box = new QMessageBox(QMessageBox::Warning, tr("Tarlo"),
+                                    tr("Impossible de saisir le déclencheur %1 : %2. Seuls les tracés faits "
+                                       "dans la fenêtre sont reconnus.")
                                         .arg(QString::fromStdString(options.trigger.text), QString::fromStdString(error)),
                                     QMessageBox::Ok, m_pMainFrame.get());
         box->setObjectName(QStringLiteral("globalGrabFailure"));
@@ -270,8 +277,8 @@ void CTarloApp::ReportBusState()
     // Off the bus, the window still recognises and draws; it only announces nothing. So the
     // word is said, once, in a box that does not hold up the window.
     std::fprintf(stderr, "tarlo: cannot join the bus '%s': %s\n", m_busAddress.c_str(), reason.c_str());
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tarlo"),
-                                QStringLiteral("Impossible de rejoindre le bus %1 : %2")
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("Tarlo"),
+                                tr("Impossible de rejoindre le bus %1 : %2")
                                     .arg(QString::fromStdString(m_busAddress),
                                          BusJoinReason(view->Agent().JoinErrorNumber(), reason)),
                                 QMessageBox::Ok, m_pMainFrame.get());

@@ -49,6 +49,10 @@ public:
     // there if it has none. False (with the reason on stderr, and the exit status in
     // FailureStatus) when the command line cannot be processed or that directory not prepared.
     bool InitInstance();
+    // Speaks the user's language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG) when Tarlo has a
+    // translation of it, else its own French; before InitInstance. Returns the language chosen,
+    // empty for the French texts as written (see Translations.h).
+    QString LoadTranslations();
     // The exit status after a failed InitInstance: 2 for the command line, 1 for --home.
     int FailureStatus() const { return m_failureStatus; }
     // The end of a run: the main window (with its view, which leaves the bus) and the document go.

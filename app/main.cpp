@@ -54,6 +54,7 @@ int main(int argc, char** argv)
         return tarlo::kExitUsage;
     }
     tarlo::CTarloApp app(argc, argv);
+    app.LoadTranslations();
     if (!app.InitInstance())
         return app.FailureStatus();
     return app.exec();

@@ -5,7 +5,6 @@
 
 #include "gesture/GestureTables.h"
 #include "training/TaughtStrokes.h"
-#include "view/TeachingMenu.h"
 
 #include <QContextMenuEvent>
 #include <QDir>
@@ -42,13 +41,12 @@ void MarkerSquare(CDeviceContext& dc, CPoint point)
     dc.Rectangle(point.x - kMarkerReach, point.y - kMarkerReach, point.x + kMarkerReach, point.y + kMarkerReach);
 }
 
-// A file of the working directory by its full path, as the working directory is not on screen.
-QString FullPath(const char* fileName)
+} // namespace
+
+QString WorkingDirectoryFile(const char* fileName)
 {
     return QDir::current().absoluteFilePath(QString::fromUtf8(fileName));
 }
-
-} // namespace
 
 CTarloView::CTarloView(const std::string& busAddress, QWidget* parent)
     : QWidget(parent),
@@ -68,7 +66,7 @@ CTarloView::CTarloView(const std::string& busAddress, QWidget* parent)
     // until it is trained or loaded, so a failure here is not shown. Weights that load but are
     // not all finite are told, once the window (which connects after building the view) hears.
     if (m_pNetwork->LoadNetwork(kWeightsFileName) && m_pNetwork->HasNonFiniteWeights())
-        QMetaObject::invokeMethod(this, [this] { emit nonFiniteWeightsLoaded(FullPath(kWeightsFileName)); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { emit nonFiniteWeightsLoaded(WorkingDirectoryFile(kWeightsFileName)); }, Qt::QueuedConnection);
     // A gesture set file that cannot be read is told when it matters, at the next training run.
     ReadFileSet(nullptr);
     QMetaObject::invokeMethod(this, [this] { emit gestureSetChanged(); }, Qt::QueuedConnection);
@@ -212,9 +210,9 @@ void CTarloView::OnCreateNetwork()
     m_points.resize(kStrokeCapacity);
     m_input.resize(kFeatureCount);
     m_output.resize(kClassCount);
-    m_lastClass = -1;
     m_segCos.resize(kSegmentCount);
     m_segSin.resize(kSegmentCount);
+    m_lastClass = -1;
     m_pNetwork = std::make_unique<CGestureNetwork>(); // all weights 0.0, no activation
     emit gestureSetChanged();
 }
@@ -241,7 +239,7 @@ void CTarloView::OnTrainNetwork()
     if (!ReadFileSet(&setFailure)) {
         CCommandFailure failure;
         failure.command = CCommandFailure::ECommand::GestureSet;
-        failure.path = FullPath(kGestureSetFileName).toStdString();
+        failure.path = WorkingDirectoryFile(kGestureSetFileName).toStdString();
         failure.reason = setFailure.file;
         failure.gestureSet = setFailure;
         emit commandFailed(failure);
@@ -251,7 +249,7 @@ void CTarloView::OnTrainNetwork()
     std::vector<CExample> examples;
     CExamplesFailure examplesFailure;
     if (!ReadExamplesFile(kExamplesFileName, m_fileSet, examples, nullptr, &examplesFailure)) {
-        ReportExamplesFailure(CCommandFailure::ECommand::Train, examplesFailure);
+        emit commandFailed(ExamplesCommandFailure(CCommandFailure::ECommand::Train, examplesFailure));
         return;
     }
     // A network of another set is a new one; the default set's keeps its object (and so the
@@ -267,13 +265,13 @@ void CTarloView::OnTrainNetwork()
             m_pNetwork = std::move(network);
         CCommandFailure failure;
         failure.command = CCommandFailure::ECommand::Train;
-        failure.path = FullPath(kExamplesFileName).toStdString();
+        failure.path = WorkingDirectoryFile(kExamplesFileName).toStdString();
         failure.untaughtGesture = m_fileSet.Name(static_cast<std::size_t>(untaught));
         emit commandFailed(failure);
         return;
     }
     for (CExample& example : examples)
-        example.name.clear(), example.line = 0; // what the file keeps of them: gesture and points
+        example.name.clear(), example.line = 0; // what the network file keeps of them: gesture and points
     network->SetTaughtExamples(std::move(examples));
     m_pNetwork = std::move(network);
     m_lastClass = -1;
@@ -312,7 +310,7 @@ void CTarloView::OnLoadNetwork()
     }
     m_lastClass = -1; // the output numbers may name other gestures now
     if (m_pNetwork->HasNonFiniteWeights())
-        emit nonFiniteWeightsLoaded(FullPath(kWeightsFileName));
+        emit nonFiniteWeightsLoaded(WorkingDirectoryFile(kWeightsFileName));
     emit gestureSetChanged();
 }
 
@@ -336,21 +334,21 @@ void CTarloView::ReportFailure(CCommandFailure::ECommand command, const CWeights
 {
     CCommandFailure failure;
     failure.command = command;
-    failure.path = FullPath(kWeightsFileName).toStdString();
+    failure.path = WorkingDirectoryFile(kWeightsFileName).toStdString();
     failure.reason = reason;
     if (network != nullptr)
         failure.network = *network;
     emit commandFailed(failure);
 }
 
-void CTarloView::ReportExamplesFailure(CCommandFailure::ECommand command, const CExamplesFailure& reason)
+CCommandFailure ExamplesCommandFailure(CCommandFailure::ECommand command, const CExamplesFailure& reason)
 {
     CCommandFailure failure;
     failure.command = command;
-    failure.path = FullPath(kExamplesFileName).toStdString();
+    failure.path = WorkingDirectoryFile(kExamplesFileName).toStdString();
     failure.reason = reason.file;
     failure.examples = reason;
-    emit commandFailed(failure);
+    return failure;
 }
 
 // ---- teaching -------------------------------------------------------------------------------
@@ -359,55 +357,11 @@ void CTarloView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (m_bDrawing || m_bTraining)
         return; // a stroke in progress keeps the mouse
-    // Forgetting needs an example in the file; reading it to know is cheap at this size.
-    std::vector<CExample> examples;
-    const bool canForget = !ReadExamplesFile(kExamplesFileName, examples) || !examples.empty();
-    // The menu offers the names of gestures.txt; the last stroke's name is checked when it is one.
-    const int checked = m_lastClass >= 0 ? m_fileSet.IndexOf(m_pNetwork->GestureName(static_cast<std::size_t>(m_lastClass))) : -1;
-    CTeachingMenu menu(checked, !m_lastStroke.empty(), canForget, this);
-    const CTeachingChoice choice = menu.Choose(event->globalPos());
-    if (choice.kind == CTeachingChoice::EKind::Teach)
-        OnTeach(choice.gestureClass);
-    else if (choice.kind == CTeachingChoice::EKind::Forget)
-        OnForgetLastExample();
-}
-
-void CTarloView::OnTeach(int gesture)
-{
-    if (gesture >= 0 && static_cast<std::size_t>(gesture) < m_fileSet.Count())
-        OnTeach(m_fileSet.Name(static_cast<std::size_t>(gesture)));
-}
-
-void CTarloView::OnTeach(const std::string& name)
-{
-    if (m_lastStroke.empty() || m_fileSet.IndexOf(name) < 0)
-        return;
-    std::size_t count = 0;
-    CExamplesFailure failure;
-    if (!AppendExample(kExamplesFileName, name, m_lastStroke, &count, nullptr, &failure)) {
-        ReportExamplesFailure(CCommandFailure::ECommand::Teach, failure);
-        return;
-    }
-    m_lastClass = NetworkSet().IndexOf(name); // -1 for a name the network does not know yet
-    ShowText(TaughtText(QString::fromStdString(name), count));
-}
-
-void CTarloView::OnForgetLastExample()
-{
-    std::string name;
-    std::size_t count = 0;
-    CExamplesFailure failure;
-    if (!RemoveLastExample(kExamplesFileName, &name, &count, nullptr, &failure)) {
-        ReportExamplesFailure(CCommandFailure::ECommand::Forget, failure);
-        return;
-    }
-    // A line whose name is no gesture (a hand edit) shows as forgotten without a count.
-    const bool known = m_fileSet.IndexOf(name) >= 0 || GestureClassOf(name) >= 0;
-    ShowText(known ? TaughtText(QString::fromStdString(name), count) : QStringLiteral("exemple oublié"));
+    emit teachingMenuRequested(event->globalPos());
 }
 
 // The name's place, widened to the view: "down-right cross (12 exemples)" is longer than a name.
-void CTarloView::ShowText(const QString& text, bool examples)
+void CTarloView::ShowText(const QString& text)
 {
     CDeviceContext dc = GetDC();
     const CRect place{kNameRect.left, kNameRect.top, std::max(kNameRect.right, width()), kNameRect.bottom};
@@ -416,8 +370,6 @@ void CTarloView::ShowText(const QString& text, bool examples)
     dc.SelectPen(kept);
     dc.DrawText(text.toUtf8().constData(), place);
     update();
-    if (examples)
-        emit examplesChanged(text);
 }
 
 // ---- painting -------------------------------------------------------------------------------

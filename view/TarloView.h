@@ -26,6 +26,11 @@
 
 namespace tarlo {
 
+// A file of the working directory by its full path, as the working directory is not on screen.
+QString WorkingDirectoryFile(const char* fileName);
+// A command about the examples file that did nothing, as the window is told of it.
+CCommandFailure ExamplesCommandFailure(CCommandFailure::ECommand command, const CExamplesFailure& reason);
+
 class CTarloView : public QWidget {
     Q_OBJECT
 
@@ -50,14 +55,15 @@ public:
     // one frame of the view's screen, 16 ms where the screen does not say.
     void SetTrainingRepaintInterval(int milliseconds) { m_repaintIntervalMs = milliseconds; }
 
-    // Teaching, from the context menu: the last stroke, as stored (before resampling), becomes an
-    // example of the gesture at the end of examples.txt in the working directory, and the window
-    // shows "circle (3 exemples)"; forgetting removes the file's last example. Neither trains.
-    // The gesture is FileSet()'s gesture number `gesture` or the one named name (which must be
-    // in FileSet(); nothing happens otherwise).
-    void OnTeach(int gesture);
-    void OnTeach(const std::string& name);
-    void OnForgetLastExample();
+    // For teaching: the last stroke as it was stored, before resampling (empty before the first
+    // stroke), and the class it is known as (-1 when it was left unnamed). Teaching it under a
+    // class makes that its class.
+    const CPointArray& LastStroke() const { return m_lastStroke; }
+    int LastStrokeClass() const { return m_lastClass; }
+    void SetLastStrokeClass(int gestureClass) { m_lastClass = gestureClass; }
+    // Writes text (UTF-8 by Qt) over whatever name was shown, at the name's place widened to the
+    // view, as "circle (3 exemples)" is longer than a name.
+    void ShowText(const QString& text);
     // A stroke drawn outside the view (anywhere on the screen, tarlo --global): points in the
     // view's client pixels, which may lie far outside it. It takes the left-button stroke's own
     // path: drawn, stored, recognised, announced, kept as the last stroke for teaching.
@@ -65,17 +71,15 @@ public:
     void ContinueStroke(CPoint point) { OnMouseMove(true, point); }
     void EndStroke() { OnLButtonUp(); }
 
-    // The gesture sets. NetworkSet: what the current network names, in output order. FileSet:
-    // gestures.txt as last read (the default set when it is missing or cannot be read), what the
-    // teaching menu offers and the next training run uses. ReloadGestureSet reads the file again
-    // (after a change to it) and emits gestureSetChanged.
+    // The gesture sets. NetworkSet: what the current network names, in output order (the last
+    // stroke's class is an output of it). FileSet: gestures.txt as last read (the default set
+    // when it is missing or cannot be read), what the teaching menu offers and the next training
+    // run uses. ReloadGestureSet reads the file again (after a change to it) and emits
+    // gestureSetChanged.
     const CGestureSet& NetworkSet() const { return m_pNetwork->GestureSet(); }
     const CGestureSet& FileSet() const { return m_fileSet; }
     bool SetDiffers() const { return !(m_fileSet == NetworkSet()); }
-    void ReloadGestureSet();
-    // Writes one line of text at the name's place (the window's notices).
-    void ShowLine(const QString& text) { ShowText(text, false); }
-    // Strokes whose highest output is below score (0..1, default 0) are left unnamed: "?" in the
+    void ReloadGestureSet();    // Strokes whose highest output is below score (0..1, default 0) are left unnamed: "?" in the
     // window, nothing on the bus.
     void SetMinScore(float score) { m_minScore = score; }
 
@@ -103,13 +107,14 @@ signals:
     void nonFiniteWeightsLoaded(const QString& path);
     // A stroke was named and announced.
     void gestureRecognized(const QString& name);
+    // A stroke was left unnamed: its highest output was below the minimum score.
+    void gestureUnknown();
     // FileSet() or NetworkSet() may have changed: after start-up, a load, a training run or
     // ReloadGestureSet. The window tells the user when they differ (SetDiffers).
     void gestureSetChanged();
-    // A stroke was left unnamed: its highest output was below the minimum score.
-    void gestureUnknown();
-    // An example was added or removed; text is what the window shows, "circle (3 exemples)".
-    void examplesChanged(const QString& text);
+    // A right click outside a stroke and a training run: the window opens its teaching menu there
+    // (globalPosition in screen pixels) and returns once the menu has closed.
+    void teachingMenuRequested(const QPoint& globalPosition);
     // The view was painted (once per paint event), for the tests of training repaints.
     void painted();
 
@@ -138,9 +143,6 @@ private:
     bool ImageFitsView() const;
     void ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason,
                        const CNetworkFileFailure* network = nullptr);
-    void ReportExamplesFailure(CCommandFailure::ECommand command, const CExamplesFailure& reason);
-    // Writes text over whatever name was shown, at the name's place; tells examplesChanged.
-    void ShowText(const QString& text, bool examples = true);
     // Reads gestures.txt into m_fileSet; false (m_fileSet: the default set) when it cannot be read.
     bool ReadFileSet(CGestureSetFailure* failure);
     CDeviceContext GetDC();
@@ -169,7 +171,7 @@ private:
     // Teaching: the last stroke as it was stored (empty before the first), the class it was
     // named (-1 when left unnamed), and the minimum score of a name.
     CPointArray m_lastStroke;
-    int m_lastClass = -1; // output of the network that named it
+    int m_lastClass = -1; // an output of the network that named it
     CGestureSet m_fileSet;
     float m_minScore = 0.0f;
 

@@ -6,9 +6,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkDatagram>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTcpSocket>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
@@ -59,6 +62,10 @@ protected:
         m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         m_environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         m_environment.remove(QStringLiteral("IVYBUS"));
+        // The window's own French texts, whatever the language of the machine running the tests.
+        for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+            m_environment.remove(QString::fromLatin1(variable));
+        m_environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
         // In a sanitizer build, the D-Bus library that Qt's X11 platform loads keeps a buffer to
         // the end of the process; that is not Tarlo's leak, and must not fail its exit status.
         m_environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" TARLO_LSAN_SUPPRESSIONS));
@@ -557,6 +564,34 @@ TEST_F(GlobalGestureTest, AClickWithTheTriggerReachesTheClientBelow)
     EXPECT_EQ(m_probeOutput.count(QStringLiteral("Tarlo Gesture=")), 1) << m_probeOutput.toStdString();
 }
 
+// A stroke drawn on the bare screen is Tarlo's last stroke, in its window's own pixels: the right
+// click handed back to Tarlo's window opens the teaching menu there, and it teaches that stroke.
+TEST_F(GlobalGestureTest, AStrokeDrawnAnywhereIsTaughtFromTheWindowsMenu)
+{
+    CWorkingDirectory dir;
+    const QString window = StartTrainedTarlo(dir, {QStringLiteral("--global")});
+    ASSERT_FALSE(window.isEmpty());
+    XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    m_origin = QPoint(380, 100); // the star then lies right of Tarlo's window, from x = 425 on
+    const std::vector<QPoint> star = StarStroke();
+    DrawWithMouse(star, QStringLiteral("3"));
+    ASSERT_TRUE(WaitFor([&] { return ProbeSaid(QStringLiteral("Tarlo: Tarlo Gesture="), true); }, kEventWaitMs));
+
+    const int windowsBefore = VisibleWindows();
+    XDoTool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("300"), QStringLiteral("click"), QStringLiteral("3")});
+    ASSERT_TRUE(WaitFor([&] { return VisibleWindows() > windowsBefore; }, kEventWaitMs)) << "no menu opened";
+    QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")};
+    for (int i = 0; i < 21; ++i)
+        keys << QStringLiteral("Down");
+    XDoTool(keys << QStringLiteral("Return")); // "helix"
+    ASSERT_TRUE(WaitFor([&] { return ReadBytes(dir.File("examples.txt")).startsWith("helix\t"); }, kEventWaitMs))
+        << ReadBytes(dir.File("examples.txt")).toStdString();
+    // The window's inside starts at x = 100 without a window manager: the first point's x there.
+    const QByteArray example = ReadBytes(dir.File("examples.txt"));
+    const int firstX = example.mid(example.indexOf('\t') + 1).split(',').value(0).toInt();
+    EXPECT_EQ(firstX, m_origin.x() + star[0].x() - 100) << example.left(80).toStdString();
+}
+
 // Another program holds the trigger (here ctrl+2): Tarlo says so on stderr and in a box that
 // does not block, naming the trigger, and its window recognises on.
 TEST_F(GlobalGestureTest, AFailedGrabIsSaidAndTheWindowStillWorks)
@@ -582,23 +617,48 @@ TEST_F(GlobalGestureTest, AFailedGrabIsSaidAndTheWindowStillWorks)
     EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=down-left"))) << m_probeOutput.toStdString();
 }
 
-// However Tarlo ends, the trigger is free again afterwards: another program can grab it.
+// However Tarlo ends (a signal, the menu, another agent's Die), the trigger is free again
+// afterwards: another program can grab it.
 TEST_F(GlobalGestureTest, TheGrabIsReleasedWhenTarloEnds)
 {
-    for (const char* how : {"SIGTERM", "Quitter"}) {
+    for (const char* how : {"SIGTERM", "Quitter", "Die"}) {
         SCOPED_TRACE(how);
         CWorkingDirectory dir;
-        const QString window = StartTrainedTarlo(dir, {QStringLiteral("--global"), QStringLiteral("super+shift+1")});
+        QUdpSocket announcements; // Tarlo's own announcement gives its TCP port, for the Die
+        const std::string bus = FreeBusAddress();
+        ASSERT_TRUE(announcements.bind(QHostAddress::AnyIPv4, static_cast<quint16>(std::stoi(bus.substr(bus.rfind(':') + 1))),
+                                       QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+        TrainAndSaveWeights();
+        StartProbe(bus);
+        StartTarlo(QStringLiteral(TARLO_PATH),
+                   {QStringLiteral("-b"), QString::fromStdString(bus), QStringLiteral("--global"), QStringLiteral("super+shift+1")},
+                   dir.Path(), m_environment);
+        const QString window = FindWindow(QStringLiteral("^Reconnaisseur de Geste$"));
         ASSERT_FALSE(window.isEmpty());
         {
             CChild grabber;
             EXPECT_EQ(GrabAsAnotherProgram(grabber, 1, 64 | 1), QStringLiteral("refused")) << "Tarlo holds it";
         }
+        QTcpSocket killer;
         if (std::string_view(how) == "SIGTERM") {
             m_tarlo.process->terminate();
-        } else { // Alt+T, then "q" for "&Quitter"
+        } else if (std::string_view(how) == "Quitter") { // Alt+T, then "q" for "&Quitter"
             XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
             XDoTool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("alt+t"), QStringLiteral("q")});
+        } else { // another agent's Die: "3 PORT ID Tarlo" announced Tarlo's TCP port
+            int port = 0;
+            ASSERT_TRUE(WaitFor([&] {
+                while (announcements.hasPendingDatagrams()) {
+                    const QList<QByteArray> words = announcements.receiveDatagram().data().trimmed().split(' ');
+                    if (words.size() == 4 && words[0] == "3" && words[3] == "Tarlo")
+                        port = words[1].toInt();
+                }
+                return port != 0;
+            }, kEventWaitMs));
+            killer.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+            ASSERT_TRUE(killer.waitForConnected(5000));
+            killer.write("6 0\x02Killer\n5 0\x02\n8 0\x02\n");
+            killer.flush();
         }
         ASSERT_TRUE(m_tarlo.process->waitForFinished(kEventWaitMs));
         EXPECT_EQ(m_tarlo.process->exitStatus(), QProcess::NormalExit);

@@ -1,7 +1,7 @@
-// The window and gesture sets: training follows gestures.txt (bit for bit the default run when it
-// lists the 29 built-ins), a new gesture taught in the window is announced under its own name
-// after training, the window knows when gestures.txt and its network differ, and a network file
-// of a new set names the same strokes the same way in the window and in tarlo-cli.
+// The view and gesture sets: training follows gestures.txt (bit for bit the default run when it
+// lists the 29 built-ins), a new gesture is announced under its own name after training, the view
+// knows when gestures.txt and its network differ, and a network file of a new set names the same
+// strokes the same way in the window and in tarlo-cli.
 #include "view/TarloView.h"
 
 #include "ViewTestSupport.h"
@@ -100,9 +100,6 @@ TEST_F(GestureSetViewTest, TrainingFollowsGesturesTxt)
     EXPECT_EQ(m_failures[0].untaughtGesture, "copy");
     EXPECT_TRUE(SameBits(view->Network().m_weights, untaught)) << "nothing trained";
 
-    DrawStroke(view.get(), TemplateStroke(15, QPoint(125, 200), 9.0));
-    view->OnTeach(std::string("copy"));
-    EXPECT_EQ(ReadBytes(QStringLiteral("examples.txt")).left(5), "copy\t");
     WriteBytes(QStringLiteral("examples.txt"), QByteArray::fromStdString(ExamplesOf("copy", 15)));
     m_setChanges = 0;
     FirstRun(*view);
