@@ -83,9 +83,11 @@ public:
     // How the second opinion weighs in: scores = output^(1 - weight) * m^weight, where
     // m = exp(-(D - Dbest) / spread) and D is the gesture's nearest shape (StrokeMatcher.h):
     // its taught strokes', or its template's for a built-in gesture nobody taught.
+    // The defaults were chosen on synthetic persons of their own (bench/teaching, eval_gesture_sets
+    // --first 1001), not on those the figures are reported on.
     struct CSecondOpinion {
-        double weight = 0.5;
-        double spread = 0.05; // in units of a stroke's larger side
+        double weight = 0.8;
+        double spread = 0.03; // in units of a stroke's larger side
     };
     void SetSecondOpinion(const CSecondOpinion& opinion) { m_opinion = opinion; }
     // Whether Recognize asks the taught strokes too: a set other than the default one, taught.

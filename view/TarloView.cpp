@@ -182,7 +182,12 @@ void CTarloView::DrawResampledMarkers()
 
 void CTarloView::RecognizeAndAnnounce()
 {
-    m_pNetwork->Forward(m_input, m_output);
+    // A set of the user's own, taught, also asks the taught strokes (the stroke as stored);
+    // otherwise the forward pass alone, as it always was (m_input then holds the hidden outputs).
+    if (m_pNetwork->HasSecondOpinion())
+        m_pNetwork->Recognize(m_lastStroke, m_input, m_output);
+    else
+        m_pNetwork->Forward(m_input, m_output);
     const int winner = WinningClass(m_output);
     m_nPoints = 0;
     if (m_output[winner] < m_minScore) { // doubtful: left unnamed, nothing sent

@@ -1,7 +1,8 @@
 // tarlo-cli recognize [--weights FILE] [--scores] [--min-score S] [FILE|-]: names each stroke line
 // as the desktop program does: the network loaded from FILE (default test.dat; either form, with
-// its gesture set) with the logistic activation, the 17-point features, one forward pass, the
-// name of the highest output (lowest among equals), or "unknown" when that output is below S.
+// its gesture set) with the logistic activation, the 17-point features, one forward pass (for a
+// taught set of the user's own, combined with the taught strokes' second opinion), the name of
+// the highest score (lowest output among equals), or "unknown" when that score is below S.
 #include "CliCommands.h"
 #include "CliCommon.h"
 
@@ -53,11 +54,17 @@ int RunRecognize(int argc, char** argv)
 
     std::vector<float> segCos(kSegmentCount), segSin(kSegmentCount), input(kFeatureCount), output(network.OutputCount());
     return ForEachStroke(kCommand, inputPath, [&](CPointArray& points, std::int32_t& nPoints) {
+        // The stroke as read, for the second opinion of a set of the user's own: resampling
+        // changes points in place.
+        const CPointArray stroke = network.HasSecondOpinion() ? points : CPointArray{};
         if (!ExtractFeatures(points, nPoints, kPointCount, segCos, segSin, input)) {
             std::printf("rejected\n");
             return;
         }
-        network.Forward(input, output); // input now holds the hidden outputs
+        if (network.HasSecondOpinion())
+            network.Recognize(stroke, input, output);
+        else
+            network.Forward(input, output); // input now holds the hidden outputs
         const int winner = WinningClass(output);
         std::printf("%s", output[winner] < minScore ? "unknown" : network.GestureName(static_cast<std::size_t>(winner)).c_str());
         if (scores) {

@@ -129,6 +129,45 @@ TEST(GestureSetTraining, ALargeSetGetsMoreHiddenUnits)
     EXPECT_EQ(CGestureNetwork::HiddenCountFor(SetOf(names)), 64u);
 }
 
+// The second opinion: none for the default set (the forward pass, bit for bit), and for a taught
+// set of the user's own the nearest taught shape decides where the network cannot tell.
+TEST(GestureSetTraining, TheTaughtStrokesGiveASecondOpinion)
+{
+    const CPointArray zigzag{{0, 0}, {40, 40}, {80, 0}, {120, 40}};
+    const CPointArray hook{{0, 0}, {0, 100}, {50, 100}};
+    CFloatArray features(kFeatureCount, 0.5f), scores, outputs;
+
+    CGestureNetwork defaults;
+    TrainFirstRun(defaults);
+    defaults.SetTaughtExamples({CExample(3, zigzag)});
+    EXPECT_FALSE(defaults.HasSecondOpinion()) << "the default set is named by its network alone";
+    defaults.Recognize(zigzag, features, scores);
+    CFloatArray input = features;
+    defaults.Forward(input, outputs);
+    EXPECT_TRUE(test::SameBits(scores, outputs));
+
+    // All weights 0: every output 0.5, so the shapes alone name the stroke.
+    CGestureNetwork blank(SetOf({"zig", "hook", "circle"}));
+    blank.m_activation = Sigmoid;
+    EXPECT_FALSE(blank.HasSecondOpinion()) << "nothing taught yet";
+    blank.SetTaughtExamples({CExample(0, zigzag), CExample(1, hook)});
+    ASSERT_TRUE(blank.HasSecondOpinion());
+    const CPointArray bigHook{{10, 10}, {12, 310}, {160, 305}}; // the hook, larger and a little skewed
+    blank.Recognize(bigHook, features, scores);
+    ASSERT_EQ(scores.size(), 3u);
+    EXPECT_EQ(WinningClass(scores), 1);
+    for (const float score : scores) {
+        EXPECT_GE(score, 0.0f);
+        EXPECT_LE(score, 1.0f);
+    }
+    const auto circle = TemplatePath(24); // the untaught built-in answers with its template's shape
+    CPointArray round;
+    for (const CPathPoint& p : circle)
+        round.push_back(CPoint{static_cast<int>(std::lround(p.x * 20)), static_cast<int>(std::lround(p.y * 20))});
+    blank.Recognize(round, features, scores);
+    EXPECT_EQ(WinningClass(scores), 2);
+}
+
 class NetworkFile : public ::testing::Test {
 protected:
     // A trained network of a new set, with taught examples kept.
