@@ -42,7 +42,7 @@ std::vector<CTeachingMenuItem> CTeaching::MenuItems() const
     std::vector<CExample> examples;
     const bool canForget = !ReadExamplesFile(kExamplesFileName, examples) || !examples.empty();
     CTeachingMenuItem forget;
-    forget.text = QStringLiteral("&Oublier le dernier exemple");
+    forget.text = tr("&Oublier le dernier exemple");
     forget.id = kForgetItem;
     forget.enabled = canForget;
     items.push_back(forget);
@@ -97,7 +97,7 @@ void CTeaching::ForgetLastExample()
     }
     // A line whose name is no gesture (a hand edit) shows as forgotten without a count.
     const bool known = m_pView->FileSet().IndexOf(name) >= 0 || GestureClassOf(name) >= 0;
-    Show(known ? TaughtText(QString::fromStdString(name), count) : QStringLiteral("exemple oublié"));
+    Show(known ? TaughtText(QString::fromStdString(name), count) : tr("exemple oublié"));
 }
 
 void CTeaching::Show(const QString& text)
@@ -113,10 +113,10 @@ QString TaughtText(int gestureClass, std::size_t count)
 
 QString TaughtText(const QString& name, std::size_t count)
 {
-    return QStringLiteral("%1 (%2 %3)")
-        .arg(name)
-        .arg(count)
-        .arg(count < 2 ? QStringLiteral("exemple") : QStringLiteral("exemples"));
+    // French counts 0 and 1 in the singular; a translation has its own forms for %n.
+    const int n = static_cast<int>(count); // at most the examples file's bound
+    return (n < 2 ? CTeaching::tr("%1 (%n exemple)", nullptr, n) : CTeaching::tr("%1 (%n exemples)", nullptr, n))
+        .arg(name);
 }
 
 } // namespace tarlo
