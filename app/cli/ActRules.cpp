@@ -1,8 +1,10 @@
 #include "ActRules.h"
 
 #include "gesture/GestureName.h"
-#include "fileio/FileIo.h"
+#include "gesture/TextLines.h"
+#include "training/TextFile.h"
 
+#include <cerrno>
 #include <cstring>
 #include <unordered_map>
 
@@ -52,24 +54,21 @@ bool ParseRule(std::string_view line, long lineNumber, const std::unordered_map<
 // The whole of a regular file, at most kMaxActRulesFileBytes; false with the reason.
 bool ReadText(const std::string& path, std::string& text, std::string& reason)
 {
-    fileio::CFileDescriptor file;
-    struct stat info {};
-    CFileFailure failure;
-    if (!fileio::OpenRegularFile(path.c_str(), file, info, failure)) {
-        reason = failure.kind == CFileFailure::EKind::NotRegularFile ? fileio::FileKindProblem(info.st_mode)
-                                                                     : std::strerror(failure.systemError);
+    const CTextFileResult read = ReadTextFile(path.c_str(), kMaxActRulesFileBytes, text);
+    switch (read.kind) {
+    case CTextFileResult::EKind::Read:
+        return true;
+    case CTextFileResult::EKind::Missing:
+        reason = std::strerror(ENOENT);
         return false;
-    }
-    text.clear();
-    if (!fileio::ReadToEnd(file.Get(), kMaxActRulesFileBytes, text, failure)) {
-        reason = std::strerror(failure.systemError);
+    case CTextFileResult::EKind::Failed:
+        reason = read.reason;
         return false;
-    }
-    if (text.size() > kMaxActRulesFileBytes) {
+    case CTextFileResult::EKind::TooLarge:
         reason = "larger than the " + std::to_string(kMaxActRulesFileBytes) + " bytes a rules file may hold";
         return false;
     }
-    return true;
+    return false;
 }
 
 } // namespace
@@ -79,27 +78,22 @@ bool ParseActRules(std::string_view text, std::vector<CActRule>& rules, std::str
     rules.clear();
     std::unordered_map<std::string, long> lineOf;
     long lineNumber = 0;
-    for (std::size_t begin = 0; begin < text.size();) {
-        std::size_t end = text.find_first_of("\r\n", begin);
-        std::size_t next = end;
-        if (end == std::string_view::npos)
-            end = next = text.size();
-        else
-            next += (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n') ? 2 : 1;
-        const std::string_view line = text.substr(begin, end - begin);
-        begin = next;
+    bool ok = true;
+    ForEachTextLine(text, [&](const CTextLine& line) {
         ++lineNumber;
-        if (IsBlankLine(line) || line[0] == '#')
-            continue;
+        if (!IsContentLine(line.text))
+            return true;
         CActRule rule;
-        if (!ParseRule(line, lineNumber, lineOf, rule, error)) {
-            rules.clear();
-            return false;
+        ok = ParseRule(line.text, lineNumber, lineOf, rule, error);
+        if (ok) {
+            lineOf.emplace(rule.name, lineNumber);
+            rules.push_back(std::move(rule));
         }
-        lineOf.emplace(rule.name, lineNumber);
-        rules.push_back(std::move(rule));
-    }
-    return true;
+        return ok;
+    });
+    if (!ok)
+        rules.clear();
+    return ok;
 }
 
 bool ReadActRules(const std::string& path, std::vector<CActRule>& rules, std::string* error)
