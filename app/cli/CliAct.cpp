@@ -13,6 +13,7 @@
 #include "ActRules.h"
 #include "CommandRunner.h"
 #include "GestureAnnouncement.h"
+#include "SignalPipe.h"
 
 #include "app/CommandLine.h"
 #include "bus/BusAddress.h"
@@ -25,15 +26,11 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <cerrno>
 #include <csignal>
-#include <cstring>
-#include <fcntl.h>
 #include <filesystem>
 #include <memory>
 #include <string>
 #include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace tarlo::cli {
@@ -45,16 +42,8 @@ constexpr const char* kAgentName = "TarloAct";
 // An editor's save is several steps (truncate and write, or write and rename): the file is read
 // once it has been quiet this long, in milliseconds.
 constexpr int kReloadSettleMs = 50;
-
-int g_signalPipe[2] = {-1, -1};
-
-void OnSignal(int signal)
-{
-    const int saved = errno; // a handler must leave errno as it found it
-    const char byte = static_cast<char>(signal);
-    [[maybe_unused]] const ssize_t ignored = ::write(g_signalPipe[1], &byte, 1);
-    errno = saved;
-}
+// Bus text quoted on stderr is cut to this many bytes.
+constexpr std::size_t kQuotedBytes = 40;
 
 struct Options {
     std::string bus; // empty: $IVYBUS, else the default
@@ -227,7 +216,8 @@ private:
         std::vector<CGestureAction> actions;
         m_pairing.OnDetail(from, info, actions);
         if (!actions.empty() && !info.boxProblem.empty() && actions.front().name == info.name)
-            Say("the detail of '" + info.name + "' from " + from->GetName() + " has " + info.boxProblem +
+            Say("the detail of '" + info.name + "' from " + PrintableExcerpt(from->GetName(), kQuotedBytes) + " has " +
+                info.boxProblem +
                 ", not a whole number: its command runs without TARLO_X, TARLO_Y, TARLO_W and TARLO_H");
         Act(actions);
     }
@@ -319,19 +309,6 @@ private:
     bool m_leaving = false;
 };
 
-bool InstallSignals()
-{
-    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return false;
-    struct sigaction action {};
-    action.sa_handler = OnSignal;
-    action.sa_flags = SA_RESTART | SA_NOCLDSTOP;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : {SIGCHLD, SIGHUP, SIGINT, SIGTERM})
-        ::sigaction(signal, &action, nullptr);
-    return true;
-}
-
 } // namespace
 
 int RunAct(int argc, char** argv)
@@ -353,19 +330,17 @@ int RunAct(int argc, char** argv)
     static char appName[] = "tarlo-cli";
     static char* appArgv[] = {appName, nullptr};
     QCoreApplication app(appArgc, appArgv);
-    if (!InstallSignals())
-        return Fail(kCommand, kExitFailure, std::string("cannot create a pipe: ") + std::strerror(errno));
+    const int signalPipe = InstallSignalPipe({SIGCHLD, SIGHUP, SIGINT, SIGTERM}, &error);
+    if (signalPipe < 0)
+        return Fail(kCommand, kExitFailure, error);
 
     CActAgent agent(path, std::move(rules));
     if (!agent.Start(bus, fromEnvironment))
         return kExitFailure;
-    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
+    QSocketNotifier signalNotifier(signalPipe, QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&] {
-        char received[64];
-        for (ssize_t got; (got = ::read(g_signalPipe[0], received, sizeof received)) > 0;) {
-            for (ssize_t i = 0; i < got; ++i)
-                agent.OnSignal(received[i]);
-        }
+        for (const int signal : TakeSignals())
+            agent.OnSignal(signal);
     });
     return app.exec();
 }

@@ -3,6 +3,8 @@
 // queued has gone out, on SIGINT or SIGTERM, or when another agent tells it to die.
 #include "CliCommands.h"
 
+#include "SignalPipe.h"
+
 #include "app/CommandLine.h"
 
 #include "bus/BusAddress.h"
@@ -20,7 +22,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -33,14 +34,6 @@ constexpr const char* kDefaultName = "TarloProbe";
 constexpr const char* kDefaultRegexp = "(.*)";
 constexpr std::size_t kMaxInputLine = 1 << 20;  // bytes; a longer stdin line is dropped
 constexpr int kLeaveTimeoutMs = 3000;           // at most this long for queued messages to go
-
-int g_signalPipe[2] = {-1, -1};
-
-void OnSignal(int)
-{
-    const char byte = 's';
-    [[maybe_unused]] const ssize_t ignored = ::write(g_signalPipe[1], &byte, 1);
-}
 
 void PrintLine(const std::string& line)
 {
@@ -196,20 +189,17 @@ int RunProbe(int argc, char** argv)
     static char* appArgv[] = {appName, nullptr};
     QCoreApplication app(appArgc, appArgv);
 
-    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        std::fprintf(stderr, "tarlo-cli probe: cannot create a pipe: %s\n", std::strerror(errno));
+    std::string error;
+    const int signalPipe = InstallSignalPipe({SIGINT, SIGTERM}, &error);
+    if (signalPipe < 0) {
+        std::fprintf(stderr, "tarlo-cli probe: %s\n", error.c_str());
         return 1;
     }
-    struct sigaction action{};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
 
     CProbe probe(options);
     if (!probe.Start(bus, fromEnvironment))
         return 1;
-    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
+    QSocketNotifier signalNotifier(signalPipe, QSocketNotifier::Read);
     QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&] {
         signalNotifier.setEnabled(false);
         probe.Leave();

@@ -32,9 +32,7 @@ void ReadBox(const std::optional<std::string_view> (&values)[4], CGestureInfo& i
         }
         if (!ParseInt32(*values[i], *targets[i])) {
             constexpr std::size_t kQuoted = 20; // bus text is quoted in messages, but not all of it
-            const std::string_view value = *values[i];
-            info.boxProblem = std::string(kBoxKeys[i]) + "='" + std::string(value.substr(0, kQuoted)) +
-                              (value.size() > kQuoted ? "...'" : "'");
+            info.boxProblem = std::string(kBoxKeys[i]) + "='" + PrintableExcerpt(*values[i], kQuoted) + "'";
             return;
         }
     }
@@ -42,6 +40,16 @@ void ReadBox(const std::optional<std::string_view> (&values)[4], CGestureInfo& i
 }
 
 } // namespace
+
+std::string PrintableExcerpt(std::string_view text, std::size_t maxBytes)
+{
+    std::string excerpt(text.substr(0, maxBytes));
+    for (char& c : excerpt) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            c = '?';
+    }
+    return text.size() > maxBytes ? excerpt + "..." : excerpt;
+}
 
 bool ParseGestureInfo(std::string_view fields, CGestureInfo& info)
 {

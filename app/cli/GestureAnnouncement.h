@@ -29,6 +29,10 @@ struct CGestureInfo {
 // order, up to "name=", which takes the rest of the text. False when there is no name field.
 bool ParseGestureInfo(std::string_view fields, CGestureInfo& info);
 
+// Bus text fit to quote in one line of a message: at most maxBytes of it ("..." after a cut), and
+// every control byte (below 0x20, 0x7f) as '?', so that no text from the bus moves a terminal.
+std::string PrintableExcerpt(std::string_view text, std::size_t maxBytes);
+
 // A gesture to act on: its name and, when its detail gave it, its box.
 struct CGestureAction {
     std::string name;

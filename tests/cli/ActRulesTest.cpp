@@ -27,6 +27,7 @@ TEST(ActRules, GoodFilesGiveTheirRulesInOrder)
         {"circle\techo a\tb  \nup\tx", {{"circle", "echo a\tb  "}, {"up", "x"}},
          "the command is everything after the first tab, as it stands; the last line needs no end"},
         {"up\ta\r\ndown\tb\rleft\tc\n", {{"up", "a"}, {"down", "b"}, {"left", "c"}}, "CRLF and a lone CR end lines"},
+        {"\xEF\xBB\xBFup\ttrue\n", {{"up", "true"}}, "a byte-order mark is no part of the first name"},
         {"my copy\tcp \"$A\" /tmp\n", {{"my copy", "cp \"$A\" /tmp"}}, "a new name, with a space"},
         {"\xC3\xA9toile\techo \xE2\x98\x85\n", {{"\xC3\xA9toile", "echo \xE2\x98\x85"}}, "UTF-8 names and commands"},
     };

@@ -39,6 +39,8 @@ TEST(GestureAnnouncement, DetailFields)
         {"x= y=2 w=3 h=4 name=up", true, "up", false, {}, "x=''", "an empty value"},
         {"x=" + std::string(100, '9') + " y=2 w=3 h=4 name=up", true, "up", false, {},
          "x='" + std::string(20, '9') + "...'", "a long value is quoted in part"},
+        {"x=\x1b[2J y=2 w=3 h=4 name=up", true, "up", false, {}, "x='?[2J'",
+         "a control byte is not quoted as it stands"},
         {"id=1 score=0.9 x=1 y=2 w=3 h=4", false, "", false, {}, "", "no name"},
         {"", false, "", false, {}, "", "nothing"},
     };
