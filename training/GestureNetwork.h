@@ -9,10 +9,15 @@
 #include "gesture/GestureConstants.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace tarlo {
+
+// The longest training run, 65535 iterations: the iteration counter is 16 bits wide, so a longer
+// run would never end.
+inline constexpr std::uint32_t kMaxTrainingIterations = std::numeric_limits<std::uint16_t>::max();
 
 // A stroke the user taught, as the training run uses it: its class and its 16 segment directions
 // in degrees (0 down, 90 right, 180 up, 270 left, in [0, 360)), those of its resampled 17 points.
@@ -53,15 +58,15 @@ public:
 
     // The training run: random weights in [-0.25, 0.25], Sigmoid, then N iterations of
     // example, TemplateError, curve column now and then, TrainStep, canvas.Progress(i + 1, N).
-    // N above 65535 is refused (false, reason in *error) before anything changes; a canvas of
+    // N above kMaxTrainingIterations is refused (false, reason in *error) before anything changes; a canvas of
     // width <= 0 trains fully and draws nothing. An example provider answering false ends the
     // run early (still true).
     bool Train(ICurveCanvas& canvas, std::uint32_t iterations, double learningRate, double momentum,
                std::string* error = nullptr);
 
     // Root-mean-square error over the 29 x 29 outputs on the unperturbed templates.
-    // The 32-32-29 network with unit gain and bias input runs the 29 passes side by side on
-    // cached template features; any other network takes TemplateErrorOneByOne. Same bits.
+    // The 29 passes run as one batch (ForwardBatch); for any network of at most 32 inputs and
+    // 29 outputs, the bits of TemplateErrorOneByOne.
     float TemplateError() const;
     // The same measure by 29 separate Forward passes, for any network of at most 32 inputs and
     // 29 outputs.
