@@ -1,9 +1,9 @@
 // The error measure of a training run: root-mean-square difference between the network's outputs
-// on the 29 unperturbed templates and their one-hot targets, over all 29 x 29 outputs.
+// on the N gestures' unperturbed templates and their one-hot targets, over all N x N outputs.
 //
-// A training run measures it at every iteration (29 forward passes each, 203,000 in a run of
-// 7000), so the 29 passes run as one batch (CPerceptron::ForwardBatch, bit for bit 29 separate
-// passes) on the templates' features, which never change and are computed once.
+// A training run measures it at every iteration (29 forward passes each for the default set,
+// 203,000 in a run of 7000), so the passes run in batches (CPerceptron::ForwardBatch, bit for bit
+// separate passes); the default set's templates never change and their batch is built once.
 #include "training/GestureNetwork.h"
 
 #include "gesture/Angles.h"
@@ -19,23 +19,27 @@ namespace tarlo {
 
 namespace {
 
-static_assert(static_cast<std::size_t>(kClassCount) <= kBatchLanes, "one lane per template");
-
-// The unperturbed templates' features as a batch, lane c for class c: for a network of
-// inputCount inputs, the features of the first inputCount / 2 angles of each template, then
-// zeros, as TemplateErrorOneByOne builds them one by one.
-CBatchValues TemplateInputs(std::size_t inputCount)
+// Lane `lane` of a batch of inputCount inputs: the features of the first inputCount / 2 of
+// angles, then zeros, as TemplateErrorOneByOne builds one pass's input.
+void FillLane(CBatchValues& lanes, std::size_t inputCount, std::size_t lane, const float* angles)
 {
     const std::size_t angleCount = inputCount / 2u;
-    CBatchValues lanes(inputCount * kBatchLanes, 0.0);
-    CFloatArray row(inputCount);
-    for (std::size_t c = 0; c < static_cast<std::size_t>(kClassCount); ++c) {
-        std::fill(row.begin(), row.end(), 0.0f);
-        AnglesToFeatures(std::span<const float>(GestureTemplates[c], angleCount),
-                         std::span<float>(row).first(2 * angleCount));
-        for (std::size_t k = 0; k < inputCount; ++k)
-            lanes[k * kBatchLanes + c] = row[k];
-    }
+    CFloatArray row(inputCount, 0.0f);
+    AnglesToFeatures(std::span<const float>(angles, angleCount), std::span<float>(row).first(2 * angleCount));
+    for (std::size_t k = 0; k < inputCount; ++k)
+        lanes[k * kBatchLanes + lane] = row[k];
+}
+
+// The default set's 29 templates as one batch for the 32-input network, lane c for class c.
+const CBatchValues& DefaultTemplateInputs()
+{
+    static_assert(static_cast<std::size_t>(kClassCount) <= kBatchLanes, "one batch holds the default set");
+    static const CBatchValues lanes = [] {
+        CBatchValues result(std::size_t{kFeatureCount} * kBatchLanes, 0.0);
+        for (std::size_t c = 0; c < static_cast<std::size_t>(kClassCount); ++c)
+            FillLane(result, kFeatureCount, c, GestureTemplates[c]);
+        return result;
+    }();
     return lanes;
 }
 
@@ -51,16 +55,27 @@ float CGestureNetwork::TemplateError() const
 {
     const std::size_t classCount = OutputCount();
     const std::size_t inputCount = InputCount();
-    assert(classCount <= static_cast<std::size_t>(kClassCount) && inputCount / 2u <= static_cast<std::size_t>(kSegmentCount));
-    static const CBatchValues systemInputs = TemplateInputs(kFeatureCount);
-    CBatchValues input = inputCount == static_cast<std::size_t>(kFeatureCount) ? systemInputs : TemplateInputs(inputCount);
-    CBatchValues outputs;
-    ForwardBatch(input, classCount, outputs);
+    assert(classCount <= m_set.Count() && inputCount / 2u <= static_cast<std::size_t>(kSegmentCount));
+    const bool defaultTemplates = m_set.IsDefault() && inputCount == static_cast<std::size_t>(kFeatureCount);
 
+    CBatchValues input;
+    CBatchValues outputs;
     double sum = 0.0; // in class order, then output order, as one pass after another would add
-    for (std::size_t c = 0; c < classCount; ++c)
-        for (std::size_t o = 0; o < classCount; ++o)
-            sum += SquaredError(static_cast<float>(outputs[o * kBatchLanes + c]), o == c ? m_targetHigh : m_targetLow);
+    for (std::size_t first = 0; first < classCount; first += kBatchLanes) {
+        const std::size_t count = std::min(kBatchLanes, classCount - first);
+        if (defaultTemplates) {
+            input = DefaultTemplateInputs(); // the default set fits one batch: first is 0
+        } else {
+            input.assign(inputCount * kBatchLanes, 0.0);
+            for (std::size_t t = 0; t < count; ++t)
+                FillLane(input, inputCount, t, ReferenceAngles(first + t));
+        }
+        ForwardBatch(input, count, outputs);
+        for (std::size_t t = 0; t < count; ++t)
+            for (std::size_t o = 0; o < classCount; ++o)
+                sum += SquaredError(static_cast<float>(outputs[o * kBatchLanes + t]),
+                                    o == first + t ? m_targetHigh : m_targetLow);
+    }
     return static_cast<float>(std::sqrt(sum / (static_cast<double>(classCount) * static_cast<double>(classCount))));
 }
 
@@ -68,8 +83,7 @@ float CGestureNetwork::TemplateErrorOneByOne() const
 {
     const std::size_t classCount = OutputCount();
     const std::size_t angleCount = InputCount() / 2u;
-    assert(classCount <= static_cast<std::size_t>(kClassCount) &&
-           angleCount <= static_cast<std::size_t>(kSegmentCount));
+    assert(classCount <= m_set.Count() && angleCount <= static_cast<std::size_t>(kSegmentCount));
 
     CFloatArray input;
     CFloatArray output;
@@ -77,7 +91,7 @@ float CGestureNetwork::TemplateErrorOneByOne() const
     for (std::size_t c = 0; c < classCount; ++c) {
         // Rebuilt for every class: Forward leaves the hidden outputs in it.
         input.assign(InputCount(), 0.0f);
-        AnglesToFeatures(std::span<const float>(GestureTemplates[c], angleCount),
+        AnglesToFeatures(std::span<const float>(ReferenceAngles(c), angleCount),
                          std::span<float>(input).first(2 * angleCount));
         output.resize(classCount);
         Forward(input, output);
