@@ -3,6 +3,8 @@
 // signals); this is the one place that words them.
 #pragma once
 
+#include "gesture/GestureSet.h"
+#include "training/GestureSetFile.h"
 #include "view/CommandFailure.h"
 
 #include <QString>
@@ -16,6 +18,14 @@ QString FailureReason(const CWeightsFileFailure& reason, bool saving);
 // Why the examples file could not be read or changed, e.g. "ligne 3, colonne 7 : nom de geste
 // inconnu « cercle »"; for a file that failed, FailureReason's words.
 QString ExamplesFailureReason(const CExamplesFailure& reason, bool saving);
+
+// Why name (as the user wrote it) is no good gesture name, as a sentence: "Le nom est vide.",
+// "Le caractère « / » n'est pas permis : ...". check must hold a problem.
+QString NameProblemReason(const CNameCheck& check, const QString& name);
+
+// Why the gesture set file could not be read or changed, e.g. "ligne 4, colonne 1 : « circle »
+// est déjà à la ligne 2"; for a file that failed, FailureReason's words.
+QString GestureSetFailureReason(const CGestureSetFailure& reason, bool saving);
 
 // The whole message: "Impossible de charger le réseau depuis PATH : REASON" for a load,
 // "Impossible d'enregistrer le réseau dans PATH : REASON" for a save, "Impossible d'apprendre

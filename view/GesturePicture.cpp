@@ -165,6 +165,17 @@ std::vector<QPointF> StrokePath(std::span<const CPoint> points)
     return path;
 }
 
+std::vector<QPointF> PicturePathOf(const CGestureSet& set, std::size_t index, std::span<const CExample> examples)
+{
+    if (set.IsBuiltIn(index))
+        return TemplatePath(set.BuiltInClass(index));
+    for (const CExample& example : examples) {
+        if (example.gestureClass == static_cast<int>(index))
+            return StrokePath(example.points);
+    }
+    return {};
+}
+
 QPixmap GesturePixmap(std::span<const QPointF> path, int side, qreal ratio, const QColor& ink)
 {
     const int device = std::max(1, static_cast<int>(std::lround(side * ratio)));

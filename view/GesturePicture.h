@@ -4,7 +4,9 @@
 // a picture is sharp on a scaled screen. Knows nothing of menus, sets or files.
 #pragma once
 
+#include "gesture/GestureSet.h"
 #include "gesture/Point.h"
+#include "training/ExamplesFile.h"
 
 #include <QColor>
 #include <QIcon>
@@ -24,6 +26,11 @@ std::vector<QPointF> TemplatePath(std::span<const float> angles);
 std::vector<QPointF> TemplatePath(int gestureClass);
 // The path of a stroke: its points as they are (client pixels, y downwards).
 std::vector<QPointF> StrokePath(std::span<const CPoint> points);
+
+// The picture of gesture index of set: a built-in's template, a new gesture's first example among
+// examples (read with set: CExample::gestureClass is the index), or nothing (empty) for a new
+// gesture nobody has taught yet.
+std::vector<QPointF> PicturePathOf(const CGestureSet& set, std::size_t index, std::span<const CExample> examples);
 
 // The path scaled to fit a square of side logical pixels (1 or more), centred, keeping its
 // proportions, in ink on a transparent ground. The pixmap has side * ratio device pixels a side

@@ -6,9 +6,9 @@
 #include "gesture/GestureTables.h"
 #include "view/TaughtStrokes.h"
 #include "view/TeachingMenu.h"
+#include "view/WorkingFile.h"
 
 #include <QContextMenuEvent>
-#include <QDir>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -41,12 +41,6 @@ CPoint ToPoint(const QMouseEvent* event)
 void MarkerSquare(CDeviceContext& dc, CPoint point)
 {
     dc.Rectangle(point.x - kMarkerReach, point.y - kMarkerReach, point.x + kMarkerReach, point.y + kMarkerReach);
-}
-
-// A file of the working directory by its full path, as the working directory is not on screen.
-QString FullPath(const char* fileName)
-{
-    return QDir::current().absoluteFilePath(QString::fromUtf8(fileName));
 }
 
 } // namespace
