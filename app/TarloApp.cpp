@@ -95,7 +95,7 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options
     // A bus whose port or domains cannot be read would leave the program alone and silent on no
     // bus at all. As the other Ivy programs do, a malformed domain among good ones is skipped.
     const std::string named = NameBus(options->bus, options->busFromEnvironment);
-    const tarlo::BusAddress parsed = ParseBusAddress(options->bus);
+    const BusAddress parsed = ParseBusAddress(options->bus);
     if (!parsed.ok) {
         *error = "cannot join the bus " + named + ": " + parsed.error;
         return false;
@@ -127,7 +127,7 @@ bool CTarloApp::InitInstance()
         std::fprintf(stderr, "tarlo: %s\n", warning.c_str());
     m_pDocument = std::make_unique<CTarloDoc>();
     m_pDocument->OnNewDocument();
-    m_pMainFrame = std::make_unique<CMainFrame>(m_busAddress.c_str());
+    m_pMainFrame = std::make_unique<CMainFrame>(m_busAddress);
     m_pMainFrame->SetAppCommandHandler([this](int id) { OnCommand(id); });
     m_pMainFrame->View()->SetMinScore(options.minScore);
 

@@ -1,6 +1,6 @@
 // CBusAgent: the program's membership of the Ivy bus. It joins under the name "Tarlo" with the
-// ready message "Tarlo Ready", subscribes to every message, keeps the last one received in
-// m_message, and sends the texts its owner composes there. It knows text, not gestures.
+// ready message "Tarlo Ready", subscribes to every message, keeps the last one received, and
+// sends the texts its owner gives it. It knows text, not gestures.
 #pragma once
 
 #include "bus/Ivy.h"
@@ -8,17 +8,15 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarlo {
 
-// The bus of an agent constructed with a null address (not the view's 2010).
-inline constexpr const char* kAgentDefaultBus = "127.255.255.255:2110";
-
 class CBusAgent : public IvyApplicationCallback {
 public:
-    // busAddress: "domain[,domain...]:port", or null for "127.255.255.255:2110".
-    explicit CBusAgent(const char* busAddress);
+    // busAddress: "domain[,domain...]:port"; the agent joins the whole text.
+    explicit CBusAgent(const std::string& busAddress);
     ~CBusAgent() override;  // closes the agent if Close was not called
 
     CBusAgent(const CBusAgent&) = delete;
@@ -29,10 +27,16 @@ public:
     void OnApplicationDisconnected(IvyApplication* application) override;
 
     int SubscribeAll();  // binds "(.*)"; result of BindMsg
-    int Send();          // sends m_message unchanged, as data; result of SendMsg
+    // Sends `text` as it stands, as data (never a format): the number of Msg lines sent; -1 for
+    // a text holding LF, which cannot travel, and after Close.
+    int Send(std::string_view text);
     void Close();        // leaves the bus; safe to call more than once
-    // Replaces m_message by the delivered texts run together, cut at 1023 characters in all.
+    // Replaces the last message by the delivered texts run together, cut at
+    // kMaxMessageLength characters in all.
     void OnBusMessage(void* application, int argc, const char** argv);
+    // The last message received ("" before the first).
+    const std::string& LastMessage() const { return m_lastMessage; }
+    static constexpr std::size_t kMaxMessageLength = 1023;
 
     // Called once when a peer asks this agent to die, after it has left the bus.
     void SetDieHandler(std::function<void()> handler);
@@ -44,15 +48,12 @@ public:
     // met so far, from the construction on, are handed to `handler` at once, later ones as they come.
     void SetProblemHandler(std::function<void(const std::string& problem)> handler);
 
-    char m_busAddress[50] = {};
-    char m_message[1024] = {};
     std::unique_ptr<Ivy> m_ivy;
 
 private:
-    void Connect();  // stop, then start on the whole address
     void OnProblem(const std::string& problem);
 
-    std::string m_fullBusAddress;  // m_busAddress may hold only its first 49 characters
+    std::string m_lastMessage;
     std::string m_joinError;       // kept after Close
     std::function<void(const std::string&)> m_problemHandler;
     std::vector<std::string> m_earlyProblems;  // met before a handler was set, the first few

@@ -4,7 +4,7 @@
 #include "view/TarloView.h"
 
 #include "gesture/GestureTables.h"
-#include "view/TaughtStrokes.h"
+#include "training/TaughtStrokes.h"
 #include "view/TeachingMenu.h"
 #include "view/WorkingFile.h"
 
@@ -18,7 +18,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace tarlo {
@@ -45,7 +44,7 @@ void MarkerSquare(CDeviceContext& dc, CPoint point)
 
 } // namespace
 
-CTarloView::CTarloView(const char* busAddress, QWidget* parent)
+CTarloView::CTarloView(const std::string& busAddress, QWidget* parent)
     : QWidget(parent),
       m_points(kStrokeCapacity),
       m_input(kFeatureCount),
@@ -189,9 +188,7 @@ void CTarloView::RecognizeAndAnnounce()
     m_lastClass = winner;
     const char* name = GestureNames[winner];
     GetDC().DrawText(name, kNameRect);
-    // Composed and sent in one step: a message received from the bus also lands in m_message.
-    std::snprintf(m_pAgent->m_message, sizeof m_pAgent->m_message, "Tarlo Gesture=%s", name);
-    m_pAgent->Send(); // a bus without peers takes it silently
+    m_pAgent->Send(std::string("Tarlo Gesture=") + name); // a bus without peers takes it silently
     update();
     emit gestureRecognized(QString::fromUtf8(name));
 }

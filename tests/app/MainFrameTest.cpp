@@ -81,8 +81,9 @@ TEST_F(MainFrameTest, StartsWithOneWindowAtItsPlaceAndTitle)
     EXPECT_TRUE(m_frame->findChildren<QToolBar*>().isEmpty()) << "no toolbar";
     EXPECT_TRUE(m_frame->findChildren<QStatusBar*>().isEmpty()) << "no status bar";
     EXPECT_FALSE(QApplication::windowIcon().isNull());
-    EXPECT_EQ(App()->BusAddress(), m_bus) << "IVYBUS names the bus when -b is absent";
-    EXPECT_STREQ(View()->Agent().m_busAddress, m_bus.c_str());
+    EXPECT_EQ(App()->Bus(), m_bus) << "IVYBUS names the bus when -b is absent";
+    CBusPeer peer(m_bus);
+    EXPECT_TRUE(peer.WaitForMessage("Tarlo Ready")) << "the view joined it";
 }
 
 // The command numbers are fixed: the program's own from 32771, the standard ones as usual.
