@@ -226,7 +226,7 @@ QWidget* CGestureGallery::LeftOutRow(int gestureClass)
     auto* picture = new QLabel(row);
     picture->setObjectName(QStringLiteral("picture"));
     picture->setFixedSize(kExampleSide, kExampleSide);
-    picture->setPixmap(GesturePixmap(TemplatePath(gestureClass), kExampleSide, devicePixelRatioF(),
+    picture->setPixmap(GesturePixmap(BuiltInPath(gestureClass), kExampleSide, devicePixelRatioF(),
                                      palette().color(QPalette::Disabled, QPalette::WindowText)));
     auto* title = new QLabel(Text(name), row);
     title->setObjectName(QStringLiteral("name"));

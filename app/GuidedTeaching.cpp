@@ -1,7 +1,7 @@
 #include "app/GuidedTeaching.h"
 
 #include "view/GesturePicture.h"
-#include "view/StrokeStore.h"
+#include "stroke/StrokeStore.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

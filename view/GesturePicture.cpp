@@ -126,13 +126,15 @@ private:
 
 } // namespace
 
-std::vector<QPointF> TemplatePath(std::span<const float> angles)
+std::vector<QPointF> BuiltInPath(int gestureClass)
 {
+    assert(gestureClass >= 0 && gestureClass < kClassCount);
+    const float* angles = GestureTemplates[gestureClass];
     std::vector<QPointF> path;
-    path.reserve(angles.size() + 1);
+    path.reserve(kPointCount + 1);
     QPointF at(0.0, 0.0);
     path.push_back(at);
-    for (std::size_t j = 0; j < angles.size(); ++j) {
+    for (int j = 0; j < kSegmentCount; ++j) {
         const double radians = static_cast<double>(angles[j]) * kDegreesToRadians;
         const QPointF step(std::sin(radians), std::cos(radians));
         // A gesture that turns straight back (up-down) would go back over its own line: the way
@@ -150,12 +152,6 @@ std::vector<QPointF> TemplatePath(std::span<const float> angles)
     return path;
 }
 
-std::vector<QPointF> TemplatePath(int gestureClass)
-{
-    assert(gestureClass >= 0 && gestureClass < kClassCount);
-    return TemplatePath(std::span<const float>(GestureTemplates[gestureClass], kSegmentCount));
-}
-
 std::vector<QPointF> StrokePath(std::span<const CPoint> points)
 {
     std::vector<QPointF> path;
@@ -168,7 +164,7 @@ std::vector<QPointF> StrokePath(std::span<const CPoint> points)
 std::vector<QPointF> PicturePathOf(const CGestureSet& set, std::size_t index, std::span<const CExample> examples)
 {
     if (set.IsBuiltIn(index))
-        return TemplatePath(set.BuiltInClass(index));
+        return BuiltInPath(set.BuiltInClass(index));
     for (const CExample& example : examples) {
         if (example.gestureClass == static_cast<int>(index))
             return StrokePath(example.points);

@@ -18,12 +18,10 @@
 
 namespace tarlo {
 
-// The path of a template: 17 points from (0, 0), one unit along each of the 16 angles (degrees,
-// 0 down, 90 right; y downwards), so (sin a, cos a) per segment. Where it turns straight back, one
+// The picture's path of built-in gesture gestureClass (0..28): its template's 17 points, from
+// (0, 0), one unit along each of the 16 angles (y downwards). Where it turns straight back, one
 // more point takes it 1.5 units aside first, so that the way back does not hide the way there.
-std::vector<QPointF> TemplatePath(std::span<const float> angles);
-// The path of template row gestureClass (0..28) of the gesture tables.
-std::vector<QPointF> TemplatePath(int gestureClass);
+std::vector<QPointF> BuiltInPath(int gestureClass);
 // The path of a stroke: its points as they are (client pixels, y downwards).
 std::vector<QPointF> StrokePath(std::span<const CPoint> points);
 

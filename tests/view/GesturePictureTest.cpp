@@ -69,7 +69,7 @@ TEST(GesturePictureTest, TemplatePathsGoTheirTemplatesWay)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(GestureNames[row.gestureClass]);
-        const std::vector<QPointF> path = TemplatePath(row.gestureClass);
+        const std::vector<QPointF> path = BuiltInPath(row.gestureClass);
         ASSERT_EQ(path.size(), row.points);
         EXPECT_EQ(path.front(), QPointF(0, 0));
         EXPECT_NEAR(path.back().x(), row.end.x(), 1e-6);
@@ -90,7 +90,7 @@ TEST(GesturePictureTest, TheDotIsAtTheStartAndTheArrowheadAtTheEnd)
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(GestureNames[row.gestureClass]);
-        const QImage image = GesturePixmap(TemplatePath(row.gestureClass), 64, 1.0, kInk).toImage();
+        const QImage image = GesturePixmap(BuiltInPath(row.gestureClass), 64, 1.0, kInk).toImage();
         const CEnds ends = WidestAcross(image, row.vertical);
         const int start = row.endsLast ? ends.first : ends.last;
         const int end = row.endsLast ? ends.last : ends.first;
@@ -115,7 +115,7 @@ TEST(GesturePictureTest, AStrokeThatWentNowhereIsItsDotAndAnEmptyPathIsNothing)
 // gallery's) is drawn at the device size, not enlarged from the small one.
 TEST(GesturePictureTest, PicturesAreDrawnAtTheScreensResolution)
 {
-    const std::vector<QPointF> path = TemplatePath(20); // helix: turns a blur would merge
+    const std::vector<QPointF> path = BuiltInPath(20); // helix: turns a blur would merge
     const QPixmap small = GesturePixmap(path, 24, 1.0, kInk);
     const QPixmap sharp = GesturePixmap(path, 24, 2.0, kInk);
     EXPECT_EQ(small.size(), QSize(24, 24));

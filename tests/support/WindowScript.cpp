@@ -1,0 +1,77 @@
+#include "tests/support/WindowScript.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTest>
+
+namespace tarlo::test {
+
+CWindowScript::CWindowScript()
+{
+    QObject::connect(&m_timer, &QTimer::timeout, [this] {
+        QWidget* top = QApplication::activePopupWidget();
+        if (top == nullptr)
+            top = QApplication::activeModalWidget();
+        if (top == nullptr || m_steps.empty())
+            return;
+        // Taken off first: a step may open a window whose own loop runs the next steps.
+        Step step = m_steps.front();
+        m_steps.pop_front();
+        if (!step(top))
+            m_steps.push_front(step);
+    });
+    m_timer.start(10);
+}
+
+CWindowScript& CWindowScript::Then(Step step)
+{
+    m_steps.push_back(std::move(step));
+    return *this;
+}
+
+CWindowScript::Step CWindowScript::TypeLine(const char* className, const char* objectName, const QString& text)
+{
+    return [className, objectName, text](QWidget* top) {
+        if (!top->inherits(className))
+            return false;
+        auto* edit = top->findChild<QLineEdit*>(QString::fromUtf8(objectName));
+        if (edit == nullptr)
+            return false;
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        QTest::keyClick(edit, Qt::Key_Return);
+        return true;
+    };
+}
+
+CWindowScript::Step CWindowScript::ClickButton(const QString& text)
+{
+    return [text](QWidget* top) {
+        auto* box = qobject_cast<QMessageBox*>(top);
+        if (box == nullptr)
+            return false;
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == text) {
+                button->click();
+                return true;
+            }
+        }
+        return false;
+    };
+}
+
+CWindowScript::Step CWindowScript::TypeKeys(std::vector<Qt::Key> keys)
+{
+    return [keys](QWidget* top) {
+        if (qobject_cast<QMenu*>(top) == nullptr)
+            return false;
+        for (Qt::Key key : keys)
+            QTest::keyClick(top, key);
+        return true;
+    };
+}
+
+} // namespace tarlo::test
