@@ -31,6 +31,8 @@ namespace {
 constexpr int kGestureSide = 48;
 constexpr int kExampleSide = 28;
 constexpr int kExamplesPerLine = 10;
+// Built-ins out of the set, per line of their buttons.
+constexpr int kLeftOutPerLine = 4;
 
 QString Text(const std::string& utf8)
 {
@@ -109,24 +111,38 @@ void CGestureGallery::Reload()
 
 void CGestureGallery::Rebuild()
 {
+    // The rows go once the event at hand is done with them: a change comes from a button of a
+    // row, still inside its own event handling. Out of the list at once, so none is found again.
     while (QLayoutItem* item = m_pRows->takeAt(0)) {
-        delete item->widget();
+        if (QWidget* row = item->widget()) {
+            row->hide();
+            row->setParent(nullptr);
+            row->deleteLater();
+        }
         delete item;
     }
     for (std::size_t i = 0; i < m_set.Count(); ++i)
         m_pRows->addWidget(GestureRow(i));
-    bool heading = false;
+    // The built-ins out of the set, as buttons that put them back.
+    QWidget* leftOut = nullptr;
+    QGridLayout* grid = nullptr;
+    int placed = 0;
     for (int c = 0; c < kClassCount; ++c) {
         if (m_set.IndexOf(GestureNames[c]) >= 0)
             continue;
-        if (!heading) {
-            auto* label = new QLabel(tr("Gestes intégrés hors du jeu :"), m_pList);
-            label->setObjectName(QStringLiteral("leftOutHeading"));
-            m_pRows->addWidget(label);
-            heading = true;
+        if (leftOut == nullptr) {
+            leftOut = new QWidget(m_pList);
+            auto* column = new QVBoxLayout(leftOut);
+            column->setContentsMargins(0, 8, 0, 0);
+            column->addWidget(new QLabel(tr("Gestes intégrés hors du jeu (cliquer pour en remettre un) :"), leftOut));
+            grid = new QGridLayout;
+            column->addLayout(grid);
         }
-        m_pRows->addWidget(LeftOutRow(c));
+        grid->addWidget(LeftOutButton(c), placed / kLeftOutPerLine, placed % kLeftOutPerLine, Qt::AlignLeft);
+        ++placed;
     }
+    if (leftOut != nullptr)
+        m_pRows->addWidget(leftOut);
     m_pRows->addStretch();
 }
 
@@ -175,6 +191,7 @@ QWidget* CGestureGallery::GestureRow(std::size_t index)
     auto* grid = new QGridLayout(strip);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(2);
+    grid->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     for (std::size_t k = 0; k < taught.size(); ++k) {
         const CExample example = *taught[k];
         auto* button = new QToolButton(strip);
@@ -206,10 +223,12 @@ QWidget* CGestureGallery::GestureRow(std::size_t index)
     change->setAutoDefault(false);
 
     auto* words = new QVBoxLayout;
+    words->setSpacing(2);
     words->addWidget(title);
     words->addWidget(count);
     words->addStretch();
     auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(6, 4, 6, 4);
     layout->addWidget(tick, 0, Qt::AlignTop);
     layout->addWidget(picture, 0, Qt::AlignTop);
     layout->addLayout(words);
@@ -218,28 +237,19 @@ QWidget* CGestureGallery::GestureRow(std::size_t index)
     return row;
 }
 
-QWidget* CGestureGallery::LeftOutRow(int gestureClass)
+QWidget* CGestureGallery::LeftOutButton(int gestureClass)
 {
     const std::string name = GestureNames[gestureClass];
-    auto* row = new QFrame(m_pList);
-    row->setObjectName(QStringLiteral("leftOut:") + Text(name));
-    auto* picture = new QLabel(row);
-    picture->setObjectName(QStringLiteral("picture"));
-    picture->setFixedSize(kExampleSide, kExampleSide);
-    picture->setPixmap(GesturePixmap(BuiltInPath(gestureClass), kExampleSide, devicePixelRatioF(),
-                                     palette().color(QPalette::Disabled, QPalette::WindowText)));
-    auto* title = new QLabel(Text(name), row);
-    title->setObjectName(QStringLiteral("name"));
-    title->setTextFormat(Qt::PlainText);
-    auto* back = new QPushButton(tr("Remettre dans le jeu"), row);
-    back->setObjectName(QStringLiteral("putBack"));
-    back->setAutoDefault(false);
-    connect(back, &QPushButton::clicked, this, [this, name] { PutBack(name); });
-    auto* layout = new QHBoxLayout(row);
-    layout->addWidget(picture);
-    layout->addWidget(title, 1);
-    layout->addWidget(back);
-    return row;
+    auto* button = new QToolButton(m_pList);
+    button->setObjectName(QStringLiteral("leftOut:") + Text(name));
+    button->setText(Text(name));
+    button->setIcon(GestureIcon(BuiltInPath(gestureClass), palette().color(QPalette::WindowText)));
+    button->setIconSize(QSize(kExampleSide, kExampleSide));
+    button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    button->setAutoRaise(true);
+    button->setToolTip(tr("Remettre « %1 » dans le jeu").arg(Text(name)));
+    connect(button, &QToolButton::clicked, this, [this, name] { PutBack(name); });
+    return button;
 }
 
 void CGestureGallery::RemoveExample(const CExample& example)

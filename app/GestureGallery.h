@@ -55,7 +55,7 @@ private:
     void Reload();
     void Rebuild();
     QWidget* GestureRow(std::size_t index);
-    QWidget* LeftOutRow(int gestureClass);
+    QWidget* LeftOutButton(int gestureClass);
     void Warn(const QString& text);
 
     CGuidedTeaching::TeachFunction m_teach;

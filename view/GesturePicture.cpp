@@ -17,13 +17,14 @@ namespace tarlo {
 
 namespace {
 
-// Proportions of a picture, as fractions of its side: the margin keeps the dot and the arrowhead
+// Proportions of a picture, as fractions of its side (of kPlainSide pixels or less): the margin keeps the dot and the arrowhead
 // inside, the line is thin enough for a 16-pixel menu picture to show a helix's turns.
 constexpr qreal kMargin = 0.14;
 constexpr qreal kLineWidth = 0.065;
 constexpr qreal kDotRadius = 0.07;
 constexpr qreal kArrowLength = 0.22;
 constexpr qreal kArrowHalfWidth = 0.13;
+constexpr qreal kPlainSide = 48.0;
 
 // A template's turn of 180 degrees give or take this (degrees) goes back beside its way there, this
 // many segment lengths from it.
@@ -36,6 +37,10 @@ void DrawGesture(QPainter& painter, std::span<const QPointF> path, const QRectF&
     if (path.empty())
         return;
     const qreal side = std::min(square.width(), square.height());
+    // The pen, the dot, the arrowhead and the margin grow with the picture up to kPlainSide
+    // pixels, then only as the square root of the side: a large picture (the guided teaching's)
+    // keeps a fine line instead of a thick one.
+    const qreal scaleSide = side <= kPlainSide ? side : kPlainSide * std::sqrt(side / kPlainSide);
     // Not QRectF's union: it leaves out empty rectangles, and a straight path's box is one.
     QPointF low = path.front(), high = path.front();
     for (const QPointF& p : path) {
@@ -43,7 +48,7 @@ void DrawGesture(QPainter& painter, std::span<const QPointF> path, const QRectF&
         high = QPointF(std::max(high.x(), p.x()), std::max(high.y(), p.y()));
     }
     const QRectF bounds(low, high);
-    const qreal room = side * (1.0 - 2.0 * kMargin);
+    const qreal room = side - 2.0 * scaleSide * kMargin;
     const qreal extent = std::max(bounds.width(), bounds.height());
     const qreal scale = extent > 0.0 ? room / extent : 0.0;
     const QPointF centre = square.center();
@@ -54,11 +59,11 @@ void DrawGesture(QPainter& painter, std::span<const QPointF> path, const QRectF&
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
-    QPen pen(ink, side * kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPen pen(ink, scaleSide * kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
     // The arrowhead covers the path's last stretch, so the line stops at its base.
-    const qreal arrowLength = side * kArrowLength;
+    const qreal arrowLength = scaleSide * kArrowLength;
     const QPointF tip = points.back();
     // The arrow points along the path's last arrowLength of travel, not its last segment alone:
     // a taught stroke often ends with a one-pixel hook.
@@ -72,14 +77,14 @@ void DrawGesture(QPainter& painter, std::span<const QPointF> path, const QRectF&
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(ink);
-    const qreal dot = side * kDotRadius;
+    const qreal dot = scaleSide * kDotRadius;
     painter.drawEllipse(points.front(), dot, dot);
     if (alongLength > 0.0) {
         const QPointF unit = along / alongLength;
         const QPointF across(-unit.y(), unit.x());
         const QPointF base = tip - unit * arrowLength;
-        const qreal half = side * kArrowHalfWidth;
-        const QPolygonF head{tip + unit * (side * kLineWidth * 0.5), base + across * half, base - across * half};
+        const qreal half = scaleSide * kArrowHalfWidth;
+        const QPolygonF head{tip + unit * (scaleSide * kLineWidth * 0.5), base + across * half, base - across * half};
         painter.drawPolygon(head);
     }
     painter.restore();

@@ -31,9 +31,10 @@ std::vector<QPointF> StrokePath(std::span<const CPoint> points);
 std::vector<QPointF> PicturePathOf(const CGestureSet& set, std::size_t index, std::span<const CExample> examples);
 
 // The path scaled to fit a square of side logical pixels (1 or more), centred, keeping its
-// proportions, in ink on a transparent ground. The pixmap has side * ratio device pixels a side
-// and carries ratio; everything in it (line width, dot, arrowhead) is in proportion to side, so
-// the same picture at ratio 2 has twice the detail, not a larger look. A path whose points all
+// proportions, in ink on a transparent ground. The pixmap has side * ratio device pixels a side,
+// carries ratio, and is drawn at that resolution: the same picture at ratio 2 has twice the
+// detail, not a larger look. The line, the dot and the arrowhead grow with the device size (more
+// slowly beyond 48 pixels, so a large picture keeps a fine line). A path whose points all
 // coincide (a stroke that went nowhere) is the dot alone; an empty one, nothing.
 QPixmap GesturePixmap(std::span<const QPointF> path, int side, qreal ratio, const QColor& ink);
 

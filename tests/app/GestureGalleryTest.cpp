@@ -91,7 +91,7 @@ TEST_F(GestureGalleryTest, ShowsEveryGestureOfTheSetWithItsExamples)
     EXPECT_FALSE(In<QLabel>(gallery, "gesture:étoile", "picture")->pixmap().isNull()) << "its first stroke";
     // A built-in out of the set is offered back; its example stays in the file, unseen.
     EXPECT_EQ(Row(gallery, "gesture:up"), nullptr);
-    EXPECT_NE(In<QPushButton>(gallery, "leftOut:up", "putBack"), nullptr);
+    EXPECT_NE(Row(gallery, "leftOut:up"), nullptr);
     // Built-ins leave the set, new gestures are removed.
     EXPECT_NE(In<QPushButton>(gallery, "gesture:circle", "takeOut"), nullptr);
     EXPECT_EQ(In<QPushButton>(gallery, "gesture:circle", "remove"), nullptr);
@@ -165,7 +165,7 @@ TEST_F(GestureGalleryTest, ABuiltInTakenOutOfTheSetIsNeverNamedAfterTraining)
         Click(In<QPushButton>(gallery, "gesture:circle", "takeOut"));
         EXPECT_EQ(ReadBytes("gestures.txt").toStdString(), BuiltInLines({"circle"})) << "created without it";
         EXPECT_EQ(Row(gallery, "gesture:circle"), nullptr);
-        ASSERT_NE(In<QPushButton>(gallery, "leftOut:circle", "putBack"), nullptr);
+        ASSERT_NE(Row(gallery, "leftOut:circle"), nullptr);
     }
     view->OnTrainNetwork();
     EXPECT_EQ(view->NetworkSet().IndexOf("circle"), -1);
@@ -176,7 +176,7 @@ TEST_F(GestureGalleryTest, ABuiltInTakenOutOfTheSetIsNeverNamedAfterTraining)
 
     CGestureGallery gallery(Recorder());
     gallery.show();
-    Click(In<QPushButton>(gallery, "leftOut:circle", "putBack"));
+    Click(qobject_cast<QAbstractButton*>(Row(gallery, "leftOut:circle")));
     EXPECT_EQ(ReadBytes("gestures.txt").toStdString(), BuiltInLines({"circle"}) + "circle\n");
     EXPECT_NE(Row(gallery, "gesture:circle"), nullptr);
     app->ExitInstance();

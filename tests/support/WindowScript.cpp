@@ -12,18 +12,29 @@ namespace tarlo::test {
 CWindowScript::CWindowScript()
 {
     QObject::connect(&m_timer, &QTimer::timeout, [this] {
-        QWidget* top = QApplication::activePopupWidget();
-        if (top == nullptr)
-            top = QApplication::activeModalWidget();
-        if (top == nullptr || m_steps.empty())
+        if (m_scheduled || m_steps.empty() || Top() == nullptr)
             return;
-        // Taken off first: a step may open a window whose own loop runs the next steps.
-        Step step = m_steps.front();
-        m_steps.pop_front();
-        if (!step(top))
-            m_steps.push_front(step);
+        // Run from a timer of its own: a step that opens a window blocks in that window's loop,
+        // where this timer (which Qt never fires inside its own handler) must go on looking.
+        m_scheduled = true;
+        QTimer::singleShot(0, [this] {
+            m_scheduled = false;
+            QWidget* top = Top();
+            if (top == nullptr || m_steps.empty())
+                return;
+            Step step = m_steps.front();
+            m_steps.pop_front(); // first: the window it opens may run the next steps
+            if (!step(top))
+                m_steps.push_front(step);
+        });
     });
     m_timer.start(10);
+}
+
+QWidget* CWindowScript::Top()
+{
+    QWidget* top = QApplication::activePopupWidget();
+    return top != nullptr ? top : QApplication::activeModalWidget();
 }
 
 CWindowScript& CWindowScript::Then(Step step)

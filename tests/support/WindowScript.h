@@ -35,7 +35,10 @@ public:
     static Step TypeKeys(std::vector<Qt::Key> keys);
 
 private:
+    static QWidget* Top();
+
     QTimer m_timer;
+    bool m_scheduled = false;
     std::deque<Step> m_steps;
 };
 
