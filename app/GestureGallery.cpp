@@ -34,10 +34,7 @@ constexpr int kExamplesPerLine = 10;
 // Built-ins out of the set, per line of their buttons.
 constexpr int kLeftOutPerLine = 4;
 
-QString Text(const std::string& utf8)
-{
-    return QString::fromStdString(utf8);
-}
+QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 } // namespace
 
@@ -82,10 +79,7 @@ CGestureGallery::CGestureGallery(CGuidedTeaching::TeachFunction teach, QWidget* 
     Reload();
 }
 
-void CGestureGallery::Warn(const QString& text)
-{
-    QMessageBox::warning(this, QStringLiteral("Tarlo"), text);
-}
+void CGestureGallery::Warn(const QString& text) { QMessageBox::warning(this, QStringLiteral("Tarlo"), text); }
 
 void CGestureGallery::Reload()
 {
@@ -181,8 +175,8 @@ QWidget* CGestureGallery::GestureRow(std::size_t index)
     bold.setBold(true);
     title->setFont(bold);
     // French counts none and one in the singular.
-    auto* count = new QLabel(taught.size() < 2 ? tr("%1 exemple").arg(taught.size()) : tr("%1 exemples").arg(taught.size()),
-                             row);
+    auto* count =
+        new QLabel(taught.size() < 2 ? tr("%1 exemple").arg(taught.size()) : tr("%1 exemples").arg(taught.size()), row);
     count->setObjectName(QStringLiteral("count"));
     if (!m_set.IsBuiltIn(index))
         count->setToolTip(tr("Geste nouveau : il n'apprend que de ses exemples"));
@@ -200,7 +194,8 @@ QWidget* CGestureGallery::GestureRow(std::size_t index)
         button->setIcon(GestureIcon(StrokePath(example.points), ink));
         button->setIconSize(QSize(kExampleSide, kExampleSide));
         button->setAutoRaise(true);
-        button->setToolTip(tr("Exemple de la ligne %1 de %2").arg(example.line).arg(QString::fromUtf8(kExamplesFileName)));
+        button->setToolTip(
+            tr("Exemple de la ligne %1 de %2").arg(example.line).arg(QString::fromUtf8(kExamplesFileName)));
         button->setPopupMode(QToolButton::InstantPopup);
         auto* menu = new QMenu(button);
         connect(menu->addAction(tr("&Retirer cet exemple")), &QAction::triggered, this,
@@ -265,9 +260,10 @@ void CGestureGallery::RemoveGesture(const std::string& name)
 {
     const auto count = static_cast<std::size_t>(std::count_if(
         m_examples.begin(), m_examples.end(), [&](const CExample& example) { return example.name == name; }));
-    const QString question = count == 0   ? tr("Supprimer le geste « %1 » ?").arg(Text(name))
-                             : count == 1 ? tr("Supprimer le geste « %1 » et son exemple ?").arg(Text(name))
-                                          : tr("Supprimer le geste « %1 » et ses %2 exemples ?").arg(Text(name)).arg(count);
+    const QString question = count == 0 ? tr("Supprimer le geste « %1 » ?").arg(Text(name))
+                             : count == 1
+                                 ? tr("Supprimer le geste « %1 » et son exemple ?").arg(Text(name))
+                                 : tr("Supprimer le geste « %1 » et ses %2 exemples ?").arg(Text(name)).arg(count);
     QMessageBox box(QMessageBox::Question, tr("Supprimer un geste"), question, QMessageBox::NoButton, this);
     QPushButton* remove = box.addButton(tr("&Supprimer"), QMessageBox::DestructiveRole);
     box.setDefaultButton(box.addButton(tr("Annuler"), QMessageBox::RejectRole));

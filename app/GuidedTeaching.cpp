@@ -1,7 +1,7 @@
 #include "app/GuidedTeaching.h"
 
-#include "view/GesturePicture.h"
 #include "stroke/StrokeStore.h"
+#include "view/GesturePicture.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -142,7 +142,8 @@ void CGuidedTeaching::ShowGesture()
 {
     const CGuideGesture& gesture = m_gestures[m_current];
     m_pTitle->setText(QString::fromStdString(gesture.name));
-    m_pPicture->setPixmap(GesturePixmap(gesture.path, kPictureSide, devicePixelRatioF(), palette().color(QPalette::Text)));
+    m_pPicture->setPixmap(
+        GesturePixmap(gesture.path, kPictureSide, devicePixelRatioF(), palette().color(QPalette::Text)));
     m_pProgress->setText(tr("Geste %1 sur %2 : dessinez-le à droite, trait %3 sur %4.")
                              .arg(m_current + 1)
                              .arg(m_gestures.size())

@@ -44,7 +44,8 @@ public:
 
     // gestures: at least one; strokesEach: kMinGuideStrokes..kMaxGuideStrokes; teach is called
     // for every stroke drawn, and a failure ends the walk.
-    CGuidedTeaching(std::vector<CGuideGesture> gestures, int strokesEach, TeachFunction teach, QWidget* parent = nullptr);
+    CGuidedTeaching(std::vector<CGuideGesture> gestures, int strokesEach, TeachFunction teach,
+                    QWidget* parent = nullptr);
 
     // The strokes taught so far, all gestures together.
     std::size_t Taught() const { return m_taught; }

@@ -46,10 +46,7 @@ CNewGestureDlg::CNewGestureDlg(const CGestureSet& set, QWidget* parent) : QDialo
     setMinimumWidth(320);
 }
 
-QString CNewGestureDlg::Name() const
-{
-    return m_pName->text();
-}
+QString CNewGestureDlg::Name() const { return m_pName->text(); }
 
 void CNewGestureDlg::accept()
 {

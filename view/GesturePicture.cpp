@@ -17,8 +17,8 @@ namespace tarlo {
 
 namespace {
 
-// Proportions of a picture, as fractions of its side (of kPlainSide pixels or less): the margin keeps the dot and the arrowhead
-// inside, the line is thin enough for a 16-pixel menu picture to show a helix's turns.
+// Proportions of a picture, as fractions of its side (of kPlainSide pixels or less): the margin keeps the dot and the
+// arrowhead inside, the line is thin enough for a 16-pixel menu picture to show a helix's turns.
 constexpr qreal kMargin = 0.14;
 constexpr qreal kLineWidth = 0.065;
 constexpr qreal kDotRadius = 0.07;
@@ -99,7 +99,8 @@ public:
     void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
     {
         const int side = std::min(rect.width(), rect.height());
-        const QRectF square(rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0, side, side);
+        const QRectF square(rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0, side,
+                            side);
         DrawGesture(*painter, m_path, square, Ink(mode));
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override

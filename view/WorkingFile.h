@@ -7,9 +7,6 @@
 
 namespace tarlo {
 
-inline QString FullPath(const char* fileName)
-{
-    return QDir::current().absoluteFilePath(QString::fromUtf8(fileName));
-}
+inline QString FullPath(const char* fileName) { return QDir::current().absoluteFilePath(QString::fromUtf8(fileName)); }
 
 } // namespace tarlo

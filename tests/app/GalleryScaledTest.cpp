@@ -35,7 +35,8 @@ TEST(GalleryScaledTest, PicturesAreSharpAtTwiceTheScale)
     ASSERT_EQ(gallery.devicePixelRatioF(), 2.0);
     for (const char* row : {"gesture:circle", "gesture:étoile"}) {
         SCOPED_TRACE(row);
-        auto* picture = gallery.findChild<QWidget*>(QString::fromUtf8(row))->findChild<QLabel*>(QStringLiteral("picture"));
+        auto* picture =
+            gallery.findChild<QWidget*>(QString::fromUtf8(row))->findChild<QLabel*>(QStringLiteral("picture"));
         const QPixmap pixmap = picture->pixmap();
         EXPECT_EQ(pixmap.devicePixelRatio(), 2.0);
         EXPECT_EQ(pixmap.size(), picture->size() * 2) << "a device pixel for each screen pixel";

@@ -106,14 +106,16 @@ TEST_F(GestureGalleryTest, RemovingAnExampleRemovesExactlyItsLine)
     WriteBytes("examples.txt", before);
     CGestureGallery gallery(Recorder());
     gallery.show();
-    const QList<QToolButton*> examples = Row(gallery, "gesture:circle")->findChildren<QToolButton*>(QStringLiteral("example"));
+    const QList<QToolButton*> examples =
+        Row(gallery, "gesture:circle")->findChildren<QToolButton*>(QStringLiteral("example"));
     ASSERT_EQ(examples.size(), 3);
     EXPECT_EQ(examples[2]->property("line").toLongLong(), 6);
     CWindowScript script;
     script.Then(CWindowScript::TypeKeys({Qt::Key_Down, Qt::Key_Return})); // "Retirer cet exemple"
     Click(examples[2]);
     EXPECT_TRUE(script.Done());
-    EXPECT_EQ(ReadBytes("examples.txt"), QByteArray("# mes exemples\ncircle\t0,0 10,0 10,10\nup\t0,9 0,0\n\ncircle\t0,0 0,10\n"));
+    EXPECT_EQ(ReadBytes("examples.txt"),
+              QByteArray("# mes exemples\ncircle\t0,0 10,0 10,10\nup\t0,9 0,0\n\ncircle\t0,0 0,10\n"));
     EXPECT_EQ(In<QLabel>(gallery, "gesture:circle", "count")->text(), QStringLiteral("2 exemples")) << "read again";
 }
 
@@ -157,7 +159,8 @@ TEST_F(GestureGalleryTest, ABuiltInTakenOutOfTheSetIsNeverNamedAfterTraining)
     CMainFrame* frame = app->MainFrame();
     CTarloView* view = frame->View();
     std::vector<std::string> named;
-    QObject::connect(view, &CTarloView::gestureRecognized, [&](const QString& name) { named.push_back(name.toStdString()); });
+    QObject::connect(view, &CTarloView::gestureRecognized,
+                     [&](const QString& name) { named.push_back(name.toStdString()); });
     {
         CGestureGallery gallery(Recorder());
         QObject::connect(&gallery, &CGestureGallery::gestureSetChanged, view, &CTarloView::ReloadGestureSet);

@@ -16,10 +16,7 @@ namespace {
 
 const QColor kInk(0, 0, 0);
 
-bool Inked(const QImage& image, int x, int y)
-{
-    return qAlpha(image.pixel(x, y)) >= 128;
-}
+bool Inked(const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)) >= 128; }
 
 // The widest run of ink across the picture's main axis, in its first and its last third along
 // it: the dot's diameter and the arrowhead's width for a straight gesture.
@@ -60,12 +57,12 @@ TEST(GesturePictureTest, TemplatePathsGoTheirTemplatesWay)
         QPointF end; // after 16 unit segments from (0, 0)
         std::size_t points;
     } rows[] = {
-        {1, {0, 16}, 17},    // down: 0 degrees is +y
-        {4, {16, 0}, 17},    // right: 90 degrees is +x
-        {0, {0, -16}, 17},   // up
-        {5, {-16, 0}, 17},   // left
-        {10, {0, 0}, 17},    // rectangle: back where it started
-        {2, {-1.5, 0}, 18},  // up-down: the way back beside the way there, by one more point
+        {1, {0, 16}, 17},   // down: 0 degrees is +y
+        {4, {16, 0}, 17},   // right: 90 degrees is +x
+        {0, {0, -16}, 17},  // up
+        {5, {-16, 0}, 17},  // left
+        {10, {0, 0}, 17},   // rectangle: back where it started
+        {2, {-1.5, 0}, 18}, // up-down: the way back beside the way there, by one more point
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(GestureNames[row.gestureClass]);
@@ -86,7 +83,10 @@ TEST(GesturePictureTest, TheDotIsAtTheStartAndTheArrowheadAtTheEnd)
         bool vertical;
         bool endsLast; // the end is at the far (right or bottom) side
     } rows[] = {
-        {1, true, true}, {0, true, false}, {4, false, true}, {5, false, false},
+        {1, true, true},
+        {0, true, false},
+        {4, false, true},
+        {5, false, false},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(GestureNames[row.gestureClass]);
