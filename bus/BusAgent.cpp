@@ -27,6 +27,7 @@ CBusAgent::CBusAgent(const std::string& busAddress)
     m_ivy->SetProblemHandler([this](const std::string& problem) { OnProblem(problem); });
     m_ivy->start(busAddress.c_str());
     m_joinError = m_ivy->GetError();
+    m_joinErrorNumber = m_ivy->GetErrorNumber();
 }
 
 CBusAgent::~CBusAgent()
@@ -37,6 +38,11 @@ CBusAgent::~CBusAgent()
 const std::string& CBusAgent::JoinError() const
 {
     return m_joinError;
+}
+
+int CBusAgent::JoinErrorNumber() const
+{
+    return m_joinErrorNumber;
 }
 
 void CBusAgent::OnProblem(const std::string& problem)

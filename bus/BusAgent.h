@@ -44,6 +44,8 @@ public:
     // Why the agent could not join its bus (a bad address, a port it cannot bind), as the bus
     // library words it; empty when it joined. The agent then sends nothing and receives nothing.
     const std::string& JoinError() const;
+    // The system's error number behind JoinError (EADDRINUSE, EACCES ...), 0 when none was given.
+    int JoinErrorNumber() const;
     // Problems that leave the agent on its bus (an announcement not sent, a socket error): those
     // met so far, from the construction on, are handed to `handler` at once, later ones as they come.
     void SetProblemHandler(std::function<void(const std::string& problem)> handler);
@@ -55,6 +57,7 @@ private:
 
     std::string m_lastMessage;
     std::string m_joinError;       // kept after Close
+    int m_joinErrorNumber = 0;
     std::function<void(const std::string&)> m_problemHandler;
     std::vector<std::string> m_earlyProblems;  // met before a handler was set, the first few
 };

@@ -55,6 +55,12 @@ public:
     // shows "circle (3 exemples)"; forgetting removes the file's last example. Neither trains.
     void OnTeach(int gestureClass);
     void OnForgetLastExample();
+    // A stroke drawn outside the view (anywhere on the screen, tarlo --global): points in the
+    // view's client pixels, which may lie far outside it. It takes the left-button stroke's own
+    // path: drawn, stored, recognised, announced, kept as the last stroke for teaching.
+    void BeginStroke(CPoint point) { OnLButtonDown(point); }
+    void ContinueStroke(CPoint point) { OnMouseMove(true, point); }
+    void EndStroke() { OnLButtonUp(); }
     // Strokes whose highest output is below score (0..1, default 0) are left unnamed: "?" in the
     // window, nothing on the bus.
     void SetMinScore(float score) { m_minScore = score; }

@@ -137,12 +137,20 @@ TEST_F(BusAgentTest, AgentsJoiningAndLeavingLeaveTheLastMessageAlone)
     EXPECT_EQ(agent->LastMessage(), "Watcher Ready") << "the notifications change nothing";
 }
 
-TEST_F(BusAgentTest, AnAddressOfSeveralDomainsConnectsOnce)
+TEST_F(BusAgentTest, AnAddressOfSeveralDomainsAnnouncesOnEachAndConnectsOnce)
 {
-    const std::string port = std::to_string(m_port);
-    auto agent = Join("127.255.255.255,127.255.255.255,127.255.255.255:" + port);
-    test::Pump(50);
-    EXPECT_EQ(m_watcher->texts, std::vector<std::string>{"Tarlo Ready"}) << "one connection, though announced thrice";
+    test::RawUdp udp(m_port);
+    ASSERT_TRUE(udp.Bound());
+    auto agent = Join("127.255.255.255,127.255.255.255,127.255.255.255:" + std::to_string(m_port));
+    const std::string announcement = udp.Receive();
+    EXPECT_EQ(announcement.rfind("3 " + std::to_string(agent->m_ivy->GetTcpPort()) + " ", 0), 0u) << announcement;
+    EXPECT_EQ(udp.Receive(), announcement);
+    EXPECT_EQ(udp.Receive(), announcement);
+    ASSERT_TRUE(test::AnnouncementBarrier(udp, {"Watcher"})) << "the watcher has heard all three";
+    EXPECT_EQ(m_watcher->connected, 1);
+    EXPECT_EQ(agent->Send("Tarlo once"), 1);
+    ASSERT_TRUE(test::WaitFor([&] { return m_watcher->texts.size() == 2; }));
+    EXPECT_EQ(m_watcher->texts, (std::vector<std::string>{"Tarlo Ready", "Tarlo once"})) << "one connection";
 }
 
 TEST_F(BusAgentTest, CloseReleasesOnceAndTheAgentIsInertAfterwards)
