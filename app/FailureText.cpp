@@ -44,7 +44,7 @@ QString VisibleCharacter(const std::string& character)
     const QString text = QString::fromStdString(character);
     const char32_t code = text.isEmpty() ? 0 : text.toUcs4().value(0);
     if (!text.isEmpty() && QChar::isPrint(code))
-        return QStringLiteral("« %1 »").arg(text);
+        return FailureText::tr("« %1 »").arg(text);
     return QStringLiteral("U+%1").arg(static_cast<uint>(code), 4, 16, QLatin1Char('0')).toUpper();
 }
 
@@ -115,22 +115,26 @@ QString NameProblemReason(const CNameCheck& check, const QString& name)
     case ENameProblem::Empty:
         break;
     case ENameProblem::TooLong:
-        return QCoreApplication::translate("FailureText", "Le nom fait %1 octets en UTF-8 ; %2 au plus.").arg(name.toUtf8().size()).arg(kMaxGestureNameBytes);
+        return FailureText::tr("Le nom fait %1 octets en UTF-8 ; %2 au plus.")
+            .arg(name.toUtf8().size())
+            .arg(kMaxGestureNameBytes);
     case ENameProblem::NotUtf8:
-        return QCoreApplication::translate("FailureText", "Le nom n'est pas du texte UTF-8 valide.");
+        return FailureText::tr("Le nom n'est pas du texte UTF-8 valide.");
     case ENameProblem::BadCharacter:
-        return QCoreApplication::translate("FailureText", "Le caractère %1 n'est pas permis : un nom s'écrit avec des lettres, des chiffres, des espaces, "
-                  "« - », « _ » et « . ».")
+        return FailureText::tr(
+                   "Le caractère %1 n'est pas permis : un nom s'écrit avec des lettres, des chiffres, des espaces, "
+                   "« - », « _ » et « . ».")
             .arg(VisibleCharacter(check.character));
     case ENameProblem::OuterSpace:
-        return QCoreApplication::translate("FailureText", "Le nom ne peut ni commencer ni finir par un espace.");
+        return FailureText::tr("Le nom ne peut ni commencer ni finir par un espace.");
     case ENameProblem::Reserved:
-        return QCoreApplication::translate("FailureText", "« %1 » est réservé : c'est ce que Tarlo montre pour un trait qu'il ne nomme pas.").arg(name);
+        return FailureText::tr("« %1 » est réservé : c'est ce que Tarlo montre pour un trait qu'il ne nomme pas.")
+            .arg(name);
     case ENameProblem::BuiltInOtherCase:
-        return QCoreApplication::translate("FailureText", "« %1 » ne diffère du geste intégré « %2 » que par les majuscules.")
+        return FailureText::tr("« %1 » ne diffère du geste intégré « %2 » que par les majuscules.")
             .arg(name, QString::fromStdString(check.builtIn));
     }
-    return QCoreApplication::translate("FailureText", "Le nom est vide.");
+    return FailureText::tr("Le nom est vide.");
 }
 
 QString GestureSetFailureReason(const CGestureSetFailure& reason, bool saving)
@@ -143,25 +147,28 @@ QString GestureSetFailureReason(const CGestureSetFailure& reason, bool saving)
     case EKind::None:
         return FailureReason(reason.file, saving);
     case EKind::TooLarge:
-        return QCoreApplication::translate("FailureText", "il fait %1 octets, bien trop pour une liste de gestes").arg(reason.size);
+        return FailureText::tr("il fait %1 octets, bien trop pour une liste de gestes").arg(reason.size);
     case EKind::NotInSet:
-        return QCoreApplication::translate("FailureText", "« %1 » n'est pas un geste du jeu").arg(name);
+        return FailureText::tr("« %1 » n'est pas un geste du jeu").arg(name);
     case EKind::LastGestures:
-        return QCoreApplication::translate("FailureText", "le jeu doit garder au moins %1 gestes").arg(kMinGestureCount);
+        return FailureText::tr("le jeu doit garder au moins %1 gestes").arg(kMinGestureCount);
     case EKind::Parse:
         break;
     }
-    const QString where = QCoreApplication::translate("FailureText", "ligne %1, colonne %2 : ").arg(parse.line).arg(parse.column);
+    const QString where = FailureText::tr("ligne %1, colonne %2 : ").arg(parse.line).arg(parse.column);
     using EParse = CGestureSetError::EKind;
     switch (parse.kind) {
     case EParse::BadName:
         return where + NameProblemReason(parse.name, name);
     case EParse::Duplicate:
-        return where + QCoreApplication::translate("FailureText", "« %1 » est déjà à la ligne %2").arg(name).arg(parse.firstLine);
+        return where + FailureText::tr("« %1 » est déjà à la ligne %2").arg(name).arg(parse.firstLine);
     case EParse::TooMany:
-        return where + QCoreApplication::translate("FailureText", "plus de %1 gestes").arg(kMaxGestureCount);
+        return where + FailureText::tr("plus de %1 gestes").arg(kMaxGestureCount);
     case EParse::TooFew:
-        return QCoreApplication::translate("FailureText", "il ne nomme que %1 geste(s), il en faut au moins %2").arg(parse.count).arg(kMinGestureCount);
+        return (parse.count < 2 ? FailureText::tr("il ne nomme que %1 geste, il en faut au moins %2")
+                                : FailureText::tr("il ne nomme que %1 gestes, il en faut au moins %2"))
+            .arg(parse.count)
+            .arg(kMinGestureCount);
     case EParse::None:
         break;
     }
