@@ -4,7 +4,7 @@
 #include "gesture/GestureTables.h"
 #include "training/GestureSetFile.h"
 #include "view/GesturePicture.h"
-#include "view/WorkingFile.h"
+#include "view/TarloView.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>
@@ -88,14 +88,14 @@ void CGestureGallery::Reload()
     CGestureSetFailure setFailure;
     if (!ReadGestureSetFile(kGestureSetFileName, set, nullptr, nullptr, &setFailure)) {
         Warn(tr("Impossible de lire la liste de gestes %1 : %2")
-                 .arg(FullPath(kGestureSetFileName), GestureSetFailureReason(setFailure, false)));
+                 .arg(WorkingDirectoryFile(kGestureSetFileName), GestureSetFailureReason(setFailure, false)));
         return;
     }
     std::vector<CExample> examples;
     CExamplesFailure examplesFailure;
     if (!ReadExamplesFile(kExamplesFileName, set, examples, nullptr, &examplesFailure)) {
         Warn(tr("Impossible de lire les exemples de %1 : %2")
-                 .arg(FullPath(kExamplesFileName), ExamplesFailureReason(examplesFailure, false)));
+                 .arg(WorkingDirectoryFile(kExamplesFileName), ExamplesFailureReason(examplesFailure, false)));
         return;
     }
     m_set = std::move(set);
@@ -252,7 +252,7 @@ void CGestureGallery::RemoveExample(const CExample& example)
     CExamplesFailure failure;
     if (!RemoveExampleLine(kExamplesFileName, example.line, example.name, nullptr, nullptr, &failure))
         Warn(tr("Impossible de retirer l'exemple de %1 : %2")
-                 .arg(FullPath(kExamplesFileName), ExamplesFailureReason(failure, true)));
+                 .arg(WorkingDirectoryFile(kExamplesFileName), ExamplesFailureReason(failure, true)));
     Reload();
 }
 
@@ -277,19 +277,19 @@ void CGestureGallery::RemoveGesture(const std::string& name)
     if (!CanReplaceFile(kGestureSetFileName, nullptr, &setFailure.file)) {
         setFailure.kind = CGestureSetFailure::EKind::File;
         Warn(tr("Impossible de changer la liste de gestes %1 : %2")
-                 .arg(FullPath(kGestureSetFileName), GestureSetFailureReason(setFailure, true)));
+                 .arg(WorkingDirectoryFile(kGestureSetFileName), GestureSetFailureReason(setFailure, true)));
         return;
     }
     CExamplesFailure examplesFailure;
     if (!RemoveExamplesOf(kExamplesFileName, name, nullptr, nullptr, &examplesFailure)) {
         Warn(tr("Impossible de retirer les exemples de %1 : %2")
-                 .arg(FullPath(kExamplesFileName), ExamplesFailureReason(examplesFailure, true)));
+                 .arg(WorkingDirectoryFile(kExamplesFileName), ExamplesFailureReason(examplesFailure, true)));
         Reload();
         return;
     }
     if (!RemoveGestureFromFile(kGestureSetFileName, name, nullptr, nullptr, &setFailure))
         Warn(tr("Impossible de changer la liste de gestes %1 : %2")
-                 .arg(FullPath(kGestureSetFileName), GestureSetFailureReason(setFailure, true)));
+                 .arg(WorkingDirectoryFile(kGestureSetFileName), GestureSetFailureReason(setFailure, true)));
     else
         emit gestureSetChanged();
     Reload();
@@ -300,7 +300,7 @@ void CGestureGallery::TakeOut(const std::string& name)
     CGestureSetFailure failure;
     if (!RemoveGestureFromFile(kGestureSetFileName, name, nullptr, nullptr, &failure))
         Warn(tr("Impossible de changer la liste de gestes %1 : %2")
-                 .arg(FullPath(kGestureSetFileName), GestureSetFailureReason(failure, true)));
+                 .arg(WorkingDirectoryFile(kGestureSetFileName), GestureSetFailureReason(failure, true)));
     else
         emit gestureSetChanged();
     Reload();
@@ -311,7 +311,7 @@ void CGestureGallery::PutBack(const std::string& name)
     CGestureSetFailure failure;
     if (!AddGestureToFile(kGestureSetFileName, name, nullptr, nullptr, &failure))
         Warn(tr("Impossible de changer la liste de gestes %1 : %2")
-                 .arg(FullPath(kGestureSetFileName), GestureSetFailureReason(failure, true)));
+                 .arg(WorkingDirectoryFile(kGestureSetFileName), GestureSetFailureReason(failure, true)));
     else
         emit gestureSetChanged();
     Reload();

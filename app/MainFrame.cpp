@@ -46,11 +46,13 @@ CMainFrame::CMainFrame(const std::string& busAddress, QWidget* parent) : QMainWi
     m_pView = new CTarloView(busAddress, this);
     m_pView->setObjectName(QStringLiteral("CTarloView"));
     setCentralWidget(m_pView);
+    m_pTeaching = new CTeaching(m_pView);
     BuildMenus();
     BuildAccelerators();
     // A peer's "die" closes the window as the user would; the view has already left the bus.
     connect(m_pView, &CTarloView::busDied, this, &QWidget::close);
     connect(m_pView, &CTarloView::commandFailed, this, &CMainFrame::ShowFailure);
+    connect(m_pTeaching, &CTeaching::commandFailed, this, &CMainFrame::ShowFailure);
     connect(m_pView, &CTarloView::nonFiniteWeightsLoaded, this, [this](const QString& path) {
         QMessageBox::warning(this, tr("Tarlo"), NonFiniteWeightsMessage(path));
     });
