@@ -1,47 +1,66 @@
 #include "app/Teaching.h"
 
-#include "gesture/GestureConstants.h"
-#include "gesture/GestureTables.h"
+#include "app/FailureText.h"
+#include "app/NewGestureDlg.h"
+#include "gesture/GestureSet.h"
 #include "training/ExamplesFile.h"
+#include "training/GestureSetFile.h"
+#include "view/GesturePicture.h"
 #include "view/TarloView.h"
+
+#include <QApplication>
+#include <QMessageBox>
 
 namespace tarlo {
 
 namespace {
 
-// The ids of the menu's entries: a gesture name's is its class (0 and up), the others are
-// negative.
+// The ids of the menu's entries: a gesture name's is its place in the set (0 and up), the
+// others are negative.
 constexpr int kForgetItem = -1;
+constexpr int kNewGestureItem = -2;
 
 } // namespace
 
 CTeaching::CTeaching(CTarloView* view) : QObject(view), m_pView(view)
 {
     connect(view, &CTarloView::teachingMenuRequested, this, &CTeaching::OpenMenu);
+    // The name the last stroke goes by: the one it was given, until it is taught another.
+    connect(view, &CTarloView::gestureRecognized, this, [this](const QString& name) { m_lastName = name.toStdString(); });
+    connect(view, &CTarloView::gestureUnknown, this, [this] { m_lastName.clear(); });
 }
 
 std::vector<CTeachingMenuItem> CTeaching::MenuItems() const
 {
     const bool haveStroke = !m_pView->LastStroke().empty();
+    const CGestureSet& set = m_pView->FileSet();
+    // The examples give the new gestures their pictures, and tell whether there is one to forget;
+    // reading them is cheap at this size. A file that does not read leaves "Oublier" on:
+    // choosing it says what is wrong.
+    std::vector<CExample> examples;
+    const bool examplesRead = ReadExamplesFile(kExamplesFileName, set, examples);
+    const QColor ink = QApplication::palette("QMenu").color(QPalette::WindowText);
     std::vector<CTeachingMenuItem> items;
-    for (int c = 0; c < kClassCount; ++c) {
+    for (std::size_t i = 0; i < set.Count(); ++i) {
         CTeachingMenuItem name;
-        name.text = QString::fromUtf8(GestureNames[c]);
-        name.id = c;
+        name.text = QString::fromStdString(set.Name(i)); // names hold no '&'
+        name.icon = GestureIcon(PicturePathOf(set, i, examples), ink);
+        name.id = static_cast<int>(i);
         name.enabled = haveStroke;
         name.checkable = true;
-        name.checked = c == m_pView->LastStrokeClass();
+        name.checked = haveStroke && set.Name(i) == m_lastName;
         items.push_back(name);
     }
     items.emplace_back(); // a separator
-    // Forgetting needs an example in the file; reading it to know is cheap at this size. A file
-    // that does not read leaves the entry on: choosing it says what is wrong.
-    std::vector<CExample> examples;
-    const bool canForget = !ReadExamplesFile(kExamplesFileName, examples) || !examples.empty();
+    CTeachingMenuItem newGesture;
+    newGesture.text = tr("&Nouveau geste…");
+    newGesture.id = kNewGestureItem;
+    newGesture.enabled = haveStroke;
+    items.push_back(newGesture);
     CTeachingMenuItem forget;
-    forget.text = QStringLiteral("&Oublier le dernier exemple");
+    forget.text = tr("&Oublier le dernier exemple");
     forget.id = kForgetItem;
-    forget.enabled = canForget;
+    forget.enabled = !examplesRead || !examples.empty();
     items.push_back(forget);
     return items;
 }
@@ -57,36 +76,67 @@ void CTeaching::Choose(int id)
 {
     if (id == kForgetItem)
         ForgetLastExample();
+    else if (id == kNewGestureItem)
+        NewGesture();
     else
         Teach(id);
 }
 
-void CTeaching::Teach(int gestureClass)
+void CTeaching::Teach(int gesture)
 {
-    const CPointArray& stroke = m_pView->LastStroke();
-    if (stroke.empty() || gestureClass < 0 || gestureClass >= kClassCount)
+    const CGestureSet& set = m_pView->FileSet();
+    if (m_pView->LastStroke().empty() || gesture < 0 || static_cast<std::size_t>(gesture) >= set.Count())
         return;
-    std::size_t count = 0;
-    CExamplesFailure failure;
-    if (!AppendExample(kExamplesFileName, gestureClass, stroke, &count, nullptr, &failure)) {
-        emit commandFailed(ExamplesCommandFailure(CCommandFailure::ECommand::Teach, failure));
+    TeachLastStroke(set.Name(static_cast<std::size_t>(gesture)));
+}
+
+void CTeaching::TeachLastStroke(const std::string& name)
+{
+    if (TeachStroke(name, m_pView->LastStroke()))
+        m_lastName = name;
+}
+
+void CTeaching::NewGesture()
+{
+    if (m_pView->LastStroke().empty())
+        return;
+    CNewGestureDlg dialog(m_pView->FileSet(), m_pView->window());
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    const std::string name = dialog.Name().toStdString();
+    CGestureSetFailure failure;
+    if (!AddGestureToFile(kGestureSetFileName, name, nullptr, nullptr, &failure)) {
+        QMessageBox::warning(m_pView->window(), QStringLiteral("Tarlo"),
+                             tr("Impossible d'ajouter le geste à %1 : %2")
+                                 .arg(WorkingDirectoryFile(kGestureSetFileName), GestureSetFailureReason(failure, true)));
         return;
     }
-    m_pView->SetLastStrokeClass(gestureClass);
-    Show(TaughtText(gestureClass, count));
+    m_pView->ReloadGestureSet();
+    TeachLastStroke(name);
+}
+
+bool CTeaching::TeachStroke(const std::string& name, std::span<const CPoint> points)
+{
+    std::size_t count = 0;
+    CExamplesFailure failure;
+    if (!AppendExample(kExamplesFileName, name, points, &count, nullptr, &failure)) {
+        emit commandFailed(ExamplesCommandFailure(CCommandFailure::ECommand::Teach, failure));
+        return false;
+    }
+    Show(TaughtText(name, count));
+    return true;
 }
 
 void CTeaching::ForgetLastExample()
 {
-    int gestureClass = -1;
+    std::string name;
     std::size_t count = 0;
     CExamplesFailure failure;
-    if (!RemoveLastExample(kExamplesFileName, &gestureClass, &count, nullptr, &failure)) {
+    if (!RemoveLastExample(kExamplesFileName, &name, &count, nullptr, &failure)) {
         emit commandFailed(ExamplesCommandFailure(CCommandFailure::ECommand::Forget, failure));
         return;
     }
-    // A line whose name is no gesture (a hand edit) shows as forgotten without a count.
-    Show(gestureClass >= 0 ? TaughtText(gestureClass, count) : QStringLiteral("exemple oublié"));
+    Show(TaughtText(name, count));
 }
 
 void CTeaching::Show(const QString& text)
@@ -95,12 +145,12 @@ void CTeaching::Show(const QString& text)
     emit examplesChanged(text);
 }
 
-QString TaughtText(int gestureClass, std::size_t count)
+QString TaughtText(const std::string& name, std::size_t count)
 {
-    return QStringLiteral("%1 (%2 %3)")
-        .arg(QString::fromUtf8(GestureNames[gestureClass]))
-        .arg(count)
-        .arg(count < 2 ? QStringLiteral("exemple") : QStringLiteral("exemples"));
+    // French counts none and one in the singular.
+    const QString text = count < 2 ? QCoreApplication::translate("CTeaching", "%1 (%2 exemple)")
+                                   : QCoreApplication::translate("CTeaching", "%1 (%2 exemples)");
+    return text.arg(QString::fromStdString(name)).arg(count);
 }
 
 } // namespace tarlo
