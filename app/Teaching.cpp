@@ -147,10 +147,10 @@ void CTeaching::Show(const QString& text)
 
 QString TaughtText(const std::string& name, std::size_t count)
 {
-    // French counts none and one in the singular.
-    const QString text = count < 2 ? QCoreApplication::translate("CTeaching", "%1 (%2 exemple)")
-                                   : QCoreApplication::translate("CTeaching", "%1 (%2 exemples)");
-    return text.arg(QString::fromStdString(name)).arg(count);
+    // French counts 0 and 1 in the singular; a translation has its own forms for %n.
+    const int n = static_cast<int>(count); // at most the examples file's bound
+    return (n < 2 ? CTeaching::tr("%1 (%n exemple)", nullptr, n) : CTeaching::tr("%1 (%n exemples)", nullptr, n))
+        .arg(QString::fromStdString(name));
 }
 
 } // namespace tarlo
