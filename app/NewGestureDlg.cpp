@@ -63,9 +63,9 @@ void CNewGestureDlg::accept()
 QString CNewGestureDlg::Refusal(const QString& name, const CGestureSet& set)
 {
     const std::string bytes = name.toStdString();
-    const CNameCheck check = CheckGestureName(bytes);
-    if (!check)
-        return NameProblemReason(check, name);
+    const CGestureNameCheck check = CheckGestureName(bytes);
+    if (!check.ok)
+        return tr("Ce nom ne convient pas : %1.").arg(NameRefusal(check));
     if (set.IndexOf(bytes) >= 0)
         return tr("« %1 » est déjà un geste du jeu.").arg(name);
     if (set.Count() >= kMaxGestureCount)

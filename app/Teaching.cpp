@@ -2,7 +2,8 @@
 
 #include "app/FailureText.h"
 #include "app/NewGestureDlg.h"
-#include "gesture/GestureSet.h"
+#include "gesture/GestureConstants.h"
+#include "gesture/GestureTables.h"
 #include "training/ExamplesFile.h"
 #include "training/GestureSetFile.h"
 #include "view/GesturePicture.h"
@@ -25,30 +26,29 @@ constexpr int kNewGestureItem = -2;
 CTeaching::CTeaching(CTarloView* view) : QObject(view), m_pView(view)
 {
     connect(view, &CTarloView::teachingMenuRequested, this, &CTeaching::OpenMenu);
-    // The name the last stroke goes by: the one it was given, until it is taught another.
-    connect(view, &CTarloView::gestureRecognized, this, [this](const QString& name) { m_lastName = name.toStdString(); });
-    connect(view, &CTarloView::gestureUnknown, this, [this] { m_lastName.clear(); });
 }
 
 std::vector<CTeachingMenuItem> CTeaching::MenuItems() const
 {
     const bool haveStroke = !m_pView->LastStroke().empty();
     const CGestureSet& set = m_pView->FileSet();
-    // The examples give the new gestures their pictures, and tell whether there is one to forget;
-    // reading them is cheap at this size. A file that does not read leaves "Oublier" on:
-    // choosing it says what is wrong.
+    const int last = m_pView->LastStrokeClass(); // an output of the view's network
+    const int checked = last >= 0 ? set.IndexOf(m_pView->NetworkSet().Name(static_cast<std::size_t>(last))) : -1;
+    // The examples give the new gestures their pictures (their first taught stroke) and tell
+    // whether there is one to forget; reading them is cheap at this size. A file that does not
+    // read leaves "Oublier" on: choosing it says what is wrong.
     std::vector<CExample> examples;
     const bool examplesRead = ReadExamplesFile(kExamplesFileName, set, examples);
     const QColor ink = QApplication::palette("QMenu").color(QPalette::WindowText);
     std::vector<CTeachingMenuItem> items;
-    for (std::size_t i = 0; i < set.Count(); ++i) {
+    for (std::size_t g = 0; g < set.Count(); ++g) {
         CTeachingMenuItem name;
-        name.text = QString::fromStdString(set.Name(i)); // names hold no '&'
-        name.icon = GestureIcon(PicturePathOf(set, i, examples), ink);
-        name.id = static_cast<int>(i);
+        name.text = QString::fromStdString(set.Name(g)); // a name holds no '&'
+        name.icon = GestureIcon(PicturePathOf(set, g, examples), ink);
+        name.id = static_cast<int>(g);
         name.enabled = haveStroke;
         name.checkable = true;
-        name.checked = haveStroke && set.Name(i) == m_lastName;
+        name.checked = static_cast<int>(g) == checked;
         items.push_back(name);
     }
     items.emplace_back(); // a separator
@@ -85,15 +85,29 @@ void CTeaching::Choose(int id)
 void CTeaching::Teach(int gesture)
 {
     const CGestureSet& set = m_pView->FileSet();
-    if (m_pView->LastStroke().empty() || gesture < 0 || static_cast<std::size_t>(gesture) >= set.Count())
-        return;
-    TeachLastStroke(set.Name(static_cast<std::size_t>(gesture)));
+    if (gesture >= 0 && static_cast<std::size_t>(gesture) < set.Count())
+        Teach(set.Name(static_cast<std::size_t>(gesture)));
 }
 
-void CTeaching::TeachLastStroke(const std::string& name)
+void CTeaching::Teach(const std::string& name)
 {
-    if (TeachStroke(name, m_pView->LastStroke()))
-        m_lastName = name;
+    const CPointArray& stroke = m_pView->LastStroke();
+    if (stroke.empty() || m_pView->FileSet().IndexOf(name) < 0)
+        return;
+    if (TeachStroke(name, stroke))
+        m_pView->SetLastStrokeClass(m_pView->NetworkSet().IndexOf(name)); // -1: not a name of the network yet
+}
+
+bool CTeaching::TeachStroke(const std::string& name, std::span<const CPoint> points)
+{
+    std::size_t count = 0;
+    CExamplesFailure failure;
+    if (!AppendExample(kExamplesFileName, name, points, &count, nullptr, &failure)) {
+        emit commandFailed(ExamplesCommandFailure(CCommandFailure::ECommand::Teach, failure));
+        return false;
+    }
+    Show(TaughtText(QString::fromStdString(name), count));
+    return true;
 }
 
 void CTeaching::NewGesture()
@@ -112,19 +126,7 @@ void CTeaching::NewGesture()
         return;
     }
     m_pView->ReloadGestureSet();
-    TeachLastStroke(name);
-}
-
-bool CTeaching::TeachStroke(const std::string& name, std::span<const CPoint> points)
-{
-    std::size_t count = 0;
-    CExamplesFailure failure;
-    if (!AppendExample(kExamplesFileName, name, points, &count, nullptr, &failure)) {
-        emit commandFailed(ExamplesCommandFailure(CCommandFailure::ECommand::Teach, failure));
-        return false;
-    }
-    Show(TaughtText(name, count));
-    return true;
+    Teach(name);
 }
 
 void CTeaching::ForgetLastExample()
@@ -136,7 +138,9 @@ void CTeaching::ForgetLastExample()
         emit commandFailed(ExamplesCommandFailure(CCommandFailure::ECommand::Forget, failure));
         return;
     }
-    Show(TaughtText(name, count));
+    // A line whose name is no gesture (a hand edit) shows as forgotten without a count.
+    const bool known = m_pView->FileSet().IndexOf(name) >= 0 || GestureClassOf(name) >= 0;
+    Show(known ? TaughtText(QString::fromStdString(name), count) : tr("exemple oublié"));
 }
 
 void CTeaching::Show(const QString& text)
@@ -145,12 +149,17 @@ void CTeaching::Show(const QString& text)
     emit examplesChanged(text);
 }
 
-QString TaughtText(const std::string& name, std::size_t count)
+QString TaughtText(int gestureClass, std::size_t count)
+{
+    return TaughtText(QString::fromUtf8(GestureNames[gestureClass]), count);
+}
+
+QString TaughtText(const QString& name, std::size_t count)
 {
     // French counts 0 and 1 in the singular; a translation has its own forms for %n.
     const int n = static_cast<int>(count); // at most the examples file's bound
     return (n < 2 ? CTeaching::tr("%1 (%n exemple)", nullptr, n) : CTeaching::tr("%1 (%n exemples)", nullptr, n))
-        .arg(QString::fromStdString(name));
+        .arg(name);
 }
 
 } // namespace tarlo

@@ -27,24 +27,26 @@ public:
     // Answers view's requests for the teaching menu; view outlives this object (its parent).
     explicit CTeaching(CTarloView* view);
 
-    // The menu for the view's last stroke: the names of the view's gesture set (FileSet) in
-    // order, each with its picture (radio items, the name the stroke goes by checked, greyed out
-    // without a stroke), a separator, "&Nouveau geste…" (greyed out without a stroke), then
-    // "&Oublier le dernier exemple" (greyed out when the examples file is known to hold none).
+    // The menu for the view's last stroke: the names of the view's FileSet (gestures.txt, or the
+    // 29 built-ins in class order) as radio items, each with its gesture's picture, the stroke's
+    // name checked, greyed out without a stroke; a separator, "&Nouveau geste…" (greyed out
+    // without a stroke), then "&Oublier le dernier exemple" (greyed out when the examples file is
+    // known to hold none). A name's id is its index in FileSet.
     std::vector<CTeachingMenuItem> MenuItems() const;
     // What the entry with this id does.
     void Choose(int id);
 
-    // The view's last stroke, as stored, becomes an example of the set's gesture number gesture
-    // at the end of the examples file, and the view shows "circle (3 exemples)". Without a
-    // stroke, nothing.
+    // The view's last stroke, as stored, becomes an example of the gesture at the end of the
+    // examples file, and the view shows "circle (3 exemples)". The gesture is FileSet's number
+    // `gesture`, or the one named name. Without a stroke, or for a name not in FileSet, nothing.
     void Teach(int gesture);
+    void Teach(const std::string& name);
     // Asks for a new gesture's name ("Nouveau geste"); a good one is added to gestures.txt (a
     // missing file first created with the 29 built-ins), the view reads the set again, and the
     // last stroke is taught under it. Without a stroke, nothing.
     void NewGesture();
-    // points (2 to 1000, client pixels) become an example of the gesture name, and the view
-    // shows its count; false when the file could not be changed (reported, file unchanged).
+    // points (2 to 1000, client pixels) become an example of the gesture name (of FileSet), and
+    // the view shows its count; false when the file could not be changed (reported, unchanged).
     bool TeachStroke(const std::string& name, std::span<const CPoint> points);
     // Removes the file's last example; the view shows that name's count afterwards.
     void ForgetLastExample();
@@ -57,15 +59,13 @@ signals:
 
 private:
     void OpenMenu(const QPoint& globalPosition);
-    // Teaches the last stroke under name, which it then goes by.
-    void TeachLastStroke(const std::string& name);
     void Show(const QString& text);
 
     CTarloView* m_pView;
-    std::string m_lastName; // the name the last stroke goes by; empty: none (or left unnamed)
 };
 
 // "circle (3 exemples)", "up (1 exemple)", "up (0 exemple)": what the view shows after teaching.
-QString TaughtText(const std::string& name, std::size_t count);
+QString TaughtText(int gestureClass, std::size_t count);
+QString TaughtText(const QString& name, std::size_t count);
 
 } // namespace tarlo

@@ -1,6 +1,5 @@
 #include "view/GesturePicture.h"
 
-#include "gesture/Angles.h"
 #include "gesture/GestureConstants.h"
 #include "gesture/GestureTables.h"
 
@@ -10,7 +9,7 @@
 #include <QPolygonF>
 
 #include <algorithm>
-#include <cassert>
+#include <array>
 #include <cmath>
 
 namespace tarlo {
@@ -26,9 +25,9 @@ constexpr qreal kArrowLength = 0.22;
 constexpr qreal kArrowHalfWidth = 0.13;
 constexpr qreal kPlainSide = 48.0;
 
-// A template's turn of 180 degrees give or take this (degrees) goes back beside its way there, this
-// many segment lengths from it.
-constexpr double kBackTurnTolerance = 20.0;
+// A template's turn of 180 degrees, give or take 20 (the cosine of 160 degrees is below minus
+// this), goes back beside its way there, this many segment lengths from it.
+constexpr double kBackTurnCosine = 0.9396926;
 constexpr qreal kBackGap = 1.5;
 
 // Draws path fitted into square (logical units of painter).
@@ -134,26 +133,24 @@ private:
 
 std::vector<QPointF> BuiltInPath(int gestureClass)
 {
-    assert(gestureClass >= 0 && gestureClass < kClassCount);
-    const float* angles = GestureTemplates[gestureClass];
+    const std::array<CPathPoint, kPointCount> points = TemplatePath(gestureClass);
     std::vector<QPointF> path;
     path.reserve(kPointCount + 1);
-    QPointF at(0.0, 0.0);
-    path.push_back(at);
-    for (int j = 0; j < kSegmentCount; ++j) {
-        const double radians = static_cast<double>(angles[j]) * kDegreesToRadians;
-        const QPointF step(std::sin(radians), std::cos(radians));
+    QPointF aside(0.0, 0.0); // where the way back has moved the rest of the path
+    path.emplace_back(points[0].x, points[0].y);
+    for (int j = 1; j < kPointCount; ++j) {
+        const QPointF step(points[j].x - points[j - 1].x, points[j].y - points[j - 1].y);
         // A gesture that turns straight back (up-down) would go back over its own line: the way
-        // back goes beside it, so both show.
-        if (j > 0) {
-            const double turn = std::fmod(std::fabs(static_cast<double>(angles[j]) - angles[j - 1]), 360.0);
-            if (std::fabs(turn - 180.0) < kBackTurnTolerance) {
-                at += QPointF(-step.y(), step.x()) * kBackGap;
-                path.push_back(at);
+        // back goes beside it, so both show. Segments have length 1, so their dot product is the
+        // cosine of the turn.
+        if (j > 1) {
+            const QPointF before(points[j - 1].x - points[j - 2].x, points[j - 1].y - points[j - 2].y);
+            if (QPointF::dotProduct(before, step) < -kBackTurnCosine) {
+                aside += QPointF(-step.y(), step.x()) * kBackGap;
+                path.push_back(path.back() + QPointF(-step.y(), step.x()) * kBackGap);
             }
         }
-        at += step;
-        path.push_back(at);
+        path.push_back(QPointF(points[j].x, points[j].y) + aside);
     }
     return path;
 }

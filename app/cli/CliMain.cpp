@@ -1,4 +1,4 @@
-// tarlo-cli: the recogniser's companion on the command line (train, recognize, features, probe).
+// tarlo-cli: the recogniser's companion on the command line (train, recognize, features, info, probe).
 #include "CliCommands.h"
 
 #include "app/Version.h"
@@ -15,9 +15,11 @@ struct Subcommand {
 };
 
 const Subcommand kSubcommands[] = {
-    {"train", tarlo::cli::RunTrain, "train [--iterations N] [--width W] [--out FILE] [--curve FILE] [--examples FILE]"},
+    {"train", tarlo::cli::RunTrain,
+     "train [--iterations N] [--width W] [--out FILE] [--curve FILE] [--examples FILE] [--gestures FILE]"},
     {"recognize", tarlo::cli::RunRecognize, "recognize [--weights FILE] [--scores] [--min-score S] [FILE|-]"},
     {"features", tarlo::cli::RunFeatures, "features [--hex] [FILE|-]"},
+    {"info", tarlo::cli::RunInfo, "info FILE"},
     {"probe", tarlo::cli::RunProbe, "probe [-b BUS] [-n NAME] [REGEXP...]"},
 };
 
