@@ -174,9 +174,9 @@ QWidget* CGestureGallery::GestureRow(std::size_t index)
     QFont bold = title->font();
     bold.setBold(true);
     title->setFont(bold);
-    // French counts none and one in the singular.
-    auto* count =
-        new QLabel(taught.size() < 2 ? tr("%1 exemple").arg(taught.size()) : tr("%1 exemples").arg(taught.size()), row);
+    // French counts 0 and 1 in the singular; a translation has its own forms for %n.
+    const int n = static_cast<int>(taught.size()); // at most the examples file's bound
+    auto* count = new QLabel(n < 2 ? tr("%n exemple", nullptr, n) : tr("%n exemples", nullptr, n), row);
     count->setObjectName(QStringLiteral("count"));
     if (!m_set.IsBuiltIn(index))
         count->setToolTip(tr("Geste nouveau : il n'apprend que de ses exemples"));
@@ -258,12 +258,12 @@ void CGestureGallery::RemoveExample(const CExample& example)
 
 void CGestureGallery::RemoveGesture(const std::string& name)
 {
-    const auto count = static_cast<std::size_t>(std::count_if(
-        m_examples.begin(), m_examples.end(), [&](const CExample& example) { return example.name == name; }));
+    const auto count = static_cast<int>(std::count_if(m_examples.begin(), m_examples.end(),
+                                                      [&](const CExample& example) { return example.name == name; }));
     const QString question = count == 0 ? tr("Supprimer le geste « %1 » ?").arg(Text(name))
                              : count == 1
                                  ? tr("Supprimer le geste « %1 » et son exemple ?").arg(Text(name))
-                                 : tr("Supprimer le geste « %1 » et ses %2 exemples ?").arg(Text(name)).arg(count);
+                                 : tr("Supprimer le geste « %1 » et ses %n exemples ?", nullptr, count).arg(Text(name));
     QMessageBox box(QMessageBox::Question, tr("Supprimer un geste"), question, QMessageBox::NoButton, this);
     QPushButton* remove = box.addButton(tr("&Supprimer"), QMessageBox::DestructiveRole);
     box.setDefaultButton(box.addButton(tr("Annuler"), QMessageBox::RejectRole));

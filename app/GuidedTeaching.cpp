@@ -174,8 +174,10 @@ void CGuidedTeaching::done(int result)
 {
     if (m_taught > 0 && !m_offered) {
         m_offered = true; // done() is reached once per walk, but a box may close the dialog again
-        // French counts one in the singular, and more in the plural.
-        const QString taught = m_taught == 1 ? tr("1 exemple enseigné.") : tr("%1 exemples enseignés.").arg(m_taught);
+        // French counts 1 in the singular; a translation has its own forms for %n.
+        const int n = static_cast<int>(m_taught);
+        const QString taught =
+            n < 2 ? tr("%n exemple enseigné.", nullptr, n) : tr("%n exemples enseignés.", nullptr, n);
         QMessageBox box(QMessageBox::Question, tr("Enseigner"),
                         taught + QLatin1Char(' ') + tr("Apprendre du réseau avec eux et le sauvegarder maintenant ?"),
                         QMessageBox::NoButton, this);

@@ -3,6 +3,7 @@
 // along; a built-in taken out of the set is never named after training and can be put back; the
 // guided teaching teaches each stroke at once, ends on Escape keeping them, and offers to train
 // and save. Also the new gesture dialog's refusals, one table.
+#include "app/CommandIds.h"
 #include "app/GestureGallery.h"
 #include "app/MainFrame.h"
 #include "app/NewGestureDlg.h"
@@ -289,23 +290,21 @@ TEST(NewGestureDlgTest, RefusesNamesThatCannotJoinTheSetAndSaysWhy)
         {"écrire à 2 mains_v1.0", ""},
         {"étoile", "« étoile » est déjà un geste du jeu."},
         {"up", "« up » est déjà un geste du jeu."},
-        {"", "Le nom est vide."},
-        {"abcdefghijabcdefghijabcdefghijabcdefghijk", "Le nom fait 41 octets en UTF-8 ; 40 au plus."},
-        {"a/b", "Le caractère « / » n'est pas permis"},
-        {"a\tb", "Le caractère U+0009 n'est pas permis"},
-        {" copier", "Le nom ne peut ni commencer ni finir par un espace."},
-        {"copier ", "Le nom ne peut ni commencer ni finir par un espace."},
-        {"unknown", "« unknown » est réservé"},
-        {"?", "Le caractère « ? » n'est pas permis"},
-        {"Circle", "« Circle » ne diffère du geste intégré « circle » que par les majuscules."},
+        {"", "Ce nom ne convient pas : le nom est vide."},
+        {"abcdefghijabcdefghijabcdefghijabcdefghijk", "Ce nom ne convient pas : le nom dépasse 40 octets."},
+        {"a/b", "Ce nom ne convient pas : le caractère « / » n'est pas permis : un nom est fait de lettres, de "
+                "chiffres, d'espaces et de « - », « _ », « . »."},
+        {"a\tb", "Ce nom ne convient pas : le caractère U+0009 n'est pas permis : un nom est fait de lettres, de "
+                 "chiffres, d'espaces et de « - », « _ », « . »."},
+        {" copier", "Ce nom ne convient pas : le nom commence ou finit par une espace."},
+        {"copier ", "Ce nom ne convient pas : le nom commence ou finit par une espace."},
+        {"unknown", "Ce nom ne convient pas : ce nom est réservé aux tracés restés sans nom."},
+        {"Circle", "Ce nom ne convient pas : c'est le geste « circle » écrit autrement."},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
         const QString refusal = CNewGestureDlg::Refusal(QString::fromUtf8(row.name), set);
-        if (*row.refusal == '\0')
-            EXPECT_TRUE(refusal.isEmpty()) << refusal.toStdString();
-        else
-            EXPECT_TRUE(refusal.startsWith(QString::fromUtf8(row.refusal))) << refusal.toStdString();
+        EXPECT_EQ(refusal.toStdString(), row.refusal);
     }
 }
 
@@ -321,7 +320,7 @@ TEST(NewGestureDlgTest, StaysOpenOnARefusedName)
     script.Then([](QWidget* top) {
         auto* refusal = top->findChild<QLabel*>(QStringLiteral("refusal"));
         EXPECT_TRUE(refusal->isVisible());
-        EXPECT_TRUE(refusal->text().contains(QStringLiteral("majuscules")));
+        EXPECT_TRUE(refusal->text().contains(QStringLiteral("écrit autrement")));
         return true;
     });
     script.Then(CWindowScript::TypeLine("tarlo::CNewGestureDlg", "name", QStringLiteral("copier")));

@@ -2,6 +2,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMessageBox>
@@ -52,7 +53,18 @@ CWindowScript::Step CWindowScript::TypeLine(const char* className, const char* o
         if (edit == nullptr)
             return false;
         edit->selectAll();
-        QTest::keyClicks(edit, text);
+        // QTest types ASCII only: other characters go as the key events a keyboard layout
+        // with them would send, text and no key code.
+        for (const QChar character : text) {
+            if (character.unicode() < 0x80) {
+                QTest::keyClick(edit, character.toLatin1());
+                continue;
+            }
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(character));
+            QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(character));
+            QApplication::sendEvent(edit, &press);
+            QApplication::sendEvent(edit, &release);
+        }
         QTest::keyClick(edit, Qt::Key_Return);
         return true;
     };
