@@ -1,13 +1,13 @@
 #include "app/GestureGallery.h"
 
 #include "app/FailureText.h"
+#include "fileio/FileReplace.h"
 #include "gesture/GestureTables.h"
 #include "training/GestureSetFile.h"
 #include "view/GesturePicture.h"
 #include "view/TarloView.h"
 
 #include <QCheckBox>
-#include <QDialogButtonBox>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -276,8 +276,7 @@ void CGestureGallery::RemoveGesture(const std::string& name)
     CGestureSetFailure setFailure;
     if (!CanReplaceFile(kGestureSetFileName, nullptr, &setFailure.file)) {
         setFailure.kind = CGestureSetFailure::EKind::File;
-        Warn(tr("Impossible de changer la liste de gestes %1 : %2")
-                 .arg(WorkingDirectoryFile(kGestureSetFileName), GestureSetFailureReason(setFailure, true)));
+        WarnSetFailure(setFailure);
         return;
     }
     CExamplesFailure examplesFailure;
@@ -287,33 +286,33 @@ void CGestureGallery::RemoveGesture(const std::string& name)
         Reload();
         return;
     }
-    if (!RemoveGestureFromFile(kGestureSetFileName, name, nullptr, nullptr, &setFailure))
-        Warn(tr("Impossible de changer la liste de gestes %1 : %2")
-                 .arg(WorkingDirectoryFile(kGestureSetFileName), GestureSetFailureReason(setFailure, true)));
-    else
-        emit gestureSetChanged();
-    Reload();
+    AfterSetChange(RemoveGestureFromFile(kGestureSetFileName, name, nullptr, nullptr, &setFailure), setFailure);
 }
 
 void CGestureGallery::TakeOut(const std::string& name)
 {
     CGestureSetFailure failure;
-    if (!RemoveGestureFromFile(kGestureSetFileName, name, nullptr, nullptr, &failure))
-        Warn(tr("Impossible de changer la liste de gestes %1 : %2")
-                 .arg(WorkingDirectoryFile(kGestureSetFileName), GestureSetFailureReason(failure, true)));
-    else
-        emit gestureSetChanged();
-    Reload();
+    AfterSetChange(RemoveGestureFromFile(kGestureSetFileName, name, nullptr, nullptr, &failure), failure);
 }
 
 void CGestureGallery::PutBack(const std::string& name)
 {
     CGestureSetFailure failure;
-    if (!AddGestureToFile(kGestureSetFileName, name, nullptr, nullptr, &failure))
-        Warn(tr("Impossible de changer la liste de gestes %1 : %2")
-                 .arg(WorkingDirectoryFile(kGestureSetFileName), GestureSetFailureReason(failure, true)));
-    else
+    AfterSetChange(AddGestureToFile(kGestureSetFileName, name, nullptr, nullptr, &failure), failure);
+}
+
+void CGestureGallery::WarnSetFailure(const CGestureSetFailure& failure)
+{
+    Warn(tr("Impossible de changer la liste de gestes %1 : %2")
+             .arg(WorkingDirectoryFile(kGestureSetFileName), GestureSetFailureReason(failure, true)));
+}
+
+void CGestureGallery::AfterSetChange(bool changed, const CGestureSetFailure& failure)
+{
+    if (changed)
         emit gestureSetChanged();
+    else
+        WarnSetFailure(failure);
     Reload();
 }
 

@@ -9,6 +9,7 @@
 #include "app/GuidedTeaching.h"
 #include "gesture/GestureSet.h"
 #include "training/ExamplesFile.h"
+#include "training/GestureSetFile.h"
 
 #include <QDialog>
 #include <QString>
@@ -57,6 +58,10 @@ private:
     QWidget* GestureRow(std::size_t index);
     QWidget* LeftOutButton(int gestureClass);
     void Warn(const QString& text);
+    void WarnSetFailure(const CGestureSetFailure& failure);
+    // After a change to gestures.txt (changed: it was made): tells the window, or says why not;
+    // then reads both files again.
+    void AfterSetChange(bool changed, const CGestureSetFailure& failure);
 
     CGuidedTeaching::TeachFunction m_teach;
     CGestureSet m_set;
