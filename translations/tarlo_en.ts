@@ -256,6 +256,14 @@
         <translation>Cannot train: the new gesture “%1” has no example</translation>
     </message>
     <message>
+        <source>il contient déjà les %1 exemples permis ; pour faire de la place, oubliez-en (Actions › Gestes…) ou mettez le fichier de côté</source>
+        <translation>it already holds the %1 examples allowed; to make room, forget some (Actions › Gestures…) or put the file aside</translation>
+    </message>
+    <message>
+        <source>l&apos;exemple le porterait à %1 octets, plus que les %2 permis ; pour faire de la place, oubliez-en (Actions › Gestes…) ou mettez le fichier de côté</source>
+        <translation>the example would bring it to %1 bytes, more than the %2 allowed; to make room, forget some (Actions › Gestures…) or put the file aside</translation>
+    </message>
+    <message>
         <source>« %1 »</source>
         <translation>“%1”</translation>
     </message>
@@ -395,12 +403,12 @@
         <translation>Cancel</translation>
     </message>
     <message>
-        <source>Impossible de changer la liste de gestes %1 : %2</source>
-        <translation>Cannot change the gesture list %1: %2</translation>
-    </message>
-    <message>
         <source>Impossible de retirer les exemples de %1 : %2</source>
         <translation>Cannot remove the examples from %1: %2</translation>
+    </message>
+    <message>
+        <source>Impossible de changer la liste de gestes %1 : %2</source>
+        <translation>Cannot change the gesture list %1: %2</translation>
     </message>
 </context>
 <context>
