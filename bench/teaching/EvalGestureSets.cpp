@@ -15,6 +15,7 @@
 #include "gesture/GestureTables.h"
 #include "net/RandomSource.h"
 #include "stroke/StrokeFeatures.h"
+#include "tests/support/NullCanvas.h"
 #include "training/GestureNetwork.h"
 #include "training/TaughtStrokes.h"
 #include "training/TrainingDefaults.h"
@@ -28,13 +29,6 @@
 
 namespace tarlo::eval {
 namespace {
-
-class CNullCanvas final : public ICurveCanvas {
-public:
-    CRect GetClipBox() const override { return {0, 0, 234, 400}; }
-    void MoveTo(int, int) override {}
-    void LineTo(int, int) override {}
-};
 
 constexpr int kMaxTaught = 3;
 
@@ -97,7 +91,7 @@ CGestureNetwork Trained(const CGestureSet& set, const CSetPerson& person, int k,
     net.SetTaughtStrokes(std::move(taught));
     net.SetTaughtExamples(std::move(examples));
     net.SetSecondOpinion(opinion);
-    CNullCanvas canvas;
+    test::CNullCanvas canvas; // no curve: a set of one's own measures none then, and trains the same
     net.Train(canvas, g_iterations, kLearningRate, kMomentum);
     SetRandomSource(previous);
     return net;
