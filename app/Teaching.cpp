@@ -83,7 +83,7 @@ void CTeaching::Teach(const std::string& name)
         return;
     }
     m_pView->SetLastStrokeClass(m_pView->NetworkSet().IndexOf(name)); // -1: not a name of the network yet
-    Show(TaughtText(QString::fromStdString(name), count));
+    Show(TaughtText(QString::fromStdString(name), count, CountUnreadableExamples(kExamplesFileName, name)));
 }
 
 void CTeaching::ForgetLastExample()
@@ -97,7 +97,8 @@ void CTeaching::ForgetLastExample()
     }
     // A line whose name is no gesture (a hand edit) shows as forgotten without a count.
     const bool known = m_pView->FileSet().IndexOf(name) >= 0 || GestureClassOf(name) >= 0;
-    Show(known ? TaughtText(QString::fromStdString(name), count) : tr("exemple oublié"));
+    Show(known ? TaughtText(QString::fromStdString(name), count, CountUnreadableExamples(kExamplesFileName, name))
+               : tr("exemple oublié"));
 }
 
 void CTeaching::Show(const QString& text)
@@ -111,12 +112,20 @@ QString TaughtText(int gestureClass, std::size_t count)
     return TaughtText(QString::fromUtf8(GestureNames[gestureClass]), count);
 }
 
-QString TaughtText(const QString& name, std::size_t count)
+QString TaughtText(const QString& name, std::size_t count, std::size_t unreadable)
 {
     // French counts 0 and 1 in the singular; a translation has its own forms for %n.
     const int n = static_cast<int>(count); // at most the examples file's bound
-    return (n < 2 ? CTeaching::tr("%1 (%n exemple)", nullptr, n) : CTeaching::tr("%1 (%n exemples)", nullptr, n))
-        .arg(name);
+    if (unreadable == 0)
+        return (n < 2 ? CTeaching::tr("%1 (%n exemple)", nullptr, n) : CTeaching::tr("%1 (%n exemples)", nullptr, n))
+            .arg(name);
+    // Lines of the name whose points do not read are no examples, and training refuses the file
+    // while they are there: the count says so.
+    const int bad = static_cast<int>(unreadable);
+    const QString lines = bad < 2 ? CTeaching::tr("%n ligne illisible", nullptr, bad)
+                                  : CTeaching::tr("%n lignes illisibles", nullptr, bad);
+    return (n < 2 ? CTeaching::tr("%1 (%n exemple, %2)", nullptr, n) : CTeaching::tr("%1 (%n exemples, %2)", nullptr, n))
+        .arg(name, lines);
 }
 
 } // namespace tarlo

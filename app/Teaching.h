@@ -56,6 +56,8 @@ private:
 
 // "circle (3 exemples)", "up (1 exemple)", "up (0 exemple)": what the view shows after teaching.
 QString TaughtText(int gestureClass, std::size_t count);
-QString TaughtText(const QString& name, std::size_t count);
+// unreadable: lines of that name whose points do not read, told after the count when there are any:
+// "circle (3 exemples, 1 ligne illisible)".
+QString TaughtText(const QString& name, std::size_t count, std::size_t unreadable = 0);
 
 } // namespace tarlo

@@ -369,5 +369,33 @@
             <numerusform>%1 (%n examples)</numerusform>
         </translation>
     </message>
+    <message numerus="yes">
+        <source>%n ligne illisible</source>
+        <translation>
+            <numerusform>%n unreadable line</numerusform>
+            <numerusform>%n unreadable lines</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n lignes illisibles</source>
+        <translation>
+            <numerusform>%n unreadable line</numerusform>
+            <numerusform>%n unreadable lines</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 (%n exemple, %2)</source>
+        <translation>
+            <numerusform>%1 (%n example, %2)</numerusform>
+            <numerusform>%1 (%n examples, %2)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 (%n exemples, %2)</source>
+        <translation>
+            <numerusform>%1 (%n example, %2)</numerusform>
+            <numerusform>%1 (%n examples, %2)</numerusform>
+        </translation>
+    </message>
 </context>
 </TS>

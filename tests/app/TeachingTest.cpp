@@ -163,6 +163,22 @@ TEST_F(Teaching, AFailedTeachingWriteIsReportedAndLosesNothing)
     EXPECT_EQ(Examples(), QByteArray("circle\t0,0 10,10 20,0\n"));
 }
 
+// The count after teaching is of the examples training takes: a line of the name whose points
+// do not read is no example, and the window says it is there, since training refuses the file.
+TEST_F(Teaching, TheCountLeavesOutUnreadableLinesAndSaysSo)
+{
+    WriteBytes(QStringLiteral("examples.txt"), "circle\t0,0 10,10 20,0\ncircle\t0,0 10,x\nup\tnope\n");
+    DrawStroke(m_view.get(), TemplateStroke(24, QPoint(125, 220)));
+    m_teaching->Teach(24);
+    ASSERT_TRUE(m_failures.empty());
+    EXPECT_EQ(m_events.back(), "shown circle (2 exemples, 1 ligne illisible)");
+    m_teaching->Teach(0);
+    EXPECT_EQ(m_events.back(), "shown up (1 exemple, 1 ligne illisible)");
+    WriteBytes(QStringLiteral("examples.txt"), "up\tnope\nup\t1,1\nup\t0,0 0,9\n");
+    m_teaching->ForgetLastExample();
+    EXPECT_EQ(m_events.back(), "shown up (0 exemple, 2 lignes illisibles)");
+}
+
 // A stroke left unnamed checks no name in the menu, but may still be taught.
 TEST_F(Teaching, AnUnnamedStrokeChecksNoNameButMayBeTaught)
 {
