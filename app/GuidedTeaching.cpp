@@ -115,6 +115,8 @@ CGuidedTeaching::CGuidedTeaching(std::vector<CGuideGesture> gestures, int stroke
     m_pPicture = new QLabel(this);
     m_pPicture->setObjectName(QStringLiteral("picture"));
     m_pPicture->setFixedSize(kPictureSide, kPictureSide);
+    m_pPicture->setWordWrap(true);
+    m_pPicture->setAlignment(Qt::AlignCenter);
     m_pProgress = new QLabel(this);
     m_pProgress->setObjectName(QStringLiteral("progress"));
     m_pProgress->setTextFormat(Qt::PlainText);
@@ -142,8 +144,12 @@ void CGuidedTeaching::ShowGesture()
 {
     const CGuideGesture& gesture = m_gestures[m_current];
     m_pTitle->setText(QString::fromStdString(gesture.name));
-    m_pPicture->setPixmap(
-        GesturePixmap(gesture.path, kPictureSide, devicePixelRatioF(), palette().color(QPalette::Text)));
+    // A new gesture nobody has taught yet has no picture until its first stroke here.
+    if (gesture.path.empty())
+        m_pPicture->setText(tr("Pas encore d'exemple : dessinez-le comme vous voulez le faire."));
+    else
+        m_pPicture->setPixmap(
+            GesturePixmap(gesture.path, kPictureSide, devicePixelRatioF(), palette().color(QPalette::Text)));
     m_pProgress->setText(tr("Geste %1 sur %2 : dessinez-le à droite, trait %3 sur %4.")
                              .arg(m_current + 1)
                              .arg(m_gestures.size())
@@ -153,10 +159,13 @@ void CGuidedTeaching::ShowGesture()
 
 void CGuidedTeaching::TeachStroke(std::span<const CPoint> points)
 {
-    if (!m_teach(m_gestures[m_current].name, points)) {
+    CGuideGesture& gesture = m_gestures[m_current];
+    if (!m_teach(gesture.name, points)) {
         reject();
         return;
     }
+    if (gesture.path.empty())
+        gesture.path = StrokePath(points);
     ++m_taught;
     if (++m_done < m_strokesEach) {
         ShowGesture();

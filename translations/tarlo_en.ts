@@ -451,6 +451,10 @@
         <source>&amp;Plus tard</source>
         <translation>&amp;Later</translation>
     </message>
+    <message>
+        <source>Pas encore d&apos;exemple : dessinez-le comme vous voulez le faire.</source>
+        <translation>No example yet: draw it the way you want to draw it.</translation>
+    </message>
 </context>
 <context>
     <name>tarlo::CMainFrame</name>

@@ -217,7 +217,10 @@ TEST_F(GestureGalleryTest, GuidedTeachingTeachesEachStrokeAtOnceAndEscapeKeepsTh
         Release(canvas, QPoint(5, 5));
         DrawStroke(canvas, second);
         EXPECT_EQ(guide->findChild<QLabel*>(QStringLiteral("title"))->text(), QStringLiteral("étoile"));
+        auto* picture = guide->findChild<QLabel*>(QStringLiteral("picture"));
+        EXPECT_TRUE(picture->pixmap().isNull()) << "a new gesture not taught yet";
         DrawStroke(canvas, first);
+        EXPECT_FALSE(picture->pixmap().isNull()) << "its first stroke, from now on";
         QTest::keyClick(guide, Qt::Key_Escape);
         return true;
     });
