@@ -2,8 +2,9 @@
 # Reads every #include of the libraries and refuses each one that breaks the layer order:
 #   gesture/, net/   the standard library (and the system's C headers) only
 #   training/        + gesture/, net/
+#   service/         + gesture/, net/, training/ and the stroke files (Qt-free)
 #   bus/             + Qt Core and Qt Network; none of gesture/ net/ training/ view/ app/
-#   view/            + gesture/ net/ training/ bus/, Qt Core, Gui, Network and Widgets
+#   view/            + gesture/ net/ training/ service/ bus/, Qt Core, Gui, Network and Widgets
 #   app/             everything but tests/ and bench/
 # tests/ and bench/ may include anything and are not read.
 # usage: CheckIncludeLayers.sh SOURCE_DIR QT_INCLUDE_DIR
@@ -12,15 +13,16 @@
 set -euo pipefail
 src="$(cd "$1" && pwd)"
 qt="$2"
-folders=(gesture net training bus view app)
+folders=(gesture net training service bus view app)
 
 # What a folder may include: std, a Qt module (QtCore ...), a folder, or "any".
 allowed() {
   case "$1" in
     gesture | net) echo "std" ;;
     training) echo "std gesture net" ;;
+    service) echo "std gesture net training view" ;;
     bus) echo "std QtCore QtNetwork" ;;
-    view) echo "std gesture net training bus QtCore QtGui QtNetwork QtWidgets" ;;
+    view) echo "std gesture net training service bus QtCore QtGui QtNetwork QtWidgets" ;;
     app) echo "any" ;;
   esac
 }

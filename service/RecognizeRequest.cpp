@@ -1,0 +1,159 @@
+#include "service/RecognizeRequest.h"
+
+#include "gesture/GestureConstants.h"
+#include "gesture/GestureTables.h"
+#include "view/StrokeFeatures.h"
+#include "view/StrokeStore.h"
+
+#include <charconv>
+#include <cstdint>
+
+namespace tarlo {
+
+namespace {
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+bool IsIdCharacter(char c)
+{
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDigit(c) || c == '_' || c == '.' || c == ':' || c == '-';
+}
+
+bool IsValidId(std::string_view id)
+{
+    if (id.empty() || id.size() > kMaxRequestIdLength)
+        return false;
+    for (const char c : id) {
+        if (!IsIdCharacter(c))
+            return false;
+    }
+    return true;
+}
+
+// The next token of text from `at` on (blanks before it skipped); empty at the end.
+std::string_view NextToken(std::string_view text, std::size_t& at)
+{
+    while (at < text.size() && IsBlank(text[at]))
+        ++at;
+    const std::size_t start = at;
+    while (at < text.size() && !IsBlank(text[at]))
+        ++at;
+    return text.substr(start, at - start);
+}
+
+enum class ECoordinate { Ok, Junk, OutOfRange };
+
+// An optional '-' and at least one digit, within 32 bits; the digits after 2^31 is passed are
+// still read, once each, so a long one costs its length and no more.
+ECoordinate ParseCoordinate(std::string_view text, std::int32_t& value)
+{
+    std::size_t at = 0;
+    const bool negative = at < text.size() && text[at] == '-';
+    if (negative)
+        ++at;
+    if (at == text.size())
+        return ECoordinate::Junk;
+    std::int64_t magnitude = 0;
+    for (; at < text.size(); ++at) {
+        if (!IsDigit(text[at]))
+            return ECoordinate::Junk;
+        if (magnitude <= std::int64_t{1} << 31)
+            magnitude = magnitude * 10 + (text[at] - '0');
+    }
+    const std::int64_t coordinate = negative ? -magnitude : magnitude;
+    if (coordinate > INT32_MAX || coordinate < INT32_MIN)
+        return ECoordinate::OutOfRange;
+    value = static_cast<std::int32_t>(coordinate);
+    return ECoordinate::Ok;
+}
+
+// "x,y". Null when good, else the reason.
+const char* ParsePoint(std::string_view token, CPoint& point)
+{
+    const std::size_t comma = token.find(',');
+    if (comma == std::string_view::npos)
+        return "malformed point";
+    const ECoordinate x = ParseCoordinate(token.substr(0, comma), point.x);
+    const ECoordinate y = ParseCoordinate(token.substr(comma + 1), point.y);
+    if (x == ECoordinate::Junk || y == ECoordinate::Junk)
+        return "malformed point";
+    if (x == ECoordinate::OutOfRange || y == ECoordinate::OutOfRange)
+        return "coordinate out of the 32-bit range";
+    return nullptr;
+}
+
+CRecognizeRequest Refused(CRecognizeRequest request, const char* reason)
+{
+    request.points.clear();
+    request.error = reason;
+    return request;
+}
+
+} // namespace
+
+CRecognizeRequest ParseRecognizeRequest(std::string_view rest)
+{
+    CRecognizeRequest request;
+    std::size_t at = 0;
+    const std::string_view id = NextToken(rest, at);
+    if (id.empty())
+        return Refused(std::move(request), "no ID");
+    if (!IsValidId(id))
+        return Refused(std::move(request), "bad ID");
+    request.id = std::string(id);
+    for (std::string_view token = NextToken(rest, at); !token.empty(); token = NextToken(rest, at)) {
+        if (request.points.size() == static_cast<std::size_t>(kStrokeCapacity))
+            return Refused(std::move(request), "more than 1000 points");
+        CPoint point;
+        if (const char* reason = ParsePoint(token, point))
+            return Refused(std::move(request), reason);
+        request.points.push_back(point);
+    }
+    if (request.points.size() < 2)
+        return Refused(std::move(request), "fewer than 2 points");
+    return request;
+}
+
+std::string RecognizeExpression(std::string_view prefix)
+{
+    // A backslash before each character that is special outside brackets in PCRE, POSIX extended
+    // expressions and Python's; "]" and "}" alone are plain in all three, and POSIX leaves "\\]" undefined.
+    std::string expression = "^";
+    for (const char c : prefix) {
+        if (std::string_view("\\^$.|?*+()[{").find(c) != std::string_view::npos)
+            expression += '\\';
+        expression += c;
+    }
+    return expression + " Recognize($| .*)";
+}
+
+std::string FormatScore(float score)
+{
+    char text[64];
+    const auto [end, status] = std::to_chars(text, text + sizeof text, static_cast<double>(score), std::chars_format::fixed, 3);
+    return status == std::errc() ? std::string(text, end) : std::string("nan");
+}
+
+CRequestAnswerer::CRequestAnswerer()
+    : m_segCos(kSegmentCount), m_segSin(kSegmentCount), m_input(kFeatureCount), m_output(kClassCount)
+{
+}
+
+std::string CRequestAnswerer::Answer(std::string_view prefix, std::string_view rest, const CPerceptron& network,
+                                     std::span<const char* const> names, float minScore)
+{
+    CRecognizeRequest request = ParseRecognizeRequest(rest);
+    std::string answer = std::string(prefix) + " Recognized " + request.id;
+    if (request.error != nullptr)
+        return answer + " error=" + request.error;
+    std::int32_t nPoints = static_cast<std::int32_t>(request.points.size());
+    ExtractFeatures(request.points, nPoints, kPointCount, m_segCos, m_segSin, m_input); // 2 points or more: true
+    network.Forward(m_input, m_output); // m_input now holds the hidden outputs; rebuilt next time
+    const int winner = WinningClass(m_output);
+    const float score = m_output[winner];
+    const char* name = score < minScore || static_cast<std::size_t>(winner) >= names.size() ? "?" : names[winner];
+    return answer + " score=" + FormatScore(score) + " name=" + name;
+}
+
+} // namespace tarlo
