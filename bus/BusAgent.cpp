@@ -9,8 +9,6 @@ namespace tarlo {
 
 namespace {
 
-constexpr const char* kAgentName = "Tarlo";
-constexpr const char* kReadyMessage = "Tarlo Ready";
 constexpr const char* kSubscriptionPattern = "(.*)";
 constexpr std::size_t kMaxEarlyProblems = 16;  // a socket failing over and over must not fill memory
 
@@ -21,13 +19,40 @@ void CBusMessageCallback::OnMessage(IvyApplication* application, int argc, const
     (m_agent->*m_handler)(application, argc, argv);
 }
 
-CBusAgent::CBusAgent(const char* busAddress)
+// Hands each delivery's texts, joined again by the ETX that parted them, to a request handler.
+class CRequestCallback : public IvyMessageCallback {
+public:
+    using Answer = std::function<std::string(std::string_view)>;
+    CRequestCallback(Answer answer, std::function<void(const std::string&)> send)
+        : m_answer(std::move(answer)), m_send(std::move(send))
+    {
+    }
+    void OnMessage(IvyApplication*, int, const char**) override {} // every delivery comes as texts
+    void OnMessageTexts(IvyApplication*, std::span<const std::string_view> texts) override
+    {
+        std::string text;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (i > 0)
+                text += '\x03';
+            text.append(texts[i]);
+        }
+        const std::string answer = m_answer(text);
+        if (!answer.empty())
+            m_send(answer);
+    }
+
+private:
+    Answer m_answer;
+    std::function<void(const std::string&)> m_send;
+};
+
+CBusAgent::CBusAgent(const char* busAddress, std::string name) : m_name(std::move(name))
 {
     const char* address = busAddress != nullptr ? busAddress : kAgentDefaultBus;
     // m_busAddress keeps the first 49 characters; the bus joined is always the whole text.
     std::snprintf(m_busAddress, sizeof m_busAddress, "%s", address);
     m_fullBusAddress = address;
-    m_ivy = std::make_unique<Ivy>(kAgentName, kReadyMessage, this, false);
+    m_ivy = std::make_unique<Ivy>(m_name.c_str(), (m_name + " Ready").c_str(), this, false);
     m_ivy->SetProblemHandler([this](const std::string& problem) { OnProblem(problem); });
     Connect();
 }
@@ -73,6 +98,17 @@ int CBusAgent::SubscribeAll()
     if (m_ivy == nullptr)
         return -1;
     return m_ivy->BindMsg(kSubscriptionPattern, std::make_unique<CBusMessageCallback>(this, &CBusAgent::OnBusMessage));
+}
+
+int CBusAgent::ServeRequests(const std::string& expression, std::function<std::string(std::string_view)> answer)
+{
+    if (m_ivy == nullptr)
+        return -1;
+    auto send = [this](const std::string& text) {
+        if (m_ivy != nullptr) // the answer may have been composed after a Close
+            m_ivy->SendText(text);
+    };
+    return m_ivy->BindMsg(expression.c_str(), std::make_unique<CRequestCallback>(std::move(answer), send));
 }
 
 int CBusAgent::Send()

@@ -8,6 +8,8 @@
 #include "view/TeachingMenu.h"
 
 #include <QContextMenuEvent>
+#include <QDateTime>
+#include <QGuiApplication>
 #include <QDir>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -73,6 +75,10 @@ CTarloView::CTarloView(const char* busAddress, QWidget* parent)
 
     m_pAgent = std::make_unique<CBusAgent>(busAddress);
     m_pAgent->SubscribeAll(); // a failed bind only means no messages are kept: nothing to show
+    // Requests are answered at once from the current network: nothing is drawn or announced.
+    m_pAgent->ServeRequests(RecognizeExpression(m_pAgent->Name()), [this](std::string_view rest) {
+        return m_requestAnswerer.Answer(m_pAgent->Name(), rest, *m_pNetwork, GestureNames, m_minScore);
+    });
     // The agent calls this from inside its own socket handling; the window may only close once
     // that has returned, so the signal goes through the event loop.
     m_pAgent->SetDieHandler([this] { QMetaObject::invokeMethod(this, [this] { emit busDied(); }, Qt::QueuedConnection); });
@@ -121,6 +127,8 @@ void CTarloView::OnLButtonDown(CPoint point)
     EraseAll(); // the previous stroke, its name and any learning curve go at once
     m_ptPrevious = point;
     m_strokeStore.Clear();
+    m_strokeBox.Clear();
+    m_pressMs = QDateTime::currentMSecsSinceEpoch();
     StorePoint(point);
     CDeviceContext dc = GetDC();
     MarkerSquare(dc, point);
@@ -149,11 +157,13 @@ void CTarloView::OnMouseMove(bool leftButton, CPoint point)
 void CTarloView::StorePoint(CPoint point)
 {
     m_strokeStore.Add(point);
+    m_strokeBox.Add(point);
     m_nPoints = m_strokeStore.Count();
 }
 
 void CTarloView::OnLButtonUp()
 {
+    m_releaseMs = QDateTime::currentMSecsSinceEpoch();
     m_bDrawing = 0;
     m_strokeStore.CopyTo(m_points, m_nPoints); // none while idle: the last button up took them
     m_strokeStore.Clear();
@@ -188,6 +198,7 @@ void CTarloView::RecognizeAndAnnounce()
     if (m_output[winner] < m_minScore) { // doubtful: left unnamed, nothing sent
         m_lastClass = -1;
         GetDC().DrawText("?", kNameRect);
+        SendGestureInfo(m_output[winner], "?");
         update();
         emit gestureUnknown();
         return;
@@ -198,8 +209,33 @@ void CTarloView::RecognizeAndAnnounce()
     // Composed and sent in one step: a message received from the bus also lands in m_message.
     std::snprintf(m_pAgent->m_message, sizeof m_pAgent->m_message, "Tarlo Gesture=%s", name);
     m_pAgent->Send(); // a bus without peers takes it silently
+    SendGestureInfo(m_output[winner], name);
     update();
     emit gestureRecognized(QString::fromUtf8(name));
+}
+
+void CTarloView::SendGestureInfo(float score, const char* name)
+{
+    const QPoint offset = ScreenOffset();
+    CGestureInfo info;
+    info.id = ++m_strokesSent;
+    info.score = score;
+    info.x = m_strokeBox.Left() + offset.x();
+    info.y = m_strokeBox.Top() + offset.y();
+    info.width = m_strokeBox.Width();
+    info.height = m_strokeBox.Height();
+    info.pressMs = m_pressMs;
+    info.releaseMs = m_releaseMs;
+    info.points = m_strokeBox.Count();
+    info.name = name;
+    m_pAgent->m_ivy->SendText(GestureInfoText(m_pAgent->Name(), info));
+}
+
+QPoint CTarloView::ScreenOffset() const
+{
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return mapTo(window(), QPoint(0, 0));
+    return mapToGlobal(QPoint(0, 0));
 }
 
 // ---- network commands -----------------------------------------------------------------------
