@@ -124,6 +124,17 @@ void CBusAgent::Close()
     m_ivy.reset();
 }
 
+void CBusAgent::Leave()
+{
+    if (m_ivy != nullptr)
+        m_ivy->stop();
+}
+
+bool CBusAgent::IsFlushed() const
+{
+    return m_ivy == nullptr || m_ivy->IsFlushed();
+}
+
 void CBusAgent::OnBusMessage(void*, int argc, const char** argv)
 {
     std::size_t used = 0;

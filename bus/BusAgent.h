@@ -35,6 +35,10 @@ public:
     int SubscribeAll();  // binds "(.*)"; result of BindMsg
     int Send();          // sends m_message unchanged, as data; result of SendMsg
     void Close();        // leaves the bus; safe to call more than once
+    // Leaves the bus as Close does, but keeps what is queued going out: IsFlushed() tells when
+    // it has gone, and the process may end.
+    void Leave();
+    bool IsFlushed() const;
     // Replaces m_message by the delivered texts run together, cut at 1023 characters in all.
     void OnBusMessage(void* application, int argc, const char** argv);
 

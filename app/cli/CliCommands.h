@@ -8,5 +8,6 @@ int RunTrain(int argc, char** argv);
 int RunRecognize(int argc, char** argv);
 int RunFeatures(int argc, char** argv);
 int RunProbe(int argc, char** argv);
+int RunServe(int argc, char** argv);
 
 } // namespace tarlo::cli

@@ -1,4 +1,5 @@
-// tarlo-cli: the recogniser's companion on the command line (train, recognize, features, probe).
+// tarlo-cli: the recogniser's companion on the command line (train, recognize, features, probe,
+// serve).
 #include "CliCommands.h"
 
 #include "app/Version.h"
@@ -19,6 +20,7 @@ const Subcommand kSubcommands[] = {
     {"recognize", tarlo::cli::RunRecognize, "recognize [--weights FILE] [--scores] [--min-score S] [FILE|-]"},
     {"features", tarlo::cli::RunFeatures, "features [--hex] [FILE|-]"},
     {"probe", tarlo::cli::RunProbe, "probe [-b BUS] [-n NAME] [REGEXP...]"},
+    {"serve", tarlo::cli::RunServe, "serve [-b BUS] [-n NAME] [--weights FILE] [--min-score S]"},
 };
 
 int Usage(std::FILE* out)
