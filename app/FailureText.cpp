@@ -24,6 +24,9 @@ constexpr CSystemReason kSystemReasons[] = {
     {EROFS, "le disque est en lecture seule", "le disque est en lecture seule"},
     {ENOSPC, "le disque est plein", "le disque est plein"},
     {EDQUOT, "le disque est plein", "le disque est plein"},
+    {ELOOP, "son chemin passe par trop de liens symboliques (une boucle ?)",
+     "son chemin passe par trop de liens symboliques (une boucle ?)"},
+    {ENAMETOOLONG, "son chemin est trop long", "son chemin est trop long"},
 };
 
 } // namespace
@@ -33,7 +36,11 @@ QString FailureReason(const CWeightsFileFailure& reason, bool saving)
     using EKind = CWeightsFileFailure::EKind;
     switch (reason.kind) {
     case EKind::TooShort:
-        return QStringLiteral("il ne fait que %1 octets sur les %2 attendus").arg(reason.size).arg(reason.expected);
+        // French counts 0 and 1 in the singular: "0 octet", "1 octet", "2 octets".
+        return QStringLiteral("il ne fait que %1 %2 sur les %3 attendus")
+            .arg(reason.size)
+            .arg(reason.size < 2 ? QStringLiteral("octet") : QStringLiteral("octets"))
+            .arg(reason.expected);
     case EKind::NotRegularFile:
         return reason.directory ? QStringLiteral("c'est un dossier, pas un fichier")
                                 : QStringLiteral("ce n'est pas un fichier ordinaire");
@@ -99,6 +106,24 @@ QString FailureMessage(const CCommandFailure& failure)
             .arg(path, ExamplesFailureReason(failure.examples, true));
     }
     return path;
+}
+
+QString BusJoinReason(int systemError, const std::string& libraryText)
+{
+    switch (systemError) {
+    case EADDRINUSE:
+        return QStringLiteral("son adresse est déjà prise par un autre programme");
+    case EADDRNOTAVAIL:
+        return QStringLiteral("cette adresse n'existe pas sur cette machine");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("l'accès à cette adresse n'est pas permis");
+    case ENETUNREACH:
+    case ENETDOWN:
+        return QStringLiteral("le réseau n'est pas joignable");
+    default:
+        return QString::fromStdString(libraryText);
+    }
 }
 
 QString NonFiniteWeightsMessage(const QString& path)

@@ -7,6 +7,8 @@
 
 #include <QString>
 
+#include <string>
+
 namespace tarlo {
 
 // Why the file could not be read (saving false) or written (saving true), e.g.
@@ -22,6 +24,11 @@ QString ExamplesFailureReason(const CExamplesFailure& reason, bool saving);
 // avec les exemples de PATH : REASON" for training, "Impossible d'ajouter l'exemple à PATH :
 // REASON" for teaching and "Impossible d'oublier le dernier exemple de PATH : REASON".
 QString FailureMessage(const CCommandFailure& failure);
+
+// Why the bus could not be joined, for the box: the usual system reasons (address in use, no such
+// address, permission, network unreachable) in French, any other as the bus library's own text.
+// systemError: the errno behind the failure, 0 when none was given.
+QString BusJoinReason(int systemError, const std::string& libraryText);
 
 // The warning for a weights file holding NaN or infinite weights: "PATH contient des poids non finis".
 QString NonFiniteWeightsMessage(const QString& path);

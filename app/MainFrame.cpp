@@ -39,7 +39,7 @@ const Accelerator kAccelerators[] = {
 
 } // namespace
 
-CMainFrame::CMainFrame(const char* busAddress, QWidget* parent) : QMainWindow(parent)
+CMainFrame::CMainFrame(const std::string& busAddress, QWidget* parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("CMainFrame"));
     m_pView = new CTarloView(busAddress, this);

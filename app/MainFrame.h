@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class QAction;
 
@@ -21,7 +22,7 @@ class CMainFrame : public QMainWindow {
 
 public:
     // busAddress goes to the view, which joins the bus with it.
-    explicit CMainFrame(const char* busAddress, QWidget* parent = nullptr);
+    explicit CMainFrame(const std::string& busAddress, QWidget* parent = nullptr);
 
     CTarloView* View() const { return m_pView; }
     // The action of a command number (menu item or accelerator), or null.

@@ -3,6 +3,7 @@
 #include "app/AboutDlg.h"
 #include "app/CommandIds.h"
 #include "app/CommandLine.h"
+#include "app/FailureText.h"
 #include "app/HomeDirectory.h"
 #include "app/MainFrame.h"
 #include "app/TarloDoc.h"
@@ -95,7 +96,7 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options
     // A bus whose port or domains cannot be read would leave the program alone and silent on no
     // bus at all. As the other Ivy programs do, a malformed domain among good ones is skipped.
     const std::string named = NameBus(options->bus, options->busFromEnvironment);
-    const tarlo::BusAddress parsed = ParseBusAddress(options->bus);
+    const BusAddress parsed = ParseBusAddress(options->bus);
     if (!parsed.ok) {
         *error = "cannot join the bus " + named + ": " + parsed.error;
         return false;
@@ -127,7 +128,7 @@ bool CTarloApp::InitInstance()
         std::fprintf(stderr, "tarlo: %s\n", warning.c_str());
     m_pDocument = std::make_unique<CTarloDoc>();
     m_pDocument->OnNewDocument();
-    m_pMainFrame = std::make_unique<CMainFrame>(m_busAddress.c_str());
+    m_pMainFrame = std::make_unique<CMainFrame>(m_busAddress);
     m_pMainFrame->SetAppCommandHandler([this](int id) { OnCommand(id); });
     m_pMainFrame->View()->SetMinScore(options.minScore);
 
@@ -149,7 +150,8 @@ void CTarloApp::ReportBusState()
     std::fprintf(stderr, "tarlo: cannot join the bus '%s': %s\n", m_busAddress.c_str(), reason.c_str());
     auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tarlo"),
                                 QStringLiteral("Impossible de rejoindre le bus %1 : %2")
-                                    .arg(QString::fromStdString(m_busAddress), QString::fromStdString(reason)),
+                                    .arg(QString::fromStdString(m_busAddress),
+                                         BusJoinReason(view->Agent().JoinErrorNumber(), reason)),
                                 QMessageBox::Ok, m_pMainFrame.get());
     box->setObjectName(QStringLiteral("busJoinFailure"));
     box->setAttribute(Qt::WA_DeleteOnClose);

@@ -61,8 +61,9 @@ public:
 
     CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
     CTarloDoc* Document() const { return m_pDocument.get(); }
-    // The bus the view joined.
-    const std::string& BusAddress() const { return m_busAddress; }
+    // The bus the view was told to join, resolved from -b or IVYBUS; the agent's JoinError says
+    // whether it did.
+    const std::string& Bus() const { return m_busAddress; }
 
 private:
     void OnCommand(int commandId);

@@ -2,8 +2,8 @@
 
 #include "bus/BusMessageCallback.h"
 
-#include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace tarlo {
 
@@ -46,15 +46,13 @@ private:
     std::function<void(const std::string&)> m_send;
 };
 
-CBusAgent::CBusAgent(const char* busAddress, std::string name) : m_name(std::move(name))
+CBusAgent::CBusAgent(const std::string& busAddress, std::string name) : m_name(std::move(name))
 {
-    const char* address = busAddress != nullptr ? busAddress : kAgentDefaultBus;
-    // m_busAddress keeps the first 49 characters; the bus joined is always the whole text.
-    std::snprintf(m_busAddress, sizeof m_busAddress, "%s", address);
-    m_fullBusAddress = address;
     m_ivy = std::make_unique<Ivy>(m_name.c_str(), (m_name + " Ready").c_str(), this, false);
     m_ivy->SetProblemHandler([this](const std::string& problem) { OnProblem(problem); });
-    Connect();
+    m_ivy->start(busAddress.c_str());
+    m_joinError = m_ivy->GetError();
+    m_joinErrorNumber = m_ivy->GetErrorNumber();
 }
 
 CBusAgent::~CBusAgent()
@@ -62,16 +60,14 @@ CBusAgent::~CBusAgent()
     Close();  // a no-op after Close; otherwise Ivy would outlive the callback it calls
 }
 
-void CBusAgent::Connect()
-{
-    m_ivy->stop();
-    m_ivy->start(m_fullBusAddress.c_str());
-    m_joinError = m_ivy->GetError();
-}
-
 const std::string& CBusAgent::JoinError() const
 {
     return m_joinError;
+}
+
+int CBusAgent::JoinErrorNumber() const
+{
+    return m_joinErrorNumber;
 }
 
 void CBusAgent::OnProblem(const std::string& problem)
@@ -100,23 +96,11 @@ int CBusAgent::SubscribeAll()
     return m_ivy->BindMsg(kSubscriptionPattern, std::make_unique<CBusMessageCallback>(this, &CBusAgent::OnBusMessage));
 }
 
-int CBusAgent::ServeRequests(const std::string& expression, std::function<std::string(std::string_view)> answer)
+int CBusAgent::Send(std::string_view text)
 {
     if (m_ivy == nullptr)
         return -1;
-    auto send = [this](const std::string& text) {
-        if (m_ivy != nullptr) // the answer may have been composed after a Close
-            m_ivy->SendText(text);
-    };
-    return m_ivy->BindMsg(expression.c_str(), std::make_unique<CRequestCallback>(std::move(answer), send));
-}
-
-int CBusAgent::Send()
-{
-    if (m_ivy == nullptr)
-        return -1;
-    // The buffer's text is data: never a format. strnlen keeps an unterminated buffer in bounds.
-    return m_ivy->SendText(std::string(m_message, strnlen(m_message, sizeof m_message - 1)));
+    return m_ivy->SendText(std::string(text));
 }
 
 void CBusAgent::Close()
@@ -135,18 +119,25 @@ bool CBusAgent::IsFlushed() const
     return m_ivy == nullptr || m_ivy->IsFlushed();
 }
 
+int CBusAgent::ServeRequests(const std::string& expression, std::function<std::string(std::string_view)> answer)
+{
+    if (m_ivy == nullptr)
+        return -1;
+    // Send stays safe after a Close: it then sends nothing.
+    auto send = [this](const std::string& text) { Send(text); };
+    return m_ivy->BindMsg(expression.c_str(), std::make_unique<CRequestCallback>(std::move(answer), send));
+}
+
 void CBusAgent::OnBusMessage(void*, int argc, const char** argv)
 {
-    std::size_t used = 0;
+    m_lastMessage.clear();
     for (int i = 0; i < argc; ++i) {
         if (argv[i] == nullptr)
             continue;
-        const std::size_t room = sizeof m_message - 1 - used;
-        const std::size_t length = strnlen(argv[i], room);
-        std::memcpy(m_message + used, argv[i], length);  // longer texts are cut at 1023 in all
-        used += length;
+        // strnlen: a text far beyond the room is never read to its end.
+        const std::size_t room = kMaxMessageLength - m_lastMessage.size();
+        m_lastMessage.append(argv[i], strnlen(argv[i], room));
     }
-    m_message[used] = '\0';
 }
 
 void CBusAgent::SetDieHandler(std::function<void()> handler)

@@ -1,6 +1,7 @@
-// CBusAgent: the program's membership of the Ivy bus. It joins under the name "Tarlo" with the
-// ready message "Tarlo Ready", subscribes to every message, keeps the last one received in
-// m_message, and sends the texts its owner composes there. It knows text, not gestures.
+// CBusAgent: the program's membership of the Ivy bus. It joins under its name ("Tarlo" for the
+// window) with the ready message "NAME Ready", subscribes to every message, keeps the last one
+// received, sends the texts its owner gives it and answers the requests its owner serves. It
+// knows text, not gestures.
 #pragma once
 
 #include "bus/Ivy.h"
@@ -13,16 +14,14 @@
 
 namespace tarlo {
 
-// The bus of an agent constructed with a null address (not the view's 2010).
-inline constexpr const char* kAgentDefaultBus = "127.255.255.255:2110";
 // The name the window joins under, and the first word of every message it sends.
 inline constexpr const char* kAgentName = "Tarlo";
 
 class CBusAgent : public IvyApplicationCallback {
 public:
-    // busAddress: "domain[,domain...]:port", or null for "127.255.255.255:2110"; name: the
-    // agent's name on the bus (free of spaces), its ready message "NAME Ready".
-    explicit CBusAgent(const char* busAddress, std::string name = kAgentName);
+    // busAddress: "domain[,domain...]:port"; the agent joins the whole text. name: the agent's
+    // name on the bus (free of blanks).
+    explicit CBusAgent(const std::string& busAddress, std::string name = kAgentName);
     ~CBusAgent() override;  // closes the agent if Close was not called
 
     CBusAgent(const CBusAgent&) = delete;
@@ -33,14 +32,20 @@ public:
     void OnApplicationDisconnected(IvyApplication* application) override;
 
     int SubscribeAll();  // binds "(.*)"; result of BindMsg
-    int Send();          // sends m_message unchanged, as data; result of SendMsg
+    // Sends `text` as it stands, as data (never a format): the number of Msg lines sent; -1 for
+    // a text holding LF, which cannot travel, and after Close.
+    int Send(std::string_view text);
     void Close();        // leaves the bus; safe to call more than once
     // Leaves the bus as Close does, but keeps what is queued going out: IsFlushed() tells when
     // it has gone, and the process may end.
     void Leave();
     bool IsFlushed() const;
-    // Replaces m_message by the delivered texts run together, cut at 1023 characters in all.
+    // Replaces the last message by the delivered texts run together, cut at
+    // kMaxMessageLength characters in all.
     void OnBusMessage(void* application, int argc, const char** argv);
+    // The last message received ("" before the first).
+    const std::string& LastMessage() const { return m_lastMessage; }
+    static constexpr std::size_t kMaxMessageLength = 1023;
 
     // Requests and their answers: binds `expression` (one capture group, which must always take
     // part); for each message of another agent that matches it, `answer` gets the group's text
@@ -55,21 +60,21 @@ public:
     // Why the agent could not join its bus (a bad address, a port it cannot bind), as the bus
     // library words it; empty when it joined. The agent then sends nothing and receives nothing.
     const std::string& JoinError() const;
+    // The system's error number behind JoinError (EADDRINUSE, EACCES ...), 0 when none was given.
+    int JoinErrorNumber() const;
     // Problems that leave the agent on its bus (an announcement not sent, a socket error): those
     // met so far, from the construction on, are handed to `handler` at once, later ones as they come.
     void SetProblemHandler(std::function<void(const std::string& problem)> handler);
 
-    char m_busAddress[50] = {};
-    char m_message[1024] = {};
     std::unique_ptr<Ivy> m_ivy;
 
 private:
-    void Connect();  // stop, then start on the whole address
     void OnProblem(const std::string& problem);
 
     std::string m_name;
-    std::string m_fullBusAddress;  // m_busAddress may hold only its first 49 characters
+    std::string m_lastMessage;
     std::string m_joinError;       // kept after Close
+    int m_joinErrorNumber = 0;
     std::function<void(const std::string&)> m_problemHandler;
     std::vector<std::string> m_earlyProblems;  // met before a handler was set, the first few
 };

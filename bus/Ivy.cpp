@@ -84,6 +84,7 @@ void Ivy::SetDirectMessageHandler(std::function<void(IvyApplication*, int, const
 
 bool Ivy::IsRunning() const { return m_core->IsRunning(); }
 const std::string& Ivy::GetError() const { return m_core->Error(); }
+int Ivy::GetErrorNumber() const { return m_core->ErrorNumber(); }
 int Ivy::GetTcpPort() const { return m_core->TcpPort(); }
 const std::string& Ivy::GetApplicationId() const { return m_core->ApplicationId(); }
 bool Ivy::IsFlushed() const { return m_core->IsFlushed(); }

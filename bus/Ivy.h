@@ -80,6 +80,7 @@ public:
 
     bool IsRunning() const;            // on the bus (started, not stopped, not dead)
     const std::string& GetError() const;  // why the last start failed; empty otherwise
+    int GetErrorNumber() const;           // its errno (EADDRINUSE ...) when the system gave one, else 0
     int GetTcpPort() const;            // the announced TCP port; 0 when not running
     const std::string& GetApplicationId() const;
     // True when nothing written to a peer that has been left is still waiting to go out.

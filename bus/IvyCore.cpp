@@ -4,6 +4,7 @@
 #include <QRandomGenerator>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 
 namespace tarlo {
@@ -27,6 +28,18 @@ QHostAddress PlainIPv4(const QHostAddress& address)
     return isIPv4 ? QHostAddress(v4) : address;
 }
 
+// The errno a TCP server's failure stands for, so that a caller can word the usual ones itself.
+int SystemErrorOf(QAbstractSocket::SocketError error)
+{
+    switch (error) {
+    case QAbstractSocket::AddressInUseError: return EADDRINUSE;
+    case QAbstractSocket::SocketAddressNotAvailableError: return EADDRNOTAVAIL;
+    case QAbstractSocket::SocketAccessError: return EACCES;
+    case QAbstractSocket::NetworkError: return ENETUNREACH;
+    default: return 0;
+    }
+}
+
 } // namespace
 
 CIvyCore::CIvyCore(std::string appName, std::string readyMessage, IvyApplicationCallback* callback,
@@ -47,6 +60,7 @@ void CIvyCore::Start(const char* bus)
 {
     Stop();
     m_error.clear();
+    m_errorNumber = 0;
     m_problemsReported = 0;
     bool fromEnvironment = false;
     const std::string text = ResolveBusAddress(bus, kIvyDefaultBus, &fromEnvironment);
@@ -66,8 +80,9 @@ void CIvyCore::Start(const char* bus)
         [this](const QHostAddress& sender, const ivy::Announcement& a) { OnAnnouncement(sender, a); },
         [this](const std::string& problem) { ReportProblem(problem); }, this);
     std::string error;
-    if (!m_discovery->Open(address.port, address.domains, error)) {
-        Fail(error);
+    int systemError = 0;
+    if (!m_discovery->Open(address.port, address.domains, error, systemError)) {
+        Fail(error, systemError);
         return;
     }
     m_applicationId = std::to_string(QRandomGenerator::system()->generate()) + ":" +
@@ -86,7 +101,8 @@ bool CIvyCore::Listen(bool loopbackOnly)
     const QHostAddress where = loopbackOnly ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::AnyIPv4);
     if (!m_server->listen(where, 0)) {
         Fail("cannot listen on TCP at " + where.toString().toStdString() + ": " +
-             m_server->errorString().toStdString());
+                 m_server->errorString().toStdString(),
+             SystemErrorOf(m_server->serverError()));
         return false;
     }
     m_tcpPort = m_server->serverPort();
@@ -107,9 +123,10 @@ void CIvyCore::ReportProblem(const std::string& problem)
         std::fprintf(stderr, "Ivy: %s\n", text.c_str());
 }
 
-void CIvyCore::Fail(const std::string& error)
+void CIvyCore::Fail(const std::string& error, int systemError)
 {
     m_error = error;
+    m_errorNumber = systemError;
     if (m_verbose)
         std::fprintf(stderr, "Ivy: %s\n", error.c_str());
     delete m_server;

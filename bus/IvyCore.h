@@ -46,6 +46,7 @@ public:
 
     bool IsRunning() const { return m_running; }
     const std::string& Error() const { return m_error; }  // why the last Start failed
+    int ErrorNumber() const { return m_errorNumber; }     // its errno when a system call said it, else 0
     int TcpPort() const { return m_tcpPort; }
     const std::string& ApplicationId() const { return m_applicationId; }
 
@@ -60,7 +61,7 @@ private:
     void OnAnnouncement(const QHostAddress& sender, const ivy::Announcement& announcement);
     void OnNewConnection();
     void AddPeer(ivy::CPeer* peer);
-    void Fail(const std::string& error);
+    void Fail(const std::string& error, int systemError = 0);
     void ReportProblem(const std::string& problem);  // to the handler, else stderr when verbose
     // Sends `text` to every peer binding it matches (only those of `only` unless it is null).
     int SendMatching(std::string_view text, const ivy::CPeer* only);
@@ -81,6 +82,7 @@ private:
     std::function<void(const std::string&)> m_problemHandler;
     bool m_running = false;
     std::string m_error;
+    int m_errorNumber = 0;
     int m_tcpPort = 0;
     std::string m_applicationId;
 

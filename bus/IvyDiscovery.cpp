@@ -19,11 +19,12 @@ bool IsMulticast(quint32 address) { return (address >> 28) == 0xE; }  // 224.0.0
 
 // Qt's ShareAddress does not always set SO_REUSEPORT, without which a second agent cannot bind
 // the port next to the C library's agents: the socket is made here and handed to Qt.
-int OpenSharedSocket(quint16 port, std::string& error)
+int OpenSharedSocket(quint16 port, std::string& error, int& systemError)
 {
     const int fd = ::socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        error = std::string("cannot create the UDP socket: ") + std::strerror(errno);
+        systemError = errno;
+        error = std::string("cannot create the UDP socket: ") + std::strerror(systemError);
         return -1;
     }
     const int on = 1;
@@ -40,7 +41,8 @@ int OpenSharedSocket(quint16 port, std::string& error)
     address.sin_port = htons(port);
     address.sin_addr.s_addr = htonl(INADDR_ANY);
     if (::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
-        error = "cannot bind UDP port " + std::to_string(port) + ": " + std::strerror(errno);
+        systemError = errno;
+        error = "cannot bind UDP port " + std::to_string(port) + ": " + std::strerror(systemError);
         ::close(fd);
         return -1;
     }
@@ -54,9 +56,10 @@ CDiscovery::CDiscovery(Handler handler, ProblemHandler problems, QObject* parent
 {
 }
 
-bool CDiscovery::Open(quint16 port, const std::vector<quint32>& domains, std::string& error)
+bool CDiscovery::Open(quint16 port, const std::vector<quint32>& domains, std::string& error, int& systemError)
 {
-    const int fd = OpenSharedSocket(port, error);
+    systemError = 0;
+    const int fd = OpenSharedSocket(port, error, systemError);
     if (fd < 0)
         return false;
     if (!m_socket.setSocketDescriptor(fd, QAbstractSocket::BoundState, QIODevice::ReadWrite)) {

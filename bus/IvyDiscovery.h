@@ -27,7 +27,8 @@ public:
     // Binds 0.0.0.0:port with the three options and joins the multicast domains (a group that
     // cannot be joined is a problem, not a failure). On failure returns false and sets `error`
     // (naming the port and the system's reason).
-    bool Open(quint16 port, const std::vector<quint32>& domains, std::string& error);
+    // systemError: the errno of a failed socket or bind call, 0 for the other failures.
+    bool Open(quint16 port, const std::vector<quint32>& domains, std::string& error, int& systemError);
     // Sends `datagram` once to each domain, from the bus port; returns how many went out.
     int Announce(const std::string& datagram);
 

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Reads every #include of the libraries and refuses each one that breaks the layer order:
-#   gesture/, net/   the standard library (and the system's C headers) only
-#   training/        + gesture/, net/
-#   service/         + gesture/, net/, training/ and the stroke files (Qt-free)
-#   bus/             + Qt Core and Qt Network; none of gesture/ net/ training/ view/ app/
-#   view/            + gesture/ net/ training/ service/ bus/, Qt Core, Gui, Network and Widgets
-#   app/             everything but tests/ and bench/
+#   fileio/, gesture/  the standard library (and the system's C headers) only
+#   net/               + fileio/
+#   stroke/            + gesture/
+#   training/          + fileio/ gesture/ net/ stroke/
+#   service/           + fileio/ gesture/ net/ stroke/ training/
+#   bus/               + Qt Core and Qt Network; none of the folders above, view/ or app/
+#   view/              + fileio/ gesture/ net/ stroke/ training/ service/ bus/, Qt Core, Gui, Network and Widgets
+#   app/               everything but tests/ and bench/
 # tests/ and bench/ may include anything and are not read.
 # usage: CheckIncludeLayers.sh SOURCE_DIR QT_INCLUDE_DIR
 # QT_INCLUDE_DIR holds QtCore/, QtWidgets/, ...: it tells which Qt module a <QClass> belongs to.
@@ -13,16 +15,18 @@
 set -euo pipefail
 src="$(cd "$1" && pwd)"
 qt="$2"
-folders=(gesture net training service bus view app)
+folders=(fileio gesture net stroke training service bus view app)
 
 # What a folder may include: std, a Qt module (QtCore ...), a folder, or "any".
 allowed() {
   case "$1" in
-    gesture | net) echo "std" ;;
-    training) echo "std gesture net" ;;
-    service) echo "std gesture net training view" ;;
+    fileio | gesture) echo "std" ;;
+    net) echo "std fileio" ;;
+    stroke) echo "std gesture" ;;
+    training) echo "std fileio gesture net stroke" ;;
+    service) echo "std fileio gesture net stroke training" ;;
     bus) echo "std QtCore QtNetwork" ;;
-    view) echo "std gesture net training service bus QtCore QtGui QtNetwork QtWidgets" ;;
+    view) echo "std fileio gesture net stroke training service bus QtCore QtGui QtNetwork QtWidgets" ;;
     app) echo "any" ;;
   esac
 }

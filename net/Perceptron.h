@@ -7,7 +7,7 @@
 // weights on values 0, 1, ... of the layer below. For 32-32-29: 0-1055 hidden, 1056-2012 output.
 #pragma once
 
-#include "net/FileReplace.h"
+#include "fileio/FileFailure.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -31,7 +31,7 @@ double Sigmoid(float x);
 // (1 - y) * y of a neuron's output y, in double.
 double SigmoidDerivative(float y);
 
-// Why a weights file could not be loaded or saved (the failure of any file net/ reads or replaces).
+// Why a weights file could not be loaded or saved (the failure of any file read or replaced).
 using CWeightsFileFailure = CFileFailure;
 
 class CPerceptron {

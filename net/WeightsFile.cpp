@@ -3,13 +3,13 @@
 // file; Save replaces the file whole through ReplaceFileContents.
 #include "net/Perceptron.h"
 
-#include "net/FileIo.h"
+#include "fileio/FileIo.h"
+#include "fileio/FileReplace.h"
 
 #include <cerrno>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -52,8 +52,9 @@ float BitsFloat(std::uint32_t bits)
 bool ReadWeightBytes(const char* path, std::size_t expected, std::vector<unsigned char>& bytes, std::string& reason,
                      CWeightsFileFailure& failure)
 {
-    const auto systemFailure = [&](int code) {
+    const auto systemFailure = [&](const char* call, int code) {
         failure.kind = CWeightsFileFailure::EKind::System;
+        failure.call = call;
         failure.systemError = code;
         reason = SystemReason(code);
         return false;
@@ -65,15 +66,11 @@ bool ReadWeightBytes(const char* path, std::size_t expected, std::vector<unsigne
         reason = before + std::to_string(size) + " bytes, expected " + std::to_string(expected);
         return false;
     };
-    // Non-blocking, so that opening a FIFO returns at once; it is refused just below.
-    CFileDescriptor file(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    CFileDescriptor file;
     struct stat info {};
-    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0)
-        return systemFailure(errno);
-    if (const char* problem = fileio::FileKindProblem(info.st_mode); *problem != '\0') {
-        failure.kind = CWeightsFileFailure::EKind::NotRegularFile;
-        failure.directory = S_ISDIR(info.st_mode);
-        reason = problem;
+    if (!fileio::OpenRegularFile(path, file, info, failure)) {
+        reason = failure.kind == CWeightsFileFailure::EKind::System ? SystemReason(failure.systemError)
+                                                                    : fileio::FileKindProblem(info.st_mode);
         return false;
     }
     if (static_cast<std::uintmax_t>(info.st_size) < expected)
@@ -81,7 +78,7 @@ bool ReadWeightBytes(const char* path, std::size_t expected, std::vector<unsigne
     bytes.resize(expected);
     const ssize_t got = fileio::ReadFully(file.Get(), bytes.data(), expected);
     if (got < 0)
-        return systemFailure(errno);
+        return systemFailure("read", errno);
     if (static_cast<std::size_t>(got) < expected) // shrunk since fstat
         return tooShort(static_cast<std::uintmax_t>(got), "ended after ");
     return true;

@@ -6,7 +6,9 @@ cd "$(dirname "$0")/.."
 bash scripts/build.sh "$@"
 if [ "${1:-}" = "--sanitize" ]; then
   cd build-sanitize
-  export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  # The suppressions hide only a buffer Qt's D-Bus library keeps to the end (tests/sanitizer).
+  export ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+    LSAN_OPTIONS="suppressions=$PWD/../tests/sanitizer/lsan.supp"
 else
   cd build
 fi

@@ -2,8 +2,8 @@
 
 #include "gesture/GestureConstants.h"
 #include "gesture/GestureTables.h"
-#include "view/StrokeFeatures.h"
-#include "view/StrokeStore.h"
+#include "stroke/StrokeFeatures.h"
+#include "stroke/StrokeStore.h"
 
 #include <charconv>
 #include <cstdint>

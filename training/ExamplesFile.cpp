@@ -3,14 +3,14 @@
 // kill or a full disk leaves the old lines in place.
 #include "training/ExamplesFile.h"
 
+#include "fileio/FileIo.h"
+#include "fileio/FileReplace.h"
 #include "gesture/GestureTables.h"
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace tarlo {
 
@@ -196,71 +196,37 @@ bool Report(const CExamplesFailure& failure, const std::string& fileReason, cons
     return false;
 }
 
-bool SystemFailure(int code, const char* path, std::string* error, CExamplesFailure* out)
-{
-    CExamplesFailure failure;
-    failure.kind = EKind::File;
-    failure.file.kind = CFileFailure::EKind::System;
-    failure.file.systemError = code;
-    return Report(failure, std::strerror(code), path, error, out);
-}
-
 // The whole file at path into text. A missing file gives *missing = true and an empty text.
-// O_NONBLOCK: opening a FIFO must not wait for a writer before fstat can refuse it.
 bool ReadText(const char* path, std::string& text, bool* missing, std::string* error, CExamplesFailure* out)
 {
     text.clear();
     *missing = false;
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        if (errno == ENOENT) {
+    CExamplesFailure failure;
+    failure.kind = EKind::File;
+    fileio::CFileDescriptor file;
+    struct stat info {};
+    if (!fileio::OpenRegularFile(path, file, info, failure.file)) {
+        if (failure.file.kind == CFileFailure::EKind::NotRegularFile)
+            return Report(failure, failure.file.directory ? "a directory, not a regular file" : "not a regular file",
+                          path, error, out);
+        if (failure.file.systemError == ENOENT) {
             *missing = true;
             return true;
         }
-        return SystemFailure(errno, path, error, out);
-    }
-    struct stat info {};
-    CExamplesFailure failure;
-    if (::fstat(fd, &info) != 0) {
-        const int code = errno;
-        ::close(fd);
-        return SystemFailure(code, path, error, out);
-    }
-    if (!S_ISREG(info.st_mode)) {
-        ::close(fd);
-        failure.kind = EKind::File;
-        failure.file.kind = CFileFailure::EKind::NotRegularFile;
-        failure.file.directory = S_ISDIR(info.st_mode);
-        return Report(failure, S_ISDIR(info.st_mode) ? "a directory, not a regular file" : "not a regular file", path,
-                      error, out);
+        return Report(failure, std::strerror(failure.file.systemError), path, error, out);
     }
     if (static_cast<unsigned long long>(info.st_size) > kMaxExamplesFileBytes) {
-        ::close(fd);
         failure.kind = EKind::TooLarge;
         failure.size = static_cast<unsigned long long>(info.st_size);
         return Report(failure, "", path, error, out);
     }
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0) {
-            const int code = errno;
-            ::close(fd);
-            return SystemFailure(code, path, error, out);
-        }
-        if (got == 0)
-            break;
-        if (text.size() + static_cast<std::size_t>(got) > kMaxExamplesFileBytes) { // it grew meanwhile
-            ::close(fd);
-            failure.kind = EKind::TooLarge;
-            failure.size = text.size() + static_cast<std::size_t>(got);
-            return Report(failure, "", path, error, out);
-        }
-        text.append(buffer, static_cast<std::size_t>(got));
+    if (!fileio::ReadToEnd(file.Get(), kMaxExamplesFileBytes, text, failure.file))
+        return Report(failure, std::strerror(failure.file.systemError), path, error, out);
+    if (text.size() > kMaxExamplesFileBytes) { // it grew meanwhile
+        failure.kind = EKind::TooLarge;
+        failure.size = text.size();
+        return Report(failure, "", path, error, out);
     }
-    ::close(fd);
     return true;
 }
 

@@ -4,8 +4,8 @@
 // '#' are skipped. Plain text, so a user may edit it; reading it checks every line.
 #pragma once
 
+#include "fileio/FileFailure.h"
 #include "gesture/Point.h"
-#include "net/FileReplace.h"
 
 #include <cstddef>
 #include <span>

@@ -9,8 +9,8 @@
 // image pixel.
 #pragma once
 
+#include "stroke/StrokeFeatures.h"
 #include "training/CurveCanvas.h"
-#include "view/StrokeFeatures.h"
 
 #include <QFont>
 #include <QImage>

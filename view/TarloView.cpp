@@ -4,7 +4,7 @@
 #include "view/TarloView.h"
 
 #include "gesture/GestureTables.h"
-#include "view/TaughtStrokes.h"
+#include "training/TaughtStrokes.h"
 #include "view/TeachingMenu.h"
 
 #include <QContextMenuEvent>
@@ -20,7 +20,6 @@
 #include <algorithm>
 #include <cassert>
 #include <cmath>
-#include <cstdio>
 #include <string>
 
 namespace tarlo {
@@ -53,7 +52,7 @@ QString FullPath(const char* fileName)
 
 } // namespace
 
-CTarloView::CTarloView(const char* busAddress, QWidget* parent)
+CTarloView::CTarloView(const std::string& busAddress, QWidget* parent)
     : QWidget(parent),
       m_points(kStrokeCapacity),
       m_input(kFeatureCount),
@@ -206,9 +205,7 @@ void CTarloView::RecognizeAndAnnounce()
     m_lastClass = winner;
     const char* name = GestureNames[winner];
     GetDC().DrawText(name, kNameRect);
-    // Composed and sent in one step: a message received from the bus also lands in m_message.
-    std::snprintf(m_pAgent->m_message, sizeof m_pAgent->m_message, "Tarlo Gesture=%s", name);
-    m_pAgent->Send(); // a bus without peers takes it silently
+    m_pAgent->Send(std::string("Tarlo Gesture=") + name); // a bus without peers takes it silently
     SendGestureInfo(m_output[winner], name);
     update();
     emit gestureRecognized(QString::fromUtf8(name));
@@ -228,7 +225,7 @@ void CTarloView::SendGestureInfo(float score, const char* name)
     info.releaseMs = m_releaseMs;
     info.points = m_strokeBox.Count();
     info.name = name;
-    m_pAgent->m_ivy->SendText(GestureInfoText(m_pAgent->Name(), info));
+    m_pAgent->Send(GestureInfoText(m_pAgent->Name(), info));
 }
 
 QPoint CTarloView::ScreenOffset() const

@@ -7,14 +7,14 @@
 #include "bus/BusAgent.h"
 #include "gesture/GestureConstants.h"
 #include "net/Perceptron.h"
-#include "view/CommandFailure.h"
-#include "training/GestureNetwork.h"
-#include "training/TrainingDefaults.h"
-#include "view/DeviceContext.h"
-#include "view/StrokeFeatures.h"
-#include "view/StrokeStore.h"
 #include "service/GestureInfo.h"
 #include "service/RecognizeRequest.h"
+#include "stroke/StrokeFeatures.h"
+#include "stroke/StrokeStore.h"
+#include "training/GestureNetwork.h"
+#include "training/TrainingDefaults.h"
+#include "view/CommandFailure.h"
+#include "view/DeviceContext.h"
 
 #include <QElapsedTimer>
 #include <QImage>
@@ -24,6 +24,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 namespace tarlo {
 
@@ -33,7 +34,7 @@ class CTarloView : public QWidget {
 public:
     // Builds the 32-32-29 network, loads test.dat if it can (silently: a first start has none),
     // joins the bus at busAddress ("domain[,domain...]:port") and subscribes to every message.
-    explicit CTarloView(const char* busAddress, QWidget* parent = nullptr);
+    explicit CTarloView(const std::string& busAddress, QWidget* parent = nullptr);
     ~CTarloView() override;
 
     // The network commands of the menu.

@@ -4,8 +4,8 @@
 
 #include "app/CommandLine.h"
 #include "net/Perceptron.h"
-#include "view/StrokeFeatures.h"
-#include "view/StrokeStore.h"
+#include "stroke/StrokeFeatures.h"
+#include "stroke/StrokeStore.h"
 
 #include <cstdint>
 #include <cstdio>

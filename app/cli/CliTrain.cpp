@@ -5,10 +5,10 @@
 #include "CliCommands.h"
 #include "CliCommon.h"
 
-#include "net/FileReplace.h"
+#include "fileio/FileReplace.h"
 #include "training/GestureNetwork.h"
+#include "training/TaughtStrokes.h"
 #include "training/TrainingDefaults.h"
-#include "view/TaughtStrokes.h"
 
 #include <sys/stat.h>
 #include <unistd.h>

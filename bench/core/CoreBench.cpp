@@ -5,8 +5,8 @@
 #include "gesture/GestureTables.h"
 #include "net/RandomSource.h"
 #include "training/GestureNetwork.h"
+#include "training/TaughtStrokes.h"
 #include "training/TrainingDefaults.h"
-#include "view/TaughtStrokes.h"
 
 #include <benchmark/benchmark.h>
 

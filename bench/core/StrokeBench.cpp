@@ -6,8 +6,8 @@
 #include "gesture/GestureConstants.h"
 #include "gesture/GestureTables.h"
 #include "net/Perceptron.h"
-#include "view/StrokeFeatures.h"
-#include "view/StrokeStore.h"
+#include "stroke/StrokeFeatures.h"
+#include "stroke/StrokeStore.h"
 
 #include <benchmark/benchmark.h>
 

@@ -13,10 +13,10 @@
 #include "gesture/Angles.h"
 #include "gesture/GestureTables.h"
 #include "net/RandomSource.h"
+#include "stroke/StrokeFeatures.h"
 #include "training/GestureNetwork.h"
+#include "training/TaughtStrokes.h"
 #include "training/TrainingDefaults.h"
-#include "view/StrokeFeatures.h"
-#include "view/TaughtStrokes.h"
 
 #include <algorithm>
 #include <chrono>

@@ -59,11 +59,7 @@ protected:
         m_environment.remove(QStringLiteral("IVYBUS"));
         // In a sanitizer build, the D-Bus library that Qt's X11 platform loads keeps a buffer to
         // the end of the process; that is not Tarlo's leak, and must not fail its exit status.
-        QFile suppressions(m_suppressions.filePath(QStringLiteral("lsan.supp")));
-        ASSERT_TRUE(suppressions.open(QIODevice::WriteOnly));
-        suppressions.write("leak:libdbus-1.so\n");
-        suppressions.close();
-        m_environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=") + suppressions.fileName());
+        m_environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" TARLO_LSAN_SUPPRESSIONS));
     }
 
     // Xvfb on a display number it picks itself (-displayfd), so that tests started together
@@ -238,7 +234,6 @@ protected:
         XDoTool(args);
     }
 
-    QTemporaryDir m_suppressions;
     QString m_xvfb, m_xdotool, m_display, m_probeOutput;
     QProcessEnvironment m_environment;
     QPoint m_origin; // the window's top left on the screen

@@ -39,8 +39,10 @@ TEST(FailureText, EveryReasonHasItsWordsForLoadAndSave)
         {"missing", System(ENOENT), "le fichier n'existe pas", "son dossier n'existe pas"},
         {"short", Kind(EKind::TooShort, false, 8051), "il ne fait que 8051 octets sur les 8052 attendus",
          "il ne fait que 8051 octets sur les 8052 attendus"},
-        {"empty", Kind(EKind::TooShort, false, 0), "il ne fait que 0 octets sur les 8052 attendus",
-         "il ne fait que 0 octets sur les 8052 attendus"},
+        {"empty", Kind(EKind::TooShort, false, 0), "il ne fait que 0 octet sur les 8052 attendus",
+         "il ne fait que 0 octet sur les 8052 attendus"},
+        {"one byte: singular too", Kind(EKind::TooShort, false, 1), "il ne fait que 1 octet sur les 8052 attendus",
+         "il ne fait que 1 octet sur les 8052 attendus"},
         {"a directory, seen by its type", Kind(EKind::NotRegularFile, true), "c'est un dossier, pas un fichier",
          "c'est un dossier, pas un fichier"},
         {"a directory, by the system", System(EISDIR), "c'est un dossier, pas un fichier",
@@ -57,6 +59,9 @@ TEST(FailureText, EveryReasonHasItsWordsForLoadAndSave)
         {"quota", System(EDQUOT), "le disque est plein", "le disque est plein"},
         {"not a directory", System(ENOTDIR), "son chemin passe par un fichier qui n'est pas un dossier",
          "son chemin passe par un fichier qui n'est pas un dossier"},
+        {"a loop of symbolic links", System(ELOOP), "son chemin passe par trop de liens symboliques (une boucle ?)",
+         "son chemin passe par trop de liens symboliques (une boucle ?)"},
+        {"a path too long", System(ENAMETOOLONG), "son chemin est trop long", "son chemin est trop long"},
         {"the rest: an input/output error", System(EIO), "sa lecture a échoué", "l'écriture du fichier a échoué"},
         {"the rest: a file too large", System(EFBIG), "sa lecture a échoué", "l'écriture du fichier a échoué"},
         {"the rest: no reason given", CWeightsFileFailure{}, "sa lecture a échoué", "l'écriture du fichier a échoué"},
@@ -135,6 +140,29 @@ TEST(FailureText, EveryExamplesReasonHasItsWords)
     for (const auto& row : commands) {
         failure.command = row.command;
         EXPECT_EQ(FailureMessage(failure).toStdString(), row.message);
+    }
+}
+
+
+// The usual reasons a bus cannot be joined are worded in French; any other keeps the bus
+// library's text, which says more than a general French word would.
+TEST(FailureText, TheUsualBusJoinReasonsAreFrenchTheOthersTheLibrarys)
+{
+    const std::string library = "cannot bind UDP port 2010: Some rare reason";
+    const struct {
+        int systemError;
+        const char* expected;
+    } rows[] = {
+        {EADDRINUSE, "son adresse est déjà prise par un autre programme"},
+        {EADDRNOTAVAIL, "cette adresse n'existe pas sur cette machine"},
+        {EACCES, "l'accès à cette adresse n'est pas permis"},
+        {ENETUNREACH, "le réseau n'est pas joignable"},
+        {EMFILE, "cannot bind UDP port 2010: Some rare reason"},
+        {0, "cannot bind UDP port 2010: Some rare reason"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.systemError);
+        EXPECT_EQ(BusJoinReason(row.systemError, library).toStdString(), row.expected);
     }
 }
 

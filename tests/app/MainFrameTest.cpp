@@ -81,8 +81,9 @@ TEST_F(MainFrameTest, StartsWithOneWindowAtItsPlaceAndTitle)
     EXPECT_TRUE(m_frame->findChildren<QToolBar*>().isEmpty()) << "no toolbar";
     EXPECT_TRUE(m_frame->findChildren<QStatusBar*>().isEmpty()) << "no status bar";
     EXPECT_FALSE(QApplication::windowIcon().isNull());
-    EXPECT_EQ(App()->BusAddress(), m_bus) << "IVYBUS names the bus when -b is absent";
-    EXPECT_STREQ(View()->Agent().m_busAddress, m_bus.c_str());
+    EXPECT_EQ(App()->Bus(), m_bus) << "IVYBUS names the bus when -b is absent";
+    CBusPeer peer(m_bus);
+    EXPECT_TRUE(peer.WaitForMessage("Tarlo Ready")) << "the view joined it";
 }
 
 // The command numbers are fixed: the program's own from 32771, the standard ones as usual.
@@ -274,6 +275,12 @@ TEST_F(MainFrameTest, AFailedLoadOrSaveShowsOneFrenchBox)
          },
          ID_NETWORK_LOAD, "c'est un dossier, pas un fichier"},
         {"a directory in the way of a save", [] {}, ID_NETWORK_SAVE, "c'est un dossier, pas un fichier"},
+        {"a loop of symbolic links",
+         [&] {
+             QDir(m_dir.Path()).rmdir(QStringLiteral("test.dat"));
+             ASSERT_TRUE(QFile::link(QStringLiteral("test.dat"), m_dir.File("test.dat")));
+         },
+         ID_NETWORK_LOAD, "son chemin passe par trop de liens symboliques (une boucle ?)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -481,8 +488,9 @@ TEST(BusJoinFailureTest, AFailedJoinIsSaidAndTheWindowRecognisesOn)
     EXPECT_TRUE(box->isVisible());
     EXPECT_EQ(box->windowModality(), Qt::NonModal);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing waits for the box";
-    const std::string reason = said.substr(said.find(": cannot bind") + 2);
-    EXPECT_EQ(box->text().toStdString(), "Impossible de rejoindre le bus " + bus + " : " + reason);
+    EXPECT_EQ(box->text().toStdString(),
+              "Impossible de rejoindre le bus " + bus + " : son adresse est déjà prise par un autre programme")
+        << "the usual reason in the box's own language, the system's words on stderr";
 
     QStringList named;
     QObject::connect(frame->View(), &CTarloView::gestureRecognized, [&](const QString& name) { named << name; });

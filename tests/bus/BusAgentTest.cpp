@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstring>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tarlo {
 namespace {
@@ -54,35 +54,38 @@ protected:
     std::unique_ptr<Watcher> m_watcher;
 };
 
-TEST_F(BusAgentTest, JoinsAsTarloWithItsReadyMessageAndSendsTheComposedText)
+TEST_F(BusAgentTest, JoinsAsTarloWithItsReadyMessageAndSendsTheGivenText)
 {
     auto agent = Join(test::BusFor(m_port));
-    EXPECT_STREQ(agent->m_busAddress, test::BusFor(m_port).c_str());
     EXPECT_EQ(m_watcher->texts, std::vector<std::string>{"Tarlo Ready"});
-    ASSERT_TRUE(test::WaitFor([&] { return std::strcmp(agent->m_message, "Watcher Ready") == 0; }));
+    ASSERT_TRUE(test::WaitFor([&] { return agent->LastMessage() == "Watcher Ready"; }));
 
     m_watcher->ivy.SendMsg("a received text, longer than the next one");
-    ASSERT_TRUE(test::WaitFor([&] { return agent->m_message[0] == 'a'; }));
-    std::snprintf(agent->m_message, sizeof agent->m_message, "Tarlo Gesture=%s", "circle");
-    EXPECT_EQ(agent->Send(), 1);
+    ASSERT_TRUE(test::WaitFor([&] { return agent->LastMessage()[0] == 'a'; }));
+    EXPECT_EQ(agent->Send("Tarlo Gesture=circle"), 1);
     // Text that looks like a format is data: it goes out as it stands.
-    std::snprintf(agent->m_message, sizeof agent->m_message, "%s", "Tarlo Gesture=%s %n %d 100%");
-    EXPECT_EQ(agent->Send(), 1);
-    ASSERT_TRUE(test::WaitFor([&] { return m_watcher->texts.size() == 3; }));
+    EXPECT_EQ(agent->Send("Tarlo Gesture=%s %n %d 100%"), 1);
+    // Longer than any message kept on receipt: sent whole all the same.
+    const std::string longText = "Tarlo " + std::string(3000, 'x');
+    EXPECT_EQ(agent->Send(longText), 1);
+    EXPECT_EQ(agent->Send("two\nlines"), -1) << "LF cannot travel";
+    ASSERT_TRUE(test::WaitFor([&] { return m_watcher->texts.size() == 4; }));
     EXPECT_EQ(m_watcher->texts[1], "Tarlo Gesture=circle") << "nothing of the received text is left";
     EXPECT_EQ(m_watcher->texts[2], "Tarlo Gesture=%s %n %d 100%");
+    EXPECT_EQ(m_watcher->texts[3], longText);
+    EXPECT_EQ(agent->LastMessage(), "a received text, longer than the next one") << "sending keeps it";
 }
 
-TEST_F(BusAgentTest, AReceivedMessageLongerThanTheBufferIsCut)
+TEST_F(BusAgentTest, AReceivedMessageLongerThanTheLimitIsCut)
 {
     auto agent = Join(test::BusFor(m_port));
     const std::string longText(5000, 'L');
     m_watcher->ivy.SendMsg("%s", longText.c_str());
-    ASSERT_TRUE(test::WaitFor([&] { return agent->m_message[0] == 'L'; }));
-    EXPECT_EQ(std::string(agent->m_message), longText.substr(0, 1023));
+    ASSERT_TRUE(test::WaitFor([&] { return agent->LastMessage()[0] == 'L'; }));
+    EXPECT_EQ(agent->LastMessage(), longText.substr(0, CBusAgent::kMaxMessageLength));
 }
 
-TEST(BusAgentBuffer, DeliveriesRunTheTextsTogetherWithinTheBuffer)
+TEST(BusAgentLastMessage, DeliveriesRunTheTextsTogetherWithinTheLimit)
 {
     test::EnsureApplication();
     CBusAgent agent(test::BusFor(test::FreeUdpPort()).c_str());
@@ -98,58 +101,56 @@ TEST(BusAgentBuffer, DeliveriesRunTheTextsTogetherWithinTheBuffer)
         {{}, 0, "", "no texts: empty"},
         {{"ignored"}, -1, "", "a negative count: empty"},
         {{"", "x", ""}, 3, "x", "empty texts add nothing"},
-        {{c2000.c_str()}, 1, std::string(1023, 'c'), "one text beyond the buffer"},
+        {{c2000.c_str()}, 1, std::string(1023, 'c'), "one text beyond the limit"},
         {{a600.c_str(), b600.c_str(), "z"}, 3, a600 + std::string(423, 'b'), "texts together beyond it"},
         {{"a", nullptr, "b"}, 3, "ab", "a null text is skipped"},
     };
+    const std::string before(1023, 'J');
+    const char* previous[] = {before.c_str()};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        std::memset(agent.m_message, 'J', sizeof agent.m_message);  // junk from before
+        agent.OnBusMessage(nullptr, 1, previous);  // a long message from before
         agent.OnBusMessage(nullptr, c.argc, const_cast<const char**>(c.texts.data()));
-        EXPECT_EQ(std::string(agent.m_message), c.expected);
+        EXPECT_EQ(agent.LastMessage(), c.expected);
     }
     agent.Close();
 }
 
-// Another agent joining and leaving the bus is no message: the buffer keeps its text. The
-// count of peers a Send reaches tells when the agent has seen the newcomer's bindings, and
-// when it has seen it go.
-TEST_F(BusAgentTest, AgentsJoiningAndLeavingLeaveTheBufferAlone)
+// Another agent joining and leaving the bus is no message: the last one stays. The count of
+// peers a Send reaches tells when the agent has seen the newcomer's bindings, and when it has
+// seen it go.
+TEST_F(BusAgentTest, AgentsJoiningAndLeavingLeaveTheLastMessageAlone)
 {
     struct CIgnore : IvyMessageCallback {
         void OnMessage(IvyApplication*, int, const char**) override {}
     };
     auto agent = Join(test::BusFor(m_port));
-    ASSERT_TRUE(test::WaitFor([&] { return std::strcmp(agent->m_message, "Watcher Ready") == 0; }));
-    std::strcpy(agent->m_message, "kept");
+    ASSERT_TRUE(test::WaitFor([&] { return agent->LastMessage() == "Watcher Ready"; }));
     {
         Ivy quiet("Quiet", nullptr, nullptr, false); // no ready message
         quiet.BindMsg("(.*)", std::make_unique<CIgnore>());
         quiet.start(test::BusFor(m_port).c_str());
-        ASSERT_TRUE(test::WaitFor([&] { return agent->Send() == 2; })) << "the agent never saw the newcomer";
-        EXPECT_STREQ(agent->m_message, "kept") << "a connection changes nothing";
+        ASSERT_TRUE(test::WaitFor([&] { return agent->Send("Tarlo count") == 2; })) << "the agent never saw the newcomer";
+        EXPECT_EQ(agent->LastMessage(), "Watcher Ready") << "a connection changes nothing";
     }
-    ASSERT_TRUE(test::WaitFor([&] { return agent->Send() == 1; })) << "the agent never saw it leave";
-    EXPECT_STREQ(agent->m_message, "kept") << "the notifications change nothing";
+    ASSERT_TRUE(test::WaitFor([&] { return agent->Send("Tarlo count") == 1; })) << "the agent never saw it leave";
+    EXPECT_EQ(agent->LastMessage(), "Watcher Ready") << "the notifications change nothing";
 }
 
-TEST(BusAgentAddress, ANullAddressMeansPort2110)
+TEST_F(BusAgentTest, AnAddressOfSeveralDomainsAnnouncesOnEachAndConnectsOnce)
 {
-    test::EnsureApplication();
-    CBusAgent agent(nullptr);
-    EXPECT_STREQ(agent.m_busAddress, "127.255.255.255:2110");
-    agent.Close();
-}
-
-TEST_F(BusAgentTest, AnAddressLongerThanTheFieldStillJoinsItsWholeBus)
-{
-    const std::string port = std::to_string(m_port);
-    const std::string longBus = "127.255.255.255,127.255.255.255,127.255.255.255:" + port;
-    ASSERT_GT(longBus.size(), 49u);
-    auto agent = Join(longBus);
-    EXPECT_EQ(std::string(agent->m_busAddress), longBus.substr(0, 49));
-    test::Pump(50);
-    EXPECT_EQ(m_watcher->texts, std::vector<std::string>{"Tarlo Ready"}) << "one connection, though announced thrice";
+    test::RawUdp udp(m_port);
+    ASSERT_TRUE(udp.Bound());
+    auto agent = Join("127.255.255.255,127.255.255.255,127.255.255.255:" + std::to_string(m_port));
+    const std::string announcement = udp.Receive();
+    EXPECT_EQ(announcement.rfind("3 " + std::to_string(agent->m_ivy->GetTcpPort()) + " ", 0), 0u) << announcement;
+    EXPECT_EQ(udp.Receive(), announcement);
+    EXPECT_EQ(udp.Receive(), announcement);
+    ASSERT_TRUE(test::AnnouncementBarrier(udp, {"Watcher"})) << "the watcher has heard all three";
+    EXPECT_EQ(m_watcher->connected, 1);
+    EXPECT_EQ(agent->Send("Tarlo once"), 1);
+    ASSERT_TRUE(test::WaitFor([&] { return m_watcher->texts.size() == 2; }));
+    EXPECT_EQ(m_watcher->texts, (std::vector<std::string>{"Tarlo Ready", "Tarlo once"})) << "one connection";
 }
 
 TEST_F(BusAgentTest, CloseReleasesOnceAndTheAgentIsInertAfterwards)
@@ -158,7 +159,7 @@ TEST_F(BusAgentTest, CloseReleasesOnceAndTheAgentIsInertAfterwards)
     agent->Close();
     EXPECT_EQ(agent->m_ivy, nullptr);
     agent->Close();  // a second Close deletes nothing
-    EXPECT_EQ(agent->Send(), -1);
+    EXPECT_EQ(agent->Send("Tarlo Gesture=circle"), -1);
     EXPECT_EQ(agent->SubscribeAll(), -1);
     agent.reset();   // nor does the destructor
     EXPECT_TRUE(test::WaitFor([&] { return m_watcher->ivy.SendMsg("anyone?") == 0; })) << "it left the bus";

@@ -1,6 +1,8 @@
-// Test support for the bus: a Qt application object, letting the event loop run, and a scripted
-// raw peer (plain POSIX sockets, non-blocking) that speaks bytes. The free bus port and waiting
-// on an event come from tests/support.
+// Test support for the bus: a Qt application object, barriers that show when an agent has
+// handled what came before (a ping answered, an announcement acted on, the event loop come
+// round), the kernel's table of TCP sockets, and a scripted raw peer (plain POSIX sockets,
+// non-blocking) that speaks bytes. The free bus port and waiting on an event come from
+// tests/support.
 #pragma once
 
 #include "tests/support/BusPort.h"
@@ -8,17 +10,26 @@
 #include "tests/support/WaitFor.h"
 
 #include <QCoreApplication>
+#include <QObject>
+#include <QTimer>
+
+#include <gtest/gtest.h>
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <cstdint>
+#include <cstdio>
 #include <fcntl.h>
+#include <fstream>
 #include <functional>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <set>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <vector>
 
 namespace tarlo::test {
 
@@ -31,10 +42,48 @@ inline void EnsureApplication()
         new QCoreApplication(argc, argv);
 }
 
-// Lets the event loop run for `ms` (to show that something does NOT happen).
-inline void Pump(int ms)
+// Returns once the event loop has run every zero-delay call queued before: one queued now comes
+// after them. False after the timeout.
+inline bool TurnEventLoop(int timeoutMs = 5000)
 {
-    WaitFor([] { return false; }, ms);
+    QObject context;  // cancels the call if the wait gives up
+    bool turned = false;
+    QTimer::singleShot(0, &context, [&] { turned = true; });
+    return WaitFor([&] { return turned; }, timeoutMs);
+}
+
+// One IPv4 TCP socket of the machine, as /proc/net/tcp lists it.
+struct TcpSocket {
+    std::uint32_t localAddress = 0;  // as the table writes it: 127.0.0.1 is 0x0100007F
+    int localPort = 0;
+    int remotePort = 0;
+    int state = 0;                   // 0x01 established, 0x0A listening, 0x04 to 0x0B closing
+    long receiveQueue = 0;           // bytes that arrived and that its owner has not read
+    bool Closing() const { return state >= 0x04 && state <= 0x0B && state != 0x0A; }
+};
+
+// Every IPv4 TCP socket of the machine; empty when /proc/net/tcp cannot be read.
+inline std::vector<TcpSocket> TcpSockets()
+{
+    std::vector<TcpSocket> sockets;
+    std::ifstream table("/proc/net/tcp");
+    std::string line;
+    std::getline(table, line);  // the column titles
+    while (std::getline(table, line)) {
+        TcpSocket s;
+        unsigned address = 0, local = 0, remote = 0, state = 0;
+        unsigned long transmit = 0, receive = 0;
+        if (std::sscanf(line.c_str(), " %*d: %8X:%4X %*8X:%4X %2X %8lX:%8lX", &address, &local, &remote, &state,
+                        &transmit, &receive) != 6)
+            continue;
+        s.localAddress = address;
+        s.localPort = static_cast<int>(local);
+        s.remotePort = static_cast<int>(remote);
+        s.state = static_cast<int>(state);
+        s.receiveQueue = static_cast<long>(receive);
+        sockets.push_back(s);
+    }
+    return sockets;
 }
 
 inline sockaddr_in Loopback(int port)
@@ -162,14 +211,38 @@ public:
     {
         return WaitFor([&] { Fill(); m_buffer.clear(); return m_eof; }, timeoutMs);
     }
-    // Lets the loop run `ms`, then returns everything that arrived.
-    std::string Drain(int ms)
+    // Returns once the agent at the other end has handled every line sent before: it answers a
+    // ping in turn. What came before the pong is returned (and removed).
+    // The wait is long because it only lasts as long as the agent needs: compiling thousands of
+    // expressions on a loaded machine under the sanitizers takes its time.
+    std::string Barrier()
     {
-        Pump(ms);
-        Fill();
-        std::string out;
-        out.swap(m_buffer);
-        return out;
+        const std::string pong = "10 " + std::to_string(++m_pings) + "\x02\n";
+        Send("9 " + std::to_string(m_pings) + "\x02\n");
+        std::string before = ReadUntil(pong, 120000);
+        const std::size_t at = before.rfind(pong);
+        EXPECT_NE(at, std::string::npos) << "no pong";
+        if (at != std::string::npos)
+            before.resize(at);
+        return before;
+    }
+    // Returns once the other end has read every byte sent so far (even half a line, which it
+    // cannot answer yet): the kernel holds none of them for it any more. False after the timeout,
+    // or when /proc/net/tcp cannot be read.
+    bool WaitUntilRead(int timeoutMs = 5000)
+    {
+        sockaddr_in ours{}, theirs{};
+        socklen_t length = sizeof ours;
+        ::getsockname(m_fd, reinterpret_cast<sockaddr*>(&ours), &length);
+        length = sizeof theirs;
+        ::getpeername(m_fd, reinterpret_cast<sockaddr*>(&theirs), &length);
+        const int local = ntohs(theirs.sin_port), remote = ntohs(ours.sin_port);
+        return WaitFor([&] {
+            for (const TcpSocket& s : TcpSockets())
+                if (s.localPort == local && s.remotePort == remote)
+                    return s.receiveQueue == 0;
+            return false;
+        }, timeoutMs);
     }
     bool Eof() { Fill(); return m_eof; }
 
@@ -202,6 +275,7 @@ private:
     int m_fd;
     std::string m_buffer;
     bool m_eof = false;
+    int m_pings = 1000;  // the numbers of our pings, so that no pong is taken for another
 };
 
 // A raw TCP listener on loopback, for agents that connect to an announced port.
@@ -231,5 +305,26 @@ private:
     int m_fd;
     int m_port = 0;
 };
+
+// Returns once each of the agents named has handled every datagram that reached the bus port
+// before: it connects to a listener announced now, after them, and names itself there. Those
+// connections end at once, before any handshake of ours. False after the timeout.
+inline bool AnnouncementBarrier(RawUdp& udp, const std::vector<std::string>& agents, int timeoutMs = 5000)
+{
+    RawListener listener;
+    const std::string port = std::to_string(listener.Port());
+    udp.Broadcast("3 " + port + " barrier-" + port + " Barrier\n");
+    std::set<std::string> waiting(agents.begin(), agents.end());
+    while (!waiting.empty()) {
+        RawConnection agent(listener.Accept(timeoutMs));
+        if (!agent.IsOpen())
+            return false;
+        const std::string start = agent.ReadLine(timeoutMs);  // "6 <port>\x02<name>\n"
+        const std::size_t stx = start.find('\x02');
+        if (stx != std::string::npos && start.back() == '\n')
+            waiting.erase(start.substr(stx + 1, start.size() - stx - 2));
+    }
+    return true;
+}
 
 } // namespace tarlo::test

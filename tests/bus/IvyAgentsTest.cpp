@@ -6,7 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace tarlo {
 namespace {
@@ -59,6 +62,8 @@ protected:
 
 TEST_F(AgentsTest, ThreeAgentsShareThePortAndMeetOncePerPair)
 {
+    test::RawUdp udp(m_port);
+    ASSERT_TRUE(udp.Bound());
     auto a = Start("A", "^(\\w+) (\\d+)?", 0);
     auto b = Start("B", "(.*)", 1);
     auto c = Start("C", "^C (.*)", 2);
@@ -66,23 +71,23 @@ TEST_F(AgentsTest, ThreeAgentsShareThePortAndMeetOncePerPair)
         return a->connected.size() == 2 && b->connected.size() == 2 && a->received.size() == 2 &&
                b->received.size() == 2;
     }));
-    test::Pump(50);  // time for a duplicate connection or message to show
+    // Each has acted on every announcement: a second connection between two of them is opened.
+    ASSERT_TRUE(test::AnnouncementBarrier(udp, {"A", "B", "C"}));
+    EXPECT_EQ(b->ivy.SendMsg("go 12"), 1);
+    EXPECT_EQ(a->ivy.SendMsg("C says hi"), 2) << "B through (.*), C through ^C (.*)";
+    EXPECT_EQ(c->ivy.SendMsg("C-to-B"), 1) << "B only: A wants a word and a space";
+    ASSERT_TRUE(test::WaitFor([&] { return a->received.size() == 3 && b->received.size() == 4 && !c->received.empty(); }));
     EXPECT_EQ(a->connected, (std::vector<std::string>{"B", "C"}));
     EXPECT_EQ(b->connected, (std::vector<std::string>{"A", "C"}));
     EXPECT_EQ(c->connected, (std::vector<std::string>{"A", "B"}));
 
-    // Ready messages, each through the bindings of the peer it goes to.
-    EXPECT_EQ(a->received, (Deliveries{{"B", "B"}, {"C", "C"}}));
-    EXPECT_EQ(b->received, (Deliveries{{"A", "A Ready"}, {"C", "C Ready"}}));
-    EXPECT_TRUE(c->received.empty());
-
-    a->received.clear();
-    b->received.clear();
-    EXPECT_EQ(b->ivy.SendMsg("go 12"), 1);
-    EXPECT_EQ(a->ivy.SendMsg("C says hi"), 2) << "B through (.*), C through ^C (.*)";
-    ASSERT_TRUE(test::WaitFor([&] { return !a->received.empty() && !b->received.empty() && !c->received.empty(); }));
-    EXPECT_EQ(a->received, (Deliveries{{"B", "go", "12"}}));
-    EXPECT_EQ(b->received, (Deliveries{{"A", "C says hi"}}));
+    // Ready messages first, each through the bindings of the peer it goes to; then the messages.
+    EXPECT_EQ(a->received, (Deliveries{{"B", "B"}, {"C", "C"}, {"B", "go", "12"}}));
+    ASSERT_EQ(b->received.size(), 4u);
+    EXPECT_EQ(std::vector(b->received.begin(), b->received.begin() + 2), (Deliveries{{"A", "A Ready"}, {"C", "C Ready"}}));
+    Deliveries later(b->received.begin() + 2, b->received.end());
+    std::sort(later.begin(), later.end());  // from two agents: either may come first
+    EXPECT_EQ(later, (Deliveries{{"A", "C says hi"}, {"C", "C-to-B"}}));
     EXPECT_EQ(c->received, (Deliveries{{"A", "says hi"}}));
 
     b->ivy.stop();
@@ -91,6 +96,26 @@ TEST_F(AgentsTest, ThreeAgentsShareThePortAndMeetOncePerPair)
     EXPECT_EQ(c->disconnected, std::vector<std::string>{"B"});
     EXPECT_TRUE(b->disconnected.empty()) << "leaving is not reported to the one who leaves";
     EXPECT_EQ(a->ivy.SendMsg("C again"), 1);
+}
+
+// The connections between the agents listening on these ports, as the kernel has them: the
+// ends that are still established, and those closing.
+struct Links {
+    int established = 0;
+    int closing = 0;
+};
+
+Links LinksBetween(int portA, int portB)
+{
+    Links links;
+    for (const test::TcpSocket& s : test::TcpSockets()) {
+        const bool between = s.localPort == portA || s.localPort == portB || s.remotePort == portA || s.remotePort == portB;
+        if (between && s.state == 0x01)
+            ++links.established;
+        else if (between && s.Closing())
+            ++links.closing;
+    }
+    return links;
 }
 
 TEST_F(AgentsTest, TwoConnectionsBetweenTheSamePairAreCutToOne)
@@ -104,14 +129,20 @@ TEST_F(AgentsTest, TwoConnectionsBetweenTheSamePairAreCutToOne)
     ASSERT_FALSE(announcementOfA.empty());
     auto b = Start("B", "(.*)", 1);
     ASSERT_TRUE(test::WaitFor([&] { return a->connected.size() == 1; }));
+    if (test::TcpSockets().empty())
+        GTEST_SKIP() << "/proc/net/tcp is not readable here";
     listener.Broadcast(announcementOfA);
-    test::Pump(100);
+    // One connection is left (both ends established) once the second has been opened and one of
+    // the two is closing: both agents cut the same one.
+    ASSERT_TRUE(test::WaitFor([&] {
+        const Links links = LinksBetween(a->ivy.GetTcpPort(), b->ivy.GetTcpPort());
+        return links.established == 2 && links.closing > 0;
+    })) << "no second connection, or not cut to one";
     a->received.clear();
     b->received.clear();
     EXPECT_EQ(a->ivy.SendMsg("once"), 1) << "A holds one connection to B";
     EXPECT_EQ(b->ivy.SendMsg("once"), 1) << "and B one to A: both cut the same one";
     ASSERT_TRUE(test::WaitFor([&] { return !a->received.empty() && !b->received.empty(); }));
-    test::Pump(20);
     EXPECT_EQ(a->received, (Deliveries{{"B", "once"}}));
     EXPECT_EQ(b->received, (Deliveries{{"A", "once"}}));
     EXPECT_EQ(a->connected, std::vector<std::string>{"B"}) << "reported once, never as gone";

@@ -25,10 +25,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <memory>
 #include <optional>
-#include <sstream>
 
 namespace tarlo {
 namespace {
@@ -88,22 +86,6 @@ protected:
         peer.Send(handshake);
     }
 
-    // Returns once our agent has handled every line `peer` sent before: it answers a ping in
-    // turn. What came before the pong is returned.
-    // The wait is long because it only lasts as long as the agent needs: compiling thousands of
-    // expressions on a loaded machine under the sanitizers takes its time.
-    std::string Barrier(RawConnection& peer)
-    {
-        const std::string number = std::to_string(++m_pings);
-        peer.Send("9 " + number + "\x02\n");
-        std::string before = peer.ReadUntil("10 " + number + "\x02\n", 120000);
-        const std::size_t pong = before.rfind("10 " + number + "\x02\n");
-        EXPECT_NE(pong, std::string::npos) << "no pong";
-        if (pong != std::string::npos)
-            before.resize(pong);
-        return before;
-    }
-
     // The agent still serves: a new peer gets the whole handshake and its ping answered.
     void ExpectStillServing()
     {
@@ -121,7 +103,6 @@ protected:
     std::unique_ptr<Ivy> m_ivy;
     std::string m_announcement;
     int m_announcementSourcePort = 0;
-    int m_pings = 1000;
 };
 
 TEST_F(RawPeerTest, AnnouncesOnceFromTheBusPort)
@@ -132,6 +113,7 @@ TEST_F(RawPeerTest, AnnouncesOnceFromTheBusPort)
     EXPECT_FALSE(id.empty());
     EXPECT_EQ(id.find_first_of(" \n"), std::string::npos);
     EXPECT_EQ(m_announcementSourcePort, m_port) << "sent from the socket bound to the bus port";
+    // A repeat would come from a timer, if at all: only time can show that none comes.
     EXPECT_EQ(m_udp->Receive(300), "") << "announced once, never repeated";
 }
 
@@ -149,7 +131,7 @@ TEST_F(RawPeerTest, SessionAWithTarloAsTheNewcomer)
 
     // The C library writes the head and the arguments of a message separately.
     probe.Send("2 0\x02");
-    test::Pump(20);
+    ASSERT_TRUE(probe.WaitUntilRead()) << "the agent never read the head alone";
     probe.Send("hello Tarlo\x03\n");
     ASSERT_TRUE(test::WaitFor([&] { return !m_messages.empty(); }));
     EXPECT_EQ(m_messages, Deliveries{{"hello Tarlo"}});
@@ -211,11 +193,11 @@ TEST_F(RawPeerTest, OneMsgPerMatchingBindingAndBindingsChangeAnyTime)
     EXPECT_EQ(probe.Read(expected.size()), expected) << "in the order the peer bound them";
 
     probe.Send("1 7\x02^late (.*)\n4 1\x02\n");
-    EXPECT_EQ(Barrier(probe), "");
+    EXPECT_EQ(probe.Barrier(), "");
     EXPECT_EQ(m_ivy->SendMsg("late one"), 1);
     EXPECT_EQ(probe.ReadLine(), "2 7\x02one\x03\n");
     probe.Send("4 7\x02\n1 0\x02^other$\n");  // AddRegexp with an id in use replaces it
-    EXPECT_EQ(Barrier(probe), "");
+    EXPECT_EQ(probe.Barrier(), "");
     EXPECT_EQ(m_ivy->SendMsg("late hello"), 0);
     EXPECT_EQ(m_ivy->SendMsg("other"), 1);
     EXPECT_EQ(probe.ReadLine(), "2 0\x02\n");
@@ -255,7 +237,7 @@ TEST_F(RawPeerTest, DieSaysByeToAllAndTellsTheOwner)
     EXPECT_TRUE(asker.WaitForEof());
     EXPECT_TRUE(other.WaitForEof());
     ASSERT_TRUE(test::WaitFor([&] { return died > 0; }));
-    test::Pump(20);
+    ASSERT_TRUE(test::TurnEventLoop());  // a second call would have been queued with the first
     EXPECT_EQ(died, 1);
     EXPECT_FALSE(m_ivy->IsRunning());
     RawConnection late;
@@ -297,7 +279,7 @@ TEST_F(RawPeerTest, AStandardAgentConnectedTwiceIsKeptOnceAndLosesNothing)
         RawConnection& retired = first.Eof() ? first : second;
         RawConnection& kept = first.Eof() ? second : first;
         EXPECT_FALSE(kept.Eof());
-        EXPECT_EQ(kept.Drain(20), "") << "no second ready message";
+        EXPECT_EQ(kept.Barrier(), "") << "no second ready message";
 
         // What the agent sent on the retired connection before it saw our side close is heard.
         retired.Send("2 0\x02on the retired one\x03\n");
@@ -306,7 +288,9 @@ TEST_F(RawPeerTest, AStandardAgentConnectedTwiceIsKeptOnceAndLosesNothing)
         std::sort(m_messages.begin(), m_messages.end());  // two connections: either may come first
         EXPECT_EQ(m_messages, (Deliveries{{"on the kept one"}, {"on the retired one"}}));
         retired.Close();
-        test::Pump(30);
+        // The retired connection's end reached the agent before this ping; nothing else tells
+        // when it has handled it, for it reports nothing.
+        EXPECT_EQ(kept.Barrier(), "");
         EXPECT_EQ(m_ivy->SendMsg("after"), 1) << "one connection to the agent, one Msg";
         EXPECT_EQ(kept.ReadLine(), "2 0\x02" "after\x03\n");
         EXPECT_EQ(m_apps.connected, std::vector<std::string>{"X"});
@@ -314,7 +298,7 @@ TEST_F(RawPeerTest, AStandardAgentConnectedTwiceIsKeptOnceAndLosesNothing)
 
         kept.Close();
         ASSERT_TRUE(test::WaitFor([&] { return !m_apps.disconnected.empty(); }));
-        test::Pump(20);
+        ASSERT_TRUE(test::TurnEventLoop());  // a report the agent queued comes before this
         EXPECT_EQ(m_apps.disconnected, std::vector<std::string>{"X"});
     }
     if (below == nullptr || above == nullptr)
@@ -335,14 +319,14 @@ TEST_F(RawPeerTest, AnAgentThatDropsOneOfItsTwoConnectionsStaysConnected)
     ASSERT_TRUE(second.IsOpen());
     EXPECT_EQ(second.Read(OurHandshake().size()), OurHandshake());
     second.Send("6 " + port + "\x02X\n");  // its handshake on the second one is not complete yet
-    EXPECT_EQ(Barrier(second), "");
+    EXPECT_EQ(second.Barrier(), "");
     first.Close();
     // Gone once the first connection's (.*) no longer takes a message.
     ASSERT_TRUE(test::WaitFor([&] { return m_ivy->SendMsg("anyone?") == 0; }));
-    test::Pump(20);
+    ASSERT_TRUE(test::TurnEventLoop());  // a report the agent queued comes before this
     EXPECT_TRUE(m_apps.disconnected.empty());
     second.Send("1 0\x02(.*)\n5 0\x02\n");
-    EXPECT_EQ(Barrier(second), "") << "no second ready message";
+    EXPECT_EQ(second.Barrier(), "") << "no second ready message";
     EXPECT_EQ(m_apps.connected, std::vector<std::string>{"X"}) << "reported once";
     EXPECT_EQ(m_ivy->SendMsg("still here"), 1);
     EXPECT_EQ(second.ReadLine(), "2 0\x02still here\x03\n") << "and no second ready message";
@@ -417,10 +401,10 @@ TEST_F(RawPeerTest, MalformedInputGetsABoundedAnswerAndTheAgentServesOn)
             EXPECT_EQ(peer.Read(refusal.size(), 10000), refusal);
             EXPECT_TRUE(peer.WaitForEof());
         } else {
-            std::string answer = Barrier(peer);
+            std::string answer = peer.Barrier();
             if (!input.send.empty()) {
                 m_ivy->SendText(input.send);
-                answer += Barrier(peer);
+                answer += peer.Barrier();
             }
             if (input.answer.empty())
                 EXPECT_EQ(answer, "");
@@ -444,7 +428,7 @@ TEST_F(RawPeerTest, PeersThatVanishOrNeverFinishCostOnlyTheirConnection)
     Join(halfway, "6 1\x02Halfway\n1 0\x02(.*)\n5 0\x02\n");
     EXPECT_EQ(halfway.ReadLine(), "2 0\x02Tarlo Ready\x03\n");
     halfway.Send("2 0\x02half a mess");
-    test::Pump(20);
+    ASSERT_TRUE(halfway.WaitUntilRead()) << "the agent never read the half line";
     halfway.Close();
     ASSERT_TRUE(test::WaitFor([&] { return !m_apps.disconnected.empty(); }));
     EXPECT_EQ(m_apps.disconnected, std::vector<std::string>{"Halfway"});
@@ -474,7 +458,8 @@ TEST_F(RawPeerTest, AnnouncementsThatAreNotForUsOpenNoConnection)
     RawConnection first(listener.Accept());
     ASSERT_TRUE(first.IsOpen());
     EXPECT_EQ(first.Read(OurHandshake().size()), OurHandshake());
-    EXPECT_EQ(listener.Accept(300), -1) << "no connection for junk, our own id, or a repeat";
+    ASSERT_TRUE(test::AnnouncementBarrier(*m_udp, {"Tarlo"}));
+    EXPECT_EQ(listener.Accept(0), -1) << "no connection for junk, our own id, or a repeat";
 }
 
 TEST_F(RawPeerTest, APeerThatStopsReadingIsDroppedPastTheQueueLimit)
@@ -485,7 +470,7 @@ TEST_F(RawPeerTest, APeerThatStopsReadingIsDroppedPastTheQueueLimit)
     const std::string big(1 << 20, 'z');
     for (int i = 0; i < 48 && m_apps.disconnected.empty(); ++i) {
         m_ivy->SendMsg("%s", big.c_str());
-        test::Pump(1);
+        QCoreApplication::processEvents();  // the agent writes what the socket takes
     }
     ASSERT_TRUE(test::WaitFor([&] { return !m_apps.disconnected.empty(); }));
     EXPECT_EQ(m_apps.disconnected, std::vector<std::string>{"Sleeper"});
@@ -503,9 +488,9 @@ TEST_F(RawPeerTest, BindingsBeyondTheLimitsAreRefusedAndTheConnectionServesOn)
         const std::string mebibyte = "^never(?#" + std::string((1 << 20) - 10, 'a') + ")";
         for (int id = 0; id < 66; ++id)
             greedy.Send("1 " + std::to_string(id) + "\x02" + mebibyte + "\n");
-        EXPECT_EQ(Barrier(greedy), "3 64\x02" + tooMany + "3 65\x02" + tooMany) << "64 MiB fit";
+        EXPECT_EQ(greedy.Barrier(), "3 64\x02" + tooMany + "3 65\x02" + tooMany) << "64 MiB fit";
         greedy.Send("4 0\x02\n1 66\x02^small$\n");  // dropping one makes room again
-        EXPECT_EQ(Barrier(greedy), "");
+        EXPECT_EQ(greedy.Barrier(), "");
         EXPECT_EQ(m_ivy->SendMsg("small"), 1);
         EXPECT_EQ(greedy.ReadLine(), "2 66\x02\n");
     }
@@ -517,7 +502,7 @@ TEST_F(RawPeerTest, BindingsBeyondTheLimitsAreRefusedAndTheConnectionServesOn)
         for (int id = 0; id < 8000; ++id)
             lines += "1 " + std::to_string(id) + "\x02^" + std::to_string(id) + "(?:ab|cd){2400}\n";
         greedy.Send(lines);
-        const std::string replies = Barrier(greedy);
+        const std::string replies = greedy.Barrier();
         const std::size_t first = replies.find(tooMany);
         ASSERT_NE(first, std::string::npos);
         const int firstRefused = std::stoi(replies.substr(2, replies.find('\x02') - 2));
@@ -546,7 +531,7 @@ TEST_F(RawPeerTest, APeerBinding12500ExpressionsReceivesEveryMatch)
     handshake += "5 0\x02\n";
     RawConnection big;
     Join(big, handshake);
-    Barrier(big);  // past the handshake and the ready message
+    big.Barrier();  // past the handshake and the ready message
 
     // Messages for bindings all along the list, the last ones beyond any former cap included.
     std::vector<test::COracleBinding> oracles;
@@ -578,32 +563,19 @@ TEST_F(RawPeerTest, APeerBinding12500ExpressionsReceivesEveryMatch)
         lines += count;
     }
     EXPECT_GT(lines, 60) << "the messages match, several bindings each";
-    EXPECT_TRUE(Barrier(big) == expected) << "every match, in binding order, with its arguments";
-}
-
-// /proc/net/tcp lists listening sockets as "local_address:port" in hex, state 0A.
-std::string ListeningAddress(int port)
-{
-    std::ifstream table("/proc/net/tcp");
-    std::string line;
-    char portHex[8];
-    std::snprintf(portHex, sizeof portHex, "%04X", port);
-    while (std::getline(table, line)) {
-        std::istringstream fields(line);
-        std::string slot, local, remote, state;
-        fields >> slot >> local >> remote >> state;
-        if (state == "0A" && local.size() == 13 && local.substr(9) == portHex)
-            return local.substr(0, 8);
-    }
-    return "";
+    EXPECT_TRUE(big.Barrier() == expected) << "every match, in binding order, with its arguments";
 }
 
 TEST_F(RawPeerTest, ALoopbackBusListensOnLoopbackOnly)
 {
-    const std::string address = ListeningAddress(m_ivy->GetTcpPort());
-    if (address.empty())
+    const std::vector<test::TcpSocket> sockets = test::TcpSockets();
+    if (sockets.empty())
         GTEST_SKIP() << "/proc/net/tcp is not readable here";
-    EXPECT_EQ(address, "0100007F") << "127.0.0.1, not 0.0.0.0";
+    const auto listening = std::find_if(sockets.begin(), sockets.end(), [&](const test::TcpSocket& s) {
+        return s.state == 0x0A && s.localPort == m_ivy->GetTcpPort();
+    });
+    ASSERT_NE(listening, sockets.end());
+    EXPECT_EQ(listening->localAddress, 0x0100007Fu) << "127.0.0.1, not 0.0.0.0";
 }
 
 } // namespace

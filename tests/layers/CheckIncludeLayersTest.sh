@@ -13,14 +13,17 @@ failures=0
 # modules each folder may use, tests that include anything.
 clean_tree() {
   local root="$1"
-  mkdir -p "$root"/{gesture,net,training,bus,view,app/cli,tests/net}
+  mkdir -p "$root"/{fileio,gesture,net,stroke,training,bus,view,app/cli,tests/net}
+  printf '#include "FileIo.h"\n#include <fcntl.h>\n' >"$root/fileio/FileReplace.cpp"
+  printf '#pragma once\n' >"$root/fileio/FileIo.h"
   printf '#include "Constants.h"\n#include <cmath>\n#include <sys/stat.h>\n' >"$root/gesture/Angles.h"
   printf '#pragma once\n' >"$root/gesture/Constants.h"
-  printf '#include "net/Perceptron.h"\n#include <vector>\n#include <unistd.h>\n' >"$root/net/Perceptron.cpp"
+  printf '#include "net/Perceptron.h"\n#include "fileio/FileIo.h"\n#include <vector>\n#include <unistd.h>\n' >"$root/net/Perceptron.cpp"
   printf '#pragma once\n' >"$root/net/Perceptron.h"
-  printf '#include "gesture/Angles.h"\n#include "net/Perceptron.h"\n' >"$root/training/Run.cpp"
+  printf '#include "gesture/Constants.h"\n#include <vector>\n' >"$root/stroke/Features.cpp"
+  printf '#include "gesture/Angles.h"\n#include "net/Perceptron.h"\n#include "stroke/Features.h"\n#include "fileio/FileIo.h"\n' >"$root/training/Run.cpp"
   printf '#include <QTcpSocket>\n#include <QString>\n#include <QtCore/QObject>\n' >"$root/bus/Agent.cpp"
-  printf '#include "bus/Agent.h"\n#include "training/Run.h"\n#include <QWidget>\n#include <QImage>\n' >"$root/view/View.cpp"
+  printf '#include "bus/Agent.h"\n#include "training/Run.h"\n#include "stroke/Features.h"\n#include <QWidget>\n#include <QImage>\n' >"$root/view/View.cpp"
   printf '#include "view/View.h"\n#include "Common.h"\n#include <QMessageBox>\n' >"$root/app/cli/Main.cpp"
   printf '#pragma once\n' >"$root/app/cli/Common.h"
   printf '#include "app/cli/Main.h"\n#include <gtest/gtest.h>\n#include <QWidget>\n' >"$root/tests/net/Test.cpp"
@@ -35,7 +38,10 @@ fi
 
 # file | planted line | why it is refused
 cases=(
+  "fileio/Bad.cpp|#include \"net/Perceptron.h\"|fileio/ may not use net/"
   "net/Bad.cpp|#include \"gesture/GestureTables.h\"|net/ may not use gesture/"
+  "stroke/Bad.cpp|#include \"training/GestureNetwork.h\"|stroke/ may not use training/"
+  "stroke/Bad.cpp|#include <QPoint>|stroke/ may not use Qt"
   "net/Bad.h|#include \"training/GestureNetwork.h\"|net/ may not use training/"
   "gesture/Bad.cpp|#include \"net/Perceptron.h\"|gesture/ may not use net/"
   "gesture/Bad.cpp|#include <QString>|gesture/ may not use Qt"

@@ -3,6 +3,7 @@
 // non-regular and read-only targets refused, and no torn file or stray temporary after a kill.
 #include "net/Perceptron.h"
 
+#include "fileio/FileReplace.h"
 #include "tests/net/TestSupport.h"
 #include "tests/support/TempWorkingDirectory.h"
 

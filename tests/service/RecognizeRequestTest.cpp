@@ -3,7 +3,7 @@
 #include "bus/IvyBinding.h"
 #include "gesture/GestureConstants.h"
 #include "gesture/GestureTables.h"
-#include "view/StrokeFeatures.h"
+#include "stroke/StrokeFeatures.h"
 #include "training/GestureNetwork.h"
 #include "tests/support/TemplateStrokes.h"
 #include "tests/support/TrainedWeights.h"

@@ -2,7 +2,7 @@
 // Qt-free: points in view pixels, y downwards.
 #pragma once
 
-#include "view/StrokeFeatures.h"
+#include "stroke/StrokeFeatures.h"
 
 #include <string>
 #include <vector>

@@ -7,13 +7,13 @@
 #include "bus/Ivy.h"
 #include "gesture/GestureConstants.h"
 #include "gesture/GestureTables.h"
+#include "stroke/StrokeFeatures.h"
 #include "tests/support/BusPort.h"
 #include "tests/support/ModalCloser.h"
 #include "tests/support/TemplateStrokes.h"
 #include "tests/support/TrainedWeights.h"
 #include "tests/support/WaitFor.h"
 #include "training/GestureNetwork.h"
-#include "view/StrokeFeatures.h"
 
 #include <QApplication>
 #include <QCoreApplication>

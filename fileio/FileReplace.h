@@ -4,35 +4,17 @@
 // the weights file and the examples file. Standard library and POSIX (Linux) only.
 #pragma once
 
+#include "fileio/FileFailure.h"
+
 #include <string>
 #include <string_view>
 
 namespace tarlo {
 
-// Why a file could not be read or replaced, for callers that word their own message (the
-// desktop program's is French); the English reasons of the functions below say the same.
-struct CFileFailure {
-    enum class EKind {
-        None,           // nothing failed
-        System,         // a system call failed: systemError holds its errno
-        NotRegularFile, // the path names no regular file: a directory (directory is true), a
-                        // device, a FIFO, a socket; a symbolic link counts as what it points to
-        TooShort,       // load: the file holds size bytes, fewer than the expected ones
-        NotWritable,    // save: the file's owner may not write it (permissions holds its mode
-                        // bits, e.g. 0444); refused for root too, who could
-    };
-    EKind kind = EKind::None;
-    int systemError = 0;
-    bool directory = false;
-    unsigned long long size = 0;
-    unsigned long long expected = 0;
-    unsigned permissions = 0;
-};
-
 // Makes the file at path hold exactly `contents`. Returns true once the new contents are in
 // place and flushed to the disk, the directory entry included; false with the reason in *error
 // (English, without the path: "a device, not a regular file", "Permission denied") and in
-// *failure, and then the file is exactly as it was, except after a failure to flush the
+// *failure (which names the failing call too), and then the file is exactly as it was, except after a failure to flush the
 // directory itself: the new contents are then in place but might not survive a power cut.
 //
 // - Only a regular file, or a name that does not exist yet (its directory must), is replaced.

@@ -1,6 +1,6 @@
-#include "view/StrokeFeatures.h"
+#include "stroke/StrokeFeatures.h"
 
-#include "view/SegmentOrder.h"
+#include "stroke/SegmentOrder.h"
 
 #include <algorithm>
 #include <cassert>

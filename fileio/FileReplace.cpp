@@ -1,9 +1,9 @@
 // A replacement is: follow the links to the file meant, check it may be replaced, write the new
 // contents to an unnamed file in its directory with its permissions and owner, flush, name that
 // file for an instant, rename it over the old one, flush the directory.
-#include "net/FileReplace.h"
+#include "fileio/FileReplace.h"
 
-#include "net/FileIo.h"
+#include "fileio/FileIo.h"
 
 #include <atomic>
 #include <cerrno>
@@ -38,9 +38,10 @@ constexpr std::size_t kNamePrefixBytes = 24;
 
 // What went wrong, as the two forms the caller may ask for.
 struct CReport {
-    bool System(int code)
+    bool System(const char* call, int code)
     {
         failure.kind = CFileFailure::EKind::System;
+        failure.call = call;
         failure.systemError = code;
         reason = std::strerror(code);
         return false;
@@ -81,15 +82,18 @@ CSplitPath SplitPath(std::string_view path)
 }
 
 // Follows symbolic links from path, link after link, to the name that is to hold the contents:
-// an existing file that is no link, or a name that does not exist yet. False with errno set.
-bool ResolveLinks(std::string& path)
+// an existing file that is no link, or a name that does not exist yet. False with errno set and
+// *call naming what failed.
+bool ResolveLinks(std::string& path, const char** call)
 {
     for (int links = 0;; ++links) {
         struct stat info {};
+        *call = "lstat";
         if (::lstat(path.c_str(), &info) != 0)
             return errno == ENOENT; // a name to create; a missing directory shows when it is opened
         if (!S_ISLNK(info.st_mode))
             return true;
+        *call = "readlink";
         if (links == kMaxLinks) {
             errno = ELOOP;
             return false;
@@ -244,25 +248,26 @@ bool FindTarget(const char* path, CTarget& target, CReport& report)
 {
     std::string resolved = path;
     if (resolved.empty())
-        return report.System(ENOENT);
-    if (!ResolveLinks(resolved))
-        return report.System(errno);
+        return report.System("open", ENOENT);
+    const char* call = "";
+    if (!ResolveLinks(resolved, &call))
+        return report.System(call, errno);
     auto [directoryPath, name] = SplitPath(resolved);
     if (name.empty() || name == "." || name == "..") { // "dir/", "dir/.": a directory by its name
         struct stat info {};
         if (::stat(resolved.c_str(), &info) != 0)
-            return report.System(errno);
+            return report.System("stat", errno);
         return report.NotRegular(info.st_mode);
     }
 
     target.directory.Reset(::open(directoryPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (target.directory.Get() < 0)
-        return report.System(errno);
+        return report.System("open", errno);
     target.name = std::move(name);
     const int directory = target.directory.Get();
     target.exists = ::fstatat(directory, target.name.c_str(), &target.old, AT_SYMLINK_NOFOLLOW) == 0;
     if (!target.exists && errno != ENOENT)
-        return report.System(errno);
+        return report.System("stat", errno);
     if (target.exists) {
         if (!S_ISREG(target.old.st_mode))
             return report.NotRegular(target.old.st_mode);
@@ -271,7 +276,7 @@ bool FindTarget(const char* path, CTarget& target, CReport& report)
         if ((target.old.st_mode & S_IWUSR) == 0)
             return report.NotWritable(target.old.st_mode);
         if (::faccessat(directory, target.name.c_str(), W_OK, AT_EACCESS) != 0)
-            return report.System(errno);
+            return report.System("access", errno);
     }
     return true;
 }
@@ -295,48 +300,59 @@ bool Replace(const char* path, std::string_view contents, CReport& report)
         file.Reset(::openat(directory.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
         unnamed = file.Get() >= 0;
         if (!unnamed && !NoUnnamedFiles(errno))
-            return report.System(errno);
+            return report.System("open", errno);
     }
     if (!unnamed) {
         file.Reset(CreateNamedFile(directory.Get(), name, tempName));
         if (file.Get() < 0)
-            return report.System(errno);
+            return report.System("open", errno);
     }
-    const auto fail = [&](int code) {
+    const auto fail = [&](const char* call, int code) {
         if (!tempName.empty())
             ::unlinkat(directory.Get(), tempName.c_str(), 0);
-        return report.System(code);
+        return report.System(call, code);
     };
 
-    // The new file's contents, owner and mode, flushed; false with errno set.
-    const auto fill = [&](int fd) {
+    // The new file's contents, owner and mode, flushed; false with errno set and *call naming
+    // what failed.
+    const auto fill = [&](int fd, const char** call) {
         if (exists) {
             // The owner first (where allowed: root may give a file to anyone, others only to a
             // group of theirs), since changing it may clear set-id bits; then the mode.
             if ((old.st_uid != ::geteuid() || old.st_gid != ::getegid()) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
                 (void)::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+            *call = "fchmod";
             if (::fchmod(fd, old.st_mode & 07777) != 0)
                 return false;
         }
         const auto* bytes = reinterpret_cast<const unsigned char*>(contents.data());
-        return fileio::WriteFully(fd, bytes, contents.size()) && ::fsync(fd) == 0;
+        *call = "write";
+        if (!fileio::WriteFully(fd, bytes, contents.size()))
+            return false;
+        *call = "fsync";
+        return ::fsync(fd) == 0;
     };
-    if (!fill(file.Get()))
-        return fail(errno);
+    const char* call = "";
+    if (!fill(file.Get(), &call))
+        return fail(call, errno);
     if (unnamed && !NameUnnamedFile(file.Get(), directory.Get(), name, tempName)) {
         // ENOENT: no /proc to name the file by, nor the privilege to link its descriptor (a
         // chroot, a sandbox): write it again, under a temporary name from the start.
         if (errno != ENOENT)
-            return fail(errno);
+            return fail("link", errno);
         file.Reset(CreateNamedFile(directory.Get(), name, tempName));
-        if (file.Get() < 0 || !fill(file.Get()))
-            return fail(errno);
+        if (file.Get() < 0)
+            return fail("open", errno);
+        if (!fill(file.Get(), &call))
+            return fail(call, errno);
     }
-    if (file.Close() != 0 || ::renameat(directory.Get(), tempName.c_str(), directory.Get(), name.c_str()) != 0)
-        return fail(errno);
+    if (file.Close() != 0)
+        return fail("close", errno);
+    if (::renameat(directory.Get(), tempName.c_str(), directory.Get(), name.c_str()) != 0)
+        return fail("rename", errno);
     // The rename is on the disk only once the directory is; EINVAL: a file system that cannot.
     if (::fsync(directory.Get()) != 0 && errno != EINVAL)
-        return report.System(errno);
+        return report.System("fsync", errno);
     return true;
 }
 
@@ -362,7 +378,7 @@ bool CanReplaceFile(const char* path, std::string* error, CFileFailure* failure)
         // The new file is made in the directory: this process must be able to write there.
         if (::faccessat(target.directory.Get(), ".", W_OK | X_OK, AT_EACCESS) == 0)
             return true;
-        report.System(errno);
+        report.System("access", errno);
     }
     if (error != nullptr)
         *error = report.reason;

@@ -1,4 +1,4 @@
-#include "view/StrokeStore.h"
+#include "stroke/StrokeStore.h"
 
 #include <algorithm>
 #include <cassert>

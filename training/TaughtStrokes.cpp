@@ -1,8 +1,8 @@
-#include "view/TaughtStrokes.h"
+#include "training/TaughtStrokes.h"
 
 #include "gesture/Angles.h"
-#include "view/StrokeFeatures.h"
-#include "view/StrokeStore.h"
+#include "stroke/StrokeFeatures.h"
+#include "stroke/StrokeStore.h"
 
 #include <cassert>
 #include <cmath>

@@ -4,8 +4,8 @@
 // in bounded memory. The desktop view and tarlo-cli both store strokes here. Qt-free.
 #pragma once
 
-#include "view/SegmentOrder.h"
-#include "view/StrokeFeatures.h"
+#include "stroke/SegmentOrder.h"
+#include "stroke/StrokeFeatures.h"
 
 #include <cstdint>
 #include <vector>

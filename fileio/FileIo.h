@@ -1,10 +1,13 @@
-// Small POSIX helpers shared by the files net/ reads and writes: a descriptor closed on every way
-// out, whole reads and writes that retry after signals, and the words for a file that is not a
-// regular one. Standard library and POSIX only.
+// Small POSIX helpers shared by every file Tarlo reads and writes: a descriptor closed on every
+// way out, opening a regular file for reading, whole reads and writes that retry after signals,
+// and the words for a file that is not a regular one. Standard library and POSIX only.
 #pragma once
+
+#include "fileio/FileFailure.h"
 
 #include <cerrno>
 #include <cstddef>
+#include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -41,6 +44,17 @@ public:
 private:
     int m_fd;
 };
+
+// Opens the file at path for reading, without blocking on a FIFO and without making a terminal
+// the controlling one, and fills info. False, with file holding nothing, when open or fstat fails
+// (failure: System, its call and errno) or when the file is no regular file (failure:
+// NotRegularFile, directory set; info still tells its kind).
+bool OpenRegularFile(const char* path, CFileDescriptor& file, struct stat& info, CFileFailure& failure);
+
+// Appends what remains of fd to text until the file ends or text holds more than limit bytes
+// (it may then hold up to 64 KiB more; the caller refuses it). False with failure System ("read")
+// when a read fails.
+bool ReadToEnd(int fd, std::size_t limit, std::string& text, CFileFailure& failure);
 
 // Reads exactly size bytes unless the file ends first; returns the count read, or -1 (errno set).
 inline ssize_t ReadFully(int fd, unsigned char* buffer, std::size_t size)

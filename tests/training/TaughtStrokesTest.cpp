@@ -1,13 +1,13 @@
 // Training with taught strokes: none, or an empty or missing examples file, is the untaught run
 // bit for bit; strokes of a shape unlike any template, taught under a gesture's name, are named
 // so afterwards, while the other gestures' templates keep their names.
-#include "view/TaughtStrokes.h"
+#include "training/TaughtStrokes.h"
 
 #include "gesture/Angles.h"
 #include "gesture/GestureTables.h"
 #include "net/RandomSource.h"
+#include "stroke/StrokeFeatures.h"
 #include "tests/net/TestSupport.h"
-#include "view/StrokeFeatures.h"
 
 #include <gtest/gtest.h>
 

@@ -4,7 +4,7 @@
 // key in O(log n). Internal to the stroke target: callers use StrokeFeatures.h and StrokeStore.h.
 #pragma once
 
-#include "view/StrokeFeatures.h"
+#include "stroke/StrokeFeatures.h"
 
 #include <algorithm>
 #include <cassert>

@@ -1,6 +1,6 @@
 // Stroke resampling and the feature vector: the worked strokes, exact float bits, ties, the fixed
 // reduction bound, and coordinates at the ends of the 32-bit range.
-#include "view/StrokeFeatures.h"
+#include "stroke/StrokeFeatures.h"
 
 #include "gesture/GestureConstants.h"
 

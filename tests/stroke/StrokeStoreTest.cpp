@@ -2,7 +2,7 @@
 // worn down exactly as rescanning every segment before each further point would wear it down,
 // whatever the points (ties, zero-length segments, segments on both sides of the bound, the
 // ends of the 32-bit range), also when one store is reused for stroke after stroke.
-#include "view/StrokeStore.h"
+#include "stroke/StrokeStore.h"
 
 #include <gtest/gtest.h>
 
