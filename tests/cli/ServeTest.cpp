@@ -5,6 +5,7 @@
 
 #include "gesture/GestureConstants.h"
 #include "tests/bus/BusTestSupport.h"
+#include "tests/support/PosixRegex.h"
 #include "tests/support/TemplateStrokes.h"
 #include "tests/support/TrainedWeights.h"
 
@@ -14,7 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <regex>
 
 namespace tarlo {
 namespace {
@@ -63,9 +63,9 @@ protected:
     void Join(const std::string& name = "Tarlo", const std::string& escaped = "Tarlo")
     {
         const std::string announcement = m_udp->Receive(10000);
-        const std::smatch fields = Match(announcement, "3 (\\d+) \\S+ " + name + "\n");
-        ASSERT_FALSE(fields.empty()) << announcement;
-        const std::string port = fields[1];
+        std::vector<std::string> fields;
+        ASSERT_TRUE(test::PosixSearch(announcement, "^3 ([0-9]+) [^ ]+ " + name + "\n$", &fields)) << announcement;
+        const std::string port = fields[0];
         m_peer = std::make_unique<RawConnection>();
         ASSERT_TRUE(m_peer->Connect(std::stoi(port)));
         const std::string handshake = "6 " + port + "\x02" + name + "\n1 0\x02^" + escaped + " Recognize($| .*)\n5 0\x02\n";
@@ -87,15 +87,6 @@ protected:
     {
         return test::WaitFor([&] { return m_serve.state() == QProcess::NotRunning; }, timeoutMs);
     }
-    static std::smatch Match(const std::string& text, const std::string& expression)
-    {
-        static std::string kept; // the results point into the text
-        kept = text;
-        std::smatch match;
-        std::regex_match(kept, match, std::regex(expression));
-        return match;
-    }
-
     test::CTempDir m_dir;
     int m_port = 0;
     std::unique_ptr<test::RawUdp> m_udp;
@@ -124,10 +115,10 @@ TEST_F(ServeTest, AnswersWithoutADisplayTheNamesRecognizeGives)
     for (std::size_t i = 0; i < lines.size(); ++i) {
         SCOPED_TRACE(lines[i]);
         const std::string name = expected[i].substr(0, expected[i].find('\t'));
-        const std::smatch answer = Match(Ask(" s" + std::to_string(i) + " " + lines[i]),
-                                         "s" + std::to_string(i) + " score=(\\d\\.\\d{3}) name=(.*)");
-        ASSERT_FALSE(answer.empty());
-        EXPECT_EQ(answer[2].str(), name);
+        std::vector<std::string> answer;
+        ASSERT_TRUE(test::PosixSearch(Ask(" s" + std::to_string(i) + " " + lines[i]),
+                                      "^s" + std::to_string(i) + " score=[0-9][.][0-9]{3} name=(.*)$", &answer));
+        EXPECT_EQ(answer[0], name);
     }
     EXPECT_EQ(m_serve.state(), QProcess::Running);
     EXPECT_TRUE(m_serve.readAllStandardError().isEmpty());
@@ -164,7 +155,7 @@ TEST_F(ServeTest, NameAndMinimumScore)
 {
     Start({"-n", "Pen.2", "--min-score", "1"});
     ASSERT_NO_FATAL_FAILURE(Join("Pen.2", "Pen\\.2"));
-    EXPECT_TRUE(std::regex_match(Ask(" q 0,0 0,100", "Pen.2"), std::regex("q score=0\\.\\d{3} name=\\?")));
+    EXPECT_TRUE(test::PosixSearch(Ask(" q 0,0 0,100", "Pen.2"), "^q score=0[.][0-9]{3} name=[?]$"));
 }
 
 TEST_F(ServeTest, EndsOnDieOnSignalsAndAtTheEndOfItsInput)

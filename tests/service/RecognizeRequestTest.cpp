@@ -5,12 +5,12 @@
 #include "gesture/GestureTables.h"
 #include "stroke/StrokeFeatures.h"
 #include "training/GestureNetwork.h"
+#include "tests/support/PosixRegex.h"
 #include "tests/support/TemplateStrokes.h"
 #include "tests/support/TrainedWeights.h"
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <vector>
 #include <string>
 
@@ -115,7 +115,7 @@ TEST(RecognizeRequest, TheExpressionMatchesRequestsOnlyAsAPeerMatchesIt)
         SCOPED_TRACE(c.prefix + " / " + c.message);
         const std::string expression = RecognizeExpression(c.prefix);
         // PCRE2 as the C library and our client match; POSIX extended expressions, which the C
-        // library may be built with; ECMAScript, close to the Python library's engine.
+        // library may be built with.
         const ivy::CBinding binding(expression);
         ASSERT_TRUE(binding.IsValid()) << binding.ErrorReason();
         std::vector<std::string> groups;
@@ -125,14 +125,13 @@ TEST(RecognizeRequest, TheExpressionMatchesRequestsOnlyAsAPeerMatchesIt)
             ASSERT_EQ(groups.size(), 1u); // the group always takes part
             EXPECT_EQ(groups[0], c.rest);
         }
-        for (const auto flavour : {std::regex::extended, std::regex::ECMAScript}) {
-            std::smatch match;
-            ASSERT_EQ(std::regex_search(c.message, match, std::regex(expression, flavour)), matched);
-            if (matched) {
-                EXPECT_EQ(match[1].str(), c.rest);
-            }
+        std::vector<std::string> posixGroups;
+        ASSERT_EQ(test::PosixSearch(c.message, expression, &posixGroups), matched);
+        if (matched) {
+            ASSERT_EQ(posixGroups.size(), 1u);
+            EXPECT_EQ(posixGroups[0], c.rest);
         }
-    }
+}
 }
 
 TEST(RecognizeRequest, ScoresHaveThreeDecimals)

@@ -7,13 +7,13 @@
 #include "ViewTestSupport.h"
 
 #include "service/RecognizeRequest.h"
+#include "tests/support/PosixRegex.h"
 
 #include <QDateTime>
 #include <QWindow>
 
 #include <gtest/gtest.h>
 
-#include <regex>
 
 namespace tarlo {
 namespace {
@@ -32,13 +32,12 @@ struct CInfoFields {
 };
 bool ParseInfo(const std::string& text, CInfoFields& f)
 {
-    static const std::regex form("Tarlo GestureInfo id=(\\d+) score=(\\d\\.\\d{3}) x=(-?\\d+) y=(-?\\d+) w=(\\d+) "
-                                 "h=(\\d+) t0=(\\d+) t1=(\\d+) points=(\\d+) name=(.*)");
-    std::smatch m;
-    if (!std::regex_match(text, m, form))
+    std::vector<std::string> g;
+    if (!PosixSearch(text, "^Tarlo GestureInfo id=([0-9]+) score=([0-9][.][0-9]{3}) x=(-?[0-9]+) y=(-?[0-9]+) "
+                           "w=([0-9]+) h=([0-9]+) t0=([0-9]+) t1=([0-9]+) points=([0-9]+) name=(.*)$", &g))
         return false;
-    f = {std::stoll(m[1]), std::stoll(m[3]), std::stoll(m[4]), std::stoll(m[5]), std::stoll(m[6]),
-         std::stoll(m[7]), std::stoll(m[8]), std::stoll(m[9]), m[2], m[10]};
+    f = {std::stoll(g[0]), std::stoll(g[2]), std::stoll(g[3]), std::stoll(g[4]), std::stoll(g[5]),
+         std::stoll(g[6]), std::stoll(g[7]), std::stoll(g[8]), g[1], g[9]};
     return true;
 }
 
@@ -132,7 +131,7 @@ TEST_F(ViewServiceTest, RequestsAreAnsweredWithoutDrawingOrAnnouncing)
     m_peer->Send("Tarlo Recognize c1 " + StrokeLine(circle));
     m_peer->Send("Tarlo Recognize bad/id 1,1 2,2");
     ASSERT_TRUE(WaitFor([&] { return m_peer->Messages().size() == 2; }));
-    EXPECT_TRUE(std::regex_match(m_peer->Messages()[0], std::regex("Tarlo Recognized c1 score=0\\.\\d{3} name=circle")))
+    EXPECT_TRUE(PosixSearch(m_peer->Messages()[0], "^Tarlo Recognized c1 score=0[.][0-9]{3} name=circle$"))
         << m_peer->Messages()[0];
     EXPECT_EQ(m_peer->Messages()[1], "Tarlo Recognized - error=bad ID");
     EXPECT_EQ(m_view->Image(), halfway) << "a request drew something";
