@@ -12,7 +12,7 @@ namespace tarlo {
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("CAboutDlg"));
-    setWindowTitle(QStringLiteral("A propos de Tarlo"));
+    setWindowTitle(tr("A propos de Tarlo"));
     // A plain dialog: a caption with its system menu and close box, no minimise, no maximise,
     // a size of its own. Spelled out, so that every window system is told so.
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -23,15 +23,15 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     icon->setObjectName(QStringLiteral("icon"));
     icon->setPixmap(LoadIcon(IDR_MAINFRAME).pixmap(32, 32));
 
-    auto* version = new QLabel(QStringLiteral("Tarlo v. %1").arg(QLatin1String(kVersion)), this);
+    auto* version = new QLabel(tr("Tarlo v. %1").arg(QLatin1String(kVersion)), this);
     version->setObjectName(QStringLiteral("version"));
     version->setTextFormat(Qt::PlainText); // shown as it stands, no mnemonic or markup
 
-    auto* notice = new QLabel(QStringLiteral("Reconnaissance de gestes à la souris"), this);
+    auto* notice = new QLabel(tr("Reconnaissance de gestes à la souris"), this);
     notice->setObjectName(QStringLiteral("notice"));
     notice->setTextFormat(Qt::PlainText);
 
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
+    auto* ok = new QPushButton(tr("OK"), this);
     ok->setObjectName(QStringLiteral("ok"));
     ok->setDefault(true);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -75,10 +75,13 @@ ECommandLine ParseCommandLine(const CCommandLine& grammar, std::span<const std::
         }
         std::string value;
         bool given = true;
+        const bool nextIsValue = i + 1 < args.size() && (option->implicitValue == nullptr || !args[i + 1].starts_with('-'));
         if (valueAt != std::string::npos)
             value = arg.substr(valueAt);
-        else if (i + 1 < args.size())
+        else if (nextIsValue)
             value = args[++i];
+        else if (option->implicitValue != nullptr)
+            value = option->implicitValue;
         else
             given = false;
         if (!given || (value.empty() && !option->emptyValueAllowed)) {

@@ -32,6 +32,9 @@ struct CCommandLineOption {
     bool emptyValueAllowed = false;     // "-b ''": an empty value stands for "not given"
     const char* missingValue = nullptr; // the complaint when the value is missing; default
                                         // "--name needs a value", "option -b needs a value"
+    // Set: the value may be left out ("--global" alone), and is then this. A value is then only
+    // "--global=V" or a next argument that does not start with '-'.
+    const char* implicitValue = nullptr;
 };
 
 struct CCommandLine {

@@ -45,20 +45,22 @@ CMainFrame::CMainFrame(const std::string& busAddress, QWidget* parent) : QMainWi
     m_pView = new CTarloView(busAddress, this);
     m_pView->setObjectName(QStringLiteral("CTarloView"));
     setCentralWidget(m_pView);
+    m_pTeaching = new CTeaching(m_pView);
     BuildMenus();
     BuildAccelerators();
     // A peer's "die" closes the window as the user would; the view has already left the bus.
     connect(m_pView, &CTarloView::busDied, this, &QWidget::close);
     connect(m_pView, &CTarloView::commandFailed, this, &CMainFrame::ShowFailure);
+    connect(m_pTeaching, &CTeaching::commandFailed, this, &CMainFrame::ShowFailure);
     connect(m_pView, &CTarloView::nonFiniteWeightsLoaded, this, [this](const QString& path) {
-        QMessageBox::warning(this, QStringLiteral("Tarlo"), NonFiniteWeightsMessage(path));
+        QMessageBox::warning(this, tr("Tarlo"), NonFiniteWeightsMessage(path));
     });
 }
 
 // A command the user asked for did nothing: the box says so in the window's words.
 void CMainFrame::ShowFailure(const CCommandFailure& failure)
 {
-    QMessageBox::warning(this, QStringLiteral("Tarlo"), FailureMessage(failure));
+    QMessageBox::warning(this, tr("Tarlo"), FailureMessage(failure));
 }
 
 QAction* CMainFrame::AddCommand(QWidget* owner, const QString& text, int commandId)
@@ -71,22 +73,22 @@ QAction* CMainFrame::AddCommand(QWidget* owner, const QString& text, int command
 
 void CMainFrame::BuildMenus()
 {
-    QMenu* actions = menuBar()->addMenu(QStringLiteral("Ac&tions"));
-    connect(AddCommand(actions, QStringLiteral("&Créer un réseau"), ID_NETWORK_CREATE), &QAction::triggered,
+    QMenu* actions = menuBar()->addMenu(tr("Ac&tions"));
+    connect(AddCommand(actions, tr("&Créer un réseau"), ID_NETWORK_CREATE), &QAction::triggered,
             m_pView, &CTarloView::OnCreateNetwork);
-    connect(AddCommand(actions, QStringLiteral("&Apprendre du réseau"), ID_NETWORK_TRAIN), &QAction::triggered,
+    connect(AddCommand(actions, tr("&Apprendre du réseau"), ID_NETWORK_TRAIN), &QAction::triggered,
             m_pView, &CTarloView::OnTrainNetwork);
-    connect(AddCommand(actions, QStringLiteral("&Sauvegarder le réseau"), ID_NETWORK_SAVE), &QAction::triggered,
+    connect(AddCommand(actions, tr("&Sauvegarder le réseau"), ID_NETWORK_SAVE), &QAction::triggered,
             m_pView, &CTarloView::OnSaveNetwork);
     // Two blanks between "un" and "réseau": the item's text has always read so.
-    connect(AddCommand(actions, QStringLiteral("&Charger un  réseau"), ID_NETWORK_LOAD), &QAction::triggered,
+    connect(AddCommand(actions, tr("&Charger un  réseau"), ID_NETWORK_LOAD), &QAction::triggered,
             m_pView, &CTarloView::OnLoadNetwork);
     actions->addSeparator();
-    connect(AddCommand(actions, QStringLiteral("&Quitter"), ID_APP_EXIT), &QAction::triggered, this,
+    connect(AddCommand(actions, tr("&Quitter"), ID_APP_EXIT), &QAction::triggered, this,
             &QWidget::close);
 
-    QMenu* help = menuBar()->addMenu(QStringLiteral("&?"));
-    connect(AddCommand(help, QStringLiteral("&A propos de Tarlo..."), ID_APP_ABOUT), &QAction::triggered, this,
+    QMenu* help = menuBar()->addMenu(tr("&?"));
+    connect(AddCommand(help, tr("&A propos de Tarlo..."), ID_APP_ABOUT), &QAction::triggered, this,
             [this] { RouteAppCommand(ID_APP_ABOUT); });
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "app/FrameExtentsWatch.h"
+#include "app/Teaching.h"
 #include "view/TarloView.h"
 
 #include <QMainWindow>
@@ -25,6 +26,8 @@ public:
     explicit CMainFrame(const std::string& busAddress, QWidget* parent = nullptr);
 
     CTarloView* View() const { return m_pView; }
+    // What the view's context menu holds and does.
+    CTeaching* Teaching() const { return m_pTeaching; }
     // The action of a command number (menu item or accelerator), or null.
     QAction* Action(int commandId) const;
     // The handlers of the commands the application object routes (about, new, open).
@@ -53,6 +56,7 @@ private:
     bool FitFrame();
 
     CTarloView* m_pView = nullptr;
+    CTeaching* m_pTeaching = nullptr; // a child of the view
     QSize m_frameSize; // the outside size still to reach; invalid when nothing waits
     std::unique_ptr<CFrameExtentsWatch> m_frameWatch;
     std::function<void(int)> m_appCommandHandler;

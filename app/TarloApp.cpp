@@ -4,18 +4,27 @@
 #include "app/CommandIds.h"
 #include "app/CommandLine.h"
 #include "app/FailureText.h"
+#include "app/GlobalGestures.h"
 #include "app/HomeDirectory.h"
 #include "app/MainFrame.h"
 #include "app/TarloDoc.h"
+#include "app/Translations.h"
 #include "app/Version.h"
 #include "bus/BusAddress.h"
 
 #include "app/Icons.h"
 
+#include <QLocale>
 #include <QMessageBox>
+#include <QScreen>
+#include <QSocketNotifier>
 #include <QStringList>
 
+#include <cmath>
+#include <csignal>
 #include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
 #include <string_view>
 #include <vector>
 
@@ -25,8 +34,43 @@ namespace {
 
 // The main window's place and size in screen pixels, frame included.
 constexpr int kFrameX = 100, kFrameY = 100, kFrameWidth = 250, kFrameHeight = 400;
+// The trail of a stroke drawn anywhere on the screen, in logical pixels.
+constexpr double kTrailWidth = 3.0;
+
+// SIGTERM and SIGINT, written to a pipe the event loop reads, so that Tarlo ends through its
+// event loop: the grab released, the bus left.
+int g_signalPipe[2] = {-1, -1};
+
+void OnTerminationSignal(int)
+{
+    const char byte = 's';
+    [[maybe_unused]] const ssize_t ignored = ::write(g_signalPipe[1], &byte, 1);
+}
+
+void QuitOnTerminationSignals(QObject* owner)
+{
+    if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        return; // the process then ends as without --global: the X server drops its grab all the same
+    struct sigaction action{};
+    action.sa_handler = OnTerminationSignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(SIGINT, &action, nullptr);
+    ::sigaction(SIGTERM, &action, nullptr);
+    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, owner);
+    QObject::connect(notifier, &QSocketNotifier::activated, owner, [notifier] {
+        notifier->setEnabled(false);
+        QCoreApplication::quit();
+    });
+}
 
 } // namespace
+
+std::string GlobalNeedsX11(const std::string& platform)
+{
+    return "--global needs an X11 display, not '" + platform +
+           "': under Wayland no program may follow the pointer over other windows "
+           "(the README's \"Gestures anywhere\" says what to do instead)";
+}
 
 CTarloApp::CTarloApp(int& argc, char** argv) : QApplication(argc, argv)
 {
@@ -46,11 +90,12 @@ CTarloApp::~CTarloApp()
 
 void CTarloApp::ExitInstance()
 {
+    m_pGlobal.reset(); // the trigger is free again
     m_pMainFrame.reset();
     m_pDocument.reset();
 }
 
-const char* const kTarloHelp = "usage: tarlo [-b BUS] [--home] [--min-score S]\n"
+const char* const kTarloHelp = "usage: tarlo [-b BUS] [--home] [--min-score S] [--global [TRIGGER]] [--global-threshold PX]\n"
                                "  -b BUS         the Ivy bus to join, \"domain[,domain...]:port\"; without it, the\n"
                                "                 IVYBUS environment variable, else 127.255.255.255:2010\n"
                                "  --home         work in $TARLO_HOME, else $XDG_DATA_HOME/tarlo, else\n"
@@ -58,15 +103,24 @@ const char* const kTarloHelp = "usage: tarlo [-b BUS] [--home] [--min-score S]\n
                                "                 network trained into its test.dat), not the current directory\n"
                                "  --min-score S  name a stroke only when its highest output is at least S (0 to 1,\n"
                                "                 default 0); otherwise show ? and send nothing\n"
+                               "  --global [TRIGGER]\n"
+                               "                 X11: while TRIGGER is held, a stroke may be drawn anywhere on the\n"
+                               "                 screen; TRIGGER is a mouse button 1 to 9 with modifiers ctrl, shift,\n"
+                               "                 alt or super before it (3, the default; 2; ctrl+1; super+shift+1);\n"
+                               "                 a press that moves less than the threshold is handed back as a click\n"
+                               "  --global-threshold PX\n"
+                               "                 that threshold, in logical pixels (1 to 1000, default 8)\n"
                                "  --version      the version\n";
 
-// The options are -b BUS, --home and --min-score S; any argument that is not an option can only
+// The options are -b BUS, --home, --min-score S, --global [TRIGGER] and --global-threshold PX;
+// any argument that is not an option can only
 // be a mistake, as the program opens no documents.
 bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options, std::string* error)
 {
     std::string bus;
     bool home = false;
     std::string minScore = "0";
+    std::string global, threshold;
     const CCommandLineOption table[] = {
         {.name = "-b",
          .value = &bus,
@@ -74,6 +128,8 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options
          .missingValue = "option -b needs a bus address, for example -b 127.255.255.255:2010"},
         {.name = "--home", .flag = &home},
         {.name = "--min-score", .value = &minScore},
+        {.name = "--global", .value = &global, .implicitValue = kDefaultGlobalTrigger},
+        {.name = "--global-threshold", .value = &threshold},
     };
     const CCommandLine grammar{.program = "tarlo", .help = kTarloHelp, .options = table};
     std::vector<std::string> rest;
@@ -90,6 +146,15 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options
         return false;
     }
     if (!ParseMinScore(minScore, &options->minScore, error))
+        return false;
+    options->global = !global.empty();
+    if (options->global && !ParseGlobalTrigger(global, &options->trigger, error))
+        return false;
+    if (!threshold.empty() && !options->global) {
+        *error = "--global-threshold goes with --global";
+        return false;
+    }
+    if (!threshold.empty() && !ParseGlobalThreshold(threshold, &options->globalThreshold, error))
         return false;
     options->home = home;
     options->bus = ResolveBusAddress(bus.c_str(), kIvyDefaultBus, &options->busFromEnvironment);
@@ -117,6 +182,11 @@ bool CTarloApp::InitInstance()
         m_failureStatus = kExitUsage;
         return false;
     }
+    if (options.global && platformName() != QLatin1String("xcb")) {
+        std::fprintf(stderr, "tarlo: %s\n", GlobalNeedsX11(platformName().toStdString()).c_str());
+        m_failureStatus = kExitUsage;
+        return false;
+    }
     // Before the view exists: it loads test.dat from the working directory.
     if (options.home && !EnterHomeDirectory(HomeDirectory(), &error)) {
         std::fprintf(stderr, "tarlo: %s\n", error.c_str());
@@ -132,10 +202,69 @@ bool CTarloApp::InitInstance()
     m_pMainFrame->SetAppCommandHandler([this](int id) { OnCommand(id); });
     m_pMainFrame->View()->SetMinScore(options.minScore);
 
-    m_pMainFrame->setWindowTitle(QStringLiteral("Reconnaisseur de Geste"));
+    m_pMainFrame->setWindowTitle(tr("Reconnaisseur de Geste"));
     m_pMainFrame->ShowWithFrame(QRect(kFrameX, kFrameY, kFrameWidth, kFrameHeight));
     ReportBusState();
+    if (options.global)
+        StartGlobalGestures(options);
     return true;
+}
+
+QString CTarloApp::LoadTranslations()
+{
+    return InstallTranslations(*this, QLocale::system().uiLanguages());
+}
+
+void CTarloApp::StartGlobalGestures(const CTarloOptions& options)
+{
+    // The grab works in the screen's own pixels; the threshold and the trail are logical.
+    const qreal ratio = primaryScreen() != nullptr ? primaryScreen()->devicePixelRatio() : 1.0;
+    const int threshold = static_cast<int>(std::lround(options.globalThreshold * ratio));
+    const int trailWidth = static_cast<int>(std::lround(kTrailWidth * ratio));
+    m_pGlobal = std::make_unique<CGlobalGestures>();
+    std::string error;
+    if (!m_pGlobal->Start(nullptr, options.trigger, threshold, trailWidth, &error)) {
+        m_pGlobal.reset();
+        // The window still recognises its own strokes, so the word is said once and it goes on.
+        std::fprintf(stderr, "tarlo: cannot grab the trigger %s: %s; strokes count in the window only\n",
+                     options.trigger.text.c_str(), error.c_str());
+        auto* box = new QMessageBox(QMessageBox::Warning, tr("Tarlo"),
+                                    tr("Impossible de saisir le déclencheur %1 : %2. Seuls les tracés faits "
+                                       "dans la fenêtre sont reconnus.")
+                                        .arg(QString::fromStdString(options.trigger.text), QString::fromStdString(error)),
+                                    QMessageBox::Ok, m_pMainFrame.get());
+        box->setObjectName(QStringLiteral("globalGrabFailure"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setWindowModality(Qt::NonModal);
+        box->show();
+        return;
+    }
+    QuitOnTerminationSignals(this);
+    CTarloView* view = m_pMainFrame->View();
+    connect(m_pGlobal.get(), &CGlobalGestures::strokeStarted, view, [this, view](const QPoint& p) { view->BeginStroke(ScreenToView(p)); });
+    connect(m_pGlobal.get(), &CGlobalGestures::strokeMoved, view, [this, view](const QPoint& p) { view->ContinueStroke(ScreenToView(p)); });
+    connect(m_pGlobal.get(), &CGlobalGestures::strokeEnded, view, &CTarloView::EndStroke);
+    connect(m_pGlobal.get(), &CGlobalGestures::stopped, this, [](const QString& reason) {
+        std::fprintf(stderr, "tarlo: strokes outside the window have stopped: %s\n", reason.toUtf8().constData());
+    });
+}
+
+// Qt keeps each screen's top left where the X server has it and divides only the distances
+// within the screen by its pixel ratio.
+CPoint CTarloApp::ScreenToView(const QPoint& screen) const
+{
+    QPointF logical = screen;
+    for (const QScreen* each : screens()) {
+        const QRect geometry = each->geometry();
+        const qreal ratio = each->devicePixelRatio();
+        const QRect native(geometry.topLeft(), geometry.size() * ratio);
+        if (native.contains(screen)) {
+            logical = QPointF(geometry.topLeft()) + QPointF(screen - geometry.topLeft()) / ratio;
+            break;
+        }
+    }
+    const QPoint client = m_pMainFrame->View()->mapFromGlobal(logical).toPoint();
+    return CPoint{client.x(), client.y()};
 }
 
 void CTarloApp::ReportBusState()
@@ -148,8 +277,8 @@ void CTarloApp::ReportBusState()
     // Off the bus, the window still recognises and draws; it only announces nothing. So the
     // word is said, once, in a box that does not hold up the window.
     std::fprintf(stderr, "tarlo: cannot join the bus '%s': %s\n", m_busAddress.c_str(), reason.c_str());
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Tarlo"),
-                                QStringLiteral("Impossible de rejoindre le bus %1 : %2")
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("Tarlo"),
+                                tr("Impossible de rejoindre le bus %1 : %2")
                                     .arg(QString::fromStdString(m_busAddress),
                                          BusJoinReason(view->Agent().JoinErrorNumber(), reason)),
                                 QMessageBox::Ok, m_pMainFrame.get());

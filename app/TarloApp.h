@@ -3,6 +3,9 @@
 // and handles the about box and the new and open document commands. It stores no settings.
 #pragma once
 
+#include "app/GlobalTrigger.h"
+#include "gesture/Point.h"
+
 #include <QApplication>
 #include <QStringList>
 
@@ -12,6 +15,7 @@
 
 namespace tarlo {
 
+class CGlobalGestures;
 class CMainFrame;
 class CTarloDoc;
 
@@ -23,6 +27,9 @@ struct CTarloOptions {
     std::vector<std::string> busWarnings;  // its malformed domains, which are skipped
     bool home = false; // --home: work in Tarlo's own directory (app/HomeDirectory.h)
     float minScore = 0.0f; // --min-score: strokes whose highest output is below it stay unnamed
+    bool global = false;       // --global [TRIGGER]: strokes anywhere on the screen (X11)
+    CGlobalTrigger trigger;    // its trigger, by default the right button
+    int globalThreshold = kDefaultGlobalThreshold; // --global-threshold PX, logical pixels
 };
 
 // The help of `tarlo --help`.
@@ -42,6 +49,10 @@ public:
     // there if it has none. False (with the reason on stderr, and the exit status in
     // FailureStatus) when the command line cannot be processed or that directory not prepared.
     bool InitInstance();
+    // Speaks the user's language (LANGUAGE, LC_ALL, LC_MESSAGES, LANG) when Tarlo has a
+    // translation of it, else its own French; before InitInstance. Returns the language chosen,
+    // empty for the French texts as written (see Translations.h).
+    QString LoadTranslations();
     // The exit status after a failed InitInstance: 2 for the command line, 1 for --home.
     int FailureStatus() const { return m_failureStatus; }
     // The end of a run: the main window (with its view, which leaves the bus) and the document go.
@@ -67,6 +78,11 @@ public:
 
 private:
     void OnCommand(int commandId);
+    // --global: the trigger grabbed, its strokes sent to the view. A grab that fails is said on
+    // stderr and in a box that does not block, and Tarlo goes on in its window only.
+    void StartGlobalGestures(const CTarloOptions& options);
+    // A point of the root window (screen pixels) in the view's client pixels (logical).
+    CPoint ScreenToView(const QPoint& screen) const;
     // Problems of the bus go to stderr; a failed join also to a box that does not block.
     void ReportBusState();
 
@@ -74,6 +90,11 @@ private:
     int m_failureStatus = 0;
     std::unique_ptr<CTarloDoc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pMainFrame;
+    std::unique_ptr<CGlobalGestures> m_pGlobal;
 };
+
+// The line tarlo --global says, and its exit status (2), where there is no X11 display to grab:
+// a Wayland session (platform is Qt's, "wayland"), or none at all.
+std::string GlobalNeedsX11(const std::string& platform);
 
 } // namespace tarlo

@@ -21,6 +21,20 @@ bool HasDisplay()
     return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
 }
 
+// Whether --global is asked for: it needs X11, which a Wayland session without DISPLAY lacks,
+// and Qt would end on its own long report before the command line is read.
+bool AsksForGlobal(int argc, char** argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--")
+            break;
+        if (arg == "--global" || arg.starts_with("--global="))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -35,7 +49,12 @@ int main(int argc, char** argv)
                              "on a machine without one, run it under a virtual display: xvfb-run -a tarlo\n");
         return 1;
     }
+    if (AsksForGlobal(argc, argv) && !IsSet("DISPLAY") && IsSet("WAYLAND_DISPLAY") && !IsSet("QT_QPA_PLATFORM")) {
+        std::fprintf(stderr, "tarlo: %s\n", tarlo::GlobalNeedsX11("wayland").c_str());
+        return tarlo::kExitUsage;
+    }
     tarlo::CTarloApp app(argc, argv);
+    app.LoadTranslations();
     if (!app.InitInstance())
         return app.FailureStatus();
     return app.exec();

@@ -5,7 +5,6 @@
 
 #include "gesture/GestureTables.h"
 #include "training/TaughtStrokes.h"
-#include "view/TeachingMenu.h"
 
 #include <QContextMenuEvent>
 #include <QDateTime>
@@ -44,13 +43,12 @@ void MarkerSquare(CDeviceContext& dc, CPoint point)
     dc.Rectangle(point.x - kMarkerReach, point.y - kMarkerReach, point.x + kMarkerReach, point.y + kMarkerReach);
 }
 
-// A file of the working directory by its full path, as the working directory is not on screen.
-QString FullPath(const char* fileName)
+} // namespace
+
+QString WorkingDirectoryFile(const char* fileName)
 {
     return QDir::current().absoluteFilePath(QString::fromUtf8(fileName));
 }
-
-} // namespace
 
 CTarloView::CTarloView(const std::string& busAddress, QWidget* parent)
     : QWidget(parent),
@@ -70,7 +68,7 @@ CTarloView::CTarloView(const std::string& busAddress, QWidget* parent)
     // until it is trained or loaded, so a failure here is not shown. Weights that load but are
     // not all finite are told, once the window (which connects after building the view) hears.
     if (m_pNetwork->Load(kWeightsFileName) && m_pNetwork->HasNonFiniteWeights())
-        QMetaObject::invokeMethod(this, [this] { emit nonFiniteWeightsLoaded(FullPath(kWeightsFileName)); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, [this] { emit nonFiniteWeightsLoaded(WorkingDirectoryFile(kWeightsFileName)); }, Qt::QueuedConnection);
 
     m_pAgent = std::make_unique<CBusAgent>(busAddress);
     m_pAgent->SubscribeAll(); // a failed bind only means no messages are kept: nothing to show
@@ -270,7 +268,7 @@ void CTarloView::OnTrainNetwork()
     std::vector<CTaughtStroke> taught;
     CExamplesFailure examplesFailure;
     if (!LoadTaughtStrokes(kExamplesFileName, taught, nullptr, &examplesFailure)) {
-        ReportExamplesFailure(CCommandFailure::ECommand::Train, examplesFailure);
+        emit commandFailed(ExamplesCommandFailure(CCommandFailure::ECommand::Train, examplesFailure));
         return;
     }
     m_pNetwork->SetTaughtStrokes(std::move(taught));
@@ -305,7 +303,7 @@ void CTarloView::OnLoadNetwork()
     if (!m_pNetwork->Load(kWeightsFileName, nullptr, &failure))
         ReportFailure(CCommandFailure::ECommand::Load, failure);
     else if (m_pNetwork->HasNonFiniteWeights())
-        emit nonFiniteWeightsLoaded(FullPath(kWeightsFileName));
+        emit nonFiniteWeightsLoaded(WorkingDirectoryFile(kWeightsFileName));
 }
 
 // A command the user asked for and that did nothing must say so; the network is unchanged.
@@ -313,19 +311,19 @@ void CTarloView::ReportFailure(CCommandFailure::ECommand command, const CWeights
 {
     CCommandFailure failure;
     failure.command = command;
-    failure.path = FullPath(kWeightsFileName).toStdString();
+    failure.path = WorkingDirectoryFile(kWeightsFileName).toStdString();
     failure.reason = reason;
     emit commandFailed(failure);
 }
 
-void CTarloView::ReportExamplesFailure(CCommandFailure::ECommand command, const CExamplesFailure& reason)
+CCommandFailure ExamplesCommandFailure(CCommandFailure::ECommand command, const CExamplesFailure& reason)
 {
     CCommandFailure failure;
     failure.command = command;
-    failure.path = FullPath(kExamplesFileName).toStdString();
+    failure.path = WorkingDirectoryFile(kExamplesFileName).toStdString();
     failure.reason = reason.file;
     failure.examples = reason;
-    emit commandFailed(failure);
+    return failure;
 }
 
 // ---- teaching -------------------------------------------------------------------------------
@@ -334,42 +332,7 @@ void CTarloView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (m_bDrawing || m_bTraining)
         return; // a stroke in progress keeps the mouse
-    // Forgetting needs an example in the file; reading it to know is cheap at this size.
-    std::vector<CExample> examples;
-    const bool canForget = !ReadExamplesFile(kExamplesFileName, examples) || !examples.empty();
-    CTeachingMenu menu(m_lastClass, !m_lastStroke.empty(), canForget, this);
-    const CTeachingChoice choice = menu.Choose(event->globalPos());
-    if (choice.kind == CTeachingChoice::EKind::Teach)
-        OnTeach(choice.gestureClass);
-    else if (choice.kind == CTeachingChoice::EKind::Forget)
-        OnForgetLastExample();
-}
-
-void CTarloView::OnTeach(int gestureClass)
-{
-    if (m_lastStroke.empty() || gestureClass < 0 || gestureClass >= kClassCount)
-        return;
-    std::size_t count = 0;
-    CExamplesFailure failure;
-    if (!AppendExample(kExamplesFileName, gestureClass, m_lastStroke, &count, nullptr, &failure)) {
-        ReportExamplesFailure(CCommandFailure::ECommand::Teach, failure);
-        return;
-    }
-    m_lastClass = gestureClass;
-    ShowText(TaughtText(gestureClass, count));
-}
-
-void CTarloView::OnForgetLastExample()
-{
-    int gestureClass = -1;
-    std::size_t count = 0;
-    CExamplesFailure failure;
-    if (!RemoveLastExample(kExamplesFileName, &gestureClass, &count, nullptr, &failure)) {
-        ReportExamplesFailure(CCommandFailure::ECommand::Forget, failure);
-        return;
-    }
-    // A line whose name is no gesture (a hand edit) shows as forgotten without a count.
-    ShowText(gestureClass >= 0 ? TaughtText(gestureClass, count) : QStringLiteral("exemple oublié"));
+    emit teachingMenuRequested(event->globalPos());
 }
 
 // The name's place, widened to the view: "down-right cross (12 exemples)" is longer than a name.
@@ -382,7 +345,6 @@ void CTarloView::ShowText(const QString& text)
     dc.SelectPen(kept);
     dc.DrawText(text.toUtf8().constData(), place);
     update();
-    emit examplesChanged(text);
 }
 
 // ---- painting -------------------------------------------------------------------------------

@@ -28,6 +28,11 @@
 
 namespace tarlo {
 
+// A file of the working directory by its full path, as the working directory is not on screen.
+QString WorkingDirectoryFile(const char* fileName);
+// A command about the examples file that did nothing, as the window is told of it.
+CCommandFailure ExamplesCommandFailure(CCommandFailure::ECommand command, const CExamplesFailure& reason);
+
 class CTarloView : public QWidget {
     Q_OBJECT
 
@@ -52,11 +57,21 @@ public:
     // one frame of the view's screen, 16 ms where the screen does not say.
     void SetTrainingRepaintInterval(int milliseconds) { m_repaintIntervalMs = milliseconds; }
 
-    // Teaching, from the context menu: the last stroke, as stored (before resampling), becomes an
-    // example of gestureClass at the end of examples.txt in the working directory, and the window
-    // shows "circle (3 exemples)"; forgetting removes the file's last example. Neither trains.
-    void OnTeach(int gestureClass);
-    void OnForgetLastExample();
+    // For teaching: the last stroke as it was stored, before resampling (empty before the first
+    // stroke), and the class it is known as (-1 when it was left unnamed). Teaching it under a
+    // class makes that its class.
+    const CPointArray& LastStroke() const { return m_lastStroke; }
+    int LastStrokeClass() const { return m_lastClass; }
+    void SetLastStrokeClass(int gestureClass) { m_lastClass = gestureClass; }
+    // Writes text (UTF-8 by Qt) over whatever name was shown, at the name's place widened to the
+    // view, as "circle (3 exemples)" is longer than a name.
+    void ShowText(const QString& text);
+    // A stroke drawn outside the view (anywhere on the screen, tarlo --global): points in the
+    // view's client pixels, which may lie far outside it. It takes the left-button stroke's own
+    // path: drawn, stored, recognised, announced, kept as the last stroke for teaching.
+    void BeginStroke(CPoint point) { OnLButtonDown(point); }
+    void ContinueStroke(CPoint point) { OnMouseMove(true, point); }
+    void EndStroke() { OnLButtonUp(); }
     // Strokes whose highest output is below score (0..1, default 0) are left unnamed: "?" in the
     // window, no "Tarlo Gesture=" message (their "Tarlo GestureInfo" says "name=?"), and "?" in
     // the answers to other agents' requests.
@@ -88,8 +103,9 @@ signals:
     void gestureRecognized(const QString& name);
     // A stroke was left unnamed: its highest output was below the minimum score.
     void gestureUnknown();
-    // An example was added or removed; text is what the window shows, "circle (3 exemples)".
-    void examplesChanged(const QString& text);
+    // A right click outside a stroke and a training run: the window opens its teaching menu there
+    // (globalPosition in screen pixels) and returns once the menu has closed.
+    void teachingMenuRequested(const QPoint& globalPosition);
     // The view was painted (once per paint event), for the tests of training repaints.
     void painted();
 
@@ -122,9 +138,6 @@ private:
     // Whether the image has the view's size at the view's current pixel ratio.
     bool ImageFitsView() const;
     void ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason);
-    void ReportExamplesFailure(CCommandFailure::ECommand command, const CExamplesFailure& reason);
-    // Writes text over whatever name was shown, at the name's place.
-    void ShowText(const QString& text);
     CDeviceContext GetDC();
     int RepaintInterval() const;
 

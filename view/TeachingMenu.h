@@ -1,33 +1,36 @@
-// The view's context menu, for teaching: the 29 gesture names in class order, the name given to
-// the last stroke checked, a separator, then "Oublier le dernier exemple". Choosing a name keeps
-// the last stroke as an example of that gesture in examples.txt; training is left to the user.
+// CTeachingMenu: the view's context menu, for teaching. It shows the entries it is given, in
+// order, and says which one was chosen; what the entries are, their words and what a choice does
+// belong to the window (app/Teaching.h).
 #pragma once
 
+#include <QIcon>
 #include <QMenu>
+#include <QString>
+
+#include <optional>
+#include <vector>
 
 namespace tarlo {
 
-// What the user chose in the menu.
-struct CTeachingChoice {
-    enum class EKind { None, Teach, Forget };
-    EKind kind = EKind::None;
-    int gestureClass = -1; // for Teach
+// One entry of the menu.
+struct CTeachingMenuItem {
+    QString text;           // with its & mnemonic, if any; empty for a separator
+    QIcon icon;             // none when null
+    int id = 0;             // what Choose answers when this entry is chosen
+    bool enabled = true;    // false greys it out
+    bool checkable = false; // checkable entries are radio items: at most one of them is checked
+    bool checked = false;
 };
 
 class CTeachingMenu : public QMenu {
     Q_OBJECT
 
 public:
-    // checkedClass: the class named by the last stroke, or -1 (none, or left unnamed).
-    // haveStroke: false greys the names out. canForget: false greys out the last item.
-    CTeachingMenu(int checkedClass, bool haveStroke, bool canForget, QWidget* parent = nullptr);
+    explicit CTeachingMenu(const std::vector<CTeachingMenuItem>& items, QWidget* parent = nullptr);
 
     // Opens the menu at globalPosition (screen pixels), runs it to its end (mouse or keyboard:
-    // arrows, Return, Escape) and says what was chosen.
-    CTeachingChoice Choose(const QPoint& globalPosition);
+    // arrows, Return, Escape) and answers the chosen entry's id, or nothing when none was chosen.
+    std::optional<int> Choose(const QPoint& globalPosition);
 };
-
-// "circle (3 exemples)", "up (1 exemple)", "up (0 exemple)": what the window shows after teaching.
-QString TaughtText(int gestureClass, std::size_t count);
 
 } // namespace tarlo

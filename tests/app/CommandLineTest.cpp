@@ -103,6 +103,40 @@ TEST(CommandLine, ACommandWithoutArgumentsRefusesOne)
     EXPECT_EQ(error, "unexpected argument 'x'");
 }
 
+// An option whose value may be left out (tarlo --global [TRIGGER]) takes the next argument only
+// when it is no option, and the value it stands for when it is alone.
+TEST(CommandLine, AnOptionalValueIsTakenOnlyWhenItIsThere)
+{
+    const struct {
+        std::vector<std::string> args;
+        ECommandLine result;
+        const char* trigger;
+        bool hex;
+    } rows[] = {
+        {{}, ECommandLine::Run, "", false},
+        {{"--global"}, ECommandLine::Run, "3", false},
+        {{"--global", "ctrl+1"}, ECommandLine::Run, "ctrl+1", false},
+        {{"--global=2"}, ECommandLine::Run, "2", false},
+        {{"--global", "--hex"}, ECommandLine::Run, "3", true}, // an option is never the value
+        {{"--hex", "--global"}, ECommandLine::Run, "3", true},
+        {{"--global", "1", "extra"}, ECommandLine::Refused, "1", false},
+        {{"--global="}, ECommandLine::Refused, "", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.args.empty() ? std::string("(none)") : row.args.back());
+        std::string trigger, error;
+        bool hex = false;
+        const CCommandLineOption options[] = {
+            {.name = "--global", .value = &trigger, .implicitValue = "3"},
+            {.name = "--hex", .flag = &hex},
+        };
+        const CCommandLine grammar{.program = "tarlo", .options = options};
+        EXPECT_EQ(ParseCommandLine(grammar, row.args, &error), row.result) << error;
+        EXPECT_EQ(trigger, row.trigger);
+        EXPECT_EQ(hex, row.hex);
+    }
+}
+
 TEST(CommandLine, HelpAndVersionAreFoundBeforeTheRestIsRead)
 {
     const struct {

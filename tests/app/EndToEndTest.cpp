@@ -6,15 +6,20 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QNetworkDatagram>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QStandardPaths>
+#include <QTcpSocket>
+#include <QUdpSocket>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string_view>
+#include <utility>
 
 namespace tarlo {
 namespace {
@@ -57,6 +62,10 @@ protected:
         m_environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         m_environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
         m_environment.remove(QStringLiteral("IVYBUS"));
+        // The window's own French texts, whatever the language of the machine running the tests.
+        for (const char* variable : {"LANGUAGE", "LC_ALL", "LC_MESSAGES"})
+            m_environment.remove(QString::fromLatin1(variable));
+        m_environment.insert(QStringLiteral("LANG"), QStringLiteral("C.UTF-8"));
         // In a sanitizer build, the D-Bus library that Qt's X11 platform loads keeps a buffer to
         // the end of the process; that is not Tarlo's leak, and must not fail its exit status.
         m_environment.insert(QStringLiteral("LSAN_OPTIONS"), QStringLiteral("suppressions=" TARLO_LSAN_SUPPRESSIONS));
@@ -141,7 +150,7 @@ protected:
     {
         m_tarlo.process->setProcessEnvironment(environment);
         m_tarlo.process->setWorkingDirectory(dir);
-        m_tarlo.process->setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        m_tarlo.process->setProcessChannelMode(m_keepTarloErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
         m_tarlo.process->start(program, args);
         ASSERT_TRUE(m_tarlo.process->waitForStarted(5000));
         ASSERT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Ready"), 20000)) << m_probeOutput.toStdString();
@@ -191,12 +200,13 @@ protected:
     // Lines the probe printed so far.
     // In dir: the menu's trained weights, the probe and Tarlo on a bus of the test's own; the
     // window's id once it is shown, or "".
-    QString StartTrainedTarlo(const CWorkingDirectory& dir)
+    QString StartTrainedTarlo(const CWorkingDirectory& dir, const QStringList& options = {})
     {
         TrainAndSaveWeights();
         const std::string bus = FreeBusAddress();
         StartProbe(bus);
-        StartTarlo(QStringLiteral(TARLO_PATH), {QStringLiteral("-b"), QString::fromStdString(bus)}, dir.Path(), m_environment);
+        StartTarlo(QStringLiteral(TARLO_PATH), QStringList{QStringLiteral("-b"), QString::fromStdString(bus)} + options,
+                   dir.Path(), m_environment);
         return FindWindow(QStringLiteral("^Reconnaisseur de Geste$"));
     }
 
@@ -222,18 +232,24 @@ protected:
     }
 
     // A stroke with the mouse: press at the first point (window coordinates), moves, release.
-    void DrawWithMouse(const std::vector<QPoint>& points)
+    void DrawWithMouse(const std::vector<QPoint>& points, const QString& button = QStringLiteral("1"))
+    {
+        PressAndMove(points, button);
+        XDoTool({QStringLiteral("mouseup"), button});
+    }
+    // The stroke without its release: the button stays down.
+    void PressAndMove(const std::vector<QPoint>& points, const QString& button)
     {
         QStringList args{QStringLiteral("mousemove"), QString::number(m_origin.x() + points[0].x()),
-                         QString::number(m_origin.y() + points[0].y()), QStringLiteral("mousedown"), QStringLiteral("1")};
+                         QString::number(m_origin.y() + points[0].y()), QStringLiteral("mousedown"), button};
         // A pause after each move, so that Qt's motion compression keeps every position.
         for (std::size_t i = 1; i < points.size(); ++i)
             args << QStringLiteral("mousemove") << QString::number(m_origin.x() + points[i].x())
                  << QString::number(m_origin.y() + points[i].y()) << QStringLiteral("sleep") << QStringLiteral("0.01");
-        args << QStringLiteral("mouseup") << QStringLiteral("1");
         XDoTool(args);
     }
 
+    bool m_keepTarloErrors = false; // Tarlo's stderr is read by the test rather than shown
     QString m_xvfb, m_xdotool, m_display, m_probeOutput;
     QProcessEnvironment m_environment;
     QPoint m_origin; // the window's top left on the screen
@@ -442,6 +458,252 @@ TEST_F(EndToEndTest, ATaughtStrokeIsAnnouncedWithItsTaughtName)
     ASSERT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=down"))) << m_probeOutput.toStdString();
     DrawWithMouse(StarStroke());
     EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=helix"))) << m_probeOutput.toStdString();
+}
+
+// tarlo --global over another X client (button_watch, which prints the button events it gets):
+// the trigger's strokes are Tarlo's, its clicks the client's.
+class GlobalGestureTest : public EndToEndTest {
+protected:
+    // The other client: a window at place, once it is on the screen.
+    void StartWatch(const QRect& place)
+    {
+        m_watch.process->setProcessEnvironment(m_environment);
+        m_watch.process->start(QStringLiteral(BUTTON_WATCH_PATH),
+                               {QStringLiteral("window"), QString::number(place.x()), QString::number(place.y()),
+                                QString::number(place.width()), QString::number(place.height())});
+        ASSERT_TRUE(WaitFor([&] { return WatchSaid(QStringLiteral("ready ")); }, kEventWaitMs)) << m_watchOutput.toStdString();
+    }
+    // Whether the client printed a line starting with prefix.
+    bool WatchSaid(const QString& prefix)
+    {
+        m_watchOutput += QString::fromUtf8(m_watch.process->readAllStandardOutput());
+        const QStringList lines = m_watchOutput.split(QLatin1Char('\n'));
+        return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(prefix); });
+    }
+    // A click of button 1, which Tarlo never grabs here, at (x, y) on the screen: once the client
+    // has it, every button event sent before it has been delivered.
+    void ClickBarrier(int x, int y)
+    {
+        XDoTool({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
+        ASSERT_TRUE(WaitFor([&] { return WatchSaid(QStringLiteral("release 1 ")); }, kEventWaitMs)) << m_watchOutput.toStdString();
+    }
+    // Another program's grab of button with modifier mask on the root window: "grabbed" or "refused".
+    QString GrabAsAnotherProgram(CChild& grabber, int button, int mask)
+    {
+        grabber.process->setProcessEnvironment(m_environment);
+        grabber.process->start(QStringLiteral(BUTTON_WATCH_PATH),
+                               {QStringLiteral("grab"), QString::number(button), QString::number(mask)});
+        EXPECT_TRUE(WaitFor([&] { return grabber.process->canReadLine() || grabber.process->state() == QProcess::NotRunning; },
+                            kEventWaitMs));
+        return QString::fromUtf8(grabber.process->readLine()).trimmed();
+    }
+    // Whether a visible window is named name (a regular expression), without waiting for one.
+    bool IsVisible(const QString& name)
+    {
+        return !XClient(m_xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name})
+                    .trimmed()
+                    .isEmpty();
+    }
+
+    CChild m_watch;
+    QString m_watchOutput;
+};
+
+// Beside Tarlo's window (100, 100, 250 x 400), the other client's: (360, 60, 270 x 480).
+const QRect kWatchPlace(360, 60, 270, 480);
+
+// Under openbox, a down-left stroke drawn with the right button over the other client: Tarlo
+// announces it, the trail is on the screen while it is drawn (and takes neither the focus nor the
+// pointer), and the client gets no button event of it.
+TEST_F(GlobalGestureTest, AStrokeOverAnotherClientIsAnnouncedAndTheClientGetsNoButton)
+{
+    if (!StartWindowManager()) // the focus is the window manager's to give
+        GTEST_SKIP() << "needs openbox (package openbox); not found on PATH";
+    CWorkingDirectory dir;
+    const QString window = StartTrainedTarlo(dir, {QStringLiteral("--global")});
+    ASSERT_FALSE(window.isEmpty());
+    StartWatch(kWatchPlace);
+    const QString focusBefore = XDoTool({QStringLiteral("getwindowfocus")});
+
+    m_origin = QPoint(500, 100); // DownLeftStroke then runs from (530, 200) to (410, 350)
+    PressAndMove(DownLeftStroke(), QStringLiteral("3"));
+    EXPECT_TRUE(WaitFor([&] { return IsVisible(QStringLiteral("^Tarlo trail$")); }, kEventWaitMs)) << "no trail";
+    EXPECT_EQ(XDoTool({QStringLiteral("getwindowfocus")}), focusBefore) << "the trail took the focus";
+    XDoTool({QStringLiteral("mouseup"), QStringLiteral("3")});
+    EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=down-left"))) << m_probeOutput.toStdString();
+    EXPECT_TRUE(WaitFor([&] { return !IsVisible(QStringLiteral("^Tarlo trail$")); }, kEventWaitMs)) << "the trail stayed";
+
+    // Over the trail's place, the client still gets its own clicks.
+    ClickBarrier(420, 340);
+    EXPECT_FALSE(WatchSaid(QStringLiteral("press 3"))) << m_watchOutput.toStdString();
+    EXPECT_FALSE(WatchSaid(QStringLiteral("release 3"))) << m_watchOutput.toStdString();
+}
+
+// A right click without a move, and one that moves less than the threshold, reach the client
+// under the pointer as real (not sent) events where they were pressed; Tarlo announces nothing.
+TEST_F(GlobalGestureTest, AClickWithTheTriggerReachesTheClientBelow)
+{
+    CWorkingDirectory dir;
+    ASSERT_FALSE(StartTrainedTarlo(dir, {QStringLiteral("--global")}).isEmpty());
+    StartWatch(kWatchPlace);
+
+    XDoTool({QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("100"), QStringLiteral("click"), QStringLiteral("3")});
+    EXPECT_TRUE(WaitFor([&] { return WatchSaid(QStringLiteral("release 3 40 40")); }, kEventWaitMs)) << m_watchOutput.toStdString();
+    EXPECT_TRUE(WatchSaid(QStringLiteral("press 3 40 40"))) << m_watchOutput.toStdString();
+    m_watchOutput.clear();
+    m_origin = QPoint(450, 200);
+    DrawWithMouse({QPoint(0, 0), QPoint(3, 2), QPoint(5, 4)}, QStringLiteral("3")); // 6.4 pixels: still a click
+    EXPECT_TRUE(WaitFor([&] { return WatchSaid(QStringLiteral("release 3 ")); }, kEventWaitMs)) << m_watchOutput.toStdString();
+    EXPECT_TRUE(WatchSaid(QStringLiteral("press 3 90 140"))) << "pressed where the button went down: " << m_watchOutput.toStdString();
+    EXPECT_FALSE(m_watchOutput.contains(QStringLiteral(" sent"))) << m_watchOutput.toStdString();
+
+    // The next stroke is the first thing Tarlo announces.
+    m_origin = QPoint(500, 100);
+    DrawWithMouse(DownLeftStroke(), QStringLiteral("3"));
+    ASSERT_TRUE(WaitFor([&] { return ProbeSaid(QStringLiteral("Tarlo: Tarlo Gesture="), true); }, kEventWaitMs));
+    EXPECT_EQ(m_probeOutput.count(QStringLiteral("Tarlo Gesture=")), 1) << m_probeOutput.toStdString();
+}
+
+// A stroke drawn on the bare screen is Tarlo's last stroke, in its window's own pixels: the right
+// click handed back to Tarlo's window opens the teaching menu there, and it teaches that stroke.
+TEST_F(GlobalGestureTest, AStrokeDrawnAnywhereIsTaughtFromTheWindowsMenu)
+{
+    CWorkingDirectory dir;
+    const QString window = StartTrainedTarlo(dir, {QStringLiteral("--global")});
+    ASSERT_FALSE(window.isEmpty());
+    XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    m_origin = QPoint(380, 100); // the star then lies right of Tarlo's window, from x = 425 on
+    const std::vector<QPoint> star = StarStroke();
+    DrawWithMouse(star, QStringLiteral("3"));
+    ASSERT_TRUE(WaitFor([&] { return ProbeSaid(QStringLiteral("Tarlo: Tarlo Gesture="), true); }, kEventWaitMs));
+
+    const int windowsBefore = VisibleWindows();
+    XDoTool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("300"), QStringLiteral("click"), QStringLiteral("3")});
+    ASSERT_TRUE(WaitFor([&] { return VisibleWindows() > windowsBefore; }, kEventWaitMs)) << "no menu opened";
+    QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")};
+    for (int i = 0; i < 21; ++i)
+        keys << QStringLiteral("Down");
+    XDoTool(keys << QStringLiteral("Return")); // "helix"
+    ASSERT_TRUE(WaitFor([&] { return ReadBytes(dir.File("examples.txt")).startsWith("helix\t"); }, kEventWaitMs))
+        << ReadBytes(dir.File("examples.txt")).toStdString();
+    // The window's inside starts at x = 100 without a window manager: the first point's x there.
+    const QByteArray example = ReadBytes(dir.File("examples.txt"));
+    const int firstX = example.mid(example.indexOf('\t') + 1).split(',').value(0).toInt();
+    EXPECT_EQ(firstX, m_origin.x() + star[0].x() - 100) << example.left(80).toStdString();
+}
+
+// Another program holds the trigger (here ctrl+2): Tarlo says so on stderr and in a box that
+// does not block, naming the trigger, and its window recognises on.
+TEST_F(GlobalGestureTest, AFailedGrabIsSaidAndTheWindowStillWorks)
+{
+    CChild grabber;
+    ASSERT_EQ(GrabAsAnotherProgram(grabber, 2, 4), QStringLiteral("grabbed"));
+    CWorkingDirectory dir;
+    m_keepTarloErrors = true;
+    const QString window = StartTrainedTarlo(dir, {QStringLiteral("--global"), QStringLiteral("ctrl+2")});
+    ASSERT_FALSE(window.isEmpty());
+    QString errors;
+    ASSERT_TRUE(WaitFor([&] {
+        errors += QString::fromUtf8(m_tarlo.process->readAllStandardError());
+        return errors.contains(QStringLiteral("tarlo: cannot grab"));
+    }, kEventWaitMs));
+    EXPECT_TRUE(errors.contains(QStringLiteral("tarlo: cannot grab the trigger ctrl+2: another program holds it; "
+                                               "strokes count in the window only\n")))
+        << errors.toStdString();
+    EXPECT_TRUE(WaitFor([&] { return IsVisible(QStringLiteral("^Tarlo$")); }, kEventWaitMs)) << "no box";
+
+    m_origin = QPoint(100, 100);
+    DrawWithMouse(DownLeftStroke());
+    EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=down-left"))) << m_probeOutput.toStdString();
+}
+
+// However Tarlo ends (a signal, the menu, another agent's Die), the trigger is free again
+// afterwards: another program can grab it.
+TEST_F(GlobalGestureTest, TheGrabIsReleasedWhenTarloEnds)
+{
+    for (const char* how : {"SIGTERM", "Quitter", "Die"}) {
+        SCOPED_TRACE(how);
+        CWorkingDirectory dir;
+        QUdpSocket announcements; // Tarlo's own announcement gives its TCP port, for the Die
+        const std::string bus = FreeBusAddress();
+        ASSERT_TRUE(announcements.bind(QHostAddress::AnyIPv4, static_cast<quint16>(std::stoi(bus.substr(bus.rfind(':') + 1))),
+                                       QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+        TrainAndSaveWeights();
+        StartProbe(bus);
+        StartTarlo(QStringLiteral(TARLO_PATH),
+                   {QStringLiteral("-b"), QString::fromStdString(bus), QStringLiteral("--global"), QStringLiteral("super+shift+1")},
+                   dir.Path(), m_environment);
+        const QString window = FindWindow(QStringLiteral("^Reconnaisseur de Geste$"));
+        ASSERT_FALSE(window.isEmpty());
+        {
+            CChild grabber;
+            EXPECT_EQ(GrabAsAnotherProgram(grabber, 1, 64 | 1), QStringLiteral("refused")) << "Tarlo holds it";
+        }
+        QTcpSocket killer;
+        if (std::string_view(how) == "SIGTERM") {
+            m_tarlo.process->terminate();
+        } else if (std::string_view(how) == "Quitter") { // Alt+T, then "q" for "&Quitter"
+            XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+            XDoTool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("alt+t"), QStringLiteral("q")});
+        } else { // another agent's Die: "3 PORT ID Tarlo" announced Tarlo's TCP port
+            int port = 0;
+            ASSERT_TRUE(WaitFor([&] {
+                while (announcements.hasPendingDatagrams()) {
+                    const QList<QByteArray> words = announcements.receiveDatagram().data().trimmed().split(' ');
+                    if (words.size() == 4 && words[0] == "3" && words[3] == "Tarlo")
+                        port = words[1].toInt();
+                }
+                return port != 0;
+            }, kEventWaitMs));
+            killer.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
+            ASSERT_TRUE(killer.waitForConnected(5000));
+            killer.write("6 0\x02Killer\n5 0\x02\n8 0\x02\n");
+            killer.flush();
+        }
+        ASSERT_TRUE(m_tarlo.process->waitForFinished(kEventWaitMs));
+        EXPECT_EQ(m_tarlo.process->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_tarlo.process->exitCode(), 0);
+        CChild grabber;
+        EXPECT_EQ(GrabAsAnotherProgram(grabber, 1, 64 | 1), QStringLiteral("grabbed"));
+        m_probe.process->kill();
+        m_probe.process->waitForFinished(5000);
+        m_probeOutput.clear();
+    }
+}
+
+// Where there is no X11 display, --global says so in one line and ends with status 2.
+TEST(TarloCommandLine, GlobalNeedsX11)
+{
+    const struct {
+        const char* display, *wayland, *platform; // null: unset
+    } rows[] = {
+        {nullptr, "wayland-0", nullptr}, // a Wayland session without XWayland
+        {nullptr, nullptr, "offscreen"}, // a window system that is no X11
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.platform != nullptr ? row.platform : row.wayland);
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const std::pair<const char*, const char*> variables[] = {
+            {"DISPLAY", row.display}, {"WAYLAND_DISPLAY", row.wayland}, {"QT_QPA_PLATFORM", row.platform}};
+        for (const auto& [name, value] : variables) {
+            if (value == nullptr)
+                environment.remove(QString::fromLatin1(name));
+            else
+                environment.insert(QString::fromLatin1(name), QString::fromLatin1(value));
+        }
+        QProcess tarlo;
+        tarlo.setProcessEnvironment(environment);
+        tarlo.start(QStringLiteral(TARLO_PATH), {QStringLiteral("--global"), QStringLiteral("-b"), QStringLiteral("127:2999")});
+        ASSERT_TRUE(tarlo.waitForFinished(kEventWaitMs));
+        EXPECT_EQ(tarlo.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(tarlo.exitCode(), 2);
+        QStringList lines;
+        for (const QString& line : QString::fromUtf8(tarlo.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            if (line.startsWith(QLatin1String("tarlo: ")))
+                lines << line;
+        ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QLatin1String("tarlo: --global needs an X11 display"))) << lines[0].toStdString();
+    }
 }
 
 // Started by hand where there is no display, tarlo says so in one line and how to run it,

@@ -8,6 +8,7 @@ set(TARLO_INSTALLED_FILES
     share/icons/hicolor/32x32/apps/tarlo.png
     share/icons/hicolor/128x128/apps/tarlo.png
     share/metainfo/tarlo.metainfo.xml
+    share/tarlo/translations/tarlo_en.qm
     share/man/man1/tarlo.1.gz
     share/man/man1/tarlo-cli.1.gz
     share/doc/tarlo/copyright

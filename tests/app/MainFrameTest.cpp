@@ -1,5 +1,6 @@
 // The program around the view, on Qt's offscreen platform: start-up, the window, the menu and
 // its command numbers, the accelerators, the about box, quitting, and a "die" from the bus.
+// CTarloApp's command line and bus report are tested in TarloAppTest.cpp.
 #include "app/AboutDlg.h"
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
@@ -11,7 +12,6 @@
 
 #include <QAction>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPushButton>
@@ -26,13 +26,7 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
-#include <sstream>
-
-#include <unistd.h>
 
 namespace tarlo {
 namespace {
@@ -350,178 +344,6 @@ TEST_F(MainFrameTest, ADieFromTheBusClosesTheWindow)
     killer.write("6 0\x02Killer\n5 0\x02\n8 0\x02\n");
     ASSERT_TRUE(WaitFor([&] { return !m_frame->isVisible(); })) << "the window is still open";
     EXPECT_FALSE(View()->Agent().m_ivy->IsRunning()) << "the agent left the bus";
-}
-
-TEST(CommandLineTest, OnlyTheBusOptionIsTaken)
-{
-    const struct {
-        QStringList args;
-        const char* ivybus;           // null: unset
-        const char* bus;              // null: refused
-        const char* said = nullptr;   // part of the refusal or of the one warning
-    } cases[] = {
-        {{"tarlo"}, nullptr, "127.255.255.255:2010"},
-        {{"tarlo"}, "127:3000", "127:3000"},
-        {{"tarlo", "-b", "127.0.0.255:4000"}, "127:3000", "127.0.0.255:4000"},
-        {{"tarlo", "-b127:5000"}, nullptr, "127:5000"},
-        {{"tarlo", "-b"}, nullptr, nullptr},
-        {{"tarlo", "document.tarlo"}, nullptr, nullptr},
-        {{"tarlo", "-b", "127:99999"}, nullptr, nullptr, "bad port '99999'"},  // joining nothing silently
-        {{"tarlo"}, "127.255.255.255:port", nullptr, "(from IVYBUS)"},        // the same from IVYBUS
-        {{"tarlo", "-b", "nonsense:2010"}, nullptr, nullptr, "cannot join the bus 'nonsense:2010': no domain"},
-        {{"tarlo"}, "nonsense:2010", nullptr, "cannot join the bus 'nonsense:2010' (from IVYBUS): no domain"},
-        {{"tarlo", "-b", "127,bad.x:2600"}, nullptr, "127,bad.x:2600", "bad domain 'bad.x'"},  // only skipped
-    };
-    CEnvironmentVariable ivybus("IVYBUS", nullptr);
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.args.join(' ').toStdString());
-        ivybus.Set(c.ivybus);
-        CTarloOptions options;
-        std::string error;
-        const bool ok = CTarloApp::ParseCommandLine(c.args, &options, &error);
-        EXPECT_EQ(ok, c.bus != nullptr);
-        if (ok) {
-            EXPECT_EQ(options.bus, c.bus);
-            EXPECT_EQ(options.busWarnings.size(), c.said != nullptr ? 1u : 0u);
-            if (c.said != nullptr && !options.busWarnings.empty()) {
-                EXPECT_NE(options.busWarnings[0].find(c.said), std::string::npos) << options.busWarnings[0];
-            }
-        } else {
-            EXPECT_FALSE(error.empty());
-            if (c.said != nullptr) {
-                EXPECT_NE(error.find(c.said), std::string::npos) << error;
-            }
-        }
-    }
-}
-
-// --min-score S: 0 to 1, taken as the float the outputs are compared with; anything else refused.
-TEST(CommandLineTest, MinScoreIsANumberFromZeroToOne)
-{
-    const struct {
-        QStringList args;
-        float minScore; // negative: refused
-    } cases[] = {
-        {{"tarlo"}, 0.0f},
-        {{"tarlo", "--min-score", "0.5"}, 0.5f},
-        {{"tarlo", "--min-score=1"}, 1.0f},
-        {{"tarlo", "--min-score", "0.947496533", "-b", "127:2600"}, 0.947496533f},
-        {{"tarlo", "--min-score", "1.01"}, -1.0f},
-        {{"tarlo", "--min-score", "-0"}, -1.0f},
-        {{"tarlo", "--min-score", "half"}, -1.0f},
-        {{"tarlo", "--min-score"}, -1.0f},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.args.join(' ').toStdString());
-        CTarloOptions options;
-        std::string error;
-        const bool ok = CTarloApp::ParseCommandLine(c.args, &options, &error);
-        EXPECT_EQ(ok, c.minScore >= 0.0f) << error;
-        if (ok)
-            EXPECT_EQ(options.minScore, c.minScore);
-        else
-            EXPECT_NE(error.find("--min-score"), std::string::npos) << error;
-    }
-}
-
-// What a program writes to stderr while it lives, read back from a file put in its place.
-class CStderrCapture {
-public:
-    CStderrCapture() : m_saved(::dup(STDERR_FILENO))
-    {
-        std::fflush(stderr);
-        m_file = std::tmpfile();
-        ::dup2(::fileno(m_file), STDERR_FILENO);
-    }
-    ~CStderrCapture() { Restore(); }
-    std::string Restore()
-    {
-        if (m_saved >= 0) {
-            std::fflush(stderr);
-            ::dup2(m_saved, STDERR_FILENO);
-            ::close(m_saved);
-            m_saved = -1;
-            std::rewind(m_file);
-            char chunk[4096];
-            std::size_t got;
-            while ((got = std::fread(chunk, 1, sizeof chunk, m_file)) > 0)
-                m_text.append(chunk, got);
-            std::fclose(m_file);
-        }
-        return m_text;
-    }
-
-private:
-    int m_saved;
-    std::FILE* m_file = nullptr;
-    std::string m_text;
-};
-
-// Another program holds the bus's UDP port without sharing it: Tarlo cannot join. It says so
-// once, on stderr and in a box that does not block, and goes on recognising, sending nothing.
-TEST(BusJoinFailureTest, AFailedJoinIsSaidAndTheWindowRecognisesOn)
-{
-    CWorkingDirectory dir;
-    const CEnvironmentVariable config("XDG_CONFIG_HOME", dir.File("config").toUtf8().constData());
-    const CHeldUdpPort held;
-    const std::string port = std::to_string(held.Port());
-    const std::string bus = "127:" + port;
-    const CEnvironmentVariable ivybus("IVYBUS", bus.c_str());
-
-    CStderrCapture capture;
-    ASSERT_TRUE(App()->InitInstance()) << "the window opens all the same";
-    // Only the program's own lines: the offscreen platform has words of its own.
-    std::vector<std::string> lines;
-    std::istringstream stream(capture.Restore());
-    for (std::string line; std::getline(stream, line);) {
-        if (line.rfind("tarlo: ", 0) == 0)
-            lines.push_back(line);
-    }
-    CMainFrame* frame = App()->MainFrame();
-    EXPECT_TRUE(frame->isVisible());
-    ASSERT_EQ(lines.size(), 1u) << "said once";
-    const std::string said = lines[0];
-    EXPECT_EQ(said.rfind("tarlo: cannot join the bus '" + bus + "': cannot bind UDP port " + port + ": ", 0), 0u) << said;
-
-    auto* box = frame->findChild<QMessageBox*>(QStringLiteral("busJoinFailure"));
-    ASSERT_NE(box, nullptr);
-    EXPECT_TRUE(box->isVisible());
-    EXPECT_EQ(box->windowModality(), Qt::NonModal);
-    EXPECT_EQ(QApplication::activeModalWidget(), nullptr) << "nothing waits for the box";
-    EXPECT_EQ(box->text().toStdString(),
-              "Impossible de rejoindre le bus " + bus + " : son adresse est déjà prise par un autre programme")
-        << "the usual reason in the box's own language, the system's words on stderr";
-
-    QStringList named;
-    QObject::connect(frame->View(), &CTarloView::gestureRecognized, [&](const QString& name) { named << name; });
-    DrawStroke(frame->View(), TemplateStroke(4, QPoint(125, 180)));
-    EXPECT_EQ(named.size(), 1) << "strokes are still named";
-    EXPECT_FALSE(frame->View()->Agent().m_ivy->IsRunning()) << "and announced to nobody";
-    App()->ExitInstance();
-}
-
-// --home is a flag beside -b; without it Tarlo works in the directory it was started in.
-TEST(CommandLineTest, HomeIsAFlag)
-{
-    const struct {
-        QStringList args;
-        bool ok, home;
-    } cases[] = {
-        {{"tarlo"}, true, false},
-        {{"tarlo", "--home"}, true, true},
-        {{"tarlo", "-b", "127:3100", "--home"}, true, true},
-        {{"tarlo", "--home=/tmp"}, false, false},
-        {{"tarlo", "--home", "/tmp"}, false, false},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.args.join(' ').toStdString());
-        CTarloOptions options;
-        std::string error;
-        EXPECT_EQ(CTarloApp::ParseCommandLine(c.args, &options, &error), c.ok) << error;
-        if (c.ok) {
-            EXPECT_EQ(options.home, c.home);
-        }
-    }
 }
 
 } // namespace

@@ -1,7 +1,6 @@
-// Teaching from the view: a right click opens the context menu of gesture names, driven here by
-// the keyboard as a user would once it is open; choosing a name appends the last stroke as stored
-// to examples.txt, forgetting removes it; training takes examples.txt; --min-score leaves a
-// doubtful stroke unnamed and unannounced.
+// The view's side of teaching: a right click asks the window for its teaching menu, except while a
+// stroke is drawn; training takes examples.txt; --min-score leaves a doubtful stroke unnamed and
+// unannounced.
 #include "view/TarloView.h"
 
 #include "TarloViewTestPeer.h"
@@ -10,8 +9,6 @@
 #include "tests/net/TestSupport.h"
 #include "training/ExamplesFile.h"
 
-#include <QAction>
-#include <QMenu>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -25,13 +22,6 @@ namespace {
 
 using namespace tarlo::test;
 
-// What the menu showed when it opened.
-struct CMenuSeen {
-    std::vector<std::string> texts; // "" for the separator
-    std::vector<bool> enabled;
-    int checked = -1;
-};
-
 class TeachingTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -43,48 +33,9 @@ protected:
         QObject::connect(m_view.get(), &CTarloView::gestureRecognized,
                          [this](const QString& name) { m_events.push_back("named " + name.toStdString()); });
         QObject::connect(m_view.get(), &CTarloView::gestureUnknown, [this] { m_events.push_back("unknown"); });
-        QObject::connect(m_view.get(), &CTarloView::examplesChanged,
-                         [this](const QString& text) { m_events.push_back("shown " + text.toStdString()); });
         QObject::connect(m_view.get(), &CTarloView::commandFailed,
                          [this](const CCommandFailure& failure) { m_failures.push_back(failure); });
     }
-
-    // A right click at p; once the menu is open, what it shows is recorded and keys are typed
-    // into it (Qt names: "Down", "Return", "Escape"). Returns when the menu has closed.
-    CMenuSeen RightClickAndType(QPoint p, const std::vector<Qt::Key>& keys)
-    {
-        CMenuSeen seen;
-        bool opened = false;
-        QTimer poll;
-        poll.setInterval(5);
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr || opened)
-                return;
-            opened = true;
-            for (QAction* action : menu->actions()) {
-                seen.texts.push_back(action->isSeparator() ? "" : action->text().toStdString());
-                seen.enabled.push_back(action->isEnabled());
-                if (action->isChecked())
-                    seen.checked = static_cast<int>(seen.texts.size()) - 1;
-            }
-            for (Qt::Key key : keys)
-                QTest::keyClick(menu, key);
-        });
-        poll.start();
-        // Through the window, as the window system delivers it: the press opens the menu.
-        QTest::mouseClick(m_view->windowHandle(), Qt::RightButton, Qt::NoModifier, p);
-        EXPECT_TRUE(opened) << "no menu opened";
-        EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu stayed open";
-        return seen;
-    }
-    static std::vector<Qt::Key> Downs(int count, Qt::Key last)
-    {
-        std::vector<Qt::Key> keys(static_cast<std::size_t>(count), Qt::Key_Down);
-        keys.push_back(last);
-        return keys;
-    }
-    static QByteArray Examples() { return ReadBytes(QStringLiteral("examples.txt")); }
 
     CWorkingDirectory m_dir;
     std::string m_bus = FreeBusAddress();
@@ -93,75 +44,22 @@ protected:
     std::vector<CCommandFailure> m_failures;
 };
 
-// The points the view stores for a drawn stroke: every new position, in order.
-std::string StoredLine(const char* name, const std::vector<QPoint>& drawn)
+// A right click asks the window for its teaching menu at the click's place on the screen; while a
+// stroke is drawn the left button keeps the mouse and nothing is asked.
+TEST_F(TeachingTest, ARightClickAsksTheWindowForItsMenu)
 {
-    CPointArray points;
-    for (const QPoint& p : drawn) {
-        if (points.empty() || !(points.back() == CPoint{p.x(), p.y()}))
-            points.push_back(CPoint{p.x(), p.y()});
-    }
-    return ExampleLine(GestureClassOf(name), points);
-}
+    std::vector<QPoint> asked;
+    QObject::connect(m_view.get(), &CTarloView::teachingMenuRequested,
+                     [&](const QPoint& globalPosition) { asked.push_back(globalPosition); });
+    QTest::mouseClick(m_view->windowHandle(), Qt::RightButton, Qt::NoModifier, QPoint(120, 200));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0], m_view->mapToGlobal(QPoint(120, 200)));
 
-TEST_F(TeachingTest, TheContextMenuTeachesTheLastStrokeAndForgetsIt)
-{
-    // Without a stroke the names are greyed out; Escape closes the menu, nothing is written.
-    CMenuSeen seen = RightClickAndType(QPoint(120, 200), {Qt::Key_Escape});
-    ASSERT_EQ(seen.texts.size(), static_cast<std::size_t>(kClassCount + 2));
-    for (int c = 0; c < kClassCount; ++c) {
-        EXPECT_EQ(seen.texts[static_cast<std::size_t>(c)], GestureNames[c]) << "class order";
-        EXPECT_FALSE(seen.enabled[static_cast<std::size_t>(c)]);
-    }
-    EXPECT_EQ(seen.texts[kClassCount], "") << "a separator";
-    EXPECT_EQ(seen.texts[kClassCount + 1], "&Oublier le dernier exemple");
-    EXPECT_FALSE(seen.enabled[kClassCount + 1]) << "no example to forget";
-    EXPECT_EQ(seen.checked, -1);
-    EXPECT_FALSE(QFile::exists(QStringLiteral("examples.txt")));
-
-    // The stroke's name is checked; Down 27 times and Return choose "N" (class 26): the stroke as
-    // stored, not its 17 resampled points, is appended.
-    TrainAndSaveWeights();
-    m_view->OnLoadNetwork();
-    const std::vector<QPoint> stroke = TemplateStroke(24, QPoint(125, 220));
-    DrawStroke(m_view.get(), stroke);
-    ASSERT_EQ(m_events.back(), "named circle");
-    seen = RightClickAndType(QPoint(120, 200), Downs(27, Qt::Key_Return));
-    EXPECT_EQ(seen.checked, 24) << "the name the stroke got";
-    EXPECT_TRUE(seen.enabled[0]);
-    EXPECT_EQ(Examples().toStdString(), StoredLine("N", stroke));
-    EXPECT_EQ(m_events.back(), "shown N (1 exemple)");
-    RightClickAndType(QPoint(120, 200), Downs(27, Qt::Key_Return));
-    EXPECT_EQ(m_events.back(), "shown N (2 exemples)");
-    EXPECT_EQ(Examples().toStdString(), StoredLine("N", stroke) + StoredLine("N", stroke));
-
-    // Up from no selection reaches the last item: forget, which takes the last line only.
-    seen = RightClickAndType(QPoint(120, 200), {Qt::Key_Up, Qt::Key_Return});
-    EXPECT_TRUE(seen.enabled[kClassCount + 1]);
-    EXPECT_EQ(seen.checked, 26) << "the name just taught";
-    EXPECT_EQ(Examples().toStdString(), StoredLine("N", stroke));
-    EXPECT_EQ(m_events.back(), "shown N (1 exemple)");
-    // French counts none in the singular too.
-    RightClickAndType(QPoint(120, 200), {Qt::Key_Up, Qt::Key_Return});
-    EXPECT_EQ(Examples().toStdString(), "");
-    EXPECT_EQ(m_events.back(), "shown N (0 exemple)");
-    EXPECT_TRUE(m_failures.empty());
-}
-
-// A teaching write that fails says so and leaves the examples as they were.
-TEST_F(TeachingTest, AFailedTeachingWriteIsReportedAndLosesNothing)
-{
-    WriteBytes(QStringLiteral("examples.txt"), "circle\t0,0 10,10 20,0\n");
-    DrawStroke(m_view.get(), TemplateStroke(1, QPoint(125, 220), 40.0, 8));
-    {
-        const CFileSizeLimit limit(30);
-        m_view->OnTeach(10);
-    }
-    ASSERT_EQ(m_failures.size(), 1u);
-    EXPECT_EQ(m_failures[0].command, CCommandFailure::ECommand::Teach);
-    EXPECT_EQ(m_failures[0].path, m_dir.CanonicalFile("examples.txt"));
-    EXPECT_EQ(m_failures[0].examples.file.systemError, EFBIG);
-    EXPECT_EQ(Examples(), QByteArray("circle\t0,0 10,10 20,0\n"));
+    Press(m_view.get(), QPoint(50, 50));
+    Move(m_view.get(), QPoint(60, 90));
+    QTest::mouseClick(m_view->windowHandle(), Qt::RightButton, Qt::NoModifier, QPoint(120, 200));
+    Release(m_view.get(), QPoint(60, 90));
+    EXPECT_EQ(asked.size(), 1u) << "asked during a stroke";
 }
 
 // Training reads examples.txt: none gives the untaught run, a taught one another, and a file that
@@ -233,13 +131,6 @@ TEST_F(TeachingTest, AStrokeBelowTheMinimumScoreIsLeftUnnamed)
     EXPECT_EQ(peer.Messages(),
               (std::vector<std::string>{"Tarlo Ready", "Tarlo Gesture=triangle", "Tarlo Gesture=triangle",
                                         "Tarlo Gesture=down"}));
-
-    // An unnamed stroke checks no name in the menu, but may still be taught.
-    m_view->SetMinScore(1.0f);
-    DrawStroke(m_view.get(), stroke);
-    const CMenuSeen seen = RightClickAndType(QPoint(120, 200), {Qt::Key_Escape});
-    EXPECT_EQ(seen.checked, -1);
-    EXPECT_TRUE(seen.enabled[21]);
 }
 
 } // namespace

@@ -1,0 +1,56 @@
+// CTeaching: the window's side of teaching from the view's context menu. It decides the menu's
+// entries and their words, keeps a chosen stroke in the examples file (examples.txt in the
+// working directory) or forgets the last one, shows the result in the view and reports a change
+// that failed. Training is left to the user.
+#pragma once
+
+#include "view/CommandFailure.h"
+#include "view/TeachingMenu.h"
+
+#include <QObject>
+#include <QString>
+
+#include <cstddef>
+#include <vector>
+
+namespace tarlo {
+
+class CTarloView;
+
+class CTeaching : public QObject {
+    Q_OBJECT
+
+public:
+    // Answers view's requests for the teaching menu; view outlives this object (its parent).
+    explicit CTeaching(CTarloView* view);
+
+    // The menu for the view's last stroke: the 29 gesture names in class order (radio items, the
+    // stroke's class checked, greyed out without a stroke), a separator, then "&Oublier le
+    // dernier exemple" (greyed out when the examples file is known to hold none).
+    std::vector<CTeachingMenuItem> MenuItems() const;
+    // What the entry with this id does.
+    void Choose(int id);
+
+    // The view's last stroke, as stored, becomes an example of gestureClass at the end of the
+    // examples file, and the view shows "circle (3 exemples)". Without a stroke, nothing.
+    void Teach(int gestureClass);
+    // Removes the file's last example; the view shows that name's count afterwards.
+    void ForgetLastExample();
+
+signals:
+    // An example was added or removed; text is what the view shows, "circle (3 exemples)".
+    void examplesChanged(const QString& text);
+    // Teaching or forgetting changed nothing (the file is as it was).
+    void commandFailed(const tarlo::CCommandFailure& failure);
+
+private:
+    void OpenMenu(const QPoint& globalPosition);
+    void Show(const QString& text);
+
+    CTarloView* m_pView;
+};
+
+// "circle (3 exemples)", "up (1 exemple)", "up (0 exemple)": what the view shows after teaching.
+QString TaughtText(int gestureClass, std::size_t count);
+
+} // namespace tarlo

@@ -1,0 +1,92 @@
+// A tiny X client for the tests of tarlo --global, which must see what another program gets:
+//   button_watch window X Y W H   a plain window at (X, Y), W x H, without a window manager's
+//                                 frame; prints "ready 0xID" once it is on the screen, then
+//                                 "press B X Y" and "release B X Y" for every button event it
+//                                 receives (with " sent" when a client made it up with SendEvent).
+//   button_watch grab B MASK      grabs button B with modifier MASK on the root window, as
+//                                 another gesture program would; prints "grabbed" or "refused".
+// Either way it stays until its standard input ends, and every line is flushed as it happens.
+#include <xcb/xcb.h>
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// Reads events until standard input ends or the X connection breaks; prints button events.
+int Watch(xcb_connection_t* connection, xcb_window_t window)
+{
+    pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {xcb_get_file_descriptor(connection), POLLIN, 0}};
+    for (;;) {
+        while (xcb_generic_event_t* event = xcb_poll_for_event(connection)) {
+            const int type = event->response_type & 0x7f;
+            const bool sent = (event->response_type & 0x80) != 0;
+            if (type == XCB_MAP_NOTIFY && window != XCB_NONE)
+                std::printf("ready 0x%x\n", window);
+            if (type == XCB_BUTTON_PRESS || type == XCB_BUTTON_RELEASE) {
+                const auto* button = reinterpret_cast<const xcb_button_press_event_t*>(event);
+                std::printf("%s %d %d %d%s\n", type == XCB_BUTTON_PRESS ? "press" : "release", button->detail,
+                            button->event_x, button->event_y, sent ? " sent" : "");
+            }
+            std::fflush(stdout);
+            std::free(event);
+        }
+        if (xcb_connection_has_error(connection))
+            return 1;
+        if (::poll(fds, 2, -1) < 0)
+            return 1;
+        if (fds[0].revents != 0) {
+            char chunk[256];
+            if (::read(STDIN_FILENO, chunk, sizeof chunk) <= 0)
+                return 0;
+        }
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (!((mode == "window" && argc == 6) || (mode == "grab" && argc == 4))) {
+        std::fprintf(stderr, "usage: button_watch window X Y W H | button_watch grab BUTTON MASK\n");
+        return 2;
+    }
+    int screenNumber = 0;
+    xcb_connection_t* connection = xcb_connect(nullptr, &screenNumber);
+    if (xcb_connection_has_error(connection)) {
+        std::fprintf(stderr, "button_watch: cannot open the display\n");
+        return 1;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber; ++i)
+        xcb_screen_next(&screens);
+    const xcb_screen_t* screen = screens.data;
+    if (mode == "grab") {
+        const auto button = static_cast<std::uint8_t>(std::atoi(argv[2]));
+        const auto mask = static_cast<std::uint16_t>(std::atoi(argv[3]));
+        xcb_generic_error_t* error = xcb_request_check(
+            connection, xcb_grab_button_checked(connection, 0, screen->root, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
+                                                XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, button, mask));
+        std::printf("%s\n", error == nullptr ? "grabbed" : "refused");
+        std::fflush(stdout);
+        std::free(error);
+        return Watch(connection, XCB_NONE);
+    }
+    const xcb_window_t window = xcb_generate_id(connection);
+    // Values in the order of their mask bits: background, override-redirect, events.
+    const std::uint32_t values[] = {screen->white_pixel, 1,
+                                    XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, static_cast<std::int16_t>(std::atoi(argv[2])),
+                      static_cast<std::int16_t>(std::atoi(argv[3])), static_cast<std::uint16_t>(std::atoi(argv[4])),
+                      static_cast<std::uint16_t>(std::atoi(argv[5])), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                      XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
+    xcb_map_window(connection, window);
+    xcb_flush(connection);
+    return Watch(connection, window);
+}

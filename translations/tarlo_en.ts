@@ -1,0 +1,234 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="fr">
+<context>
+    <name>FailureText</name>
+    <message>
+        <source>le fichier n&apos;existe pas</source>
+        <translation>the file does not exist</translation>
+    </message>
+    <message>
+        <source>son dossier n&apos;existe pas</source>
+        <translation>its folder does not exist</translation>
+    </message>
+    <message>
+        <source>c&apos;est un dossier, pas un fichier</source>
+        <translation>it is a folder, not a file</translation>
+    </message>
+    <message>
+        <source>son chemin passe par un fichier qui n&apos;est pas un dossier</source>
+        <translation>its path goes through a file that is not a folder</translation>
+    </message>
+    <message>
+        <source>sa lecture n&apos;est pas permise</source>
+        <translation>reading it is not permitted</translation>
+    </message>
+    <message>
+        <source>l&apos;écriture n&apos;est pas permise dans son dossier</source>
+        <translation>writing is not permitted in its folder</translation>
+    </message>
+    <message>
+        <source>le disque est en lecture seule</source>
+        <translation>the disk is read-only</translation>
+    </message>
+    <message>
+        <source>le disque est plein</source>
+        <translation>the disk is full</translation>
+    </message>
+    <message>
+        <source>son chemin passe par trop de liens symboliques (une boucle ?)</source>
+        <translation>its path goes through too many symbolic links (a loop?)</translation>
+    </message>
+    <message>
+        <source>son chemin est trop long</source>
+        <translation>its path is too long</translation>
+    </message>
+    <message numerus="yes">
+        <source>il ne fait que %n octet sur les %1 attendus</source>
+        <translation>
+            <numerusform>it holds only %n byte of the %1 expected</numerusform>
+            <numerusform>it holds only %n bytes of the %1 expected</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>il ne fait que %n octets sur les %1 attendus</source>
+        <translation>
+            <numerusform>it holds only %n byte of the %1 expected</numerusform>
+            <numerusform>it holds only %n bytes of the %1 expected</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>ce n&apos;est pas un fichier ordinaire</source>
+        <translation>it is not a regular file</translation>
+    </message>
+    <message>
+        <source>le fichier est protégé en écriture</source>
+        <translation>the file is write-protected</translation>
+    </message>
+    <message>
+        <source>l&apos;écriture du fichier a échoué</source>
+        <translation>writing the file failed</translation>
+    </message>
+    <message>
+        <source>sa lecture a échoué</source>
+        <translation>reading it failed</translation>
+    </message>
+    <message>
+        <source>ligne %1, colonne %2 : </source>
+        <translation>line %1, column %2: </translation>
+    </message>
+    <message>
+        <source>il fait %1 octets, plus que les %2 permis</source>
+        <translation>it holds %1 bytes, more than the %2 allowed</translation>
+    </message>
+    <message>
+        <source>ligne %1 : plus de %2 exemples</source>
+        <translation>line %1: more than %2 examples</translation>
+    </message>
+    <message>
+        <source>nom de geste inconnu « %1 »</source>
+        <translation>unknown gesture name “%1”</translation>
+    </message>
+    <message>
+        <source>il manque une tabulation et les points après le nom du geste</source>
+        <translation>a tab and the points are missing after the gesture name</translation>
+    </message>
+    <message>
+        <source>les points s&apos;écrivent x,y (nombres entiers) séparés par des espaces</source>
+        <translation>points are written x,y (whole numbers) separated by spaces</translation>
+    </message>
+    <message>
+        <source>coordonnée hors des 32 bits</source>
+        <translation>coordinate beyond 32 bits</translation>
+    </message>
+    <message>
+        <source>un exemple demande au moins 2 points</source>
+        <translation>an example needs at least 2 points</translation>
+    </message>
+    <message>
+        <source>plus de %1 points</source>
+        <translation>more than %1 points</translation>
+    </message>
+    <message>
+        <source>il ne contient aucun exemple</source>
+        <translation>it holds no example</translation>
+    </message>
+    <message>
+        <source>Impossible d&apos;enregistrer le réseau dans %1 : %2</source>
+        <translation>Cannot save the network to %1: %2</translation>
+    </message>
+    <message>
+        <source>Impossible de charger le réseau depuis %1 : %2</source>
+        <translation>Cannot load the network from %1: %2</translation>
+    </message>
+    <message>
+        <source>Impossible d&apos;apprendre avec les exemples de %1 : %2</source>
+        <translation>Cannot train with the examples of %1: %2</translation>
+    </message>
+    <message>
+        <source>Impossible d&apos;ajouter l&apos;exemple à %1 : %2</source>
+        <translation>Cannot add the example to %1: %2</translation>
+    </message>
+    <message>
+        <source>Impossible d&apos;oublier le dernier exemple de %1 : %2</source>
+        <translation>Cannot forget the last example of %1: %2</translation>
+    </message>
+    <message>
+        <source>son adresse est déjà prise par un autre programme</source>
+        <translation>its address is already taken by another program</translation>
+    </message>
+    <message>
+        <source>cette adresse n&apos;existe pas sur cette machine</source>
+        <translation>this address does not exist on this machine</translation>
+    </message>
+    <message>
+        <source>l&apos;accès à cette adresse n&apos;est pas permis</source>
+        <translation>access to this address is not permitted</translation>
+    </message>
+    <message>
+        <source>le réseau n&apos;est pas joignable</source>
+        <translation>the network is unreachable</translation>
+    </message>
+    <message>
+        <source>%1 contient des poids non finis</source>
+        <translation>%1 holds weights that are not finite</translation>
+    </message>
+</context>
+<context>
+    <name>tarlo::CAboutDlg</name>
+    <message>
+        <source>A propos de Tarlo</source>
+        <translation>About Tarlo</translation>
+    </message>
+    <message>
+        <source>Tarlo v. %1</source>
+        <translation>Tarlo v. %1</translation>
+    </message>
+    <message>
+        <source>Reconnaissance de gestes à la souris</source>
+        <translation>Gesture recognition with the mouse</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>tarlo::CMainFrame</name>
+    <message>
+        <source>Tarlo</source>
+        <translation>Tarlo</translation>
+    </message>
+    <message>
+        <source>Ac&amp;tions</source>
+        <translation>&amp;Actions</translation>
+    </message>
+    <message>
+        <source>&amp;Créer un réseau</source>
+        <translation>&amp;Create a network</translation>
+    </message>
+    <message>
+        <source>&amp;Apprendre du réseau</source>
+        <translation>&amp;Train the network</translation>
+    </message>
+    <message>
+        <source>&amp;Sauvegarder le réseau</source>
+        <translation>&amp;Save the network</translation>
+    </message>
+    <message>
+        <source>&amp;Charger un  réseau</source>
+        <translation>&amp;Load a network</translation>
+    </message>
+    <message>
+        <source>&amp;Quitter</source>
+        <translation>&amp;Quit</translation>
+    </message>
+    <message>
+        <source>&amp;?</source>
+        <translation>&amp;?</translation>
+    </message>
+    <message>
+        <source>&amp;A propos de Tarlo...</source>
+        <translation>&amp;About Tarlo…</translation>
+    </message>
+</context>
+<context>
+    <name>tarlo::CTarloApp</name>
+    <message>
+        <source>Reconnaisseur de Geste</source>
+        <translation>Gesture Recognizer</translation>
+    </message>
+    <message>
+        <source>Tarlo</source>
+        <translation>Tarlo</translation>
+    </message>
+    <message>
+        <source>Impossible de rejoindre le bus %1 : %2</source>
+        <translation>Cannot join the bus %1: %2</translation>
+    </message>
+    <message>
+        <source>Impossible de saisir le déclencheur %1 : %2. Seuls les tracés faits dans la fenêtre sont reconnus.</source>
+        <translation>Cannot grab the trigger %1: %2. Only strokes drawn in the window are recognised.</translation>
+    </message>
+</context>
+</TS>
