@@ -14,6 +14,8 @@
 // usage: service_bench [requests]
 #include "bus/BusAgent.h"
 #include "bus/Ivy.h"
+
+#include "BenchAgents.h"
 #include "gesture/GestureConstants.h"
 #include "gesture/GestureTables.h"
 #include "net/Perceptron.h"
@@ -50,23 +52,8 @@ using Clock = std::chrono::steady_clock;
 
 constexpr long kWindow = 20000; // requests an asker leaves unanswered at most (about 5 MB)
 
-template <typename F>
-struct Lambda : IvyMessageCallback {
-    explicit Lambda(F f) : m_f(std::move(f)) {}
-    void OnMessage(IvyApplication*, int argc, const char** argv) override { m_f(argc, argv); }
-    F m_f;
-};
-template <typename F>
-std::unique_ptr<IvyMessageCallback> Call(F f)
-{
-    return std::make_unique<Lambda<F>>(std::move(f));
-}
-
-struct Counter : IvyApplicationCallback {
-    std::atomic<int> connected{0};
-    void OnApplicationConnected(IvyApplication*) override { ++connected; }
-    void OnApplicationDisconnected(IvyApplication*) override {}
-};
+using bench::Call;
+using bench::Counter;
 
 double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
