@@ -39,7 +39,7 @@ std::vector<CTeachingMenuItem> CTeaching::MenuItems() const
     std::vector<CExample> examples;
     const bool canForget = !ReadExamplesFile(kExamplesFileName, examples) || !examples.empty();
     CTeachingMenuItem forget;
-    forget.text = QStringLiteral("&Oublier le dernier exemple");
+    forget.text = tr("&Oublier le dernier exemple");
     forget.id = kForgetItem;
     forget.enabled = canForget;
     items.push_back(forget);
@@ -86,7 +86,7 @@ void CTeaching::ForgetLastExample()
         return;
     }
     // A line whose name is no gesture (a hand edit) shows as forgotten without a count.
-    Show(gestureClass >= 0 ? TaughtText(gestureClass, count) : QStringLiteral("exemple oublié"));
+    Show(gestureClass >= 0 ? TaughtText(gestureClass, count) : tr("exemple oublié"));
 }
 
 void CTeaching::Show(const QString& text)
@@ -97,10 +97,10 @@ void CTeaching::Show(const QString& text)
 
 QString TaughtText(int gestureClass, std::size_t count)
 {
-    return QStringLiteral("%1 (%2 %3)")
-        .arg(QString::fromUtf8(GestureNames[gestureClass]))
-        .arg(count)
-        .arg(count < 2 ? QStringLiteral("exemple") : QStringLiteral("exemples"));
+    // French counts 0 and 1 in the singular; a translation has its own forms for %n.
+    const int n = static_cast<int>(count); // at most the examples file's bound
+    return (n < 2 ? CTeaching::tr("%1 (%n exemple)", nullptr, n) : CTeaching::tr("%1 (%n exemples)", nullptr, n))
+        .arg(QString::fromUtf8(GestureNames[gestureClass]));
 }
 
 } // namespace tarlo

@@ -231,4 +231,29 @@
         <translation>Cannot grab the trigger %1: %2. Only strokes drawn in the window are recognised.</translation>
     </message>
 </context>
+<context>
+    <name>tarlo::CTeaching</name>
+    <message>
+        <source>&amp;Oublier le dernier exemple</source>
+        <translation>&amp;Forget the last example</translation>
+    </message>
+    <message>
+        <source>exemple oublié</source>
+        <translation>example forgotten</translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 (%n exemple)</source>
+        <translation>
+            <numerusform>%1 (%n example)</numerusform>
+            <numerusform>%1 (%n examples)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 (%n exemples)</source>
+        <translation>
+            <numerusform>%1 (%n example)</numerusform>
+            <numerusform>%1 (%n examples)</numerusform>
+        </translation>
+    </message>
+</context>
 </TS>

@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QGuiApplication>
 #include <QDir>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
@@ -62,6 +63,9 @@ CTarloView::CTarloView(const std::string& busAddress, QWidget* parent)
     m_image.fill(Qt::white);
     // Painting copies every pixel of the image, so Qt need not clear the widget first.
     setAttribute(Qt::WA_OpaquePaintEvent);
+    // The keyboard reaches the teaching menu too (the Menu key, Shift+F10); the window's own
+    // shortcuts and menu keys work whichever widget has the focus.
+    setFocusPolicy(Qt::StrongFocus);
 
     m_pNetwork = std::make_unique<CGestureNetwork>();
     // A first start has no weights file: the fresh network simply names every stroke "up"
@@ -332,7 +336,32 @@ void CTarloView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (m_bDrawing || m_bTraining)
         return; // a stroke in progress keeps the mouse
-    emit teachingMenuRequested(event->globalPos());
+    // A platform may send its own menu key here too, placed at the pointer.
+    const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
+    emit teachingMenuRequested(fromKeyboard ? mapToGlobal(KeyboardMenuPoint()) : event->globalPos());
+}
+
+void CTarloView::keyPressEvent(QKeyEvent* event)
+{
+    // Taken here, accepted, so that no platform turns the Menu key into a second request.
+    const bool menuKey = event->key() == Qt::Key_Menu && event->modifiers() == Qt::NoModifier;
+    const bool shiftF10 = event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier;
+    if (menuKey || shiftF10) {
+        QContextMenuEvent menu(QContextMenuEvent::Keyboard, KeyboardMenuPoint(), mapToGlobal(KeyboardMenuPoint()));
+        contextMenuEvent(&menu);
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+// The last stroke's end, where the eye is after drawing it, kept inside the view; its centre
+// before any stroke.
+QPoint CTarloView::KeyboardMenuPoint() const
+{
+    if (m_lastStroke.empty())
+        return rect().center();
+    const CPoint end = m_lastStroke.back();
+    return QPoint(std::clamp(end.x, 0, std::max(0, width() - 1)), std::clamp(end.y, 0, std::max(0, height() - 1)));
 }
 
 // The name's place, widened to the view: "down-right cross (12 exemples)" is longer than a name.

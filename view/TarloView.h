@@ -104,7 +104,8 @@ signals:
     // A stroke was left unnamed: its highest output was below the minimum score.
     void gestureUnknown();
     // A right click outside a stroke and a training run: the window opens its teaching menu there
-    // (globalPosition in screen pixels) and returns once the menu has closed.
+    // (globalPosition in screen pixels) and returns once the menu has closed. From the keyboard
+    // (the Menu key, Shift+F10) it opens at the last stroke's end, or the view's centre before any.
     void teachingMenuRequested(const QPoint& globalPosition);
     // The view was painted (once per paint event), for the tests of training repaints.
     void painted();
@@ -117,8 +118,11 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     bool event(QEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // Where a menu asked for from the keyboard opens, in client pixels.
+    QPoint KeyboardMenuPoint() const;
     void OnLButtonDown(CPoint point);
     void OnMouseMove(bool leftButton, CPoint point);
     void OnLButtonUp();

@@ -77,7 +77,7 @@ protected:
     bool StartDisplay()
     {
         m_server.process->start(m_xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                          QStringLiteral("0"), QStringLiteral("640x560x24"), QStringLiteral("-nolisten"),
+                                          QStringLiteral("0"), m_screenSize, QStringLiteral("-nolisten"),
                                           QStringLiteral("tcp")});
         if (!m_server.process->waitForStarted(5000))
             return false;
@@ -235,6 +235,26 @@ protected:
         return WaitFor([&] { return ProbeSaid(line); }, timeoutMs);
     }
 
+    // A right click at screen point at opens the teaching menu; Down `downs` times and Return
+    // teach the last stroke as the gesture of class downs - 1, whose name is name. The taught
+    // example's first point, once examples.txt starts with it.
+    QPoint TeachFromMenu(const QPoint& at, int downs, const QByteArray& name, const CWorkingDirectory& dir)
+    {
+        const int windowsBefore = VisibleWindows();
+        XDoTool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                 QStringLiteral("3")});
+        EXPECT_TRUE(WaitFor([&] { return VisibleWindows() > windowsBefore; }, kEventWaitMs)) << "no menu opened";
+        QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")};
+        for (int i = 0; i < downs; ++i)
+            keys << QStringLiteral("Down");
+        XDoTool(keys << QStringLiteral("Return"));
+        EXPECT_TRUE(WaitFor([&] { return ReadBytes(dir.File("examples.txt")).startsWith(name + '\t'); }, kEventWaitMs))
+            << ReadBytes(dir.File("examples.txt")).toStdString();
+        const QByteArray example = ReadBytes(dir.File("examples.txt"));
+        const QList<QByteArray> first = example.mid(example.indexOf('\t') + 1).split(' ').value(0).split(',');
+        return QPoint(first.value(0).toInt(), first.value(1).toInt());
+    }
+
     // A stroke with the mouse: press at the first point (window coordinates), moves, release.
     void DrawWithMouse(const std::vector<QPoint>& points, const QString& button = QStringLiteral("1"))
     {
@@ -264,6 +284,7 @@ protected:
     bool m_keepTarloErrors = false; // Tarlo's stderr is read by the test rather than shown
     QStringList m_probeExpressions;  // what the probe binds; none: everything
     std::string m_bus;               // StartTrainedTarlo's
+    QString m_screenSize = QStringLiteral("640x560x24"); // Xvfb's screen, width x height x depth
     QString m_xvfb, m_xdotool, m_display, m_probeOutput;
     QProcessEnvironment m_environment;
     QPoint m_origin; // the window's top left on the screen
@@ -455,15 +476,8 @@ TEST_F(EndToEndTest, ATaughtStrokeIsAnnouncedWithItsTaughtName)
     ASSERT_FALSE(ProbeSaid(QStringLiteral("Tarlo: Tarlo Gesture=helix"))) << "a star is no helix yet";
 
     // A right click opens the names; Down 21 times selects "helix" (class 20), Return teaches it.
-    const int windowsBefore = VisibleWindows();
-    XDoTool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("300"), QStringLiteral("click"), QStringLiteral("3")});
-    ASSERT_TRUE(WaitFor([&] { return VisibleWindows() > windowsBefore; }, kEventWaitMs)) << "no menu opened";
-    QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")};
-    for (int i = 0; i < 21; ++i)
-        keys << QStringLiteral("Down");
-    XDoTool(keys << QStringLiteral("Return"));
-    ASSERT_TRUE(WaitFor([&] { return ReadBytes(dir.File("examples.txt")).startsWith("helix\t"); }, kEventWaitMs))
-        << ReadBytes(dir.File("examples.txt")).toStdString();
+    TeachFromMenu(QPoint(200, 300), 21, "helix", dir);
+    ASSERT_FALSE(HasFailure());
 
     // Alt+T, "a" for "&Apprendre du réseau": the run takes examples.txt. A stroke straight down
     // after it is named only once the run is over.
@@ -677,19 +691,30 @@ TEST_F(GlobalGestureTest, AStrokeDrawnAnywhereIsTaughtFromTheWindowsMenu)
     DrawWithMouse(star, QStringLiteral("3"));
     ASSERT_TRUE(WaitFor([&] { return ProbeSaid(QStringLiteral("Tarlo: Tarlo Gesture="), true); }, kEventWaitMs));
 
-    const int windowsBefore = VisibleWindows();
-    XDoTool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("300"), QStringLiteral("click"), QStringLiteral("3")});
-    ASSERT_TRUE(WaitFor([&] { return VisibleWindows() > windowsBefore; }, kEventWaitMs)) << "no menu opened";
-    QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")};
-    for (int i = 0; i < 21; ++i)
-        keys << QStringLiteral("Down");
-    XDoTool(keys << QStringLiteral("Return")); // "helix"
-    ASSERT_TRUE(WaitFor([&] { return ReadBytes(dir.File("examples.txt")).startsWith("helix\t"); }, kEventWaitMs))
-        << ReadBytes(dir.File("examples.txt")).toStdString();
     // The window's inside starts at x = 100 without a window manager: the first point's x there.
-    const QByteArray example = ReadBytes(dir.File("examples.txt"));
-    const int firstX = example.mid(example.indexOf('\t') + 1).split(',').value(0).toInt();
-    EXPECT_EQ(firstX, m_origin.x() + star[0].x() - 100) << example.left(80).toStdString();
+    EXPECT_EQ(TeachFromMenu(QPoint(200, 300), 21, "helix", dir).x(), m_origin.x() + star[0].x() - 100);
+}
+
+// On a screen scaled 2x, a stroke drawn anywhere is read in screen pixels and reaches the window in
+// its logical ones: the taught stroke's first point is half its screen place, less the window's.
+class ScaledGlobalGestureTest : public GlobalGestureTest {
+protected:
+    ScaledGlobalGestureTest() { m_screenSize = QStringLiteral("1280x1024x24"); }
+};
+
+TEST_F(ScaledGlobalGestureTest, AStrokeIsTaughtInTheWindowsLogicalPixels)
+{
+    m_environment.insert(QStringLiteral("QT_SCALE_FACTOR"), QStringLiteral("2"));
+    CWorkingDirectory dir;
+    const QString window = StartTrainedTarlo(dir, {QStringLiteral("--global")});
+    ASSERT_FALSE(window.isEmpty());
+    XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    const std::vector<QPoint> star = StarStroke();
+    m_origin = QPoint(800 + star[0].x() % 2, 200); // right of the window, which spans x 200 to 700 here
+    DrawWithMouse(star, QStringLiteral("3"));
+    ASSERT_TRUE(WaitFor([&] { return ProbeSaid(QStringLiteral("Tarlo: Tarlo Gesture="), true); }, kEventWaitMs));
+
+    EXPECT_EQ(TeachFromMenu(QPoint(400, 600), 1, "up", dir).x(), (m_origin.x() + star[0].x()) / 2 - 100);
 }
 
 // Another program holds the trigger (here ctrl+2): Tarlo says so on stderr and in a box that

@@ -62,6 +62,33 @@ TEST_F(TeachingTest, ARightClickAsksTheWindowForItsMenu)
     EXPECT_EQ(asked.size(), 1u) << "asked during a stroke";
 }
 
+// The keyboard opens the menu too, with the view in focus: the Menu key and Shift+F10, at the
+// view's centre before any stroke and at the last stroke's end after one (inside the view).
+TEST_F(TeachingTest, TheMenuKeyAndShiftF10AskForTheMenuWhereTheStrokeEnded)
+{
+    std::vector<QPoint> asked;
+    QObject::connect(m_view.get(), &CTarloView::teachingMenuRequested,
+                     [&](const QPoint& globalPosition) { asked.push_back(globalPosition); });
+    EXPECT_EQ(m_view->focusPolicy(), Qt::StrongFocus);
+    m_view->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return m_view->hasFocus(); }));
+    QTest::keyClick(m_view.get(), Qt::Key_Menu);
+    ASSERT_EQ(asked.size(), 1u) << "the Menu key";
+    EXPECT_EQ(asked[0], m_view->mapToGlobal(m_view->rect().center()));
+
+    DrawStroke(m_view.get(), {QPoint(40, 60), QPoint(80, 100), QPoint(130, 170)});
+    QTest::keyClick(m_view.get(), Qt::Key_F10, Qt::ShiftModifier);
+    ASSERT_EQ(asked.size(), 2u) << "Shift+F10";
+    EXPECT_EQ(asked[1], m_view->mapToGlobal(QPoint(130, 170)));
+    QTest::keyClick(m_view.get(), Qt::Key_F10);
+    EXPECT_EQ(asked.size(), 2u) << "F10 alone is not the menu";
+
+    DrawStroke(m_view.get(), {QPoint(100, 100), QPoint(180, 300), QPoint(400, 500)}); // ends outside
+    QTest::keyClick(m_view.get(), Qt::Key_Menu);
+    ASSERT_EQ(asked.size(), 3u);
+    EXPECT_EQ(asked[2], m_view->mapToGlobal(QPoint(249, 399)));
+}
+
 // Training reads examples.txt: none gives the untaught run, a taught one another, and a file that
 // does not read trains nothing and says where it went wrong.
 TEST_F(TeachingTest, TrainingUsesTheExamplesFile)
