@@ -92,8 +92,110 @@ QString ExamplesFailureReason(const CExamplesFailure& reason, bool saving)
         return where + FailureText::tr("plus de %1 points").arg(kMaxExamplePoints);
     case EKind::NoExample:
         return FailureText::tr("il ne contient aucun exemple");
+    case EKind::Changed:
+        return FailureText::tr("la ligne %1 n'est plus un exemple de « %2 »")
+            .arg(reason.line)
+            .arg(QString::fromStdString(reason.name));
     }
     return FailureReason(reason.file, saving);
+}
+
+QString NameRefusal(const CGestureNameCheck& check)
+{
+    switch (check.problem) {
+    case ENameProblem::None:
+        return QString();
+    case ENameProblem::Empty:
+        return FailureText::tr("le nom est vide");
+    case ENameProblem::TooLong:
+        return FailureText::tr("le nom dépasse %1 octets").arg(kMaxGestureNameBytes);
+    case ENameProblem::NotUtf8:
+        return FailureText::tr("le nom n'est pas de l'UTF-8 valide");
+    case ENameProblem::BadCharacter:
+        return FailureText::tr("le caractère « %1 » n'est pas permis : un nom est fait de lettres, de chiffres, "
+                              "d'espaces et de « - », « _ », « . »")
+            .arg(QString::fromStdString(check.character));
+    case ENameProblem::OuterSpace:
+        return FailureText::tr("le nom commence ou finit par une espace");
+    case ENameProblem::Reserved:
+        return FailureText::tr("ce nom est réservé aux tracés restés sans nom");
+    case ENameProblem::BuiltInOtherCase:
+        return FailureText::tr("c'est le geste « %1 » écrit autrement").arg(QString::fromStdString(check.builtIn));
+    }
+    return QString();
+}
+
+QString GestureSetFailureReason(const CGestureSetFailure& reason, bool saving)
+{
+    using EKind = CGestureSetFailure::EKind;
+    const CGestureSetError& parse = reason.parse;
+    const QString where = FailureText::tr("ligne %1, colonne %2 : ").arg(parse.line).arg(parse.column);
+    const QString name = QString::fromStdString(reason.name);
+    switch (reason.kind) {
+    case EKind::None:
+    case EKind::File:
+        return FailureReason(reason.file, saving);
+    case EKind::TooLarge:
+        return FailureText::tr("il fait %1 octets, plus que les %2 permis").arg(reason.size).arg(kMaxGestureSetFileBytes);
+    case EKind::NotInSet:
+        return FailureText::tr("aucune ligne ne nomme le geste « %1 »").arg(name);
+    case EKind::LastGestures:
+        return FailureText::tr("il faut au moins %1 gestes : « %2 » doit rester").arg(kMinGestureCount).arg(name);
+    case EKind::Parse:
+        break;
+    }
+    switch (parse.kind) {
+    case CGestureSetError::EKind::BadName:
+        return where + NameRefusal(parse.name);
+    case CGestureSetError::EKind::Duplicate:
+        return where + FailureText::tr("« %1 » est déjà nommé ligne %2").arg(QString::fromStdString(parse.text)).arg(parse.firstLine);
+    case CGestureSetError::EKind::TooMany:
+        return where + FailureText::tr("plus de %1 gestes").arg(kMaxGestureCount);
+    case CGestureSetError::EKind::TooFew:
+    case CGestureSetError::EKind::None:
+        break;
+    }
+    const int count = static_cast<int>(parse.count);
+    return (count < 2 ? FailureText::tr("%n geste, il en faut au moins %1", nullptr, count)
+                      : FailureText::tr("%n gestes, il en faut au moins %1", nullptr, count))
+        .arg(kMinGestureCount);
+}
+
+QString NetworkFailureReason(const CCommandFailure& failure)
+{
+    using EKind = CNetworkFileFailure::EKind;
+    const CNetworkFileFailure& network = failure.network;
+    switch (network.kind) {
+    case EKind::None:
+    case EKind::File:
+        break;
+    case EKind::TooLarge:
+        return FailureText::tr("il fait %1 octets, plus que les %2 permis").arg(network.size).arg(kMaxNetworkFileBytes);
+    case EKind::Truncated:
+        return network.expected != 0
+                   ? FailureText::tr("il est tronqué : %1 octets sur les %2 attendus").arg(network.size).arg(network.expected)
+                   : FailureText::tr("il est tronqué : %1 octets").arg(network.size);
+    case EKind::TooLong:
+        return FailureText::tr("des octets suivent sa fin : %1 octets sur les %2 attendus").arg(network.size).arg(network.expected);
+    case EKind::Damaged:
+        return FailureText::tr("il est endommagé : sa somme de contrôle ne correspond pas à son contenu");
+    case EKind::Version:
+        return FailureText::tr("il est de la version %1, ce programme lit la version %2")
+            .arg(network.version)
+            .arg(kNetworkFileVersion);
+    case EKind::BadLayers:
+        return FailureText::tr("ses couches ne sont pas celles d'un réseau de gestes");
+    case EKind::BadNames:
+        return FailureText::tr("le nom de sa sortie %1 est refusé").arg(network.names.line);
+    case EKind::BadStroke:
+        return FailureText::tr("son tracé appris n° %1 est invalide").arg(network.index);
+    }
+    return FailureReason(failure.reason, false);
+}
+
+QString SetDiffersText()
+{
+    return FailureText::tr("gestures.txt diffère du réseau chargé : le prochain apprentissage le suivra");
 }
 
 QString FailureMessage(const CCommandFailure& failure)
@@ -104,8 +206,14 @@ QString FailureMessage(const CCommandFailure& failure)
     case ECommand::Save:
         return FailureText::tr("Impossible d'enregistrer le réseau dans %1 : %2").arg(path, FailureReason(failure.reason, true));
     case ECommand::Load:
-        return FailureText::tr("Impossible de charger le réseau depuis %1 : %2").arg(path, FailureReason(failure.reason, false));
+        return FailureText::tr("Impossible de charger le réseau depuis %1 : %2").arg(path, NetworkFailureReason(failure));
+    case ECommand::GestureSet:
+        return FailureText::tr("Impossible d'apprendre avec les gestes de %1 : %2")
+            .arg(path, GestureSetFailureReason(failure.gestureSet, false));
     case ECommand::Train:
+        if (!failure.untaughtGesture.empty())
+            return FailureText::tr("Impossible d'apprendre : le nouveau geste « %1 » n'a aucun exemple")
+                .arg(QString::fromStdString(failure.untaughtGesture));
         return FailureText::tr("Impossible d'apprendre avec les exemples de %1 : %2")
             .arg(path, ExamplesFailureReason(failure.examples, false));
     case ECommand::Teach:

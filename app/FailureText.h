@@ -19,6 +19,21 @@ QString FailureReason(const CWeightsFileFailure& reason, bool saving);
 // inconnu « cercle »"; for a file that failed, FailureReason's words.
 QString ExamplesFailureReason(const CExamplesFailure& reason, bool saving);
 
+// Why a name cannot be a gesture's, e.g. "c'est le geste « circle » écrit autrement": what the
+// "Nouveau geste" dialog and a refused gestures.txt say.
+QString NameRefusal(const CGestureNameCheck& check);
+
+// Why gestures.txt could not be read or changed, e.g. "ligne 3, colonne 7 : ..."; for a file that
+// failed, FailureReason's words.
+QString GestureSetFailureReason(const CGestureSetFailure& reason, bool saving);
+
+// Why a network file could not be loaded: FailureReason's words for a file that failed, and
+// those of a self-describing file that is damaged, truncated or foreign.
+QString NetworkFailureReason(const CCommandFailure& failure);
+
+// The one line the window shows when gestures.txt and the loaded network name different sets.
+QString SetDiffersText();
+
 // The whole message: "Impossible de charger le réseau depuis PATH : REASON" for a load,
 // "Impossible d'enregistrer le réseau dans PATH : REASON" for a save, "Impossible d'apprendre
 // avec les exemples de PATH : REASON" for training, "Impossible d'ajouter l'exemple à PATH :

@@ -55,6 +55,11 @@ CMainFrame::CMainFrame(const std::string& busAddress, QWidget* parent) : QMainWi
     connect(m_pView, &CTarloView::nonFiniteWeightsLoaded, this, [this](const QString& path) {
         QMessageBox::warning(this, tr("Tarlo"), NonFiniteWeightsMessage(path));
     });
+    // The next training follows gestures.txt; until then the network names another set.
+    connect(m_pView, &CTarloView::gestureSetChanged, this, [this] {
+        if (m_pView->SetDiffers())
+            m_pView->ShowText(SetDiffersText());
+    });
 }
 
 // A command the user asked for did nothing: the box says so in the window's words.

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <string>
 #include <vector>
 
 namespace tarlo {
@@ -24,16 +25,19 @@ public:
     // Answers view's requests for the teaching menu; view outlives this object (its parent).
     explicit CTeaching(CTarloView* view);
 
-    // The menu for the view's last stroke: the 29 gesture names in class order (radio items, the
-    // stroke's class checked, greyed out without a stroke), a separator, then "&Oublier le
-    // dernier exemple" (greyed out when the examples file is known to hold none).
+    // The menu for the view's last stroke: the names of the view's FileSet (gestures.txt, or the
+    // 29 built-ins in class order) as radio items, the stroke's name checked, greyed out without
+    // a stroke; a separator, then "&Oublier le dernier exemple" (greyed out when the examples
+    // file is known to hold none). A name's id is its index in FileSet.
     std::vector<CTeachingMenuItem> MenuItems() const;
     // What the entry with this id does.
     void Choose(int id);
 
-    // The view's last stroke, as stored, becomes an example of gestureClass at the end of the
-    // examples file, and the view shows "circle (3 exemples)". Without a stroke, nothing.
-    void Teach(int gestureClass);
+    // The view's last stroke, as stored, becomes an example of the gesture at the end of the
+    // examples file, and the view shows "circle (3 exemples)". The gesture is FileSet's number
+    // `gesture`, or the one named name. Without a stroke, or for a name not in FileSet, nothing.
+    void Teach(int gesture);
+    void Teach(const std::string& name);
     // Removes the file's last example; the view shows that name's count afterwards.
     void ForgetLastExample();
 
@@ -52,5 +56,6 @@ private:
 
 // "circle (3 exemples)", "up (1 exemple)", "up (0 exemple)": what the view shows after teaching.
 QString TaughtText(int gestureClass, std::size_t count);
+QString TaughtText(const QString& name, std::size_t count);
 
 } // namespace tarlo

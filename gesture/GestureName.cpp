@@ -1,3 +1,6 @@
+// The naming rule. Letters are told by the C library's Unicode tables (the C.UTF-8 locale, asked
+// through a locale object of our own so that the program's locale plays no part), so that a
+// name may be written in any script.
 #include "gesture/GestureName.h"
 
 #include "gesture/GestureTables.h"
@@ -47,14 +50,38 @@ bool DecodeUtf8(std::string_view text, std::size_t at, char32_t* codePoint, std:
     return true;
 }
 
-// Letters and digits of every script, as Unicode classes them: the C library's C.UTF-8 tables,
-// asked through a locale object of our own so that the program's locale plays no part.
+// The C library's Unicode classes, built once for the process.
+struct CUnicode {
+    CUnicode()
+        : locale(::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr))),
+          combining(locale != static_cast<locale_t>(nullptr) ? ::wctype_l("combining", locale) : 0)
+    {
+    }
+    locale_t locale;
+    wctype_t combining;
+};
+
+const CUnicode& Unicode()
+{
+    static const CUnicode unicode;
+    return unicode;
+}
+
+// Letters and digits of every script, as Unicode classes them.
 bool IsLetterOrDigit(char32_t c)
 {
-    static const locale_t unicode = ::newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(nullptr));
-    if (c < 0x80 || unicode == static_cast<locale_t>(nullptr))
+    const CUnicode& unicode = Unicode();
+    if (c < 0x80 || unicode.locale == static_cast<locale_t>(nullptr))
         return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-    return ::iswalnum_l(static_cast<wint_t>(c), unicode) != 0;
+    return ::iswalnum_l(static_cast<wint_t>(c), unicode.locale) != 0;
+}
+
+// A combining mark (an accent, a vowel sign, a virama): part of the letter it follows.
+bool IsCombiningMark(char32_t c)
+{
+    const CUnicode& unicode = Unicode();
+    return c >= 0x300 && unicode.combining != 0 &&
+           ::iswctype_l(static_cast<wint_t>(c), unicode.combining, unicode.locale) != 0;
 }
 
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
@@ -69,9 +96,13 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
     return true;
 }
 
-CGestureNameCheck Refuse(std::size_t at, const char* reason)
+CGestureNameCheck Refuse(ENameProblem problem, std::size_t at, const char* reason)
 {
-    return CGestureNameCheck{false, at, reason};
+    CGestureNameCheck check;
+    check.at = at;
+    check.reason = reason;
+    check.problem = problem;
+    return check;
 }
 
 } // namespace
@@ -79,27 +110,40 @@ CGestureNameCheck Refuse(std::size_t at, const char* reason)
 CGestureNameCheck CheckGestureName(std::string_view name)
 {
     if (name.empty())
-        return Refuse(0, "a gesture name cannot be empty");
+        return Refuse(ENameProblem::Empty, 0, "a gesture name cannot be empty");
     if (name.front() == ' ')
-        return Refuse(0, "a gesture name cannot start with a space");
+        return Refuse(ENameProblem::OuterSpace, 0, "a gesture name cannot start with a space");
+    bool afterLetter = false; // a combining mark must follow a letter (or another mark on one)
     for (std::size_t at = 0, length = 0; at < name.size(); at += length) {
         char32_t c = 0;
         if (!DecodeUtf8(name, at, &c, &length))
-            return Refuse(at, "a gesture name must be UTF-8");
+            return Refuse(ENameProblem::NotUtf8, at, "a gesture name must be UTF-8");
         if (at + length > kMaxGestureNameBytes)
-            return Refuse(at, "a gesture name is at most 40 bytes long");
-        if (!IsLetterOrDigit(c) && c != ' ' && c != '-' && c != '_' && c != '.')
-            return Refuse(at, "a gesture name holds only letters, digits, spaces, '-', '_' and '.'");
+            return Refuse(ENameProblem::TooLong, at, "a gesture name is at most 40 bytes long");
+        const bool mark = afterLetter && IsCombiningMark(c);
+        if (!IsLetterOrDigit(c) && !mark && c != ' ' && c != '-' && c != '_' && c != '.') {
+            CGestureNameCheck check = Refuse(ENameProblem::BadCharacter, at,
+                                             "a gesture name holds only letters, digits, spaces, '-', '_' and '.'");
+            check.character = std::string(name.substr(at, length));
+            return check;
+        }
+        afterLetter = mark || (IsLetterOrDigit(c) && !(c >= '0' && c <= '9'));
     }
     if (name.back() == ' ')
-        return Refuse(name.size() - 1, "a gesture name cannot end with a space");
-    if (name == "unknown")
-        return Refuse(0, "'unknown' names a stroke left unnamed");
+        return Refuse(ENameProblem::OuterSpace, name.size() - 1, "a gesture name cannot end with a space");
+    if (EqualIgnoringAsciiCase(name, "unknown"))
+        return Refuse(ENameProblem::Reserved, 0, "'unknown' names a stroke left unnamed");
     for (const char* builtIn : GestureNames) {
-        if (name != builtIn && EqualIgnoringAsciiCase(name, builtIn))
-            return Refuse(0, "a built-in gesture name in another case");
+        if (name != builtIn && EqualIgnoringAsciiCase(name, builtIn)) {
+            CGestureNameCheck check = Refuse(ENameProblem::BuiltInOtherCase, 0, "a built-in gesture name in another case");
+            check.reason.append(" ('").append(builtIn).append("')");
+            check.builtIn = builtIn;
+            return check;
+        }
     }
-    return CGestureNameCheck{true, 0, ""};
+    CGestureNameCheck check;
+    check.ok = true;
+    return check;
 }
 
 } // namespace tarlo

@@ -1,6 +1,9 @@
 #include "GestureTables.h"
 
+#include "gesture/Angles.h"
+
 #include <cassert>
+#include <cmath>
 #include <cstddef>
 
 namespace tarlo {
@@ -60,6 +63,17 @@ int WinningClass(std::span<const float> outputs)
             winner = c;
     }
     return static_cast<int>(winner);
+}
+
+std::array<CPathPoint, kPointCount> TemplatePath(int gestureClass)
+{
+    assert(gestureClass >= 0 && gestureClass < kClassCount);
+    std::array<CPathPoint, kPointCount> path{};
+    for (int j = 0; j < kSegmentCount; ++j) {
+        const double radians = GestureTemplates[gestureClass][j] * kDegreesToRadians;
+        path[j + 1] = CPathPoint{path[j].x + std::sin(radians), path[j].y + std::cos(radians)}; // 0 = down
+    }
+    return path;
 }
 
 } // namespace tarlo

@@ -135,25 +135,22 @@ std::string FormatScore(float score)
     return status == std::errc() ? std::string(text, end) : std::string("nan");
 }
 
-CRequestAnswerer::CRequestAnswerer()
-    : m_segCos(kSegmentCount), m_segSin(kSegmentCount), m_input(kFeatureCount), m_output(kClassCount)
-{
-}
+CRequestAnswerer::CRequestAnswerer() : m_segCos(kSegmentCount), m_segSin(kSegmentCount), m_input(kFeatureCount) {}
 
-std::string CRequestAnswerer::Answer(std::string_view prefix, std::string_view rest, const CPerceptron& network,
-                                     std::span<const char* const> names, float minScore)
+std::string CRequestAnswerer::Answer(std::string_view prefix, std::string_view rest, const CGestureNetwork& network,
+                                     float minScore)
 {
-    CRecognizeRequest request = ParseRecognizeRequest(rest);
+    const CRecognizeRequest request = ParseRecognizeRequest(rest);
     std::string answer = std::string(prefix) + " Recognized " + request.id;
     if (request.error != nullptr)
         return answer + " error=" + request.error;
-    std::int32_t nPoints = static_cast<std::int32_t>(request.points.size());
-    ExtractFeatures(request.points, nPoints, kPointCount, m_segCos, m_segSin, m_input); // 2 points or more: true
-    network.Forward(m_input, m_output); // m_input now holds the hidden outputs; rebuilt next time
-    const int winner = WinningClass(m_output);
+    m_points = request.points;
+    std::int32_t nPoints = static_cast<std::int32_t>(m_points.size());
+    ExtractFeatures(m_points, nPoints, kPointCount, m_segCos, m_segSin, m_input); // 2 points or more: true
+    network.Recognize(request.points, m_input, m_output);
+    const std::size_t winner = static_cast<std::size_t>(WinningClass(m_output));
     const float score = m_output[winner];
-    const char* name = score < minScore || static_cast<std::size_t>(winner) >= names.size() ? "?" : names[winner];
-    return answer + " score=" + FormatScore(score) + " name=" + name;
+    return answer + " score=" + FormatScore(score) + " name=" + (score < minScore ? "?" : network.GestureName(winner));
 }
 
 } // namespace tarlo

@@ -5,9 +5,8 @@
 #pragma once
 
 #include "gesture/Point.h"
-#include "net/Perceptron.h"
+#include "training/GestureNetwork.h"
 
-#include <span>
 #include <string>
 #include <string_view>
 
@@ -40,21 +39,21 @@ std::string RecognizeExpression(std::string_view prefix);
 // A score as the bus carries it: fixed, 3 decimals ("0.934"), whatever the C locale.
 std::string FormatScore(float score);
 
-// Answers requests with one network: the request's stroke brought to 17 points, its 32 features,
-// one forward pass, the highest output (lowest class among equals). Holds its own buffers, so a
-// request never touches a stroke being drawn.
+// Answers requests with a network as the window names its strokes: the request's stroke brought
+// to 17 points, its 32 features, the network's scores (its second opinion included, for a set of
+// the user's own), the highest (lowest output among equals). Holds its own buffers, so a request
+// never touches a stroke being drawn.
 class CRequestAnswerer {
 public:
     CRequestAnswerer();
 
-    // The answer to `rest` (see CRecognizeRequest), "PREFIX Recognized ID ...". The name is
-    // names[winner], or "?" when the winning output is below minScore (0..1).
-    // names holds one name per output of network.
-    std::string Answer(std::string_view prefix, std::string_view rest, const CPerceptron& network,
-                       std::span<const char* const> names, float minScore);
+    // The answer to `rest` (see CRecognizeRequest), "PREFIX Recognized ID ...": the name is the
+    // network's name of the winning output, or "?" when its score is below minScore (0..1).
+    std::string Answer(std::string_view prefix, std::string_view rest, const CGestureNetwork& network, float minScore);
 
 private:
     CFloatArray m_segCos, m_segSin, m_input, m_output;
+    CPointArray m_points; // the request's points, resampled
 };
 
 } // namespace tarlo

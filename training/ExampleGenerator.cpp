@@ -19,6 +19,21 @@ namespace tarlo {
 
 CGestureNetwork::CGestureNetwork() : CPerceptron({kFeatureCount, kHiddenCount, kClassCount}) {}
 
+CGestureNetwork::CGestureNetwork(const CGestureSet& set) : CGestureNetwork(set, HiddenCountFor(set)) {}
+
+CGestureNetwork::CGestureNetwork(const CGestureSet& set, unsigned hidden)
+    : CPerceptron({kFeatureCount, hidden, static_cast<unsigned>(set.Count())}), m_set(set)
+{
+}
+
+// 32 hidden units carry the 29 built-ins; a larger set gets as many units as it has gestures,
+// up to 64, so that it keeps about one unit per output (measured on bench/teaching).
+unsigned CGestureNetwork::HiddenCountFor(const CGestureSet& set)
+{
+    const auto count = static_cast<unsigned>(set.Count());
+    return std::clamp(count, static_cast<unsigned>(kHiddenCount), 64u);
+}
+
 namespace {
 
 // Back onto the circle; strict tests, so exactly 360 and exactly 0 stay as they are.
@@ -73,26 +88,49 @@ double PerturbAngle(std::uint16_t iteration, std::uint16_t iterationCount, doubl
 void CGestureNetwork::SetTaughtStrokes(std::vector<CTaughtStroke> strokes)
 {
     m_taught = std::move(strokes);
-    m_taughtByClass.assign(kClassCount, {});
+    const std::size_t outputs = OutputCount();
+    m_taughtByClass.assign(outputs, {});
     for (std::size_t t = 0; t < m_taught.size(); ++t) {
-        assert(m_taught[t].gestureClass >= 0 && m_taught[t].gestureClass < kClassCount);
+        assert(m_taught[t].gestureClass >= 0 && static_cast<std::size_t>(m_taught[t].gestureClass) < outputs);
         m_taughtByClass[static_cast<std::size_t>(m_taught[t].gestureClass)].push_back(static_cast<std::uint32_t>(t));
     }
-    m_distanceByClass.assign(kClassCount, 0.0);
+    m_distanceByClass.assign(outputs, 0.0);
     for (std::size_t c = 0; c < m_taughtByClass.size(); ++c) {
+        const int builtIn = m_set.BuiltInClass(c);
+        if (builtIn < 0 || m_taughtByClass[c].empty())
+            continue; // a new gesture has no template to be near or far from
         double sum = 0.0;
         for (std::uint32_t t : m_taughtByClass[c]) {
             for (int j = 0; j < kSegmentCount; ++j)
-                sum += AngleBetween(m_taught[t].angles[j], GestureTemplates[c][j]);
+                sum += AngleBetween(m_taught[t].angles[j], GestureTemplates[builtIn][j]);
         }
-        if (!m_taughtByClass[c].empty())
-            m_distanceByClass[c] = sum / (kSegmentCount * static_cast<double>(m_taughtByClass[c].size()));
+        m_distanceByClass[c] = sum / (kSegmentCount * static_cast<double>(m_taughtByClass[c].size()));
     }
 }
 
-void CGestureNetwork::TemplateExample(std::size_t gestureClass, std::uint16_t iteration, CFloatArray& input) const
+int CGestureNetwork::UntrainableGesture() const
 {
-    const float* angles = GestureTemplates[gestureClass];
+    for (std::size_t c = 0; c < m_set.Count(); ++c) {
+        const bool taught = c < m_taughtByClass.size() && !m_taughtByClass[c].empty();
+        if (!m_set.IsBuiltIn(c) && !taught)
+            return static_cast<int>(c);
+    }
+    return -1;
+}
+
+const float* CGestureNetwork::ReferenceAngles(std::size_t output) const
+{
+    const int builtIn = m_set.BuiltInClass(output);
+    if (builtIn >= 0)
+        return GestureTemplates[builtIn];
+    if (output < m_taughtByClass.size() && !m_taughtByClass[output].empty())
+        return m_taught[m_taughtByClass[output].front()].angles;
+    return m_noTemplate;
+}
+
+void CGestureNetwork::TemplateExample(std::size_t builtIn, std::uint16_t iteration, CFloatArray& input) const
+{
+    const float* angles = GestureTemplates[builtIn];
     const auto count = static_cast<std::uint16_t>(m_iterationCount);
     FillFeatures(InputCount() / 2u, input, [&](std::size_t j) { return PerturbAngle(iteration, count, angles[j]); });
 }
@@ -118,18 +156,24 @@ bool CGestureNetwork::GetExample(int reserved, std::uint16_t iteration, CFloatAr
     (void)reserved;
     assert(input.size() == InputCount() && target.size() == OutputCount());
     const std::size_t classCount = OutputCount();
-    assert(classCount <= static_cast<std::size_t>(kClassCount) &&
-           InputCount() / 2u <= static_cast<std::size_t>(kSegmentCount));
+    assert(classCount == m_set.Count() && InputCount() / 2u <= static_cast<std::size_t>(kSegmentCount));
 
     const std::size_t gestureClass = static_cast<std::size_t>(DrawRandom()) % classCount;
+    const int builtIn = m_set.BuiltInClass(gestureClass);
     // Without taught strokes not one draw more: the run is the untaught one bit for bit.
     const std::vector<std::uint32_t>* taught = m_taught.empty() ? nullptr : &m_taughtByClass[gestureClass];
-    const int percent =
-        taught != nullptr && m_distanceByClass[gestureClass] > m_mix.far ? m_mix.percentFar : m_mix.percent;
-    if (taught != nullptr && !taught->empty() && DrawRandom() % 100 < percent)
-        TaughtExample(m_taught[(*taught)[static_cast<std::size_t>(DrawRandom()) % taught->size()]], iteration, input);
-    else
-        TemplateExample(gestureClass, iteration, input);
+    const auto pickTaught = [&] { return m_taught[(*taught)[static_cast<std::size_t>(DrawRandom()) % taught->size()]]; };
+    if (builtIn < 0) { // a new gesture is only its taught strokes (Train makes sure it has some)
+        assert(taught != nullptr && !taught->empty());
+        TaughtExample(pickTaught(), iteration, input);
+    } else {
+        const int percent =
+            taught != nullptr && m_distanceByClass[gestureClass] > m_mix.far ? m_mix.percentFar : m_mix.percent;
+        if (taught != nullptr && !taught->empty() && DrawRandom() % 100 < percent)
+            TaughtExample(pickTaught(), iteration, input);
+        else
+            TemplateExample(static_cast<std::size_t>(builtIn), iteration, input);
+    }
 
     target.assign(target.size(), m_targetLow);
     target[gestureClass] = m_targetHigh;

@@ -6,6 +6,8 @@
 #include "fileio/FileIo.h"
 #include "fileio/FileReplace.h"
 #include "gesture/GestureTables.h"
+#include "gesture/TextLines.h"
+#include "training/TextFile.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -17,31 +19,6 @@ namespace tarlo {
 namespace {
 
 using EKind = CExamplesFailure::EKind;
-
-// One line of the text, without its end: lines end at "\n", "\r\n" or a lone "\r".
-struct CLine {
-    std::string_view text;
-    std::size_t begin = 0; // offset of the line in the whole text
-    std::size_t end = 0;   // offset just past its line end
-};
-
-// Calls onLine(line) for each line in order; stops early when it returns false.
-template <class OnLine>
-void ForEachLine(std::string_view text, OnLine onLine)
-{
-    std::size_t begin = 0;
-    while (begin < text.size()) {
-        std::size_t stop = text.find_first_of("\r\n", begin);
-        std::size_t next = stop;
-        if (stop == std::string_view::npos)
-            stop = next = text.size();
-        else
-            next += (text[stop] == '\r' && stop + 1 < text.size() && text[stop + 1] == '\n') ? 2 : 1;
-        if (!onLine(CLine{text.substr(begin, stop - begin), begin, next}))
-            return;
-        begin = next;
-    }
-}
 
 bool IsBlank(char c)
 {
@@ -56,8 +33,7 @@ bool IsDigit(char c)
 // An example line is anything but a blank line or a comment.
 bool IsExampleLine(std::string_view line)
 {
-    const std::size_t first = line.find_first_not_of(" \t");
-    return first != std::string_view::npos && line[0] != '#';
+    return IsContentLine(line);
 }
 
 // The gesture name of a line: the text before its first tab.
@@ -73,11 +49,17 @@ public:
     {
     }
 
-    bool Parse(CExample& example)
+    // *skipped: the line names a built-in gesture that set leaves out (example left unfilled).
+    bool Parse(const CGestureSet& set, CExample& example, bool* skipped)
     {
         const std::size_t tab = m_line.find('\t');
         const std::string_view name = m_line.substr(0, tab);
-        example.gestureClass = GestureClassOf(name);
+        example.gestureClass = set.IndexOf(name);
+        *skipped = example.gestureClass < 0 && GestureClassOf(name) >= 0;
+        if (*skipped)
+            return true;
+        example.name = std::string(name);
+        example.line = m_lineNumber;
         if (example.gestureClass < 0) {
             // Quoted in the message: a whole line's worth would drown it.
             constexpr std::size_t kQuoted = 40;
@@ -179,6 +161,8 @@ std::string Describe(const CExamplesFailure& failure, const std::string& fileRea
         return where + "more than " + std::to_string(kMaxExamplePoints) + " points";
     case EKind::NoExample:
         return "it holds no example";
+    case EKind::Changed:
+        return "line " + std::to_string(failure.line) + " is no longer an example of '" + failure.name + "'";
     }
     return "";
 }
@@ -199,35 +183,15 @@ bool Report(const CExamplesFailure& failure, const std::string& fileReason, cons
 // The whole file at path into text. A missing file gives *missing = true and an empty text.
 bool ReadText(const char* path, std::string& text, bool* missing, std::string* error, CExamplesFailure* out)
 {
-    text.clear();
-    *missing = false;
+    const CTextFileResult read = ReadTextFile(path, kMaxExamplesFileBytes, text);
+    *missing = read.kind == CTextFileResult::EKind::Missing;
+    if (read.kind == CTextFileResult::EKind::Read || *missing)
+        return true;
     CExamplesFailure failure;
-    failure.kind = EKind::File;
-    fileio::CFileDescriptor file;
-    struct stat info {};
-    if (!fileio::OpenRegularFile(path, file, info, failure.file)) {
-        if (failure.file.kind == CFileFailure::EKind::NotRegularFile)
-            return Report(failure, failure.file.directory ? "a directory, not a regular file" : "not a regular file",
-                          path, error, out);
-        if (failure.file.systemError == ENOENT) {
-            *missing = true;
-            return true;
-        }
-        return Report(failure, std::strerror(failure.file.systemError), path, error, out);
-    }
-    if (static_cast<unsigned long long>(info.st_size) > kMaxExamplesFileBytes) {
-        failure.kind = EKind::TooLarge;
-        failure.size = static_cast<unsigned long long>(info.st_size);
-        return Report(failure, "", path, error, out);
-    }
-    if (!fileio::ReadToEnd(file.Get(), kMaxExamplesFileBytes, text, failure.file))
-        return Report(failure, std::strerror(failure.file.systemError), path, error, out);
-    if (text.size() > kMaxExamplesFileBytes) { // it grew meanwhile
-        failure.kind = EKind::TooLarge;
-        failure.size = text.size();
-        return Report(failure, "", path, error, out);
-    }
-    return true;
+    failure.kind = read.kind == CTextFileResult::EKind::TooLarge ? EKind::TooLarge : EKind::File;
+    failure.file = read.file;
+    failure.size = read.size;
+    return Report(failure, read.reason, path, error, out);
 }
 
 bool Replace(const char* path, std::string_view text, std::string* error, CExamplesFailure* out)
@@ -254,10 +218,16 @@ int GestureClassOf(std::string_view name)
 bool ParseExamples(std::string_view text, std::vector<CExample>& examples, std::string* error,
                    CExamplesFailure* failure)
 {
+    return ParseExamples(text, CGestureSet(), examples, error, failure);
+}
+
+bool ParseExamples(std::string_view text, const CGestureSet& set, std::vector<CExample>& examples,
+                   std::string* error, CExamplesFailure* failure)
+{
     examples.clear();
     CExamplesFailure found;
     long lineNumber = 0;
-    ForEachLine(text, [&](const CLine& line) {
+    ForEachTextLine(text, [&](const CTextLine& line) {
         ++lineNumber;
         if (!IsExampleLine(line.text))
             return true;
@@ -267,9 +237,11 @@ bool ParseExamples(std::string_view text, std::vector<CExample>& examples, std::
             return false;
         }
         CExample example;
-        if (!CLineParser(line.text, lineNumber, found).Parse(example))
+        bool skipped = false;
+        if (!CLineParser(line.text, lineNumber, found).Parse(set, example, &skipped))
             return false;
-        examples.push_back(std::move(example));
+        if (!skipped)
+            examples.push_back(std::move(example));
         return true;
     });
     if (found.kind != EKind::None)
@@ -280,13 +252,19 @@ bool ParseExamples(std::string_view text, std::vector<CExample>& examples, std::
 bool ReadExamplesFile(const char* path, std::vector<CExample>& examples, std::string* error,
                       CExamplesFailure* failure)
 {
+    return ReadExamplesFile(path, CGestureSet(), examples, error, failure);
+}
+
+bool ReadExamplesFile(const char* path, const CGestureSet& set, std::vector<CExample>& examples, std::string* error,
+                      CExamplesFailure* failure)
+{
     examples.clear();
     std::string text;
     bool missing = false;
     if (!ReadText(path, text, &missing, error, failure))
         return false;
     std::string reason;
-    if (!ParseExamples(text, examples, &reason, failure)) {
+    if (!ParseExamples(text, set, examples, &reason, failure)) {
         if (error != nullptr)
             *error = std::string(path) + ": " + reason;
         return false;
@@ -296,7 +274,12 @@ bool ReadExamplesFile(const char* path, std::vector<CExample>& examples, std::st
 
 std::string ExampleLine(int gestureClass, std::span<const CPoint> points)
 {
-    std::string line = GestureNames[gestureClass];
+    return ExampleLine(GestureNames[gestureClass], points);
+}
+
+std::string ExampleLine(std::string_view name, std::span<const CPoint> points)
+{
+    std::string line(name);
     line += '\t';
     for (std::size_t i = 0; i < points.size(); ++i) {
         if (i != 0)
@@ -311,9 +294,14 @@ std::string ExampleLine(int gestureClass, std::span<const CPoint> points)
 
 std::size_t CountExamples(std::string_view text, int gestureClass)
 {
+    return CountExamples(text, GestureNames[gestureClass]);
+}
+
+std::size_t CountExamples(std::string_view text, std::string_view name)
+{
     std::size_t count = 0;
-    ForEachLine(text, [&](const CLine& line) {
-        count += IsExampleLine(line.text) && NameOf(line.text) == GestureNames[gestureClass];
+    ForEachTextLine(text, [&](const CTextLine& line) {
+        count += IsExampleLine(line.text) && NameOf(line.text) == name;
         return true;
     });
     return count;
@@ -322,30 +310,50 @@ std::size_t CountExamples(std::string_view text, int gestureClass)
 bool AppendExample(const char* path, int gestureClass, std::span<const CPoint> points, std::size_t* count,
                    std::string* error, CExamplesFailure* failure)
 {
+    return AppendExample(path, GestureNames[gestureClass], points, count, error, failure);
+}
+
+bool AppendExample(const char* path, std::string_view name, std::span<const CPoint> points, std::size_t* count,
+                   std::string* error, CExamplesFailure* failure)
+{
     std::string text;
     bool missing = false;
     if (!ReadText(path, text, &missing, error, failure))
         return false;
     if (!text.empty() && text.back() != '\n' && text.back() != '\r')
         text += '\n'; // the last line keeps its own, unended, text
-    text += ExampleLine(gestureClass, points);
+    text += ExampleLine(name, points);
     if (!Replace(path, text, error, failure))
         return false;
     if (count != nullptr)
-        *count = CountExamples(text, gestureClass);
+        *count = CountExamples(text, name);
     return true;
 }
 
 bool RemoveLastExample(const char* path, int* gestureClass, std::size_t* count, std::string* error,
                        CExamplesFailure* failure)
 {
+    std::string name;
+    if (!RemoveLastExample(path, &name, count, error, failure))
+        return false;
+    const int removedClass = GestureClassOf(name);
+    if (gestureClass != nullptr)
+        *gestureClass = removedClass;
+    if (count != nullptr && removedClass < 0)
+        *count = 0;
+    return true;
+}
+
+bool RemoveLastExample(const char* path, std::string* name, std::size_t* count, std::string* error,
+                       CExamplesFailure* failure)
+{
     std::string text;
     bool missing = false;
     if (!ReadText(path, text, &missing, error, failure))
         return false;
-    CLine last;
+    CTextLine last;
     bool found = false;
-    ForEachLine(text, [&](const CLine& line) {
+    ForEachTextLine(text, [&](const CTextLine& line) {
         if (IsExampleLine(line.text)) {
             last = line;
             found = true;
@@ -357,14 +365,67 @@ bool RemoveLastExample(const char* path, int* gestureClass, std::size_t* count, 
         none.kind = EKind::NoExample;
         return Report(none, "", path, error, failure);
     }
-    const int removedClass = GestureClassOf(NameOf(last.text));
+    const std::string removed(NameOf(last.text));
     text.erase(last.begin, last.end - last.begin);
     if (!Replace(path, text, error, failure))
         return false;
-    if (gestureClass != nullptr)
-        *gestureClass = removedClass;
+    if (name != nullptr)
+        *name = removed;
     if (count != nullptr)
-        *count = removedClass >= 0 ? CountExamples(text, removedClass) : 0;
+        *count = CountExamples(text, removed);
+    return true;
+}
+
+bool RemoveExampleLine(const char* path, long line, std::string_view name, std::size_t* count, std::string* error,
+                       CExamplesFailure* failure)
+{
+    std::string text;
+    bool missing = false;
+    if (!ReadText(path, text, &missing, error, failure))
+        return false;
+    CTextLine found;
+    long lineNumber = 0;
+    ForEachTextLine(text, [&](const CTextLine& each) {
+        if (++lineNumber != line)
+            return true;
+        found = each;
+        return false;
+    });
+    if (lineNumber != line || !IsExampleLine(found.text) || NameOf(found.text) != name) {
+        CExamplesFailure changed;
+        changed.kind = EKind::Changed;
+        changed.line = line;
+        changed.name = std::string(name);
+        return Report(changed, "", path, error, failure);
+    }
+    text.erase(found.begin, found.end - found.begin);
+    if (!Replace(path, text, error, failure))
+        return false;
+    if (count != nullptr)
+        *count = CountExamples(text, name);
+    return true;
+}
+
+bool RemoveExamplesOf(const char* path, std::string_view name, std::size_t* removed, std::string* error,
+                      CExamplesFailure* failure)
+{
+    std::string text;
+    bool missing = false;
+    if (!ReadText(path, text, &missing, error, failure))
+        return false;
+    std::string kept;
+    std::size_t dropped = 0;
+    ForEachTextLine(text, [&](const CTextLine& line) {
+        if (IsExampleLine(line.text) && NameOf(line.text) == name)
+            ++dropped;
+        else
+            kept.append(text, line.begin, line.end - line.begin);
+        return true;
+    });
+    if (dropped != 0 && !Replace(path, kept, error, failure))
+        return false;
+    if (removed != nullptr)
+        *removed = dropped;
     return true;
 }
 

@@ -5,12 +5,14 @@
 #pragma once
 
 #include "fileio/FileFailure.h"
+#include "gesture/GestureSet.h"
 #include "gesture/Point.h"
 
 #include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tarlo {
@@ -25,8 +27,17 @@ inline constexpr std::size_t kMaxExamples = 10000;
 inline constexpr std::size_t kMaxExamplesFileBytes = 64u << 20;
 
 struct CExample {
-    int gestureClass = 0; // 0..28, the class order of the gesture tables
+    CExample() = default;
+    CExample(int gesture, CPointArray stroke, std::string gestureName = {}, long lineNumber = 0)
+        : gestureClass(gesture), points(std::move(stroke)), name(std::move(gestureName)), line(lineNumber)
+    {
+    }
+
+    int gestureClass = 0; // the gesture's index in the set the file was read with: for the
+                          // default set, 0..28, the class order of the gesture tables
     CPointArray points;   // as the window stored them, before resampling; 2 to 1000 of them
+    std::string name;     // the gesture's name as the line writes it
+    long line = 0;        // the line of the file, 1-based
 };
 
 // Why an examples file could not be read or changed, field by field, for callers that word their
@@ -44,6 +55,7 @@ struct CExamplesFailure {
         TooFewPoints,    // line, column: fewer than 2 points
         TooManyPoints,   // line, column: point number kMaxExamplePoints + 1
         NoExample,       // removing: the file holds no example
+        Changed,         // removing line `line`: it is no longer an example of `name`
     };
     EKind kind = EKind::None;
     CFileFailure file;
@@ -53,21 +65,30 @@ struct CExamplesFailure {
     unsigned long long size = 0;
 };
 
-// Parses the text of an examples file. True with every example in order; false at the first bad
-// line with *error ("line 3, column 7: ...") and *failure, examples then holding the lines before.
+// Parses the text of an examples file whose lines may name the gestures of set (the default
+// set: the 29 built-ins). True with every example in order; false at the first bad line with
+// *error ("line 3, column 7: ...") and *failure, examples then holding the lines before. A line
+// naming a built-in gesture that set leaves out is skipped: it stays an example of that gesture
+// for when it is put back. Any other name outside the set is refused, so a typo never makes a gesture.
 bool ParseExamples(std::string_view text, std::vector<CExample>& examples, std::string* error = nullptr,
                    CExamplesFailure* failure = nullptr);
+bool ParseExamples(std::string_view text, const CGestureSet& set, std::vector<CExample>& examples,
+                   std::string* error = nullptr, CExamplesFailure* failure = nullptr);
 
 // Reads and parses the file at path. A missing file holds no examples (true, none). Anything else
 // that is not a readable regular file, or a bad line, is refused; *error then names the file.
 bool ReadExamplesFile(const char* path, std::vector<CExample>& examples, std::string* error = nullptr,
                       CExamplesFailure* failure = nullptr);
+bool ReadExamplesFile(const char* path, const CGestureSet& set, std::vector<CExample>& examples,
+                      std::string* error = nullptr, CExamplesFailure* failure = nullptr);
 
 // One example as its line, line feed included: "circle\t10,20 11,24 ...\n".
 std::string ExampleLine(int gestureClass, std::span<const CPoint> points);
+std::string ExampleLine(std::string_view name, std::span<const CPoint> points);
 
-// The lines of text naming gestureClass before their tab: what the teaching menu counts.
+// The lines of text naming gestureClass (or name) before their tab: what the teaching menu counts.
 std::size_t CountExamples(std::string_view text, int gestureClass);
+std::size_t CountExamples(std::string_view text, std::string_view name);
 
 // Appends one example line to the file at path (created if missing). The file is replaced whole
 // (ReplaceFileContents): killed or failing at any moment, it holds either its old lines or the old
@@ -75,12 +96,28 @@ std::size_t CountExamples(std::string_view text, int gestureClass);
 // parse. *count: the lines of that gesture afterwards. points: 2 to kMaxExamplePoints.
 bool AppendExample(const char* path, int gestureClass, std::span<const CPoint> points, std::size_t* count,
                    std::string* error = nullptr, CExamplesFailure* failure = nullptr);
+// The same under any name (the caller checks it belongs to the gesture set).
+bool AppendExample(const char* path, std::string_view name, std::span<const CPoint> points, std::size_t* count,
+                   std::string* error = nullptr, CExamplesFailure* failure = nullptr);
 
 // Removes the last example line of the file (the last one appended), with the same care. False
 // with kind NoExample when there is none (a missing file included). *gestureClass: the class named
 // by the removed line, or -1 when its name is no gesture's; *count: that name's lines afterwards.
 bool RemoveLastExample(const char* path, int* gestureClass, std::size_t* count, std::string* error = nullptr,
                        CExamplesFailure* failure = nullptr);
+// The same, giving the removed line's name in *name (whatever it is) and its lines afterwards in *count.
+bool RemoveLastExample(const char* path, std::string* name, std::size_t* count, std::string* error = nullptr,
+                       CExamplesFailure* failure = nullptr);
+
+// Removes exactly line `line` (1-based, as CExample::line), which must still be an example line
+// naming `name`; otherwise (the file changed since it was read) kind Changed and nothing is
+// removed. The other lines stay byte for byte. *count: the lines of name afterwards.
+bool RemoveExampleLine(const char* path, long line, std::string_view name, std::size_t* count = nullptr,
+                       std::string* error = nullptr, CExamplesFailure* failure = nullptr);
+
+// Removes every example line naming `name` (a missing file: none, true). *removed: how many.
+bool RemoveExamplesOf(const char* path, std::string_view name, std::size_t* removed = nullptr,
+                      std::string* error = nullptr, CExamplesFailure* failure = nullptr);
 
 // The class whose name is name, or -1.
 int GestureClassOf(std::string_view name);

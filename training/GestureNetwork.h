@@ -1,12 +1,17 @@
-// CGestureNetwork: the system's perceptron together with what it learns from: the synthetic
-// example generator (noisy template angles), the training run with its learning curve, and the
-// error measure on the clean templates. The network itself stays in net/.
+// CGestureNetwork: the system's perceptron together with its gesture set (one output per gesture,
+// in the set's order) and what it learns from: the synthetic example generator (noisy template
+// angles, taught strokes), the training run with its learning curve, and the error measure on the
+// clean templates. The network itself stays in net/.
 #pragma once
 
 #include "net/Perceptron.h"
 #include "training/CurveCanvas.h"
+#include "training/ExamplesFile.h"
+#include "training/NetworkFile.h"
+#include "training/StrokeMatcher.h"
 
 #include "gesture/GestureConstants.h"
+#include "gesture/GestureSet.h"
 
 #include <cstdint>
 #include <string>
@@ -14,8 +19,9 @@
 
 namespace tarlo {
 
-// A stroke the user taught, as the training run uses it: its class and its 16 segment directions
-// in degrees (0 down, 90 right, 180 up, 270 left, in [0, 360)), those of its resampled 17 points.
+// A stroke the user taught, as the training run uses it: its gesture (the output index in the
+// network's set; for the default set, the class) and its 16 segment directions in degrees (0 down,
+// 90 right, 180 up, 270 left, in [0, 360)), those of its resampled 17 points.
 struct CTaughtStroke {
     int gestureClass = 0;
     float angles[kSegmentCount] = {};
@@ -38,45 +44,107 @@ struct CTeachingMix {
 
 class CGestureNetwork : public CPerceptron {
 public:
-    // The system's network: 32 inputs, 32 hidden units, 29 outputs.
+    // The system's network: 32 inputs, 32 hidden units, 29 outputs, the default set.
     CGestureNetwork();
+    // A network for set: 32 inputs, HiddenCountFor(set) hidden units, one output per gesture.
+    // All weights 0.0, no activation, as the default one.
+    explicit CGestureNetwork(const CGestureSet& set);
+    // The same with `hidden` hidden units (a loaded file says how many).
+    CGestureNetwork(const CGestureSet& set, unsigned hidden);
+
+    // The hidden units of a network for set: 32, more for large sets (see ExampleGenerator.cpp).
+    static unsigned HiddenCountFor(const CGestureSet& set);
+
+    // The gestures the outputs name, in output order.
+    const CGestureSet& GestureSet() const { return m_set; }
+    // The name of output `output` (< OutputCount()): what a stroke that wins there is announced as.
+    const std::string& GestureName(std::size_t output) const { return m_set.Name(output); }
 
     // A noisy example of a random gesture class: draws the class, then per angle a decision and,
     // for about half of them, an offset, from the process random source, in that order.
     bool GetExample(int reserved, std::uint16_t iteration, CFloatArray& input, CFloatArray& target) override;
 
+    // The network file, either form (NetworkFile.h). Loading is all or nothing: on success the
+    // network becomes the file's (its set, sizes, weights, taught examples, the logistic
+    // activation); a headerless file gives the default set's 32-32-29 network. Saving writes the
+    // headerless form for the default set's 32-32-29 network (IsHeaderless), bit for bit
+    // CPerceptron::Save, and the self-describing one otherwise. False with "cannot load weights
+    // from PATH: ..." (or save to) in *error and the reason in *failure; nothing changes then.
+    bool LoadNetwork(const char* path, std::string* error = nullptr, CNetworkFileFailure* failure = nullptr,
+                     ENetworkFormat* format = nullptr);
+    bool SaveNetwork(const char* path, std::string* error = nullptr, CNetworkFileFailure* failure = nullptr) const;
+    bool IsHeaderless() const;
+
+    // The strokes the network was taught, as the window stored them (gestureClass: the output),
+    // kept with it in a self-describing file for the second opinion. Training does not read them.
+    void SetTaughtExamples(std::vector<CExample> examples);
+    const std::vector<CExample>& TaughtExamples() const { return m_taughtExamples; }
+
+    // How the second opinion weighs in: scores = output^(1 - weight) * m^weight, where
+    // m = exp(-(D - Dbest) / spread) and D is the gesture's nearest shape (StrokeMatcher.h):
+    // its taught strokes', or its template's for a built-in gesture nobody taught.
+    // The defaults were chosen on synthetic persons of their own (bench/teaching, eval_gesture_sets
+    // --first 1001), not on those the figures are reported on.
+    struct CSecondOpinion {
+        double weight = 0.8;
+        double spread = 0.03; // in units of a stroke's larger side
+    };
+    void SetSecondOpinion(const CSecondOpinion& opinion) { m_opinion = opinion; }
+    // Whether Recognize asks the taught strokes too: a set other than the default one, taught.
+    bool HasSecondOpinion() const { return !m_set.IsDefault() && !m_matchShapes.empty(); }
+
+    // The scores of a stroke, one per output in [0, 1], the highest naming it (WinningClass):
+    // stroke as stored (before resampling, at least 2 points), features its 32 features. Without
+    // a second opinion, exactly the Forward pass's outputs.
+    void Recognize(std::span<const CPoint> stroke, const CFloatArray& features, CFloatArray& scores) const;
+
     // Taught strokes for the next runs (none: exactly the run without teaching, draw for draw).
-    // Their classes must lie in 0..28.
+    // Their gestures must lie in 0 .. OutputCount() - 1.
     void SetTaughtStrokes(std::vector<CTaughtStroke> strokes);
+    // The first gesture of the set that is new (no template) and has no taught stroke, whose
+    // outputs a run could not learn, or -1 when every gesture can be trained.
+    int UntrainableGesture() const;
     const std::vector<CTaughtStroke>& TaughtStrokes() const { return m_taught; }
     void SetTeachingMix(const CTeachingMix& mix) { m_mix = mix; }
 
     // The training run: random weights in [-0.25, 0.25], Sigmoid, then N iterations of
     // example, TemplateError, curve column now and then, TrainStep, canvas.Progress(i + 1, N).
-    // N above 65535 is refused (false, reason in *error) before anything changes; a canvas of
+    // N above 65535 is refused (false, reason in *error) before anything changes, and so is a
+    // set with a new gesture that has no taught stroke (UntrainableGesture); a canvas of
     // width <= 0 trains fully and draws nothing. An example provider answering false ends the
-    // run early (still true).
+    // run early (still true). Any other set than the default one trains as the default does,
+    // except that its learning curve is measured once per column rather than every iteration.
     bool Train(ICurveCanvas& canvas, std::uint32_t iterations, double learningRate, double momentum,
                std::string* error = nullptr);
 
-    // Root-mean-square error over the 29 x 29 outputs on the unperturbed templates.
+    // Root-mean-square error over the N x N outputs on the unperturbed templates of the N
+    // gestures (a new gesture's template: its first taught stroke, or 0 degrees without one).
     // The 32-32-29 network with unit gain and bias input runs the 29 passes side by side on
     // cached template features; any other network takes TemplateErrorOneByOne. Same bits.
     float TemplateError() const;
-    // The same measure by 29 separate Forward passes, for any network of at most 32 inputs and
-    // 29 outputs.
+    // The same measure by N separate Forward passes, for any network of at most 32 inputs.
     float TemplateErrorOneByOne() const;
 
 private:
-    // The features of a noisy copy of gestureClass's template at this iteration, as without teaching.
-    void TemplateExample(std::size_t gestureClass, std::uint16_t iteration, CFloatArray& input) const;
+    // The features of a noisy copy of built-in class builtIn's template at this iteration, as without teaching.
+    void TemplateExample(std::size_t builtIn, std::uint16_t iteration, CFloatArray& input) const;
+    // The angles the template error takes for output `output`.
+    const float* ReferenceAngles(std::size_t output) const;
     // The features of a varied copy of a taught stroke.
     void TaughtExample(const CTaughtStroke& stroke, std::uint16_t iteration, CFloatArray& input) const;
 
+    CGestureSet m_set;
     std::vector<CTaughtStroke> m_taught;
     std::vector<std::vector<std::uint32_t>> m_taughtByClass; // indices into m_taught, per class
     CTeachingMix m_mix;
     std::vector<double> m_distanceByClass; // mean degrees per segment from the template, per class
+    float m_noTemplate[kSegmentCount] = {};  // the reference of a new gesture not taught
+    std::vector<CExample> m_taughtExamples;
+    // The second opinion's shapes: each taught example's, then each untaught built-in's template,
+    // with the output each stands for.
+    std::vector<CMatchShape> m_matchShapes;
+    std::vector<std::uint16_t> m_matchOutputs;
+    CSecondOpinion m_opinion;
 };
 
 // The noise rule: with i and N as 16-bit values, theta unchanged for a decision draw with

@@ -35,9 +35,15 @@ CTaughtStroke TaughtStrokeOf(const CExample& example)
 bool LoadTaughtStrokes(const char* path, std::vector<CTaughtStroke>& strokes, std::string* error,
                        CExamplesFailure* failure)
 {
+    return LoadTaughtStrokes(path, CGestureSet(), strokes, error, failure);
+}
+
+bool LoadTaughtStrokes(const char* path, const CGestureSet& set, std::vector<CTaughtStroke>& strokes,
+                       std::string* error, CExamplesFailure* failure)
+{
     strokes.clear();
     std::vector<CExample> examples;
-    if (!ReadExamplesFile(path, examples, error, failure))
+    if (!ReadExamplesFile(path, set, examples, error, failure))
         return false;
     strokes.reserve(examples.size());
     for (const CExample& example : examples)

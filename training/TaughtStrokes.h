@@ -17,5 +17,9 @@ CTaughtStroke TaughtStrokeOf(const CExample& example);
 // example into a taught stroke. False with the reason, and strokes empty, for a bad file.
 bool LoadTaughtStrokes(const char* path, std::vector<CTaughtStroke>& strokes, std::string* error = nullptr,
                        CExamplesFailure* failure = nullptr);
+// The same for the gestures of set: each stroke's gesture is its index in set (ReadExamplesFile
+// with set: a built-in the set leaves out is skipped, any other name outside it refused).
+bool LoadTaughtStrokes(const char* path, const CGestureSet& set, std::vector<CTaughtStroke>& strokes,
+                       std::string* error = nullptr, CExamplesFailure* failure = nullptr);
 
 } // namespace tarlo

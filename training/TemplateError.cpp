@@ -134,7 +134,7 @@ float CGestureNetwork::TemplateError() const
 {
     const bool systemShape = m_layerSizes.size() == 3 && m_layerSizes[0] == kFeatureCount &&
                              m_layerSizes[1] == kHiddenCount && m_layerSizes[2] == kClassCount;
-    if (!systemShape || m_inputGain != 1.0f || m_biasInput != 1.0f)
+    if (!systemShape || !m_set.IsDefault() || m_inputGain != 1.0f || m_biasInput != 1.0f)
         return TemplateErrorOneByOne();
 
     CLaneValues<kHiddenCount> hidden;
@@ -154,8 +154,7 @@ float CGestureNetwork::TemplateErrorOneByOne() const
 {
     const std::size_t classCount = OutputCount();
     const std::size_t angleCount = InputCount() / 2u;
-    assert(classCount <= static_cast<std::size_t>(kClassCount) &&
-           angleCount <= static_cast<std::size_t>(kSegmentCount));
+    assert(classCount <= m_set.Count() && angleCount <= static_cast<std::size_t>(kSegmentCount));
 
     CFloatArray input;
     CFloatArray output;
@@ -163,7 +162,7 @@ float CGestureNetwork::TemplateErrorOneByOne() const
     for (std::size_t c = 0; c < classCount; ++c) {
         // Rebuilt for every class: Forward leaves the hidden outputs in it.
         input.assign(InputCount(), 0.0f);
-        AnglesToFeatures(std::span<const float>(GestureTemplates[c], angleCount),
+        AnglesToFeatures(std::span<const float>(ReferenceAngles(c), angleCount),
                          std::span<float>(input).first(2 * angleCount));
         output.resize(classCount);
         Forward(input, output);

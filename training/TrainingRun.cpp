@@ -42,6 +42,12 @@ bool CGestureNetwork::Train(ICurveCanvas& canvas, std::uint32_t iterations, doub
                      std::to_string(kMaxIterations);
         return false;
     }
+    if (const int untrainable = UntrainableGesture(); untrainable >= 0) {
+        if (error != nullptr)
+            *error = "cannot train: the new gesture '" + GestureName(static_cast<std::size_t>(untrainable)) +
+                     "' has no example";
+        return false;
+    }
 
     const CRect box = canvas.GetClipBox();
     const int baseline = box.bottom - box.top;
@@ -57,14 +63,22 @@ bool CGestureNetwork::Train(ICurveCanvas& canvas, std::uint32_t iterations, doub
     CFloatArray target(OutputCount());
     m_iterationCount = iterations;
     const std::uint32_t spacing = ColumnSpacing(iterations, box);
+    // The default set's curve sums the error of every iteration, as it always has. Another set
+    // (up to 256 outputs, each error a pass per output) measures it at each column's iteration
+    // and counts it for the iterations of the column, which costs a run almost nothing.
+    const bool everyIteration = GestureSet().IsDefault();
     float errorSum = 0.0f;
     int column = 0;
     for (std::uint32_t i = 0; i < iterations; ++i) {
         const auto iteration = static_cast<std::uint16_t>(i);
         if (!GetExample(0, iteration, input, target))
             return true; // the provider ends the run; the weights keep what they reached
-        errorSum = static_cast<float>(static_cast<double>(errorSum) + static_cast<double>(TemplateError()));
-        if (spacing != 0 && i % spacing == 0) {
+        const bool columnDue = spacing != 0 && i % spacing == 0;
+        if (everyIteration)
+            errorSum = static_cast<float>(static_cast<double>(errorSum) + static_cast<double>(TemplateError()));
+        else if (columnDue)
+            errorSum = static_cast<float>(TemplateError() * static_cast<double>(i == 0 ? 1 : spacing));
+        if (columnDue) {
             DrawColumn(canvas, column, baseline, errorSum);
             errorSum = 0.0f;
             ++column;

@@ -153,6 +153,112 @@
         <source>%1 contient des poids non finis</source>
         <translation>%1 holds weights that are not finite</translation>
     </message>
+    <message>
+        <source>la ligne %1 n&apos;est plus un exemple de « %2 »</source>
+        <translation>line %1 is no longer an example of “%2”</translation>
+    </message>
+    <message>
+        <source>le nom est vide</source>
+        <translation>the name is empty</translation>
+    </message>
+    <message>
+        <source>le nom dépasse %1 octets</source>
+        <translation>the name is longer than %1 bytes</translation>
+    </message>
+    <message>
+        <source>le nom n&apos;est pas de l&apos;UTF-8 valide</source>
+        <translation>the name is not valid UTF-8</translation>
+    </message>
+    <message>
+        <source>le caractère « %1 » n&apos;est pas permis : un nom est fait de lettres, de chiffres, d&apos;espaces et de « - », « _ », « . »</source>
+        <translation>the character “%1” is not allowed: a name is made of letters, digits, spaces and “-”, “_”, “.”</translation>
+    </message>
+    <message>
+        <source>le nom commence ou finit par une espace</source>
+        <translation>the name starts or ends with a space</translation>
+    </message>
+    <message>
+        <source>ce nom est réservé aux tracés restés sans nom</source>
+        <translation>this name is kept for strokes left unnamed</translation>
+    </message>
+    <message>
+        <source>c&apos;est le geste « %1 » écrit autrement</source>
+        <translation>it is the gesture “%1” written in another case</translation>
+    </message>
+    <message>
+        <source>aucune ligne ne nomme le geste « %1 »</source>
+        <translation>no line names the gesture “%1”</translation>
+    </message>
+    <message>
+        <source>il faut au moins %1 gestes : « %2 » doit rester</source>
+        <translation>at least %1 gestures are needed: “%2” must stay</translation>
+    </message>
+    <message>
+        <source>« %1 » est déjà nommé ligne %2</source>
+        <translation>“%1” is named already on line %2</translation>
+    </message>
+    <message>
+        <source>plus de %1 gestes</source>
+        <translation>more than %1 gestures</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n geste, il en faut au moins %1</source>
+        <translation>
+            <numerusform>%n gesture, at least %1 are needed</numerusform>
+            <numerusform>%n gestures, at least %1 are needed</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n gestes, il en faut au moins %1</source>
+        <translation>
+            <numerusform>%n gesture, at least %1 are needed</numerusform>
+            <numerusform>%n gestures, at least %1 are needed</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>il est tronqué : %1 octets sur les %2 attendus</source>
+        <translation>it is cut short: %1 bytes of the %2 expected</translation>
+    </message>
+    <message>
+        <source>il est tronqué : %1 octets</source>
+        <translation>it is cut short: %1 bytes</translation>
+    </message>
+    <message>
+        <source>des octets suivent sa fin : %1 octets sur les %2 attendus</source>
+        <translation>bytes follow its end: %1 bytes, %2 expected</translation>
+    </message>
+    <message>
+        <source>il est endommagé : sa somme de contrôle ne correspond pas à son contenu</source>
+        <translation>it is damaged: its checksum does not match its contents</translation>
+    </message>
+    <message>
+        <source>il est de la version %1, ce programme lit la version %2</source>
+        <translation>it is of version %1, this program reads version %2</translation>
+    </message>
+    <message>
+        <source>ses couches ne sont pas celles d&apos;un réseau de gestes</source>
+        <translation>its layers are not those of a gesture network</translation>
+    </message>
+    <message>
+        <source>le nom de sa sortie %1 est refusé</source>
+        <translation>the name of its output %1 is refused</translation>
+    </message>
+    <message>
+        <source>son tracé appris n° %1 est invalide</source>
+        <translation>its taught stroke number %1 is invalid</translation>
+    </message>
+    <message>
+        <source>gestures.txt diffère du réseau chargé : le prochain apprentissage le suivra</source>
+        <translation>gestures.txt differs from the loaded network: the next training follows it</translation>
+    </message>
+    <message>
+        <source>Impossible d&apos;apprendre avec les gestes de %1 : %2</source>
+        <translation>Cannot train with the gestures of %1: %2</translation>
+    </message>
+    <message>
+        <source>Impossible d&apos;apprendre : le nouveau geste « %1 » n&apos;a aucun exemple</source>
+        <translation>Cannot train: the new gesture “%1” has no example</translation>
+    </message>
 </context>
 <context>
     <name>tarlo::CAboutDlg</name>

@@ -71,14 +71,17 @@ CTarloView::CTarloView(const std::string& busAddress, QWidget* parent)
     // A first start has no weights file: the fresh network simply names every stroke "up"
     // until it is trained or loaded, so a failure here is not shown. Weights that load but are
     // not all finite are told, once the window (which connects after building the view) hears.
-    if (m_pNetwork->Load(kWeightsFileName) && m_pNetwork->HasNonFiniteWeights())
+    if (m_pNetwork->LoadNetwork(kWeightsFileName) && m_pNetwork->HasNonFiniteWeights())
         QMetaObject::invokeMethod(this, [this] { emit nonFiniteWeightsLoaded(WorkingDirectoryFile(kWeightsFileName)); }, Qt::QueuedConnection);
+    // A gesture set file that cannot be read is told when it matters, at the next training run.
+    ReadFileSet(nullptr);
+    QMetaObject::invokeMethod(this, [this] { emit gestureSetChanged(); }, Qt::QueuedConnection);
 
     m_pAgent = std::make_unique<CBusAgent>(busAddress);
     m_pAgent->SubscribeAll(); // a failed bind only means no messages are kept: nothing to show
     // Requests are answered at once from the current network: nothing is drawn or announced.
     m_pAgent->ServeRequests(RecognizeExpression(m_pAgent->Name()), [this](std::string_view rest) {
-        return m_requestAnswerer.Answer(m_pAgent->Name(), rest, *m_pNetwork, GestureNames, m_minScore);
+        return m_requestAnswerer.Answer(m_pAgent->Name(), rest, *m_pNetwork, m_minScore);
     });
     // The agent calls this from inside its own socket handling; the window may only close once
     // that has returned, so the signal goes through the event loop.
@@ -193,7 +196,12 @@ void CTarloView::DrawResampledMarkers()
 
 void CTarloView::RecognizeAndAnnounce()
 {
-    m_pNetwork->Forward(m_input, m_output);
+    // A set of the user's own, taught, also asks the taught strokes (the stroke as stored);
+    // otherwise the forward pass alone, as it always was (m_input then holds the hidden outputs).
+    if (m_pNetwork->HasSecondOpinion())
+        m_pNetwork->Recognize(m_lastStroke, m_input, m_output);
+    else
+        m_pNetwork->Forward(m_input, m_output);
     const int winner = WinningClass(m_output);
     m_nPoints = 0;
     if (m_output[winner] < m_minScore) { // doubtful: left unnamed, nothing sent
@@ -205,7 +213,7 @@ void CTarloView::RecognizeAndAnnounce()
         return;
     }
     m_lastClass = winner;
-    const char* name = GestureNames[winner];
+    const char* name = m_pNetwork->GestureName(static_cast<std::size_t>(winner)).c_str();
     GetDC().DrawText(name, kNameRect);
     m_pAgent->Send(std::string("Tarlo Gesture=") + name); // a bus without peers takes it silently
     SendGestureInfo(m_output[winner], name);
@@ -249,7 +257,9 @@ void CTarloView::OnCreateNetwork()
     m_output.resize(kClassCount);
     m_segCos.resize(kSegmentCount);
     m_segSin.resize(kSegmentCount);
+    m_lastClass = -1;
     m_pNetwork = std::make_unique<CGestureNetwork>(); // all weights 0.0, no activation
+    emit gestureSetChanged();
 }
 
 // The run draws its learning curve straight into the image and repaints the view now and then,
@@ -267,22 +277,57 @@ void CTarloView::OnTrainNetwork()
             sinceRepaint.restart();
         }
     });
-    // The taught strokes of examples.txt, if there is one; without them the run is the untaught
-    // one, bit for bit. A file that cannot be read trains nothing: the user's examples would be lost.
-    std::vector<CTaughtStroke> taught;
+    // The set of gestures.txt, if there is one, and the taught strokes of examples.txt, if
+    // there is one; without them the run is the untaught one of the 29 built-ins, bit for bit.
+    // A file that cannot be read trains nothing: the user's examples would be lost.
+    CGestureSetFailure setFailure;
+    if (!ReadFileSet(&setFailure)) {
+        CCommandFailure failure;
+        failure.command = CCommandFailure::ECommand::GestureSet;
+        failure.path = WorkingDirectoryFile(kGestureSetFileName).toStdString();
+        failure.reason = setFailure.file;
+        failure.gestureSet = setFailure;
+        emit commandFailed(failure);
+        emit gestureSetChanged();
+        return;
+    }
+    std::vector<CExample> examples;
     CExamplesFailure examplesFailure;
-    if (!LoadTaughtStrokes(kExamplesFileName, taught, nullptr, &examplesFailure)) {
+    if (!ReadExamplesFile(kExamplesFileName, m_fileSet, examples, nullptr, &examplesFailure)) {
         emit commandFailed(ExamplesCommandFailure(CCommandFailure::ECommand::Train, examplesFailure));
         return;
     }
-    m_pNetwork->SetTaughtStrokes(std::move(taught));
+    // A network of another set is a new one; the default set's keeps its object (and so the
+    // momentum an earlier run left, as it always has).
+    auto network = m_fileSet == NetworkSet() ? std::move(m_pNetwork) : std::make_unique<CGestureNetwork>(m_fileSet);
+    std::vector<CTaughtStroke> taught;
+    taught.reserve(examples.size());
+    for (const CExample& example : examples)
+        taught.push_back(TaughtStrokeOf(example));
+    network->SetTaughtStrokes(std::move(taught));
+    if (const int untaught = network->UntrainableGesture(); untaught >= 0) {
+        if (m_pNetwork == nullptr)
+            m_pNetwork = std::move(network);
+        CCommandFailure failure;
+        failure.command = CCommandFailure::ECommand::Train;
+        failure.path = WorkingDirectoryFile(kExamplesFileName).toStdString();
+        failure.untaughtGesture = m_fileSet.Name(static_cast<std::size_t>(untaught));
+        emit commandFailed(failure);
+        return;
+    }
+    for (CExample& example : examples)
+        example.name.clear(), example.line = 0; // what the network file keeps of them: gesture and points
+    network->SetTaughtExamples(std::move(examples));
+    m_pNetwork = std::move(network);
+    m_lastClass = -1;
     m_bTraining = true;
     std::string error;
     const bool trained = m_pNetwork->Train(dc, kTrainingIterations, kLearningRate, kMomentum, &error);
     m_bTraining = false;
-    assert(trained); // only a length above 65535 is refused
+    assert(trained); // only a length above 65535 or an untaught new gesture is refused
     (void)trained;
     update();
+    emit gestureSetChanged();
 }
 
 int CTarloView::RepaintInterval() const
@@ -296,27 +341,48 @@ int CTarloView::RepaintInterval() const
 
 void CTarloView::OnSaveNetwork()
 {
-    CWeightsFileFailure failure;
-    if (!m_pNetwork->Save(kWeightsFileName, nullptr, &failure))
-        ReportFailure(CCommandFailure::ECommand::Save, failure);
+    CNetworkFileFailure failure;
+    if (!m_pNetwork->SaveNetwork(kWeightsFileName, nullptr, &failure))
+        ReportFailure(CCommandFailure::ECommand::Save, failure.file);
 }
 
 void CTarloView::OnLoadNetwork()
 {
-    CWeightsFileFailure failure;
-    if (!m_pNetwork->Load(kWeightsFileName, nullptr, &failure))
-        ReportFailure(CCommandFailure::ECommand::Load, failure);
-    else if (m_pNetwork->HasNonFiniteWeights())
+    CNetworkFileFailure failure;
+    if (!m_pNetwork->LoadNetwork(kWeightsFileName, nullptr, &failure)) {
+        ReportFailure(CCommandFailure::ECommand::Load, failure.file, &failure);
+        return;
+    }
+    m_lastClass = -1; // the output numbers may name other gestures now
+    if (m_pNetwork->HasNonFiniteWeights())
         emit nonFiniteWeightsLoaded(WorkingDirectoryFile(kWeightsFileName));
+    emit gestureSetChanged();
+}
+
+bool CTarloView::ReadFileSet(CGestureSetFailure* failure)
+{
+    CGestureSet set;
+    const bool read = ReadGestureSetFile(kGestureSetFileName, set, nullptr, nullptr, failure);
+    m_fileSet = set; // the default set when it cannot be read
+    return read;
+}
+
+void CTarloView::ReloadGestureSet()
+{
+    ReadFileSet(nullptr);
+    emit gestureSetChanged();
 }
 
 // A command the user asked for and that did nothing must say so; the network is unchanged.
-void CTarloView::ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason)
+void CTarloView::ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason,
+                               const CNetworkFileFailure* network)
 {
     CCommandFailure failure;
     failure.command = command;
     failure.path = WorkingDirectoryFile(kWeightsFileName).toStdString();
     failure.reason = reason;
+    if (network != nullptr)
+        failure.network = *network;
     emit commandFailed(failure);
 }
 

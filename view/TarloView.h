@@ -72,6 +72,16 @@ public:
     void BeginStroke(CPoint point) { OnLButtonDown(point); }
     void ContinueStroke(CPoint point) { OnMouseMove(true, point); }
     void EndStroke() { OnLButtonUp(); }
+
+    // The gesture sets. NetworkSet: what the current network names, in output order (the last
+    // stroke's class is an output of it). FileSet: gestures.txt as last read (the default set
+    // when it is missing or cannot be read), what the teaching menu offers and the next training
+    // run uses. ReloadGestureSet reads the file again (after a change to it) and emits
+    // gestureSetChanged.
+    const CGestureSet& NetworkSet() const { return m_pNetwork->GestureSet(); }
+    const CGestureSet& FileSet() const { return m_fileSet; }
+    bool SetDiffers() const { return !(m_fileSet == NetworkSet()); }
+    void ReloadGestureSet();
     // Strokes whose highest output is below score (0..1, default 0) are left unnamed: "?" in the
     // window, no "Tarlo Gesture=" message (their "Tarlo GestureInfo" says "name=?"), and "?" in
     // the answers to other agents' requests.
@@ -103,6 +113,9 @@ signals:
     void gestureRecognized(const QString& name);
     // A stroke was left unnamed: its highest output was below the minimum score.
     void gestureUnknown();
+    // FileSet() or NetworkSet() may have changed: after start-up, a load, a training run or
+    // ReloadGestureSet. The window tells the user when they differ (SetDiffers).
+    void gestureSetChanged();
     // A right click outside a stroke and a training run: the window opens its teaching menu there
     // (globalPosition in screen pixels) and returns once the menu has closed. From the keyboard
     // (the Menu key, Shift+F10) it opens at the last stroke's end, or the view's centre before any.
@@ -141,7 +154,10 @@ private:
     QSize DeviceSize(qreal ratio) const;
     // Whether the image has the view's size at the view's current pixel ratio.
     bool ImageFitsView() const;
-    void ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason);
+    void ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason,
+                       const CNetworkFileFailure* network = nullptr);
+    // Reads gestures.txt into m_fileSet; false (m_fileSet: the default set) when it cannot be read.
+    bool ReadFileSet(CGestureSetFailure* failure);
     CDeviceContext GetDC();
     int RepaintInterval() const;
 
@@ -177,7 +193,8 @@ private:
     // Teaching: the last stroke as it was stored (empty before the first), the class it was
     // named (-1 when left unnamed), and the minimum score of a name.
     CPointArray m_lastStroke;
-    int m_lastClass = -1;
+    int m_lastClass = -1; // an output of the network that named it
+    CGestureSet m_fileSet;
     float m_minScore = 0.0f;
 
     // The tests' view of the stroke buffer and their hold on the network (tests/view).

@@ -150,13 +150,6 @@ int ForEachStroke(const char* command, const std::string& inputPath,
     return status;
 }
 
-bool LoadWeights(CPerceptron& network, const std::string& path, std::string& error)
-{
-    // The loader's own report names the file and says why: missing, not a regular file (and
-    // what it is instead), or its size against the size expected.
-    return network.Load(FullPath(path).c_str(), &error);
-}
-
 std::string FullPath(const std::string& path)
 {
     std::error_code failed;

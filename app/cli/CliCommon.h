@@ -1,5 +1,5 @@
-// What the train, recognize and features subcommands share: whole-number parsing, the stroke-line reader, and loading a weights file with a message that says why it
-// failed. Plain C++ and POSIX; the numeric core is used, never changed.
+// What the subcommands share: whole-number parsing, the stroke-line reader, full paths for
+// messages. Plain C++ and POSIX; the numeric core is used, never changed.
 #pragma once
 
 #include "app/CommandLine.h"
@@ -60,11 +60,6 @@ private:
 // (the lines before it have been answered) or a failed write to stdout.
 int ForEachStroke(const char* command, const std::string& inputPath,
                   const std::function<void(CPointArray& points, std::int32_t& nPoints)>& onStroke);
-
-// Loads a weights file as the desktop program does (all or nothing, activation installed). On
-// failure the message names the file by its full path and says why: missing, not a regular
-// file, or its size against the 8052 bytes expected.
-bool LoadWeights(CPerceptron& network, const std::string& path, std::string& error);
 
 // path made absolute against the working directory, without "." steps (".." steps stay, as a
 // symbolic link before one makes it lead elsewhere than its lexical parent): the name messages

@@ -1,5 +1,5 @@
-// tarlo-cli: the recogniser's companion on the command line (train, recognize, features, probe,
-// serve).
+// tarlo-cli: the recogniser's companion on the command line (train, recognize, features, info,
+// probe, serve).
 #include "CliCommands.h"
 
 #include "app/Version.h"
@@ -16,9 +16,11 @@ struct Subcommand {
 };
 
 const Subcommand kSubcommands[] = {
-    {"train", tarlo::cli::RunTrain, "train [--iterations N] [--width W] [--out FILE] [--curve FILE] [--examples FILE]"},
+    {"train", tarlo::cli::RunTrain,
+     "train [--iterations N] [--width W] [--out FILE] [--curve FILE] [--examples FILE] [--gestures FILE]"},
     {"recognize", tarlo::cli::RunRecognize, "recognize [--weights FILE] [--scores] [--min-score S] [FILE|-]"},
     {"features", tarlo::cli::RunFeatures, "features [--hex] [FILE|-]"},
+    {"info", tarlo::cli::RunInfo, "info FILE"},
     {"probe", tarlo::cli::RunProbe, "probe [-b BUS] [-n NAME] [REGEXP...]"},
     {"serve", tarlo::cli::RunServe, "serve [-b BUS] [-n NAME] [--weights FILE] [--min-score S]"},
 };

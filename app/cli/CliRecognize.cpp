@@ -1,12 +1,14 @@
 // tarlo-cli recognize [--weights FILE] [--scores] [--min-score S] [FILE|-]: names each stroke line
-// as the desktop program does: the weights loaded from FILE (default test.dat) with the logistic
-// activation, the 17-point features, one forward pass, the highest output (lowest class among
-// equals), or "unknown" when that output is below S.
+// as the desktop program does: the network loaded from FILE (default test.dat; either form, with
+// its gesture set) with the logistic activation, the 17-point features, one forward pass (for a
+// taught set of the user's own, combined with the taught strokes' second opinion), the name of
+// the highest score (lowest output among equals), or "unknown" when that score is below S.
 #include "CliCommands.h"
 #include "CliCommon.h"
 
 #include "gesture/GestureConstants.h"
 #include "gesture/GestureTables.h"
+#include "training/GestureNetwork.h"
 #include "training/TrainingDefaults.h"
 
 #include <string>
@@ -41,26 +43,32 @@ int RunRecognize(int argc, char** argv)
     if (!ParseMinScore(minScoreText, &minScore, &error))
         return Fail(kCommand, kExitUsage, error);
 
-    CPerceptron network({kFeatureCount, kHiddenCount, kClassCount});
-    if (!LoadWeights(network, weightsPath, error))
-        return Fail(kCommand, kExitFailure, error);
+    CGestureNetwork network;
+    if (!network.LoadNetwork(FullPath(weightsPath).c_str(), &error))
+        return Fail(kCommand, kExitFailure, error); // it names the file and says why
     // Such a file is a valid weights file (any bit pattern is), so it is used; but its outputs are
     // NaN or saturated and name every stroke alike, which the user should hear about once.
     if (network.HasNonFiniteWeights())
         Fail(kCommand, 0,
              "warning: " + FullPath(weightsPath) + " holds non-finite weights (NaN or infinite); its names mean nothing");
 
-    std::vector<float> segCos(kSegmentCount), segSin(kSegmentCount), input(kFeatureCount), output(kClassCount);
+    std::vector<float> segCos(kSegmentCount), segSin(kSegmentCount), input(kFeatureCount), output(network.OutputCount());
     return ForEachStroke(kCommand, inputPath, [&](CPointArray& points, std::int32_t& nPoints) {
+        // The stroke as read, for the second opinion of a set of the user's own: resampling
+        // changes points in place.
+        const CPointArray stroke = network.HasSecondOpinion() ? points : CPointArray{};
         if (!ExtractFeatures(points, nPoints, kPointCount, segCos, segSin, input)) {
             std::printf("rejected\n");
             return;
         }
-        network.Forward(input, output); // input now holds the hidden outputs
+        if (network.HasSecondOpinion())
+            network.Recognize(stroke, input, output);
+        else
+            network.Forward(input, output); // input now holds the hidden outputs
         const int winner = WinningClass(output);
-        std::printf("%s", output[winner] < minScore ? "unknown" : GestureNames[winner]);
+        std::printf("%s", output[winner] < minScore ? "unknown" : network.GestureName(static_cast<std::size_t>(winner)).c_str());
         if (scores) {
-            // After a tab, since six names contain a space.
+            // After a tab, since names may contain spaces, in the file's output order.
             for (std::size_t c = 0; c < output.size(); ++c)
                 std::printf(c == 0 ? "\t%.9g" : " %.9g", static_cast<double>(output[c]));
         }

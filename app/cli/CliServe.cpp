@@ -8,9 +8,8 @@
 
 #include "bus/BusAddress.h"
 #include "bus/BusAgent.h"
-#include "gesture/GestureConstants.h"
-#include "gesture/GestureTables.h"
 #include "service/RecognizeRequest.h"
+#include "training/GestureNetwork.h"
 #include "training/TrainingDefaults.h"
 
 #include <QSocketNotifier>
@@ -75,10 +74,10 @@ int RunServe(int argc, char** argv)
     Options options;
     if (const int status = ParseOptions(argc, argv, options); status >= 0)
         return status;
-    CPerceptron network({kFeatureCount, kHiddenCount, kClassCount});
+    CGestureNetwork network;
     std::string error;
-    if (!LoadWeights(network, options.weightsPath, error))
-        return Fail(kCommand, kExitFailure, error);
+    if (!network.LoadNetwork(FullPath(options.weightsPath).c_str(), &error))
+        return Fail(kCommand, kExitFailure, error); // it names the file and says why
     if (network.HasNonFiniteWeights())
         Fail(kCommand, 0,
              "warning: " + FullPath(options.weightsPath) + " holds non-finite weights (NaN or infinite); its names mean nothing");
@@ -93,7 +92,7 @@ int RunServe(int argc, char** argv)
 
     CRequestAnswerer answerer;
     agent.ServeRequests(RecognizeExpression(options.name), [&](std::string_view rest) {
-        return answerer.Answer(options.name, rest, network, GestureNames, options.minScore);
+        return answerer.Answer(options.name, rest, network, options.minScore);
     });
     bool leaving = false;
     const auto leave = [&] {

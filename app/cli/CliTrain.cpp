@@ -1,12 +1,15 @@
-// tarlo-cli train [--iterations N] [--width W] [--out FILE] [--curve FILE] [--examples FILE]: a
-// fresh 32-32-29 network and exactly the menu's training run (learning rate 0.9, momentum 0.5) as
+// tarlo-cli train [--iterations N] [--width W] [--out FILE] [--curve FILE] [--examples FILE]
+// [--gestures FILE]: a fresh network for the gesture set of FILE (without --gestures, the 29
+// built-ins: 32-32-29) and exactly the menu's training run (learning rate 0.9, momentum 0.5) as
 // the first run of the process, so it gives the same weights on every machine; with --examples,
-// the strokes taught in FILE are mixed in as the menu mixes examples.txt. Then the weights are saved.
+// the strokes taught in FILE are mixed in as the menu mixes examples.txt. Then the network is
+// saved: headerless for the default set, self-describing for any other.
 #include "CliCommands.h"
 #include "CliCommon.h"
 
 #include "fileio/FileReplace.h"
 #include "training/GestureNetwork.h"
+#include "training/GestureSetFile.h"
 #include "training/TaughtStrokes.h"
 #include "training/TrainingDefaults.h"
 
@@ -24,8 +27,11 @@ namespace {
 constexpr const char* kCommand = "train";
 constexpr const char* kHelp =
     "usage: tarlo-cli train [--iterations N] [--width W] [--out FILE] [--curve FILE] [--examples FILE]\n"
+    "                       [--gestures FILE]\n"
     "  --examples FILE  mix the strokes taught in FILE (examples.txt's form) into the run; without\n"
-    "                   it, none: the same weights on every machine\n";
+    "                   it, none: the same weights on every machine\n"
+    "  --gestures FILE  train one output per gesture of FILE (gestures.txt's form), in its order;\n"
+    "                   without it, the 29 built-in gestures\n";
 
 // The menu's run on a drawing area as wide as the view of the 250-pixel-wide main window (234
 // pixels).
@@ -114,11 +120,13 @@ int RunTrain(int argc, char** argv)
     std::string outPath = kWeightsFileName;
     std::string curvePath;
     std::string examplesPath;
+    std::string gesturesPath;
     const CCommandLineOption options[] = {{.name = "--iterations", .value = &iterationsText},
                                           {.name = "--width", .value = &widthText},
                                           {.name = "--out", .value = &outPath},
                                           {.name = "--curve", .value = &curvePath},
-                                          {.name = "--examples", .value = &examplesPath}};
+                                          {.name = "--examples", .value = &examplesPath},
+                                          {.name = "--gestures", .value = &gesturesPath}};
     const CCommandLine grammar{.program = "tarlo-cli train", .help = kHelp, .options = options};
     if (const int status = HandleCommandLine(grammar, argc, argv); status >= 0)
         return status;
@@ -151,24 +159,43 @@ int RunTrain(int argc, char** argv)
                                                         curveInfo.st_ino == outInfo.st_ino)))
         return Fail(kCommand, kExitUsage, "--curve and --out name the same file, " + curvePath);
 
-    CGestureNetwork network;
+    // Files named on the command line must exist: a mistyped name would train another set, untaught.
+    const auto mustExist = [](const std::string& path, const char* what) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0)
+            return true;
+        Fail(kCommand, kExitFailure, std::string("cannot read ") + what + " from " + path + ": " + std::strerror(errno));
+        return false;
+    };
+    CGestureSet set;
+    if (!gesturesPath.empty()) {
+        gesturesPath = FullPath(gesturesPath);
+        if (!mustExist(gesturesPath, "the gesture set"))
+            return kExitFailure;
+        if (!ReadGestureSetFile(gesturesPath.c_str(), set, nullptr, &error))
+            return Fail(kCommand, kExitFailure, "cannot read the gesture set from " + error);
+    }
+    CGestureNetwork network(set);
     if (!examplesPath.empty()) {
-        // A file named on the command line must exist: a mistyped name would train untaught.
         examplesPath = FullPath(examplesPath);
-        std::vector<CTaughtStroke> taught;
-        struct stat examplesInfo {};
-        if (::stat(examplesPath.c_str(), &examplesInfo) != 0)
-            return Fail(kCommand, kExitFailure,
-                        "cannot read examples from " + examplesPath + ": " + std::strerror(errno));
-        if (!LoadTaughtStrokes(examplesPath.c_str(), taught, &error))
+        if (!mustExist(examplesPath, "examples"))
+            return kExitFailure;
+        std::vector<CExample> examples;
+        if (!ReadExamplesFile(examplesPath.c_str(), set, examples, &error))
             return Fail(kCommand, kExitFailure, "cannot read examples from " + error);
+        std::vector<CTaughtStroke> taught;
+        for (CExample& example : examples) {
+            taught.push_back(TaughtStrokeOf(example));
+            example.name.clear(), example.line = 0;
+        }
         network.SetTaughtStrokes(std::move(taught));
+        network.SetTaughtExamples(std::move(examples));
     }
     CCurveRecorder recorder(static_cast<int>(width), ::isatty(STDERR_FILENO) == 1);
     if (!network.Train(recorder, static_cast<std::uint32_t>(iterations), kLearningRate, kMomentum, &error))
         return Fail(kCommand, kExitFailure, error);
 
-    if (!network.Save(outPath.c_str(), &error))
+    if (!network.SaveNetwork(outPath.c_str(), &error))
         return Fail(kCommand, kExitFailure, error); // it names the file and says why
     if (!curvePath.empty() && !ReplaceFileContents(curvePath.c_str(), CurveText(recorder.Columns()), &error))
         return Fail(kCommand, kExitFailure,

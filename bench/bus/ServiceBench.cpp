@@ -108,9 +108,9 @@ public:
 protected:
     void run() override
     {
-        CPerceptron network({kFeatureCount, kHiddenCount, kClassCount});
+        CGestureNetwork network;
         std::string error;
-        if (!network.Load(m_weights.c_str(), &error)) {
+        if (!network.LoadNetwork(m_weights.c_str(), &error)) {
             std::fprintf(stderr, "service_bench: %s\n", error.c_str());
             std::exit(1);
         }
@@ -118,7 +118,7 @@ protected:
         agent.SubscribeAll(); // as the window does
         CRequestAnswerer answerer;
         agent.ServeRequests(RecognizeExpression(agent.Name()), [&](std::string_view rest) {
-            return answerer.Answer(agent.Name(), rest, network, GestureNames, 0.0f);
+            return answerer.Answer(agent.Name(), rest, network, 0.0f);
         });
         agent.m_ivy->BindMsg("^Tarlo Note (.*)", Call([this](int, const char**) {
             lastNote = Clock::now();

@@ -201,6 +201,78 @@ CPath OddShapePath(int shape)
     return path;
 }
 
+const char* UnistrokeShapeName(int shape)
+{
+    static const char* const kNames[kUnistrokeShapeCount] = {
+        "circle",           "rectangle",  "triangle",           "star",  "pigtail", "left square bracket",
+        "right square bracket", "left curly brace", "right curly brace", "check", "caret", "v",
+        "x",                "arrow",      "question mark",      "delete mark",
+    };
+    return kNames[shape];
+}
+
+int BuiltInClassOfShape(int shape)
+{
+    constexpr int kCircle = 24, kRectangle = 10, kTriangle = 21;
+    return shape == 0 ? kCircle : shape == 1 ? kRectangle : shape == 2 ? kTriangle : -1;
+}
+
+CPath UnistrokeShapePath(int shape)
+{
+    CPath path;
+    switch (shape) {
+    case 0: // a round circle from the top, anticlockwise on the screen
+        Arc(path, 0, 0, 1, 90, 450, 32);
+        break;
+    case 1: // from the top left corner down, right, up and back
+        path = {{0, 0}, {0, 1}, {1.4, 1}, {1.4, 0}, {0, 0}};
+        break;
+    case 2: // from the apex down to the left, across and back up
+        path = {{0, 0}, {-0.6, 1}, {0.6, 1}, {0, 0}};
+        break;
+    case 3:
+        return OddShapePath(0); // star
+    case 4:
+        return OddShapePath(7); // pigtail
+    case 5:
+        return OddShapePath(1); // [
+    case 6:
+        return OddShapePath(2); // ]
+    case 7: // {
+        path.emplace_back(1, 0);
+        Arc(path, 1, 0.35, 0.35, 90, 180, 6);
+        Arc(path, 0.3, 0.65, 0.35, 0, -90, 6);
+        Arc(path, 0.3, 1.35, 0.35, 90, 0, 6);
+        Arc(path, 1, 1.65, 0.35, 180, 270, 6);
+        break;
+    case 8: // }, the mirror image of {
+        for (const auto& [x, y] : UnistrokeShapePath(7))
+            path.emplace_back(1 - x, y);
+        break;
+    case 9: // check mark
+        path = {{0, 0.55}, {0.35, 1}, {1.1, -0.2}};
+        break;
+    case 10: // caret
+        path = {{0, 1}, {0.5, 0}, {1, 1}};
+        break;
+    case 11: // v
+        path = {{0, 0}, {0.5, 1}, {1, 0}};
+        break;
+    case 12: // x in one stroke: a diagonal, up the side, the other diagonal
+        path = {{0, 0}, {1, 1}, {1, 0}, {0, 1}};
+        break;
+    case 13: // arrow: the shaft up to the right, then its head
+        path = {{0, 1}, {1, 0}, {0.55, 0.05}, {1, 0}, {0.95, 0.45}};
+        break;
+    case 14:
+        return OddShapePath(4); // question mark
+    default: // delete mark: a diagonal, back along the bottom, the other diagonal
+        path = {{0, 0}, {1, 1}, {0, 1}, {1, 0}};
+        break;
+    }
+    return path;
+}
+
 CPersonStyle CHand::DrawPerson()
 {
     CPersonStyle person;

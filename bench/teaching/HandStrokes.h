@@ -27,6 +27,15 @@ inline constexpr int kOddShapeCount = 15;
 CPath OddShapePath(int shape);
 const char* OddShapeName(int shape);
 
+// The 16 unistroke shapes of the common gesture-set evaluations: circle, rectangle, triangle,
+// star, pigtail, left and right square brackets, left and right curly braces, check mark,
+// caret, v, x, arrow, question mark and delete mark. The first three are built-in gestures
+// (BuiltInClassOfShape gives their class); the others are new and named by UnistrokeShapeName.
+inline constexpr int kUnistrokeShapeCount = 16;
+CPath UnistrokeShapePath(int shape);
+const char* UnistrokeShapeName(int shape);
+int BuiltInClassOfShape(int shape); // -1 for a new shape
+
 // How one person draws: drawn once per person, kept for all their strokes.
 struct CPersonStyle {
     double size = 150;         // pixels across the larger side of the box

@@ -2,6 +2,7 @@
 
 #include "bus/IvyBinding.h"
 #include "gesture/GestureConstants.h"
+#include "gesture/GestureSet.h"
 #include "gesture/GestureTables.h"
 #include "stroke/StrokeFeatures.h"
 #include "training/GestureNetwork.h"
@@ -148,7 +149,7 @@ protected:
     {
         std::string error;
         ASSERT_TRUE(test::SaveMenuTrainedWeights("answerer.dat", nullptr, &error)) << error;
-        ASSERT_TRUE(s_network.Load("answerer.dat", &error)) << error;
+        ASSERT_TRUE(s_network.LoadNetwork("answerer.dat", &error)) << error;
     }
     static CGestureNetwork s_network;
     CRequestAnswerer m_answerer;
@@ -167,7 +168,7 @@ TEST_F(RequestAnswererTest, AnswersAreThoseOfTheFeaturesAndForwardPassOfTheStrok
         ASSERT_TRUE(ExtractFeatures(points, nPoints, kPointCount, segCos, segSin, input));
         s_network.Forward(input, output);
         const int winner = WinningClass(output);
-        EXPECT_EQ(m_answerer.Answer("Tarlo", rest, s_network, GestureNames, 0.0f),
+        EXPECT_EQ(m_answerer.Answer("Tarlo", rest, s_network, 0.0f),
                   "Tarlo Recognized t" + std::to_string(c) + " score=" + FormatScore(output[winner]) +
                       " name=" + GestureNames[winner]);
     }
@@ -176,18 +177,27 @@ TEST_F(RequestAnswererTest, AnswersAreThoseOfTheFeaturesAndForwardPassOfTheStrok
 TEST_F(RequestAnswererTest, BelowTheMinimumScoreTheNameIsAQuestionMark)
 {
     const std::string rest = " q " + test::StrokeLine(test::TemplateStroke(24, {0, 0}));
-    const std::string named = m_answerer.Answer("Pen", rest, s_network, GestureNames, 0.0f);
+    const std::string named = m_answerer.Answer("Pen", rest, s_network, 0.0f);
     const std::string score = named.substr(named.find("score="), 11);
     EXPECT_EQ(named, "Pen Recognized q " + score + " name=circle");
-    EXPECT_EQ(m_answerer.Answer("Pen", rest, s_network, GestureNames, 1.0f), "Pen Recognized q " + score + " name=?");
+    EXPECT_EQ(m_answerer.Answer("Pen", rest, s_network, 1.0f), "Pen Recognized q " + score + " name=?");
+}
+
+TEST_F(RequestAnswererTest, NamesAreTheLoadedNetworksOwn)
+{
+    // A set of the user's own, untrained: every output 0, so the first gesture wins.
+    CGestureSet set;
+    ASSERT_TRUE(CGestureSet::FromNames({"big tick", "étoile"}, set));
+    const CGestureNetwork network(set);
+    EXPECT_EQ(m_answerer.Answer("Tarlo", " n 0,0 0,100", network, 0.0f), "Tarlo Recognized n score=0.000 name=big tick");
 }
 
 TEST_F(RequestAnswererTest, ABadRequestIsAnsweredWithItsReason)
 {
-    EXPECT_EQ(m_answerer.Answer("Tarlo", "", s_network, GestureNames, 0.0f), "Tarlo Recognized - error=no ID");
-    EXPECT_EQ(m_answerer.Answer("Tarlo", " k 1,1", s_network, GestureNames, 0.0f),
+    EXPECT_EQ(m_answerer.Answer("Tarlo", "", s_network, 0.0f), "Tarlo Recognized - error=no ID");
+    EXPECT_EQ(m_answerer.Answer("Tarlo", " k 1,1", s_network, 0.0f),
               "Tarlo Recognized k error=fewer than 2 points");
-    EXPECT_EQ(m_answerer.Answer("Tarlo", " k" + Points(1000000), s_network, GestureNames, 0.0f),
+    EXPECT_EQ(m_answerer.Answer("Tarlo", " k" + Points(1000000), s_network, 0.0f),
               "Tarlo Recognized k error=more than 1000 points");
 }
 

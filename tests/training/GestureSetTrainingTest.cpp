@@ -1,0 +1,271 @@
+// Training a network for a gesture set and keeping it in a network file: the default set trains
+// and saves bit for bit as without a set, a new gesture is learnt from its taught strokes alone
+// (and refused without any), and the self-describing file keeps everything and refuses what is
+// damaged, cut short or foreign while the current network stays.
+#include "training/GestureNetwork.h"
+
+#include "gesture/Angles.h"
+#include "gesture/GestureTables.h"
+#include "net/RandomSource.h"
+#include "tests/net/TestSupport.h"
+#include "tests/support/NullCanvas.h"
+#include "tests/support/TempWorkingDirectory.h"
+#include "training/TrainingDefaults.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+namespace tarlo {
+namespace {
+
+std::string Read(const char* path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Write(const char* path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A run as the first one of a process: the source replayed from its start.
+void TrainFirstRun(CGestureNetwork& net)
+{
+    CLinearCongruentialSource source;
+    IRandomSource* previous = SetRandomSource(&source);
+    test::CNullCanvas canvas;
+    std::string error;
+    EXPECT_TRUE(net.Train(canvas, kTrainingIterations, kLearningRate, kMomentum, &error)) << error;
+    SetRandomSource(previous);
+}
+
+CGestureSet SetOf(std::vector<std::string> names)
+{
+    CGestureSet set;
+    EXPECT_TRUE(CGestureSet::FromNames(std::move(names), set));
+    return set;
+}
+
+// A five-pointed star's directions, a shape no template has.
+constexpr float kStar[kSegmentCount] = {162, 162, 162, 18, 18, 18, 234, 234, 234, 90, 90, 306, 306, 306, 162, 162};
+
+CTaughtStroke Taught(int gesture, const float (&angles)[kSegmentCount], float shift)
+{
+    CTaughtStroke stroke;
+    stroke.gestureClass = gesture;
+    for (int j = 0; j < kSegmentCount; ++j)
+        stroke.angles[j] = std::fmod(angles[j] + shift + 360.0f, 360.0f);
+    return stroke;
+}
+
+int Winner(const CGestureNetwork& net, const float (&angles)[kSegmentCount])
+{
+    CFloatArray input(kFeatureCount), output;
+    AnglesToFeatures(angles, input);
+    net.Forward(input, output);
+    return WinningClass(output);
+}
+
+TEST(GestureSetTraining, TheDefaultSetTrainsAndSavesBitForBit)
+{
+    test::CTempWorkingDirectory dir("tarlo-set-training");
+    std::string text;
+    for (int c = 0; c < kClassCount; ++c)
+        text.append(GestureNames[c]).append(1, '\n');
+    CGestureSet listed;
+    ASSERT_TRUE(ParseGestureSet(text, listed));
+    for (const bool taught : {false, true}) {
+        SCOPED_TRACE(taught ? "with taught strokes" : "untaught");
+        CGestureNetwork plain;
+        CGestureNetwork fromFile(listed);
+        if (taught) {
+            plain.SetTaughtStrokes({Taught(24, kStar, 0), Taught(3, kStar, 10)});
+            fromFile.SetTaughtStrokes(plain.TaughtStrokes());
+        }
+        TrainFirstRun(plain);
+        TrainFirstRun(fromFile);
+        ASSERT_EQ(fromFile.m_weights.size(), plain.m_weights.size());
+        for (std::size_t i = 0; i < plain.m_weights.size(); ++i)
+            ASSERT_TRUE(test::SameBits(fromFile.m_weights[i], plain.m_weights[i])) << "weight " << i;
+        ASSERT_TRUE(plain.Save("plain.dat"));
+        ASSERT_TRUE(fromFile.SaveNetwork("listed.dat"));
+        EXPECT_EQ(Read("listed.dat").size(), 8052u);
+        EXPECT_EQ(Read("listed.dat"), Read("plain.dat"));
+    }
+}
+
+TEST(GestureSetTraining, ANewGestureIsLearntFromItsTaughtStrokes)
+{
+    CGestureNetwork net(SetOf({"circle", "étoile", "up", "right"}));
+    EXPECT_EQ(net.OutputCount(), 4u);
+    EXPECT_EQ(net.GestureName(1), "étoile");
+    const std::vector<float> zeros(net.m_weights.size(), 0.0f);
+    test::CNullCanvas canvas;
+    std::string error;
+    EXPECT_FALSE(net.Train(canvas, kTrainingIterations, kLearningRate, kMomentum, &error));
+    EXPECT_EQ(error, "cannot train: the new gesture 'étoile' has no example");
+    EXPECT_EQ(net.m_weights, zeros) << "a refused run changes nothing";
+
+    net.SetTaughtStrokes({Taught(1, kStar, -8), Taught(1, kStar, 0), Taught(1, kStar, 8)});
+    TrainFirstRun(net);
+    EXPECT_EQ(Winner(net, kStar), 1);
+    EXPECT_EQ(Winner(net, GestureTemplates[24]), 0);
+    EXPECT_EQ(Winner(net, GestureTemplates[0]), 2);
+    EXPECT_EQ(Winner(net, GestureTemplates[4]), 3);
+}
+
+TEST(GestureSetTraining, ALargeSetGetsMoreHiddenUnits)
+{
+    std::vector<std::string> names;
+    for (int i = 0; i < 256; ++i)
+        names.push_back(std::string("g").append(std::to_string(i)));
+    EXPECT_EQ(CGestureNetwork::HiddenCountFor(CGestureSet()), 32u);
+    EXPECT_EQ(CGestureNetwork::HiddenCountFor(SetOf({"a", "b"})), 32u);
+    EXPECT_EQ(CGestureNetwork::HiddenCountFor(SetOf(names)), 64u);
+}
+
+// The second opinion: none for the default set (the forward pass, bit for bit), and for a taught
+// set of the user's own the nearest taught shape decides where the network cannot tell.
+TEST(GestureSetTraining, TheTaughtStrokesGiveASecondOpinion)
+{
+    const CPointArray zigzag{{0, 0}, {40, 40}, {80, 0}, {120, 40}};
+    const CPointArray hook{{0, 0}, {0, 100}, {50, 100}};
+    CFloatArray features(kFeatureCount, 0.5f), scores, outputs;
+
+    CGestureNetwork defaults;
+    TrainFirstRun(defaults);
+    defaults.SetTaughtExamples({CExample(3, zigzag)});
+    EXPECT_FALSE(defaults.HasSecondOpinion()) << "the default set is named by its network alone";
+    defaults.Recognize(zigzag, features, scores);
+    CFloatArray input = features;
+    defaults.Forward(input, outputs);
+    EXPECT_TRUE(test::SameBits(scores, outputs));
+
+    // All weights 0: every output 0.5, so the shapes alone name the stroke.
+    CGestureNetwork blank(SetOf({"zig", "hook", "circle"}));
+    blank.m_activation = Sigmoid;
+    EXPECT_FALSE(blank.HasSecondOpinion()) << "nothing taught yet";
+    blank.SetTaughtExamples({CExample(0, zigzag), CExample(1, hook)});
+    ASSERT_TRUE(blank.HasSecondOpinion());
+    const CPointArray bigHook{{10, 10}, {12, 310}, {160, 305}}; // the hook, larger and a little skewed
+    blank.Recognize(bigHook, features, scores);
+    ASSERT_EQ(scores.size(), 3u);
+    EXPECT_EQ(WinningClass(scores), 1);
+    for (const float score : scores) {
+        EXPECT_GE(score, 0.0f);
+        EXPECT_LE(score, 1.0f);
+    }
+    const auto circle = TemplatePath(24); // the untaught built-in answers with its template's shape
+    CPointArray round;
+    for (const CPathPoint& p : circle)
+        round.push_back(CPoint{static_cast<int>(std::lround(p.x * 20)), static_cast<int>(std::lround(p.y * 20))});
+    blank.Recognize(round, features, scores);
+    EXPECT_EQ(WinningClass(scores), 2);
+}
+
+class NetworkFile : public ::testing::Test {
+protected:
+    // A trained network of a new set, with taught examples kept.
+    static CGestureNetwork Trained()
+    {
+        CGestureNetwork net(SetOf({"circle", "étoile", "up"}));
+        net.SetTaughtStrokes({Taught(1, kStar, -8), Taught(1, kStar, 8)});
+        net.SetTaughtExamples({CExample(1, {{0, 0}, {10, -30}, {20, 0}}), CExample(1, {{-5, 7}, {2147483647, -2147483647 - 1}})});
+        TrainFirstRun(net);
+        return net;
+    }
+
+    test::CTempWorkingDirectory m_dir{"tarlo-network-file"};
+};
+
+TEST_F(NetworkFile, ASelfDescribingFileKeepsTheSetTheWeightsAndTheStrokes)
+{
+    const CGestureNetwork saved = Trained();
+    std::string error;
+    ASSERT_TRUE(saved.SaveNetwork("net.dat", &error)) << error;
+    const std::string bytes = Read("net.dat");
+    EXPECT_EQ(bytes.substr(0, 8), "TARLONET");
+
+    CGestureNetwork loaded; // the default network becomes the file's
+    ENetworkFormat format = ENetworkFormat::Headerless;
+    ASSERT_TRUE(loaded.LoadNetwork("net.dat", &error, nullptr, &format)) << error;
+    EXPECT_EQ(format, ENetworkFormat::SelfDescribing);
+    EXPECT_EQ(loaded.GestureSet(), saved.GestureSet());
+    EXPECT_EQ(loaded.m_layerSizes, saved.m_layerSizes);
+    ASSERT_EQ(loaded.m_weights.size(), saved.m_weights.size());
+    for (std::size_t i = 0; i < saved.m_weights.size(); ++i)
+        ASSERT_TRUE(test::SameBits(loaded.m_weights[i], saved.m_weights[i])) << "weight " << i;
+    ASSERT_EQ(loaded.TaughtExamples().size(), 2u);
+    EXPECT_EQ(loaded.TaughtExamples()[1].points, (CPointArray{{-5, 7}, {2147483647, -2147483647 - 1}}));
+    EXPECT_EQ(Winner(loaded, kStar), 1);
+    ASSERT_TRUE(loaded.SaveNetwork("again.dat", &error)) << error;
+    EXPECT_EQ(Read("again.dat"), bytes) << "saved again, the same bytes";
+
+    // A headerless file turns it back into the default set's network.
+    CGestureNetwork untaught;
+    ASSERT_TRUE(untaught.Save("test.dat"));
+    ASSERT_TRUE(loaded.LoadNetwork("test.dat", &error, nullptr, &format)) << error;
+    EXPECT_EQ(format, ENetworkFormat::Headerless);
+    EXPECT_TRUE(loaded.GestureSet().IsDefault());
+    EXPECT_EQ(loaded.m_layerSizes, (CCountArray{32, 32, 29}));
+}
+
+// Every damage is refused with its reason, and the network that was there stays as it was.
+TEST_F(NetworkFile, ADamagedCutOrForeignFileIsRefusedAndTheNetworkKept)
+{
+    const CGestureNetwork trained = Trained();
+    ASSERT_TRUE(trained.SaveNetwork("net.dat"));
+    const std::string good = Read("net.dat");
+    std::string flipped = good;
+    flipped[good.size() / 2] = static_cast<char>(flipped[good.size() / 2] ^ 0x10);
+    std::string version = good;
+    version[8] = 2;
+    std::string badName = good;
+    badName.replace(good.find("up"), 2, "u/");
+    const std::string size = std::to_string(good.size());
+    using EKind = CNetworkFileFailure::EKind;
+    const struct {
+        const char* why;
+        std::string bytes;
+        EKind kind;
+        std::string message;
+    } rows[] = {
+        {"a byte changed", flipped, EKind::Damaged, "its checksum does not match its contents: the file is damaged"},
+        {"cut short", good.substr(0, good.size() - 1), EKind::Truncated,
+         std::to_string(good.size() - 1) + " bytes, expected " + size + ": the file is cut short"},
+        {"cut in its names", good.substr(0, 30), EKind::Truncated, "30 bytes: the file is cut short"},
+        {"a byte more", good + "x", EKind::TooLong,
+         std::to_string(good.size() + 1) + " bytes, expected " + size + ": bytes follow its end"},
+        {"a later version", version, EKind::Version, "version 2, this program reads version 1"},
+        {"a name no gesture may have", badName, EKind::BadNames,
+         "output 3: 'u/': a gesture name holds only letters, digits, spaces, '-', '_' and '.'"},
+        {"magic alone", "TARLONET", EKind::Truncated, "8 bytes: the file is cut short"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        Write("bad.dat", row.bytes);
+        CGestureNetwork net = trained;
+        std::string error;
+        CNetworkFileFailure failure;
+        EXPECT_FALSE(net.LoadNetwork("bad.dat", &error, &failure));
+        EXPECT_EQ(failure.kind, row.kind);
+        EXPECT_EQ(error, "cannot load weights from bad.dat: " + row.message);
+        EXPECT_EQ(net.GestureSet(), trained.GestureSet());
+        EXPECT_EQ(net.m_weights, trained.m_weights);
+    }
+    // Without the magic a file is the headerless form, refused as it always was.
+    Write("short.dat", "PK\x03\x04 a zip file");
+    CGestureNetwork net = trained;
+    std::string error;
+    EXPECT_FALSE(net.LoadNetwork("short.dat", &error));
+    EXPECT_EQ(error, "cannot load weights from short.dat: 15 bytes, expected 8052");
+    EXPECT_EQ(net.GestureSet(), trained.GestureSet());
+}
+
+} // namespace
+} // namespace tarlo

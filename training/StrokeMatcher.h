@@ -1,0 +1,33 @@
+// The second opinion on a stroke: its shape, as kMatchPoints points equally spaced along its
+// path, moved to centre on its centroid and scaled so that the larger side of its bounding box
+// is 1, compared point by point with the shapes of taught strokes. It sees what the 16
+// directions do not: where the pen is, not only where it heads. Qt-free.
+#pragma once
+
+#include "gesture/Point.h"
+#include "gesture/GestureTables.h"
+
+#include <array>
+#include <span>
+
+namespace tarlo {
+
+inline constexpr int kMatchPoints = 32;
+
+// A stroke's normalised shape; x and y in units of its larger side, centroid at (0, 0).
+struct CMatchShape {
+    std::array<float, kMatchPoints> x{};
+    std::array<float, kMatchPoints> y{};
+};
+
+// The shape of a stroke of at least 2 points (a stroke without length gives kMatchPoints
+// copies of (0, 0)).
+CMatchShape MatchShapeOf(std::span<const CPoint> points);
+// The shape of a template path (gesture/GestureTables.h), for a built-in gesture nobody taught.
+CMatchShape MatchShapeOf(std::span<const CPathPoint> path);
+
+// The mean distance between corresponding points of two shapes, in units of the larger side:
+// 0 for the same shape, about 0.5 for unrelated ones.
+double MatchDistance(const CMatchShape& a, const CMatchShape& b);
+
+} // namespace tarlo
