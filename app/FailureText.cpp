@@ -76,6 +76,15 @@ QString ExamplesFailureReason(const CExamplesFailure& reason, bool saving)
         return FailureReason(reason.file, saving);
     case EKind::TooLarge:
         return FailureText::tr("il fait %1 octets, plus que les %2 permis").arg(reason.size).arg(kMaxExamplesFileBytes);
+    case EKind::Full:
+        return FailureText::tr("il contient déjà les %1 exemples permis ; pour faire de la place, oubliez-en "
+                               "(Actions › Gestes…) ou mettez le fichier de côté")
+            .arg(kMaxExamples);
+    case EKind::WouldBeTooLarge:
+        return FailureText::tr("l'exemple le porterait à %1 octets, plus que les %2 permis ; pour faire de la place, "
+                               "oubliez-en (Actions › Gestes…) ou mettez le fichier de côté")
+            .arg(reason.size)
+            .arg(kMaxExamplesFileBytes);
     case EKind::TooManyExamples:
         return FailureText::tr("ligne %1 : plus de %2 exemples").arg(reason.line).arg(kMaxExamples);
     case EKind::UnknownName:

@@ -1,5 +1,6 @@
 // Walking the lines of a plain-text file held in memory, as the gesture set and examples files
-// are read: a line ends at "\n", "\r\n" or a lone "\r", and the last one may have no end.
+// are read: a line ends at "\n", "\r\n" or a lone "\r", and the last one may have no end; a
+// UTF-8 byte-order mark at the start is skipped.
 #pragma once
 
 #include <cstddef>
@@ -14,11 +15,24 @@ struct CTextLine {
     std::size_t end = 0;   // offset just past its line end
 };
 
+// Where the first line begins: after a UTF-8 byte-order mark, which some editors put at the start
+// of a file and which is no part of its first line (a rewrite keeps it: see TextPreamble).
+inline std::size_t TextStart(std::string_view text)
+{
+    return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
+}
+
+// What comes before the first line: the byte-order mark, or nothing.
+inline std::string_view TextPreamble(std::string_view text)
+{
+    return text.substr(0, TextStart(text));
+}
+
 // Calls onLine(line) for each line in order; stops early when it returns false.
 template <class OnLine>
 void ForEachTextLine(std::string_view text, OnLine onLine)
 {
-    std::size_t begin = 0;
+    std::size_t begin = TextStart(text);
     while (begin < text.size()) {
         std::size_t stop = text.find_first_of("\r\n", begin);
         std::size_t next = stop;

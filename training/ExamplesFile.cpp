@@ -145,6 +145,12 @@ std::string Describe(const CExamplesFailure& failure, const std::string& fileRea
     case EKind::TooLarge:
         return std::to_string(failure.size) + " bytes, more than the " + std::to_string(kMaxExamplesFileBytes) +
                " an examples file may hold";
+    case EKind::Full:
+        return "it already holds the " + std::to_string(kMaxExamples) +
+               " examples a file may hold; forget some to make room";
+    case EKind::WouldBeTooLarge:
+        return "the example would bring it to " + std::to_string(failure.size) + " bytes, more than the " +
+               std::to_string(kMaxExamplesFileBytes) + " an examples file may hold; forget some to make room";
     case EKind::TooManyExamples:
         return "line " + std::to_string(failure.line) + ": more than " + std::to_string(kMaxExamples) + " examples";
     case EKind::UnknownName:
@@ -180,10 +186,12 @@ bool Report(const CExamplesFailure& failure, const std::string& fileReason, cons
     return false;
 }
 
-// The whole file at path into text. A missing file gives *missing = true and an empty text.
-bool ReadText(const char* path, std::string& text, bool* missing, std::string* error, CExamplesFailure* out)
+// The whole file at path into text, at most maxBytes of it. A missing file gives *missing = true
+// and an empty text.
+bool ReadText(const char* path, std::string& text, bool* missing, std::string* error, CExamplesFailure* out,
+              std::size_t maxBytes = kMaxExamplesFileBytes)
 {
-    const CTextFileResult read = ReadTextFile(path, kMaxExamplesFileBytes, text);
+    const CTextFileResult read = ReadTextFile(path, maxBytes, text);
     *missing = read.kind == CTextFileResult::EKind::Missing;
     if (read.kind == CTextFileResult::EKind::Read || *missing)
         return true;
@@ -192,6 +200,17 @@ bool ReadText(const char* path, std::string& text, bool* missing, std::string* e
     failure.file = read.file;
     failure.size = read.size;
     return Report(failure, read.reason, path, error, out);
+}
+
+// The examples a file holds by count: its lines that are neither blank nor comments.
+std::size_t ExampleLineCount(std::string_view text)
+{
+    std::size_t count = 0;
+    ForEachTextLine(text, [&](const CTextLine& line) {
+        count += IsExampleLine(line.text);
+        return true;
+    });
+    return count;
 }
 
 bool Replace(const char* path, std::string_view text, std::string* error, CExamplesFailure* out)
@@ -320,9 +339,19 @@ bool AppendExample(const char* path, std::string_view name, std::span<const CPoi
     bool missing = false;
     if (!ReadText(path, text, &missing, error, failure))
         return false;
+    CExamplesFailure full;
+    if (ExampleLineCount(text) >= kMaxExamples) {
+        full.kind = EKind::Full;
+        return Report(full, "", path, error, failure);
+    }
     if (!text.empty() && text.back() != '\n' && text.back() != '\r')
         text += '\n'; // the last line keeps its own, unended, text
     text += ExampleLine(name, points);
+    if (text.size() > kMaxExamplesFileBytes) {
+        full.kind = EKind::WouldBeTooLarge;
+        full.size = text.size();
+        return Report(full, "", path, error, failure);
+    }
     if (!Replace(path, text, error, failure))
         return false;
     if (count != nullptr)
@@ -349,7 +378,7 @@ bool RemoveLastExample(const char* path, std::string* name, std::size_t* count, 
 {
     std::string text;
     bool missing = false;
-    if (!ReadText(path, text, &missing, error, failure))
+    if (!ReadText(path, text, &missing, error, failure, kMaxForgettableFileBytes))
         return false;
     CTextLine last;
     bool found = false;
@@ -381,7 +410,7 @@ bool RemoveExampleLine(const char* path, long line, std::string_view name, std::
 {
     std::string text;
     bool missing = false;
-    if (!ReadText(path, text, &missing, error, failure))
+    if (!ReadText(path, text, &missing, error, failure, kMaxForgettableFileBytes))
         return false;
     CTextLine found;
     long lineNumber = 0;
@@ -411,9 +440,9 @@ bool RemoveExamplesOf(const char* path, std::string_view name, std::size_t* remo
 {
     std::string text;
     bool missing = false;
-    if (!ReadText(path, text, &missing, error, failure))
+    if (!ReadText(path, text, &missing, error, failure, kMaxForgettableFileBytes))
         return false;
-    std::string kept;
+    std::string kept(TextPreamble(text));
     std::size_t dropped = 0;
     ForEachTextLine(text, [&](const CTextLine& line) {
         if (IsExampleLine(line.text) && NameOf(line.text) == name)

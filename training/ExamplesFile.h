@@ -22,9 +22,14 @@ inline constexpr const char* kExamplesFileName = "examples.txt";
 // Points per example line: the window stores at most this many per stroke.
 inline constexpr std::size_t kMaxExamplePoints = 1000;
 // Bounds on what is read, so that a wrong file cannot take all memory: about 250 taught strokes
-// per gesture, and a file that could hold them.
+// per gesture of the 29, and a file that holds them all even at the most points a stroke keeps:
+// 10,000 lines of 1000 window-sized points ("1234,567 ", 10 bytes each) are about 100 MB, under
+// the 128 MiB. Teaching refuses to pass either bound, so a file it wrote always trains.
 inline constexpr std::size_t kMaxExamples = 10000;
-inline constexpr std::size_t kMaxExamplesFileBytes = 64u << 20;
+inline constexpr std::size_t kMaxExamplesFileBytes = 128u << 20;
+// Forgetting reads a file up to twice the bound, so that one made larger by hand can be brought
+// back under it from the window.
+inline constexpr std::size_t kMaxForgettableFileBytes = 2 * kMaxExamplesFileBytes;
 
 struct CExample {
     CExample() = default;
@@ -46,7 +51,11 @@ struct CExamplesFailure {
     enum class EKind {
         None,
         File,            // reading or replacing the file failed: see file
-        TooLarge,        // the file holds more than kMaxExamplesFileBytes bytes (size)
+        TooLarge,        // the file holds more than kMaxExamplesFileBytes bytes (size; when
+                         // forgetting, more than kMaxForgettableFileBytes)
+        Full,            // appending: the file already holds kMaxExamples examples
+        WouldBeTooLarge, // appending: the new line would bring the file to size bytes, past
+                         // kMaxExamplesFileBytes
         TooManyExamples, // line holds example number kMaxExamples + 1
         UnknownName,     // line, column 1: name (its first 40 bytes, then "...") is no gesture name
         NoPoints,        // line, column: the name is not followed by a tab and points
@@ -90,7 +99,9 @@ std::string ExampleLine(std::string_view name, std::span<const CPoint> points);
 std::size_t CountExamples(std::string_view text, int gestureClass);
 std::size_t CountExamples(std::string_view text, std::string_view name);
 
-// Appends one example line to the file at path (created if missing). The file is replaced whole
+// Appends one example line to the file at path (created if missing), unless the file then holds
+// more than kMaxExamples examples (Full) or kMaxExamplesFileBytes bytes (WouldBeTooLarge), which
+// training would refuse. The file is replaced whole
 // (ReplaceFileContents): killed or failing at any moment, it holds either its old lines or the old
 // lines and the new one. The lines already there are kept byte for byte, even ones that do not
 // parse. *count: the lines of that gesture afterwards. points: 2 to kMaxExamplePoints.

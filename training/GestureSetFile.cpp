@@ -156,7 +156,7 @@ bool RemoveGestureFromFile(const char* path, std::string_view name, CGestureSet*
         refused.kind = EKind::LastGestures;
         return Report(refused, "", path, error, failure);
     }
-    std::string kept;
+    std::string kept(TextPreamble(text));
     ForEachTextLine(text, [&](const CTextLine& line) {
         if (!(IsContentLine(line.text) && line.text == name))
             kept.append(text, line.begin, line.end - line.begin);

@@ -259,6 +259,14 @@
         <source>Impossible d&apos;apprendre : le nouveau geste « %1 » n&apos;a aucun exemple</source>
         <translation>Cannot train: the new gesture “%1” has no example</translation>
     </message>
+    <message>
+        <source>il contient déjà les %1 exemples permis ; pour faire de la place, oubliez-en (Actions › Gestes…) ou mettez le fichier de côté</source>
+        <translation>it already holds the %1 examples allowed; to make room, forget some (Actions › Gestures…) or put the file aside</translation>
+    </message>
+    <message>
+        <source>l&apos;exemple le porterait à %1 octets, plus que les %2 permis ; pour faire de la place, oubliez-en (Actions › Gestes…) ou mettez le fichier de côté</source>
+        <translation>the example would bring it to %1 bytes, more than the %2 allowed; to make room, forget some (Actions › Gestures…) or put the file aside</translation>
+    </message>
 </context>
 <context>
     <name>tarlo::CAboutDlg</name>

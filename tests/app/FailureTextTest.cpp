@@ -103,14 +103,20 @@ TEST(FailureText, EveryExamplesReasonHasItsWords)
     CExamplesFailure full = at(EExamples::File, 0, 0);
     full.file = System(ENOSPC);
     CExamplesFailure large = at(EExamples::TooLarge, 0, 0);
-    large.size = 70000000;
+    large.size = 140000000;
+    CExamplesFailure wouldBeLarge = at(EExamples::WouldBeTooLarge, 0, 0);
+    wouldBeLarge.size = 134217800;
     const struct {
         CExamplesFailure reason;
         const char* words;
     } rows[] = {
         {full, "le disque est plein"},
-        {large, "il fait 70000000 octets, plus que les 67108864 permis"},
+        {large, "il fait 140000000 octets, plus que les 134217728 permis"},
         {at(EExamples::TooManyExamples, 10002, 0), "ligne 10002 : plus de 10000 exemples"},
+        {at(EExamples::Full, 0, 0), "il contient déjà les 10000 exemples permis ; pour faire de la place, oubliez-en "
+                                    "(Actions › Gestes…) ou mettez le fichier de côté"},
+        {wouldBeLarge, "l'exemple le porterait à 134217800 octets, plus que les 134217728 permis ; pour faire de la "
+                       "place, oubliez-en (Actions › Gestes…) ou mettez le fichier de côté"},
         {at(EExamples::UnknownName, 3, 1, "cercle"), "ligne 3, colonne 1 : nom de geste inconnu « cercle »"},
         {at(EExamples::NoPoints, 1, 7), "ligne 1, colonne 7 : il manque une tabulation et les points après le nom du geste"},
         {at(EExamples::BadPoint, 2, 14),

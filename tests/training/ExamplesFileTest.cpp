@@ -180,7 +180,7 @@ TEST_F(ExamplesFile, ReadingRefusesWhatIsNoExamplesFile)
     } rows[] = {
         {"directory", EKind::File, "directory: a directory, not a regular file"},
         {"fifo", EKind::File, "fifo: not a regular file"},
-        {"large", EKind::TooLarge, "large: 67108865 bytes, more than the 67108864 an examples file may hold"},
+        {"large", EKind::TooLarge, "large: 134217729 bytes, more than the 134217728 an examples file may hold"},
         {"bad", EKind::UnknownName, "bad: line 2, column 1: unknown gesture name 'nope'"},
     };
     for (const auto& row : rows) {
@@ -192,6 +192,75 @@ TEST_F(ExamplesFile, ReadingRefusesWhatIsNoExamplesFile)
         EXPECT_EQ(failure.kind, row.kind);
         EXPECT_EQ(error, row.message);
     }
+}
+
+// Teaching never writes a file that training would refuse: the 10,001st example and a line past
+// the byte bound are refused, the file untouched. Forgetting works on a file over the bound, so
+// that one grown by hand can be brought back under it from the window.
+TEST_F(ExamplesFile, AppendingStaysWithinTheBoundsAndForgettingWorksBeyondThem)
+{
+    const CPointArray stroke{{0, 0}, {0, 40}};
+    std::string tenThousand = "# taught\n";
+    for (int i = 0; i < 10000; ++i)
+        tenThousand += "up\t0,0 0,1\n";
+    Write("examples.txt", tenThousand);
+    std::string error;
+    CExamplesFailure failure;
+    EXPECT_FALSE(AppendExample("examples.txt", 0, stroke, nullptr, &error, &failure));
+    EXPECT_EQ(failure.kind, EKind::Full);
+    EXPECT_EQ(error, "examples.txt: it already holds the 10000 examples a file may hold; forget some to make room");
+    EXPECT_EQ(Read("examples.txt"), tenThousand);
+    std::size_t count = 0;
+    ASSERT_TRUE(RemoveLastExample("examples.txt", static_cast<int*>(nullptr), &count, &error)) << error;
+    EXPECT_EQ(count, 9999u);
+    EXPECT_TRUE(AppendExample("examples.txt", 0, stroke, &count, &error)) << error;
+    EXPECT_EQ(count, 10000u) << "room again for one";
+
+    // Just under the byte bound: a first line of blanks (sparse, no disk) and one example.
+    { std::ofstream padding("examples.txt", std::ios::trunc); }
+    fs::resize_file("examples.txt", kMaxExamplesFileBytes - 12);
+    std::ofstream("examples.txt", std::ios::app) << "\nup\t0,0 0,1\n";
+    const auto size = fs::file_size("examples.txt");
+    EXPECT_FALSE(AppendExample("examples.txt", 0, stroke, nullptr, &error, &failure));
+    EXPECT_EQ(failure.kind, EKind::WouldBeTooLarge);
+    EXPECT_EQ(failure.size, size + 12) << "up\\t0,0 0,40\\n";
+    EXPECT_EQ(fs::file_size("examples.txt"), size);
+
+    // Over the bound (made so by hand): training refuses it, forgetting still takes its last line.
+    std::ofstream("examples.txt", std::ios::app) << "circle\t0,0 5,5\ndown\t0,0 0,9\n";
+    std::vector<CExample> examples;
+    EXPECT_FALSE(ReadExamplesFile("examples.txt", examples, &error, &failure));
+    EXPECT_EQ(failure.kind, EKind::TooLarge);
+    int removed = -1;
+    ASSERT_TRUE(RemoveLastExample("examples.txt", &removed, &count, &error)) << error;
+    EXPECT_EQ(removed, 1) << "down";
+    EXPECT_EQ(fs::file_size("examples.txt"), size + 15);
+}
+
+// Some editors start a UTF-8 file with a byte-order mark: it is no part of the first name, and a
+// rewrite keeps it where it was.
+TEST_F(ExamplesFile, AByteOrderMarkIsSkippedAndKept)
+{
+    const std::string mark = "\xEF\xBB\xBF";
+    Write("examples.txt", mark + "circle\t0,0 10,10 20,0\n");
+    std::vector<CExample> examples;
+    std::string error;
+    ASSERT_TRUE(ReadExamplesFile("examples.txt", examples, &error)) << error;
+    ASSERT_EQ(examples.size(), 1u);
+    EXPECT_EQ(examples[0].name, "circle");
+    EXPECT_EQ(examples[0].gestureClass, 24);
+    std::size_t count = 0;
+    ASSERT_TRUE(AppendExample("examples.txt", 24, CPointArray{{0, 0}, {1, 1}}, &count, &error)) << error;
+    EXPECT_EQ(count, 2u);
+    EXPECT_EQ(Read("examples.txt"), mark + "circle\t0,0 10,10 20,0\ncircle\t0,0 1,1\n");
+    std::size_t dropped = 0;
+    ASSERT_TRUE(RemoveExamplesOf("examples.txt", "circle", &dropped, &error)) << error;
+    EXPECT_EQ(dropped, 2u);
+    EXPECT_EQ(Read("examples.txt"), mark);
+    Write("examples.txt", mark + "cercle\t0,0 1,1\n");
+    CExamplesFailure failure;
+    EXPECT_FALSE(ReadExamplesFile("examples.txt", examples, &error, &failure));
+    EXPECT_EQ(error, "examples.txt: line 1, column 1: unknown gesture name 'cercle'") << "no mark in the name";
 }
 
 TEST_F(ExamplesFile, AppendingKeepsEveryLineAndRemovingTakesTheLastExample)
