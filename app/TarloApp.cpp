@@ -95,22 +95,29 @@ void CTarloApp::ExitInstance()
     m_pDocument.reset();
 }
 
-const char* const kTarloHelp = "usage: tarlo [-b BUS] [--home] [--min-score S] [--global [TRIGGER]] [--global-threshold PX]\n"
-                               "  -b BUS         the Ivy bus to join, \"domain[,domain...]:port\"; without it, the\n"
-                               "                 IVYBUS environment variable, else 127.255.255.255:2010\n"
-                               "  --home         work in $TARLO_HOME, else $XDG_DATA_HOME/tarlo, else\n"
-                               "                 ~/.local/share/tarlo (created if needed, with a first\n"
-                               "                 network trained into its test.dat), not the current directory\n"
-                               "  --min-score S  name a stroke only when its highest output is at least S (0 to 1,\n"
-                               "                 default 0); otherwise show ? and send nothing\n"
-                               "  --global [TRIGGER]\n"
-                               "                 X11: while TRIGGER is held, a stroke may be drawn anywhere on the\n"
-                               "                 screen; TRIGGER is a mouse button 1 to 9 with modifiers ctrl, shift,\n"
-                               "                 alt or super before it (3, the default; 2; ctrl+1; super+shift+1);\n"
-                               "                 a press that moves less than the threshold is handed back as a click\n"
-                               "  --global-threshold PX\n"
-                               "                 that threshold, in logical pixels (1 to 1000, default 8)\n"
-                               "  --version      the version\n";
+const char* TarloHelp()
+{
+    static const std::string help =
+        std::string("usage: tarlo [-b BUS] [--home] [--min-score S] [--global [TRIGGER]] [--global-threshold PX]\n"
+                    "  -b BUS         the Ivy bus to join, \"domain[,domain...]:port\"; without it, the\n"
+                    "                 IVYBUS environment variable, else ") +
+        kIvyDefaultBus +
+        "\n"
+        "  --home         work in $TARLO_HOME, else $XDG_DATA_HOME/tarlo, else\n"
+        "                 ~/.local/share/tarlo (created if needed, with a first\n"
+        "                 network trained into its test.dat), not the current directory\n"
+        "  --min-score S  name a stroke only when its highest output is at least S (0 to 1,\n"
+        "                 default 0); otherwise show ? and send nothing\n"
+        "  --global [TRIGGER]\n"
+        "                 X11: while TRIGGER is held, a stroke may be drawn anywhere on the\n"
+        "                 screen; TRIGGER is a mouse button 1 to 9 with modifiers ctrl, shift,\n"
+        "                 alt or super before it (3, the default; 2; ctrl+1; super+shift+1);\n"
+        "                 a press that moves less than the threshold is handed back as a click\n"
+        "  --global-threshold PX\n"
+        "                 that threshold, in logical pixels (1 to 1000, default 8)\n"
+        "  --version      the version\n";
+    return help.c_str();
+}
 
 // The options are -b BUS, --home, --min-score S, --global [TRIGGER] and --global-threshold PX;
 // any argument that is not an option can only
@@ -121,17 +128,18 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options
     bool home = false;
     std::string minScore = "0";
     std::string global, threshold;
+    static const std::string missingBus = std::string("option -b needs a bus address, for example -b ") + kIvyDefaultBus;
     const CCommandLineOption table[] = {
         {.name = "-b",
          .value = &bus,
          .emptyValueAllowed = true,
-         .missingValue = "option -b needs a bus address, for example -b 127.255.255.255:2010"},
+         .missingValue = missingBus.c_str()},
         {.name = "--home", .flag = &home},
         {.name = "--min-score", .value = &minScore},
         {.name = "--global", .value = &global, .implicitValue = kDefaultGlobalTrigger},
         {.name = "--global-threshold", .value = &threshold},
     };
-    const CCommandLine grammar{.program = "tarlo", .help = kTarloHelp, .options = table};
+    const CCommandLine grammar{.program = "tarlo", .help = TarloHelp(), .options = table};
     std::vector<std::string> rest;
     for (qsizetype i = 1; i < args.size(); ++i)
         rest.push_back(args[i].toStdString());
@@ -176,7 +184,7 @@ bool CTarloApp::InitInstance()
     std::string error;
     CTarloOptions options;
     if (!ParseCommandLine(arguments(), &options, &error)) {
-        const std::string_view help(kTarloHelp);
+        const std::string_view help(TarloHelp());
         const std::string_view usage = help.substr(0, help.find('\n') + 1); // the help's first line
         std::fprintf(stderr, "tarlo: %s\n%.*s", error.c_str(), static_cast<int>(usage.size()), usage.data());
         m_failureStatus = kExitUsage;

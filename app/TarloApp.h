@@ -33,7 +33,7 @@ struct CTarloOptions {
 };
 
 // The help of `tarlo --help`.
-extern const char* const kTarloHelp;
+const char* TarloHelp();
 
 class CTarloApp : public QApplication {
     Q_OBJECT

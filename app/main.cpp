@@ -41,7 +41,7 @@ int main(int argc, char** argv)
 {
     // Answered before anything else: they need no display. The rest of the command line is read
     // once the window system has taken its own options (-platform, -display ...).
-    const tarlo::CCommandLine grammar{.program = "tarlo", .help = tarlo::kTarloHelp};
+    const tarlo::CCommandLine grammar{.program = "tarlo", .help = tarlo::TarloHelp()};
     if (const tarlo::ECommandLine asked = tarlo::FindHelpOrVersion(argc, argv); asked != tarlo::ECommandLine::Run)
         return tarlo::ReportCommandLine(grammar, asked, std::string());
     if (!HasDisplay()) {

@@ -31,6 +31,11 @@ double Sigmoid(float x);
 // (1 - y) * y of a neuron's output y, in double.
 double SigmoidDerivative(float y);
 
+// The values of one layer for a batch of up to kBatchLanes examples side by side, one lane per
+// example: value u of lane t is at [u * kBatchLanes + t], a float held in a double.
+inline constexpr std::size_t kBatchLanes = 32;
+using CBatchValues = std::vector<double>;
+
 // Why a weights file could not be loaded or saved (the failure of any file read or replaced).
 using CWeightsFileFailure = CFileFailure;
 
@@ -49,6 +54,12 @@ public:
     void Forward(CFloatArray& input, CFloatArray& output) const;
     // input unchanged; result: the outputs of every non-input layer, layer 1 first.
     void ForwardAll(const CFloatArray& input, CFloatArray& result) const;
+    // Forward on lanes 0 .. count - 1 at once (count <= kBatchLanes), for callers that run many
+    // examples on the same weights. input: InputCount() values per lane, used as the buffer
+    // between layers (unspecified afterwards); output: resized to OutputCount() values per lane.
+    // Each lane's outputs are bit for bit those of Forward on its input; lanes from count on hold
+    // nothing meaningful.
+    void ForwardBatch(CBatchValues& input, std::size_t count, CBatchValues& output) const;
 
     // Every weight, index 0 first, from one draw of the process random source each.
     void Randomize(float lo, float hi);
@@ -98,6 +109,8 @@ private:
 
     // One layer: out.size() neurons, each consuming below.size() + 1 weights from cursor on.
     void ForwardLayer(const CFloatArray& below, CFloatArray& out, std::uint16_t& cursor) const;
+    // ForwardBatch through Forward, lane by lane: for a gain or bias input other than 1.
+    void ForwardBatchOneByOne(const CBatchValues& input, std::size_t count, CBatchValues& output) const;
 
     // The stages of TrainStep after its forward pass, in order.
     void ComputeDeltas(const CFloatArray& outputs, const CFloatArray& target);

@@ -5,8 +5,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 bash scripts/configure.sh "$@" >/dev/null
-if [ "${1:-}" = "--sanitize" ]; then
-  cmake --build build-sanitize -j "$(nproc)"
-else
-  cmake --build build -j "$(nproc)"
-fi
+source scripts/build-dir.sh "$@"
+cmake --build "$build_dir" -j "$(nproc)"

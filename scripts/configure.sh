@@ -7,17 +7,16 @@
 # build.sh and run.sh both configure through here.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/build-dir.sh "$@"
 if [ "${1:-}" = "--sanitize" ]; then
-  dir=build-sanitize
   # Debug keeps NDEBUG undefined, so every assert runs; -O1 keeps the tests quick.
   options=(-DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-O1 -g" -DTARLO_SANITIZE=ON -DTARLO_WERROR=ON
            -DTARLO_BUILD_BENCHMARKS=OFF)
 else
-  dir=build
   options=(-DCMAKE_BUILD_TYPE=Release -DTARLO_WERROR=ON)
 fi
 generator=()
-if [ ! -f "$dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
+if [ ! -f "$build_dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
   generator=(-G Ninja)
 fi
-cmake "${generator[@]}" -S . -B "$dir" "${options[@]}"
+cmake "${generator[@]}" -S . -B "$build_dir" "${options[@]}"

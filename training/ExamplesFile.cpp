@@ -6,6 +6,7 @@
 #include "fileio/FileIo.h"
 #include "fileio/FileReplace.h"
 #include "gesture/GestureTables.h"
+#include "gesture/PointText.h"
 #include "gesture/TextLines.h"
 #include "training/TextFile.h"
 
@@ -19,16 +20,6 @@ namespace tarlo {
 namespace {
 
 using EKind = CExamplesFailure::EKind;
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-bool IsDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 // An example line is anything but a blank line or a comment.
 bool IsExampleLine(std::string_view line)
@@ -69,20 +60,19 @@ public:
         if (tab == std::string_view::npos)
             return Fail(EKind::NoPoints, m_line.size());
         example.points.clear();
-        std::size_t at = tab + 1;
-        for (;;) {
-            while (at < m_line.size() && IsBlank(m_line[at]))
-                ++at;
-            if (at == m_line.size())
-                break;
-            if (example.points.size() == kMaxExamplePoints)
-                return Fail(EKind::TooManyPoints, at);
-            CPoint point;
-            if (!Coordinate(at, point.x) || !Expect(at, ',') || !Coordinate(at, point.y))
-                return false;
-            if (at < m_line.size() && !IsBlank(m_line[at]))
-                return Fail(EKind::BadPoint, at);
-            example.points.push_back(point);
+        const std::size_t first = tab + 1;
+        CTextSource points(m_line.substr(first));
+        const CPointTextResult read =
+            ReadPoints(points, [&](CPoint point) { example.points.push_back(point); }, kMaxExamplePoints);
+        switch (read.result) {
+        case EPointText::Ok:
+            break;
+        case EPointText::BadPoint:
+            return Fail(EKind::BadPoint, first + read.offset);
+        case EPointText::OutOfRange:
+            return Fail(EKind::OutOfRange, first + read.offset);
+        case EPointText::TooManyPoints:
+            return Fail(EKind::TooManyPoints, first + read.offset);
         }
         if (example.points.size() < 2)
             return Fail(EKind::TooFewPoints, m_line.size());
@@ -97,36 +87,6 @@ private:
         m_failure.line = m_lineNumber;
         m_failure.column = static_cast<long>(offset) + 1;
         return false;
-    }
-
-    bool Expect(std::size_t& at, char c)
-    {
-        if (at >= m_line.size() || m_line[at] != c)
-            return Fail(EKind::BadPoint, at);
-        ++at;
-        return true;
-    }
-
-    // An optional '-' and at least one digit, within 32 bits.
-    bool Coordinate(std::size_t& at, std::int32_t& value)
-    {
-        const std::size_t start = at;
-        const bool negative = at < m_line.size() && m_line[at] == '-';
-        if (negative)
-            ++at;
-        if (at >= m_line.size() || !IsDigit(m_line[at]))
-            return Fail(EKind::BadPoint, at);
-        std::int64_t magnitude = 0;
-        while (at < m_line.size() && IsDigit(m_line[at])) {
-            if (magnitude <= std::int64_t{1} << 31) // beyond 2^31 it is out of range already
-                magnitude = magnitude * 10 + (m_line[at] - '0');
-            ++at;
-        }
-        const std::int64_t coordinate = negative ? -magnitude : magnitude;
-        if (coordinate > INT32_MAX || coordinate < INT32_MIN)
-            return Fail(EKind::OutOfRange, start);
-        value = static_cast<std::int32_t>(coordinate);
-        return true;
     }
 
     std::string_view m_line;
@@ -158,9 +118,9 @@ std::string Describe(const CExamplesFailure& failure, const std::string& fileRea
     case EKind::NoPoints:
         return where + "expected a tab and the points after the gesture name";
     case EKind::BadPoint:
-        return where + "expected points as x,y (whole numbers) separated by spaces";
+        return where + PointTextProblem(EPointText::BadPoint);
     case EKind::OutOfRange:
-        return where + "coordinate out of the 32-bit range";
+        return where + PointTextProblem(EPointText::OutOfRange);
     case EKind::TooFewPoints:
         return where + "an example needs at least 2 points";
     case EKind::TooManyPoints:

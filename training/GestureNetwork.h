@@ -14,10 +14,15 @@
 #include "gesture/GestureSet.h"
 
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
 namespace tarlo {
+
+// The longest training run, 65535 iterations: the iteration counter is 16 bits wide, so a longer
+// run would never end.
+inline constexpr std::uint32_t kMaxTrainingIterations = std::numeric_limits<std::uint16_t>::max();
 
 // A stroke the user taught, as the training run uses it: its gesture (the output index in the
 // network's set; for the default set, the class) and its 16 segment directions in degrees (0 down,
@@ -109,18 +114,17 @@ public:
 
     // The training run: random weights in [-0.25, 0.25], Sigmoid, then N iterations of
     // example, TemplateError, curve column now and then, TrainStep, canvas.Progress(i + 1, N).
-    // N above 65535 is refused (false, reason in *error) before anything changes, and so is a
-    // set with a new gesture that has no taught stroke (UntrainableGesture); a canvas of
-    // width <= 0 trains fully and draws nothing. An example provider answering false ends the
-    // run early (still true). Any other set than the default one trains as the default does,
+    // N above kMaxTrainingIterations is refused (false, reason in *error) before anything
+    // changes, and so is a set with a new gesture that has no taught stroke (UntrainableGesture);
+    // a canvas of width <= 0 trains fully and draws nothing. An example provider answering false
+    // ends the run early (still true). Any other set than the default one trains as the default does,
     // except that its learning curve is measured once per column rather than every iteration.
     bool Train(ICurveCanvas& canvas, std::uint32_t iterations, double learningRate, double momentum,
                std::string* error = nullptr);
 
     // Root-mean-square error over the N x N outputs on the unperturbed templates of the N
     // gestures (a new gesture's template: its first taught stroke, or 0 degrees without one).
-    // The 32-32-29 network with unit gain and bias input runs the 29 passes side by side on
-    // cached template features; any other network takes TemplateErrorOneByOne. Same bits.
+    // The N passes run in batches (ForwardBatch), bit for bit TemplateErrorOneByOne's.
     float TemplateError() const;
     // The same measure by N separate Forward passes, for any network of at most 32 inputs.
     float TemplateErrorOneByOne() const;

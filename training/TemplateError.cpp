@@ -1,125 +1,46 @@
 // The error measure of a training run: root-mean-square difference between the network's outputs
-// on the 29 unperturbed templates and their one-hot targets, over all 29 x 29 outputs.
+// on the N gestures' unperturbed templates and their one-hot targets, over all N x N outputs.
 //
-// A training run measures it at every iteration (29 forward passes each, 203,000 in a run of
-// 7000), so the system's 32-32-29 network takes a faster road with the same arithmetic: the
-// templates' features never change and are computed once, and the 29 passes run side by side,
-// one lane per template. Each lane still sums its own neuron's terms in input order from the
-// bias term on, in double, rounding where a single pass would, so every result is bit for bit
-// that of 29 separate forward passes.
+// A training run measures it at every iteration (29 forward passes each for the default set,
+// 203,000 in a run of 7000), so the passes run in batches (CPerceptron::ForwardBatch, bit for bit
+// separate passes); the default set's templates never change and their batch is built once.
 #include "training/GestureNetwork.h"
 
 #include "gesture/Angles.h"
 #include "gesture/GestureTables.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
 #include <span>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 namespace tarlo {
 
 namespace {
 
-// Templates are processed in lanes of a fixed width; lanes past the 29th hold zero features and
-// their results are never read.
-constexpr std::size_t kLanes = 32;
-constexpr std::size_t kLaneBlock = 16; // lanes summed together: 8 SSE2 registers of accumulators
-
-// Values of one layer for every template: [unit][template].
-template <std::size_t Units>
-struct CLaneValues {
-    alignas(16) double values[Units][kLanes];
-};
-
-// The unperturbed templates' features, [feature][template], as doubles (exact copies of floats).
-const CLaneValues<kFeatureCount>& TemplateFeatures()
+// Lane `lane` of a batch of inputCount inputs: the features of the first inputCount / 2 of
+// angles, then zeros, as TemplateErrorOneByOne builds one pass's input.
+void FillLane(CBatchValues& lanes, std::size_t inputCount, std::size_t lane, const float* angles)
 {
-    static const CLaneValues<kFeatureCount> features = [] {
-        CLaneValues<kFeatureCount> result{};
-        float row[kFeatureCount];
-        for (std::size_t c = 0; c < static_cast<std::size_t>(kClassCount); ++c) {
-            AnglesToFeatures(GestureTemplates[c], row);
-            for (std::size_t k = 0; k < static_cast<std::size_t>(kFeatureCount); ++k)
-                result.values[k][c] = row[k];
-        }
+    const std::size_t angleCount = inputCount / 2u;
+    CFloatArray row(inputCount, 0.0f);
+    AnglesToFeatures(std::span<const float>(angles, angleCount), std::span<float>(row).first(2 * angleCount));
+    for (std::size_t k = 0; k < inputCount; ++k)
+        lanes[k * kBatchLanes + lane] = row[k];
+}
+
+// The default set's 29 templates as one batch for the 32-input network, lane c for class c.
+const CBatchValues& DefaultTemplateInputs()
+{
+    static_assert(static_cast<std::size_t>(kClassCount) <= kBatchLanes, "one batch holds the default set");
+    static const CBatchValues lanes = [] {
+        CBatchValues result(std::size_t{kFeatureCount} * kBatchLanes, 0.0);
+        for (std::size_t c = 0; c < static_cast<std::size_t>(kClassCount); ++c)
+            FillLane(result, kFeatureCount, c, GestureTemplates[c]);
         return result;
     }();
-    return features;
-}
-
-// Block sums of one neuron over kLaneBlock lanes: acc[t] = bias + sum over k of below[k][t] * w[k],
-// added in k order, each lane on its own. SSE2 (every x86-64) adds two lanes per instruction;
-// the operations are the same IEEE double ones as the scalar loop's.
-template <std::size_t Inputs>
-void SumLanes(const double (*below)[kLanes], std::size_t first, const float* w, double* acc)
-{
-#if defined(__SSE2__)
-    constexpr std::size_t kPairs = kLaneBlock / 2;
-    __m128d sums[kPairs];
-    const __m128d bias = _mm_set1_pd(static_cast<double>(w[0]));
-    for (std::size_t p = 0; p < kPairs; ++p)
-        sums[p] = bias;
-    for (std::size_t k = 0; k < Inputs; ++k) {
-        const __m128d weight = _mm_set1_pd(static_cast<double>(w[1 + k]));
-        const double* values = below[k] + first;
-        for (std::size_t p = 0; p < kPairs; ++p)
-            sums[p] = _mm_add_pd(sums[p], _mm_mul_pd(_mm_load_pd(values + 2 * p), weight));
-    }
-    for (std::size_t p = 0; p < kPairs; ++p)
-        _mm_storeu_pd(acc + 2 * p, sums[p]);
-#else
-    for (std::size_t t = 0; t < kLaneBlock; ++t)
-        acc[t] = static_cast<double>(w[0]);
-    for (std::size_t k = 0; k < Inputs; ++k) {
-        const double weight = w[1 + k];
-        const double* values = below[k] + first;
-        for (std::size_t t = 0; t < kLaneBlock; ++t)
-            acc[t] += values[t] * weight;
-    }
-#endif
-}
-
-// A neuron's outputs for the 29 templates from their net inputs (already rounded to float).
-void ActivateLanes(ActivationFunction activation, double* lanes)
-{
-    if (activation == nullptr)
-        return;
-    if (activation == &Sigmoid) {
-        // Sigmoid's own formula, split so that the divisions of many lanes overlap.
-        double powers[kClassCount];
-        for (std::size_t t = 0; t < static_cast<std::size_t>(kClassCount); ++t)
-            powers[t] = std::exp(-static_cast<double>(static_cast<float>(lanes[t])));
-        for (std::size_t t = 0; t < static_cast<std::size_t>(kClassCount); ++t)
-            lanes[t] = static_cast<float>(1.0 / (1.0 + powers[t]));
-        return;
-    }
-    for (std::size_t t = 0; t < static_cast<std::size_t>(kClassCount); ++t)
-        lanes[t] = static_cast<float>(activation(static_cast<float>(lanes[t])));
-}
-
-// One layer of Units neurons on Inputs values, for every template at once. weights: the layer's
-// first weight (bias, then Inputs weights per neuron). Valid only for unit input gain and bias
-// input, where the net input is bias + sum of value * weight with every product exact.
-template <std::size_t Inputs, std::size_t Units>
-void LayerForAllTemplates(const CLaneValues<Inputs>& below, const float* weights, ActivationFunction activation,
-                          CLaneValues<Units>& out)
-{
-    for (std::size_t j = 0; j < Units; ++j) {
-        const float* w = weights + j * (Inputs + 1);
-        double* lanes = out.values[j];
-        for (std::size_t first = 0; first < kLanes; first += kLaneBlock) {
-            double acc[kLaneBlock];
-            SumLanes<Inputs>(below.values, first, w, acc);
-            for (std::size_t t = 0; t < kLaneBlock; ++t)
-                lanes[first + t] = static_cast<float>(acc[t]);
-        }
-        ActivateLanes(activation, lanes);
-    }
+    return lanes;
 }
 
 double SquaredError(float output, float target)
@@ -132,22 +53,30 @@ double SquaredError(float output, float target)
 
 float CGestureNetwork::TemplateError() const
 {
-    const bool systemShape = m_layerSizes.size() == 3 && m_layerSizes[0] == kFeatureCount &&
-                             m_layerSizes[1] == kHiddenCount && m_layerSizes[2] == kClassCount;
-    if (!systemShape || !m_set.IsDefault() || m_inputGain != 1.0f || m_biasInput != 1.0f)
-        return TemplateErrorOneByOne();
+    const std::size_t classCount = OutputCount();
+    const std::size_t inputCount = InputCount();
+    assert(classCount <= m_set.Count() && inputCount / 2u <= static_cast<std::size_t>(kSegmentCount));
+    const bool defaultTemplates = m_set.IsDefault() && inputCount == static_cast<std::size_t>(kFeatureCount);
 
-    CLaneValues<kHiddenCount> hidden;
-    CLaneValues<kClassCount> outputs;
-    LayerForAllTemplates(TemplateFeatures(), m_weights.data(), m_activation, hidden);
-    constexpr std::size_t kFirstOutputWeight = std::size_t{kHiddenCount} * (kFeatureCount + 1); // 1056
-    LayerForAllTemplates(hidden, m_weights.data() + kFirstOutputWeight, m_activation, outputs);
-
+    CBatchValues input;
+    CBatchValues outputs;
     double sum = 0.0; // in class order, then output order, as one pass after another would add
-    for (std::size_t c = 0; c < static_cast<std::size_t>(kClassCount); ++c)
-        for (std::size_t o = 0; o < static_cast<std::size_t>(kClassCount); ++o)
-            sum += SquaredError(static_cast<float>(outputs.values[o][c]), o == c ? m_targetHigh : m_targetLow);
-    return static_cast<float>(std::sqrt(sum / (static_cast<double>(kClassCount) * kClassCount)));
+    for (std::size_t first = 0; first < classCount; first += kBatchLanes) {
+        const std::size_t count = std::min(kBatchLanes, classCount - first);
+        if (defaultTemplates) {
+            input = DefaultTemplateInputs(); // the default set fits one batch: first is 0
+        } else {
+            input.assign(inputCount * kBatchLanes, 0.0);
+            for (std::size_t t = 0; t < count; ++t)
+                FillLane(input, inputCount, t, ReferenceAngles(first + t));
+        }
+        ForwardBatch(input, count, outputs);
+        for (std::size_t t = 0; t < count; ++t)
+            for (std::size_t o = 0; o < classCount; ++o)
+                sum += SquaredError(static_cast<float>(outputs[o * kBatchLanes + t]),
+                                    o == first + t ? m_targetHigh : m_targetLow);
+    }
+    return static_cast<float>(std::sqrt(sum / (static_cast<double>(classCount) * static_cast<double>(classCount))));
 }
 
 float CGestureNetwork::TemplateErrorOneByOne() const

@@ -5,14 +5,10 @@
 #include "training/GestureNetwork.h"
 
 #include <cmath>
-#include <limits>
 
 namespace tarlo {
 
 namespace {
-
-// The iteration counter is 16 bits wide: a longer run would never end.
-constexpr std::uint32_t kMaxIterations = std::numeric_limits<std::uint16_t>::max();
 
 // Iterations between two curve columns, or 0 when the drawing area has no width (no curve).
 std::uint32_t ColumnSpacing(std::uint32_t iterations, const CRect& box)
@@ -36,10 +32,10 @@ void DrawColumn(ICurveCanvas& canvas, int column, int baseline, float errorSum)
 bool CGestureNetwork::Train(ICurveCanvas& canvas, std::uint32_t iterations, double learningRate, double momentum,
                             std::string* error)
 {
-    if (iterations > kMaxIterations) {
+    if (iterations > kMaxTrainingIterations) {
         if (error != nullptr)
             *error = "cannot train for " + std::to_string(iterations) + " iterations: at most " +
-                     std::to_string(kMaxIterations);
+                     std::to_string(kMaxTrainingIterations);
         return false;
     }
     if (const int untrainable = UntrainableGesture(); untrainable >= 0) {

@@ -1,5 +1,7 @@
 #include "CliCommon.h"
 
+#include "gesture/PointText.h"
+
 #include <bit>
 #include <cerrno>
 #include <charconv>
@@ -30,19 +32,13 @@ NumberParse ParseWholeNumber(std::string_view text, std::int64_t min, std::int64
 
 CStrokeReader::CStrokeReader(std::FILE* in, std::string inputName) : m_in(in), m_inputName(std::move(inputName)) {}
 
-int CStrokeReader::Get()
-{
-    ++m_column; // the end of the input counts as one place past the last character
-    return std::getc(m_in);
-}
-
 CStrokeReader::Result CStrokeReader::ReadError(std::string& error)
 {
     error = "cannot read strokes from " + m_inputName + ": " + std::strerror(errno);
     return Result::Malformed;
 }
 
-CStrokeReader::Result CStrokeReader::Malformed(std::string& error, long column, const char* why)
+CStrokeReader::Result CStrokeReader::Malformed(std::string& error, long column, const std::string& why)
 {
     if (std::ferror(m_in)) // the input failed, it was not malformed
         return ReadError(error);
@@ -52,10 +48,17 @@ CStrokeReader::Result CStrokeReader::Malformed(std::string& error, long column, 
 
 namespace {
 
-bool IsBlank(int c) { return c == ' ' || c == '\t'; }
-// A line ends with LF, CRLF or a lone CR; EOF ends the last one.
-bool EndsLine(int c) { return c == '\n' || c == '\r' || c == EOF; }
-bool IsDigit(int c) { return c >= '0' && c <= '9'; }
+// ReadPoints' source: the stream itself, one byte at a time.
+class CStreamSource {
+public:
+    explicit CStreamSource(std::FILE* in) : m_in(in) {}
+    int Get() { return std::getc(m_in); }
+    void Unget(int c) { std::ungetc(c, m_in); }
+
+private:
+    std::FILE* m_in;
+};
+static_assert(EOF == kEndOfText);
 
 } // namespace
 
@@ -64,54 +67,21 @@ CStrokeReader::Result CStrokeReader::Next(CPointArray& points, std::int32_t& nPo
     points.clear();
     nPoints = 0;
     m_store.Clear();
-    int c = Get();
+    const int c = std::getc(m_in);
     if (c == EOF)
         return std::ferror(m_in) ? ReadError(error) : Result::End;
+    std::ungetc(c, m_in);
     ++m_line;
-    m_column = 1;
 
-    const char* const expected = "malformed stroke: expected points as x,y (whole numbers) separated by spaces";
-    for (;;) {
-        while (IsBlank(c))
-            c = Get();
-        if (EndsLine(c))
-            break;
-
-        // One point: x ',' y, each an optional '-' and at least one digit, within 32 bits.
-        std::int64_t coordinates[2] = {0, 0};
-        for (int axis = 0; axis < 2; ++axis) {
-            if (axis == 1) {
-                if (c != ',')
-                    return Malformed(error, m_column, expected);
-                c = Get();
-            }
-            const long start = m_column;
-            const bool negative = c == '-';
-            if (negative)
-                c = Get();
-            if (!IsDigit(c))
-                return Malformed(error, m_column, expected);
-            std::int64_t magnitude = 0;
-            while (IsDigit(c)) {
-                if (magnitude <= std::int64_t{1} << 31) // beyond 2^31 it is out of range already
-                    magnitude = magnitude * 10 + (c - '0');
-                c = Get();
-            }
-            const std::int64_t coordinate = negative ? -magnitude : magnitude;
-            if (coordinate > INT32_MAX || coordinate < INT32_MIN)
-                return Malformed(error, start, "coordinate out of the 32-bit range");
-            coordinates[axis] = coordinate;
-        }
-        if (!IsBlank(c) && !EndsLine(c))
-            return Malformed(error, m_column, expected);
-        m_store.Add(CPoint{static_cast<std::int32_t>(coordinates[0]), static_cast<std::int32_t>(coordinates[1])});
-    }
-    if (c == '\r') { // CRLF is one line end
-        c = std::getc(m_in);
-        if (c != '\n' && c != EOF)
-            std::ungetc(c, m_in);
-    }
-    if (c == EOF && std::ferror(m_in))
+    CStreamSource source(m_in);
+    const CPointTextResult read = ReadPoints(source, [&](CPoint point) { m_store.Add(point); });
+    // Columns are 1-based; the end of the input counts as one place past the last character.
+    const long column = static_cast<long>(read.offset) + 1;
+    if (read.result == EPointText::BadPoint)
+        return Malformed(error, column, std::string("malformed stroke: ") + PointTextProblem(read.result));
+    if (read.result != EPointText::Ok)
+        return Malformed(error, column, PointTextProblem(read.result));
+    if (std::ferror(m_in)) // the input failed before its end, which ended the line
         return ReadError(error);
     m_store.CopyTo(points, nPoints);
     return Result::Stroke;

@@ -42,15 +42,13 @@ public:
     Result Next(CPointArray& points, std::int32_t& nPoints, std::string& error);
 
 private:
-    int Get();
-    Result Malformed(std::string& error, long column, const char* why);
+    Result Malformed(std::string& error, long column, const std::string& why);
     Result ReadError(std::string& error);
 
     std::FILE* m_in;
     std::string m_inputName;
     CStrokeStore m_store;
-    long m_line = 0;   // 1-based number of the line being read
-    long m_column = 0; // 1-based column of the last character read
+    long m_line = 0; // 1-based number of the line being read
 };
 
 // Reads the strokes of inputPath ("-" or empty: stdin; a file is named by its full path in

@@ -36,7 +36,7 @@ constexpr const char* kHelp =
 // The menu's run on a drawing area as wide as the view of the 250-pixel-wide main window (234
 // pixels).
 constexpr std::int64_t kDefaultIterations = kTrainingIterations;
-constexpr std::int64_t kMaxIterations = 65535; // the run's iteration counter is 16 bits
+constexpr std::int64_t kMaxIterations = kMaxTrainingIterations;
 constexpr std::int64_t kDefaultWidth = 234;
 // Baseline of the recorded curve in device pixels; only the column heights are written out.
 constexpr int kCurveBaseline = 300;

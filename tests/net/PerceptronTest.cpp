@@ -254,5 +254,54 @@ TEST(Perceptron, ActivationFunctions)
     EXPECT_EQ(SigmoidDerivative(0.25f), 0.1875);
 }
 
+// The batch forward against Forward on each of its lanes, bit for bit: shapes with blocks of
+// lanes partly used, every kind of activation, and the general formula's gain.
+TEST(Perceptron, ABatchForwardIsEachLanesForwardBitForBit)
+{
+    const auto step = [](float x) { return x > 0.0f ? 1.0 : 0.0; };
+    const struct {
+        std::vector<unsigned> sizes;
+        std::size_t count;
+        float scale;
+        ActivationFunction activation;
+        float gain;
+        const char* why;
+    } rows[] = {
+        {{32, 32, 29}, 29, 0.25f, Sigmoid, 1.0f, "the system's network on the templates' 29 lanes"},
+        {{32, 32, 29}, 32, 20.0f, Sigmoid, 1.0f, "every lane; huge weights saturate"},
+        {{32, 32, 29}, 1, 0.5f, nullptr, 1.0f, "one lane, no activation"},
+        {{5, 7, 3, 2}, 17, 1.0f, +step, 1.0f, "two hidden layers, a second block of lanes, another activation"},
+        {{4, 3}, 16, 1.0f, Sigmoid, 1.0f, "no hidden layer, one whole block"},
+        {{6, 4, 3}, 9, 0.5f, Sigmoid, 1.5f, "a gain other than 1: the general formula"},
+    };
+    unsigned seed = 300;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        CPerceptron net(row.sizes);
+        net.m_weights = test::RandomFloats(net.m_weights.size(), -row.scale, row.scale, ++seed);
+        net.m_activation = row.activation;
+        net.m_inputGain = row.gain;
+        const std::size_t inputs = net.InputCount();
+        std::vector<CFloatArray> examples;
+        CBatchValues batch(inputs * kBatchLanes, 0.0);
+        for (std::size_t t = 0; t < row.count; ++t) {
+            examples.push_back(test::RandomFloats(inputs, -1.0f, 1.0f, ++seed));
+            for (std::size_t k = 0; k < inputs; ++k)
+                batch[k * kBatchLanes + t] = examples[t][k];
+        }
+        CBatchValues outputs;
+        net.ForwardBatch(batch, row.count, outputs);
+        ASSERT_EQ(outputs.size(), net.OutputCount() * kBatchLanes);
+        for (std::size_t t = 0; t < row.count; ++t) {
+            SCOPED_TRACE(t);
+            CFloatArray output, lane(net.OutputCount());
+            net.Forward(examples[t], output);
+            for (std::size_t o = 0; o < lane.size(); ++o)
+                lane[o] = static_cast<float>(outputs[o * kBatchLanes + t]);
+            EXPECT_TRUE(SameBits(lane, output));
+        }
+    }
+}
+
 } // namespace
 } // namespace tarlo
