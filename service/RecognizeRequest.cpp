@@ -2,11 +2,11 @@
 
 #include "gesture/GestureConstants.h"
 #include "gesture/GestureTables.h"
+#include "gesture/PointText.h"
 #include "stroke/StrokeFeatures.h"
 #include "stroke/StrokeStore.h"
 
 #include <charconv>
-#include <cstdint>
 
 namespace tarlo {
 
@@ -42,47 +42,6 @@ std::string_view NextToken(std::string_view text, std::size_t& at)
     return text.substr(start, at - start);
 }
 
-enum class ECoordinate { Ok, Junk, OutOfRange };
-
-// An optional '-' and at least one digit, within 32 bits; the digits after 2^31 is passed are
-// still read, once each, so a long one costs its length and no more.
-ECoordinate ParseCoordinate(std::string_view text, std::int32_t& value)
-{
-    std::size_t at = 0;
-    const bool negative = at < text.size() && text[at] == '-';
-    if (negative)
-        ++at;
-    if (at == text.size())
-        return ECoordinate::Junk;
-    std::int64_t magnitude = 0;
-    for (; at < text.size(); ++at) {
-        if (!IsDigit(text[at]))
-            return ECoordinate::Junk;
-        if (magnitude <= std::int64_t{1} << 31)
-            magnitude = magnitude * 10 + (text[at] - '0');
-    }
-    const std::int64_t coordinate = negative ? -magnitude : magnitude;
-    if (coordinate > INT32_MAX || coordinate < INT32_MIN)
-        return ECoordinate::OutOfRange;
-    value = static_cast<std::int32_t>(coordinate);
-    return ECoordinate::Ok;
-}
-
-// "x,y". Null when good, else the reason.
-const char* ParsePoint(std::string_view token, CPoint& point)
-{
-    const std::size_t comma = token.find(',');
-    if (comma == std::string_view::npos)
-        return "malformed point";
-    const ECoordinate x = ParseCoordinate(token.substr(0, comma), point.x);
-    const ECoordinate y = ParseCoordinate(token.substr(comma + 1), point.y);
-    if (x == ECoordinate::Junk || y == ECoordinate::Junk)
-        return "malformed point";
-    if (x == ECoordinate::OutOfRange || y == ECoordinate::OutOfRange)
-        return "coordinate out of the 32-bit range";
-    return nullptr;
-}
-
 CRecognizeRequest Refused(CRecognizeRequest request, const char* reason)
 {
     request.points.clear();
@@ -102,13 +61,22 @@ CRecognizeRequest ParseRecognizeRequest(std::string_view rest)
     if (!IsValidId(id))
         return Refused(std::move(request), "bad ID");
     request.id = std::string(id);
-    for (std::string_view token = NextToken(rest, at); !token.empty(); token = NextToken(rest, at)) {
-        if (request.points.size() == static_cast<std::size_t>(kStrokeCapacity))
-            return Refused(std::move(request), "more than 1000 points");
-        CPoint point;
-        if (const char* reason = ParsePoint(token, point))
-            return Refused(std::move(request), reason);
-        request.points.push_back(point);
+    // The points to the end of the text: a line end inside it (a CR) is junk too.
+    const std::string_view points = rest.substr(at);
+    CTextSource source(points);
+    const CPointTextResult read = ReadPoints(
+        source, [&](CPoint point) { request.points.push_back(point); }, static_cast<std::size_t>(kStrokeCapacity));
+    switch (read.result) {
+    case EPointText::TooManyPoints:
+        return Refused(std::move(request), "more than 1000 points");
+    case EPointText::OutOfRange:
+        return Refused(std::move(request), "coordinate out of the 32-bit range");
+    case EPointText::BadPoint:
+        return Refused(std::move(request), "malformed point");
+    case EPointText::Ok:
+        if (read.offset != points.size())
+            return Refused(std::move(request), "malformed point");
+        break;
     }
     if (request.points.size() < 2)
         return Refused(std::move(request), "fewer than 2 points");
