@@ -9,6 +9,7 @@
 #include <QFileInfo>
 #include <QNetworkDatagram>
 #include <QProcess>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpSocket>
@@ -547,9 +548,13 @@ TEST_F(EndToEndTest, AStrokeDuringAFloodOfRequestsIsAnnouncedAndEveryRequestAnsw
     points += StrokeLine(TemplateStroke(24, CPoint{0, 0}, 12.0, 2));
     QProcess stroke;
     long answeredAtRelease = -1;
+    // The loop sleeps until something comes, or 10 ms have passed.
+    QTimer tick;
+    tick.start(10);
     QElapsedTimer clock;
     clock.start();
-    while (flooder.answered + flooder.wrong < kRequests && clock.elapsed() < 10 * kEventWaitMs) {
+    while (flooder.answered + flooder.wrong < kRequests && clock.elapsed() < 2 * kEventWaitMs &&
+           m_tarlo.process->state() == QProcess::Running) {
         flooder.Send(kRequests, points);
         if (flooder.sent >= kRequests / 10 && stroke.state() == QProcess::NotRunning && answeredAtRelease < 0) {
             stroke.setProcessEnvironment(m_environment);
@@ -558,9 +563,11 @@ TEST_F(EndToEndTest, AStrokeDuringAFloodOfRequestsIsAnnouncedAndEveryRequestAnsw
         }
         if (answeredAtRelease == 0 && stroke.state() == QProcess::NotRunning)
             answeredAtRelease = flooder.answered; // xdotool has released the button
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    EXPECT_EQ(flooder.answered, kRequests);
+    ASSERT_EQ(flooder.answered, kRequests) << flooder.sent << " sent, " << flooder.wrong << " wrong answers in "
+                                           << clock.elapsed() << " ms; Tarlo "
+                                           << (m_tarlo.process->state() == QProcess::Running ? "runs" : "has ended");
     EXPECT_EQ(flooder.wrong, 0);
     EXPECT_TRUE(WaitFor([&] { return stroke.state() == QProcess::NotRunning; }, kEventWaitMs));
     EXPECT_GT(answeredAtRelease, 0);
