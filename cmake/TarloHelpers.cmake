@@ -5,14 +5,19 @@ function(tarlo_core_library name)
   set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 endfunction()
 
-# tarlo_add_test(name SOURCES a.cpp b.cpp LIBS lib...): one GoogleTest executable, discovered by CTest.
-# Tests run in a temporary working directory of their own under the build tree.
+# tarlo_add_test(name SOURCES a.cpp b.cpp LIBS lib... [FILTER gtest-filter]): one GoogleTest
+# executable, discovered by CTest (only the tests FILTER selects, when it is given). Tests run in a
+# temporary working directory of their own under the build tree.
 function(tarlo_add_test name)
-  cmake_parse_arguments(T "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
+  cmake_parse_arguments(T "" "FILTER" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   set(workdir ${CMAKE_CURRENT_BINARY_DIR}/${name}.work)
   file(MAKE_DIRECTORY ${workdir})
-  gtest_discover_tests(${name} WORKING_DIRECTORY ${workdir} DISCOVERY_TIMEOUT 60
+  set(filter)
+  if(T_FILTER)
+    set(filter TEST_FILTER ${T_FILTER})
+  endif()
+  gtest_discover_tests(${name} WORKING_DIRECTORY ${workdir} DISCOVERY_TIMEOUT 60 ${filter}
                        PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen" ${T_PROPERTIES})
 endfunction()

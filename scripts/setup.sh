@@ -11,6 +11,7 @@ PACKAGES=(
   libpcre2-dev zlib1g-dev
   clang libclang-rt-14-dev
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core openbox file
+  lintian desktop-file-utils appstream
 )
 
 missing=()

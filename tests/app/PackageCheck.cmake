@@ -1,7 +1,7 @@
 # The Debian package: CPack (configured in BUILD_DIR) makes tarlo_VERSION_ARCH.deb in OUT (the
 # test's own directory); it must hold every installed file under /usr, declare the Qt libraries
 # it links (dpkg-shlibdeps) and the window-system plugins it loads, and, where lintian is
-# installed, pass it without errors.
+# installed, pass it without errors or warnings.
 include(${CMAKE_CURRENT_LIST_DIR}/InstalledFiles.cmake)
 file(REMOVE_RECURSE "${OUT}")
 execute_process(COMMAND cpack -G DEB -B "${OUT}" --config "${BUILD_DIR}/CPackConfig.cmake"
@@ -38,10 +38,10 @@ endforeach()
 
 find_program(LINTIAN lintian)
 if(LINTIAN)
-  execute_process(COMMAND "${LINTIAN}" --fail-on error "${deb}" RESULT_VARIABLE result
+  execute_process(COMMAND "${LINTIAN}" --fail-on error,warning "${deb}" RESULT_VARIABLE result
                   OUTPUT_VARIABLE output ERROR_VARIABLE errors)
   if(NOT result EQUAL 0)
-    message(FATAL_ERROR "lintian finds errors:\n${output}")
+    message(FATAL_ERROR "lintian finds errors or warnings:\n${output}")
   endif()
 else()
   message(STATUS "lintian is not installed: the package was not checked with it")
