@@ -13,7 +13,7 @@
 #include "ActRules.h"
 #include "CommandRunner.h"
 #include "GestureAnnouncement.h"
-#include "SignalPipe.h"
+#include "CliBusLoop.h"
 
 #include "app/CommandLine.h"
 #include "bus/BusAddress.h"
@@ -21,7 +21,6 @@
 
 #include <QCoreApplication>
 #include <QFileSystemWatcher>
-#include <QSocketNotifier>
 #include <QString>
 #include <QTimer>
 
@@ -72,13 +71,13 @@ int ParseOptions(int argc, char** argv, Options& options)
 }
 
 // Why act will not join bus: a domain outside 127.0.0.0/8 without --allow-remote; "" when it may.
-std::string RefusedBus(const std::string& bus, bool fromEnvironment)
+std::string RefusedBus(const std::string& bus, const std::string& named)
 {
     const BusAddress parsed = ParseBusAddress(bus);
     if (!parsed.ok || parsed.AllLoopback())
         return ""; // a bad address is refused by the bus itself, with its reason
     const auto remote = std::find_if_not(parsed.domains.begin(), parsed.domains.end(), IsLoopbackIPv4);
-    return "refusing the bus " + NameBus(bus, fromEnvironment) + ": " + FormatIPv4(*remote) +
+    return "refusing the bus " + named + ": " + FormatIPv4(*remote) +
            " is not a loopback address (127.0.0.0/8); bus messages are not authenticated, so any host that "
            "can send on that bus could make act run its commands; give --allow-remote to join it anyway";
 }
@@ -136,13 +135,10 @@ public:
         Watch();
     }
 
-    // Worded as probe and tarlo word it: "cannot join the bus 'BUS': REASON".
-    bool Start(const std::string& bus, bool fromEnvironment)
+    // Worded as probe and tarlo word it: "cannot join the bus 'BUS': REASON"; named: as ChooseBus
+    // names the bus.
+    bool Start(const std::string& bus, const std::string& named)
     {
-        const std::string named = NameBus(bus, fromEnvironment);
-        const BusAddress parsed = ParseBusAddress(bus);
-        for (const std::string& skipped : parsed.ok ? parsed.skipped : std::vector<std::string>{})
-            Say("bad domain '" + skipped + "' in bus " + named + ", skipped");
         m_ivy.SetProblemHandler([](const std::string& problem) { Say(problem); });
         m_ivy.start(bus.c_str());
         if (!m_ivy.IsRunning())
@@ -316,9 +312,9 @@ int RunAct(int argc, char** argv)
     Options options;
     if (const int status = ParseOptions(argc, argv, options); status >= 0)
         return status;
-    bool fromEnvironment = false;
-    const std::string bus = ResolveBusAddress(options.bus.c_str(), kIvyDefaultBus, &fromEnvironment);
-    if (const std::string refused = RefusedBus(bus, fromEnvironment); !refused.empty() && !options.allowRemote)
+    std::string named;
+    const std::string bus = ChooseBus(kCommand, options.bus, &named);
+    if (const std::string refused = RefusedBus(bus, named); !refused.empty() && !options.allowRemote)
         return Fail(kCommand, kExitFailure, refused);
     const std::string path = FullPath(options.files[0]);
     std::vector<CActRule> rules;
@@ -326,23 +322,13 @@ int RunAct(int argc, char** argv)
     if (!ReadActRules(path, rules, &error))
         return Fail(kCommand, kExitFailure, error);
 
-    static int appArgc = 1;
-    static char appName[] = "tarlo-cli";
-    static char* appArgv[] = {appName, nullptr};
-    QCoreApplication app(appArgc, appArgv);
-    const int signalPipe = InstallSignalPipe({SIGCHLD, SIGHUP, SIGINT, SIGTERM}, &error);
-    if (signalPipe < 0)
-        return Fail(kCommand, kExitFailure, error);
-
+    const std::unique_ptr<QCoreApplication> app = MakeCoreApplication();
     CActAgent agent(path, std::move(rules));
-    if (!agent.Start(bus, fromEnvironment))
+    if (!CallOnSignals(kCommand, {SIGCHLD, SIGHUP, SIGINT, SIGTERM}, [&](int signal) { agent.OnSignal(signal); }))
         return kExitFailure;
-    QSocketNotifier signalNotifier(signalPipe, QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&] {
-        for (const int signal : TakeSignals())
-            agent.OnSignal(signal);
-    });
-    return app.exec();
+    if (!agent.Start(bus, named))
+        return kExitFailure;
+    return QCoreApplication::exec();
 }
 
 } // namespace tarlo::cli

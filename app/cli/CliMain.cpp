@@ -1,5 +1,5 @@
-// tarlo-cli: the recogniser's companion on the command line (train, recognize, features, info, probe,
-// act).
+// tarlo-cli: the recogniser's companion on the command line (train, recognize, features, info,
+// probe, serve, act).
 #include "CliCommands.h"
 
 #include "app/Version.h"
@@ -22,6 +22,7 @@ const Subcommand kSubcommands[] = {
     {"features", tarlo::cli::RunFeatures, "features [--hex] [FILE|-]"},
     {"info", tarlo::cli::RunInfo, "info FILE"},
     {"probe", tarlo::cli::RunProbe, "probe [-b BUS] [-n NAME] [REGEXP...]"},
+    {"serve", tarlo::cli::RunServe, "serve [-b BUS] [-n NAME] [--weights FILE] [--min-score S]"},
     {"act", tarlo::cli::RunAct, "act [-b BUS] [--allow-remote] FILE"},
 };
 
