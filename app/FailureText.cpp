@@ -36,6 +36,17 @@ constexpr CSystemReason kSystemReasons[] = {
     {ENAMETOOLONG, QT_TRANSLATE_NOOP("FailureText", "son chemin est trop long"), QT_TRANSLATE_NOOP("FailureText", "son chemin est trop long")},
 };
 
+// A character as the user can see it: itself in quotes, or its code point when it shows as
+// nothing (a tab, a control character).
+QString VisibleCharacter(const std::string& character)
+{
+    const QString text = QString::fromStdString(character);
+    const char32_t code = text.isEmpty() ? 0 : text.toUcs4().value(0);
+    if (!text.isEmpty() && QChar::isPrint(code))
+        return FailureText::tr("« %1 »").arg(text);
+    return QStringLiteral("U+%1").arg(static_cast<uint>(code), 4, 16, QLatin1Char('0')).toUpper();
+}
+
 } // namespace
 
 QString FailureReason(const CWeightsFileFailure& reason, bool saving)
@@ -121,9 +132,9 @@ QString NameRefusal(const CGestureNameCheck& check)
     case ENameProblem::NotUtf8:
         return FailureText::tr("le nom n'est pas de l'UTF-8 valide");
     case ENameProblem::BadCharacter:
-        return FailureText::tr("le caractère « %1 » n'est pas permis : un nom est fait de lettres, de chiffres, "
+        return FailureText::tr("le caractère %1 n'est pas permis : un nom est fait de lettres, de chiffres, "
                               "d'espaces et de « - », « _ », « . »")
-            .arg(QString::fromStdString(check.character));
+            .arg(VisibleCharacter(check.character));
     case ENameProblem::OuterSpace:
         return FailureText::tr("le nom commence ou finit par une espace");
     case ENameProblem::Reserved:

@@ -2,6 +2,7 @@
 
 #include "app/CommandIds.h"
 #include "app/FailureText.h"
+#include "app/GestureGallery.h"
 
 #include <QAction>
 #include <QEvent>
@@ -68,6 +69,28 @@ void CMainFrame::ShowFailure(const CCommandFailure& failure)
     QMessageBox::warning(this, tr("Tarlo"), FailureMessage(failure));
 }
 
+void CMainFrame::OpenGallery()
+{
+    CGestureGallery gallery(
+        [this](const std::string& name, std::span<const CPoint> points) { return m_pTeaching->TeachStroke(name, points); },
+        this);
+    connect(&gallery, &CGestureGallery::gestureSetChanged, m_pView, &CTarloView::ReloadGestureSet);
+    connect(&gallery, &CGestureGallery::trainAndSaveRequested, this, &CMainFrame::TrainAndSave);
+    gallery.exec();
+}
+
+// Saving after a training run that did nothing would only save the old network again.
+void CMainFrame::TrainAndSave()
+{
+    bool failed = false;
+    const QMetaObject::Connection watch =
+        connect(m_pView, &CTarloView::commandFailed, this, [&failed](const CCommandFailure&) { failed = true; });
+    m_pView->OnTrainNetwork();
+    disconnect(watch);
+    if (!failed)
+        m_pView->OnSaveNetwork();
+}
+
 QAction* CMainFrame::AddCommand(QWidget* owner, const QString& text, int commandId)
 {
     auto* action = new QAction(text, this);
@@ -88,6 +111,8 @@ void CMainFrame::BuildMenus()
     // Two blanks between "un" and "réseau": the item's text has always read so.
     connect(AddCommand(actions, tr("&Charger un  réseau"), ID_NETWORK_LOAD), &QAction::triggered,
             m_pView, &CTarloView::OnLoadNetwork);
+    connect(AddCommand(actions, tr("&Gestes…"), ID_GESTURE_GALLERY), &QAction::triggered, this,
+            &CMainFrame::OpenGallery);
     actions->addSeparator();
     connect(AddCommand(actions, tr("&Quitter"), ID_APP_EXIT), &QAction::triggered, this,
             &QWidget::close);

@@ -1,7 +1,8 @@
 // CMainFrame: the main window. It holds the drawing view as its central widget, the menu
 // "Ac&tions" / "&?" and the accelerator table; no toolbar, no status bar. Its title stays
-// "Reconnaisseur de Geste". It routes the network commands to the view and the others to the app.
-// Closing it asks nothing and saves nothing: the document is never modified.
+// "Reconnaisseur de Geste". It routes the network commands to the view, opens the gallery of
+// gestures and routes the other commands to the app. Closing it asks nothing and saves nothing:
+// the document is never modified.
 #pragma once
 
 #include "app/FrameExtentsWatch.h"
@@ -51,6 +52,10 @@ private:
     void BuildAccelerators();
     void RouteAppCommand(int commandId);
     void ShowFailure(const CCommandFailure& failure);
+    // "Gestes…": the gallery, and from it the guided teaching.
+    void OpenGallery();
+    // The guided teaching's offer taken: trains, then saves if the run trained.
+    void TrainAndSave();
 
     // Takes the frame out of the size, if it is known; true once done.
     bool FitFrame();

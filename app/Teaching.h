@@ -4,6 +4,7 @@
 // that failed. Training is left to the user.
 #pragma once
 
+#include "gesture/Point.h"
 #include "view/CommandFailure.h"
 #include "view/TeachingMenu.h"
 
@@ -11,6 +12,7 @@
 #include <QString>
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -26,9 +28,10 @@ public:
     explicit CTeaching(CTarloView* view);
 
     // The menu for the view's last stroke: the names of the view's FileSet (gestures.txt, or the
-    // 29 built-ins in class order) as radio items, the stroke's name checked, greyed out without
-    // a stroke; a separator, then "&Oublier le dernier exemple" (greyed out when the examples
-    // file is known to hold none). A name's id is its index in FileSet.
+    // 29 built-ins in class order) as radio items, each with its gesture's picture, the stroke's
+    // name checked, greyed out without a stroke; a separator, "&Nouveau geste…" (greyed out
+    // without a stroke), then "&Oublier le dernier exemple" (greyed out when the examples file is
+    // known to hold none). A name's id is its index in FileSet.
     std::vector<CTeachingMenuItem> MenuItems() const;
     // What the entry with this id does.
     void Choose(int id);
@@ -38,6 +41,13 @@ public:
     // `gesture`, or the one named name. Without a stroke, or for a name not in FileSet, nothing.
     void Teach(int gesture);
     void Teach(const std::string& name);
+    // Asks for a new gesture's name ("Nouveau geste"); a good one is added to gestures.txt (a
+    // missing file first created with the 29 built-ins), the view reads the set again, and the
+    // last stroke is taught under it. Without a stroke, nothing.
+    void NewGesture();
+    // points (2 to 1000, client pixels) become an example of the gesture name (of FileSet), and
+    // the view shows its count; false when the file could not be changed (reported, unchanged).
+    bool TeachStroke(const std::string& name, std::span<const CPoint> points);
     // Removes the file's last example; the view shows that name's count afterwards.
     void ForgetLastExample();
 
@@ -56,6 +66,8 @@ private:
 
 // "circle (3 exemples)", "up (1 exemple)", "up (0 exemple)": what the view shows after teaching.
 QString TaughtText(int gestureClass, std::size_t count);
-QString TaughtText(const QString& name, std::size_t count);
+// unreadable: lines of that name whose points do not read, told after the count when there are any:
+// "circle (3 exemples, 1 ligne illisible)".
+QString TaughtText(const QString& name, std::size_t count, std::size_t unreadable = 0);
 
 } // namespace tarlo

@@ -57,6 +57,12 @@ public:
             m_failure.name = name.size() <= kQuoted ? std::string(name) : std::string(name.substr(0, kQuoted)) + "...";
             return Fail(EKind::UnknownName, 0);
         }
+        return ParsePoints(tab, example);
+    }
+
+    // The points after the name, which ends at tab (npos: the line has none).
+    bool ParsePoints(std::size_t tab, CExample& example)
+    {
         if (tab == std::string_view::npos)
             return Fail(EKind::NoPoints, m_line.size());
         example.points.clear();
@@ -276,14 +282,47 @@ std::size_t CountExamples(std::string_view text, int gestureClass)
     return CountExamples(text, GestureNames[gestureClass]);
 }
 
-std::size_t CountExamples(std::string_view text, std::string_view name)
+namespace {
+
+// The lines naming name, by whether their points read: what training takes, and what not.
+struct CNamedLines {
+    std::size_t usable = 0;
+    std::size_t unreadable = 0;
+};
+
+CNamedLines CountNamedLines(std::string_view text, std::string_view name)
 {
-    std::size_t count = 0;
+    CNamedLines lines;
+    long lineNumber = 0;
     ForEachTextLine(text, [&](const CTextLine& line) {
-        count += IsExampleLine(line.text) && NameOf(line.text) == name;
+        ++lineNumber;
+        if (!IsExampleLine(line.text) || NameOf(line.text) != name)
+            return true;
+        CExamplesFailure ignored;
+        CExample example;
+        if (CLineParser(line.text, lineNumber, ignored).ParsePoints(line.text.find('\t'), example))
+            ++lines.usable;
+        else
+            ++lines.unreadable;
         return true;
     });
-    return count;
+    return lines;
+}
+
+} // namespace
+
+std::size_t CountExamples(std::string_view text, std::string_view name)
+{
+    return CountNamedLines(text, name).usable;
+}
+
+std::size_t CountUnreadableExamples(const char* path, std::string_view name)
+{
+    std::string text;
+    bool missing = false;
+    if (!ReadText(path, text, &missing, nullptr, nullptr, kMaxForgettableFileBytes))
+        return 0;
+    return CountNamedLines(text, name).unreadable;
 }
 
 bool AppendExample(const char* path, int gestureClass, std::span<const CPoint> points, std::size_t* count,

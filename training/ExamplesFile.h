@@ -95,16 +95,20 @@ bool ReadExamplesFile(const char* path, const CGestureSet& set, std::vector<CExa
 std::string ExampleLine(int gestureClass, std::span<const CPoint> points);
 std::string ExampleLine(std::string_view name, std::span<const CPoint> points);
 
-// The lines of text naming gestureClass (or name) before their tab: what the teaching menu counts.
+// The examples of gestureClass (or name) in text that training takes: the lines naming it before
+// their tab whose points read. What the window shows after teaching or forgetting.
 std::size_t CountExamples(std::string_view text, int gestureClass);
 std::size_t CountExamples(std::string_view text, std::string_view name);
+// The lines of the file at path that name name but whose points do not read (a hand edit gone
+// wrong): training refuses the file until they are mended. 0 when the file does not read.
+std::size_t CountUnreadableExamples(const char* path, std::string_view name);
 
 // Appends one example line to the file at path (created if missing), unless the file then holds
 // more than kMaxExamples examples (Full) or kMaxExamplesFileBytes bytes (WouldBeTooLarge), which
 // training would refuse. The file is replaced whole
 // (ReplaceFileContents): killed or failing at any moment, it holds either its old lines or the old
 // lines and the new one. The lines already there are kept byte for byte, even ones that do not
-// parse. *count: the lines of that gesture afterwards. points: 2 to kMaxExamplePoints.
+// parse. *count: that gesture's examples afterwards (CountExamples). points: 2 to kMaxExamplePoints.
 bool AppendExample(const char* path, int gestureClass, std::span<const CPoint> points, std::size_t* count,
                    std::string* error = nullptr, CExamplesFailure* failure = nullptr);
 // The same under any name (the caller checks it belongs to the gesture set).
@@ -113,16 +117,16 @@ bool AppendExample(const char* path, std::string_view name, std::span<const CPoi
 
 // Removes the last example line of the file (the last one appended), with the same care. False
 // with kind NoExample when there is none (a missing file included). *gestureClass: the class named
-// by the removed line, or -1 when its name is no gesture's; *count: that name's lines afterwards.
+// by the removed line, or -1 when its name is no gesture's; *count: that name's examples afterwards.
 bool RemoveLastExample(const char* path, int* gestureClass, std::size_t* count, std::string* error = nullptr,
                        CExamplesFailure* failure = nullptr);
-// The same, giving the removed line's name in *name (whatever it is) and its lines afterwards in *count.
+// The same, giving the removed line's name in *name (whatever it is) and its examples afterwards in *count.
 bool RemoveLastExample(const char* path, std::string* name, std::size_t* count, std::string* error = nullptr,
                        CExamplesFailure* failure = nullptr);
 
 // Removes exactly line `line` (1-based, as CExample::line), which must still be an example line
 // naming `name`; otherwise (the file changed since it was read) kind Changed and nothing is
-// removed. The other lines stay byte for byte. *count: the lines of name afterwards.
+// removed. The other lines stay byte for byte. *count: the examples of name afterwards.
 bool RemoveExampleLine(const char* path, long line, std::string_view name, std::size_t* count = nullptr,
                        std::string* error = nullptr, CExamplesFailure* failure = nullptr);
 

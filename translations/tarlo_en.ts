@@ -170,10 +170,6 @@
         <translation>the name is not valid UTF-8</translation>
     </message>
     <message>
-        <source>le caractère « %1 » n&apos;est pas permis : un nom est fait de lettres, de chiffres, d&apos;espaces et de « - », « _ », « . »</source>
-        <translation>the character “%1” is not allowed: a name is made of letters, digits, spaces and “-”, “_”, “.”</translation>
-    </message>
-    <message>
         <source>le nom commence ou finit par une espace</source>
         <translation>the name starts or ends with a space</translation>
     </message>
@@ -267,6 +263,14 @@
         <source>l&apos;exemple le porterait à %1 octets, plus que les %2 permis ; pour faire de la place, oubliez-en (Actions › Gestes…) ou mettez le fichier de côté</source>
         <translation>the example would bring it to %1 bytes, more than the %2 allowed; to make room, forget some (Actions › Gestures…) or put the file aside</translation>
     </message>
+    <message>
+        <source>« %1 »</source>
+        <translation>“%1”</translation>
+    </message>
+    <message>
+        <source>le caractère %1 n&apos;est pas permis : un nom est fait de lettres, de chiffres, d&apos;espaces et de « - », « _ », « . »</source>
+        <translation>the character %1 is not allowed: a name is made of letters, digits, spaces and “-”, “_”, “.”</translation>
+    </message>
 </context>
 <context>
     <name>tarlo::CAboutDlg</name>
@@ -285,6 +289,171 @@
     <message>
         <source>OK</source>
         <translation>OK</translation>
+    </message>
+</context>
+<context>
+    <name>tarlo::CGestureGallery</name>
+    <message>
+        <source>Gestes</source>
+        <translation>Gestures</translation>
+    </message>
+    <message>
+        <source>&amp;Traits par geste :</source>
+        <translation>&amp;Strokes per gesture:</translation>
+    </message>
+    <message>
+        <source>&amp;Enseigner…</source>
+        <translation>&amp;Teach…</translation>
+    </message>
+    <message>
+        <source>Enseigne les gestes cochés, ou tous ceux du jeu si aucun ne l&apos;est</source>
+        <translation>Teaches the ticked gestures, or all of the set if none is ticked</translation>
+    </message>
+    <message>
+        <source>&amp;Fermer</source>
+        <translation>&amp;Close</translation>
+    </message>
+    <message>
+        <source>Impossible de lire la liste de gestes %1 : %2</source>
+        <translation>Cannot read the gesture list %1: %2</translation>
+    </message>
+    <message>
+        <source>Impossible de lire les exemples de %1 : %2</source>
+        <translation>Cannot read the examples of %1: %2</translation>
+    </message>
+    <message>
+        <source>Gestes intégrés hors du jeu (cliquer pour en remettre un) :</source>
+        <translation>Built-in gestures left out of the set (click one to put it back):</translation>
+    </message>
+    <message>
+        <source>À enseigner</source>
+        <translation>To teach</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n exemple</source>
+        <translation>
+            <numerusform>%n example</numerusform>
+            <numerusform>%n examples</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n exemples</source>
+        <translation>
+            <numerusform>%n example</numerusform>
+            <numerusform>%n examples</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Geste nouveau : il n&apos;apprend que de ses exemples</source>
+        <translation>New gesture: it learns from its examples only</translation>
+    </message>
+    <message>
+        <source>Exemple de la ligne %1 de %2</source>
+        <translation>Example of line %1 of %2</translation>
+    </message>
+    <message>
+        <source>&amp;Retirer cet exemple</source>
+        <translation>&amp;Remove this example</translation>
+    </message>
+    <message>
+        <source>Retirer du jeu</source>
+        <translation>Leave out of the set</translation>
+    </message>
+    <message>
+        <source>Le geste n&apos;est plus nommé ; ses exemples restent, pour quand il reviendra</source>
+        <translation>The gesture is no longer named; its examples stay, for when it comes back</translation>
+    </message>
+    <message>
+        <source>Supprimer…</source>
+        <translation>Remove…</translation>
+    </message>
+    <message>
+        <source>Remettre « %1 » dans le jeu</source>
+        <translation>Put “%1” back into the set</translation>
+    </message>
+    <message>
+        <source>Impossible de retirer l&apos;exemple de %1 : %2</source>
+        <translation>Cannot remove the example from %1: %2</translation>
+    </message>
+    <message>
+        <source>Supprimer le geste « %1 » ?</source>
+        <translation>Remove the gesture “%1”?</translation>
+    </message>
+    <message>
+        <source>Supprimer le geste « %1 » et son exemple ?</source>
+        <translation>Remove the gesture “%1” and its example?</translation>
+    </message>
+    <message numerus="yes">
+        <source>Supprimer le geste « %1 » et ses %n exemples ?</source>
+        <translation>
+            <numerusform>Remove the gesture “%1” and its %n example?</numerusform>
+            <numerusform>Remove the gesture “%1” and its %n examples?</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Supprimer un geste</source>
+        <translation>Remove a gesture</translation>
+    </message>
+    <message>
+        <source>&amp;Supprimer</source>
+        <translation>&amp;Remove</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Impossible de retirer les exemples de %1 : %2</source>
+        <translation>Cannot remove the examples from %1: %2</translation>
+    </message>
+    <message>
+        <source>Impossible de changer la liste de gestes %1 : %2</source>
+        <translation>Cannot change the gesture list %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>tarlo::CGuidedTeaching</name>
+    <message>
+        <source>Enseigner</source>
+        <translation>Teach</translation>
+    </message>
+    <message>
+        <source>&amp;Terminer</source>
+        <translation>&amp;Finish</translation>
+    </message>
+    <message>
+        <source>Geste %1 sur %2 : dessinez-le à droite, trait %3 sur %4.</source>
+        <translation>Gesture %1 of %2: draw it on the right, stroke %3 of %4.</translation>
+    </message>
+    <message numerus="yes">
+        <source>%n exemple enseigné.</source>
+        <translation>
+            <numerusform>%n example taught.</numerusform>
+            <numerusform>%n examples taught.</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n exemples enseignés.</source>
+        <translation>
+            <numerusform>%n example taught.</numerusform>
+            <numerusform>%n examples taught.</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>Apprendre du réseau avec eux et le sauvegarder maintenant ?</source>
+        <translation>Train the network with them and save it now?</translation>
+    </message>
+    <message>
+        <source>&amp;Apprendre et sauvegarder</source>
+        <translation>&amp;Train and save</translation>
+    </message>
+    <message>
+        <source>&amp;Plus tard</source>
+        <translation>&amp;Later</translation>
+    </message>
+    <message>
+        <source>Pas encore d&apos;exemple : dessinez-le comme vous voulez le faire.</source>
+        <translation>No example yet: draw it the way you want to draw it.</translation>
     </message>
 </context>
 <context>
@@ -324,6 +493,41 @@
     <message>
         <source>&amp;A propos de Tarlo...</source>
         <translation>&amp;About Tarlo…</translation>
+    </message>
+    <message>
+        <source>&amp;Gestes…</source>
+        <translation>&amp;Gestures…</translation>
+    </message>
+</context>
+<context>
+    <name>tarlo::CNewGestureDlg</name>
+    <message>
+        <source>Nouveau geste</source>
+        <translation>New gesture</translation>
+    </message>
+    <message>
+        <source>Nom du &amp;geste :</source>
+        <translation>Gesture &amp;name:</translation>
+    </message>
+    <message>
+        <source>OK</source>
+        <translation>OK</translation>
+    </message>
+    <message>
+        <source>Annuler</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Ce nom ne convient pas : %1.</source>
+        <translation>This name cannot be used: %1.</translation>
+    </message>
+    <message>
+        <source>« %1 » est déjà un geste du jeu.</source>
+        <translation>“%1” is already a gesture of the set.</translation>
+    </message>
+    <message>
+        <source>Le jeu compte déjà %1 gestes, le plus qu&apos;il puisse en tenir.</source>
+        <translation>The set already holds %1 gestures, the most it can hold.</translation>
     </message>
 </context>
 <context>
@@ -368,6 +572,42 @@
             <numerusform>%1 (%n example)</numerusform>
             <numerusform>%1 (%n examples)</numerusform>
         </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n ligne illisible</source>
+        <translation>
+            <numerusform>%n unreadable line</numerusform>
+            <numerusform>%n unreadable lines</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%n lignes illisibles</source>
+        <translation>
+            <numerusform>%n unreadable line</numerusform>
+            <numerusform>%n unreadable lines</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 (%n exemple, %2)</source>
+        <translation>
+            <numerusform>%1 (%n example, %2)</numerusform>
+            <numerusform>%1 (%n examples, %2)</numerusform>
+        </translation>
+    </message>
+    <message numerus="yes">
+        <source>%1 (%n exemples, %2)</source>
+        <translation>
+            <numerusform>%1 (%n example, %2)</numerusform>
+            <numerusform>%1 (%n examples, %2)</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>&amp;Nouveau geste…</source>
+        <translation>&amp;New gesture…</translation>
+    </message>
+    <message>
+        <source>Impossible d&apos;ajouter le geste à %1 : %2</source>
+        <translation>Cannot add the gesture to %1: %2</translation>
     </message>
 </context>
 </TS>

@@ -2,12 +2,32 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QProxyStyle>
 
 namespace tarlo {
+
+namespace {
+
+// The entries' pictures are gestures, which need more room than the 16 pixels of a menu's usual
+// icons to show a helix's turns; the rest is the application's style.
+class CPictureMenuStyle : public QProxyStyle {
+public:
+    int pixelMetric(PixelMetric metric, const QStyleOption* option, const QWidget* widget) const override
+    {
+        if (metric == PM_SmallIconSize)
+            return kTeachingPictureSide;
+        return QProxyStyle::pixelMetric(metric, option, widget);
+    }
+};
+
+} // namespace
 
 CTeachingMenu::CTeachingMenu(const std::vector<CTeachingMenuItem>& items, QWidget* parent) : QMenu(parent)
 {
     setObjectName(QStringLiteral("CTeachingMenu"));
+    auto* style = new CPictureMenuStyle;
+    style->setParent(this);
+    setStyle(style);
     auto* radio = new QActionGroup(this);
     for (const CTeachingMenuItem& item : items) {
         if (item.text.isEmpty()) {

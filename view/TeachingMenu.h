@@ -12,6 +12,9 @@
 
 namespace tarlo {
 
+// The side of the entries' pictures, logical pixels.
+inline constexpr int kTeachingPictureSide = 24;
+
 // One entry of the menu.
 struct CTeachingMenuItem {
     QString text;           // with its & mnemonic, if any; empty for a separator

@@ -82,7 +82,7 @@ TEST_F(MainFrameTest, StartsWithOneWindowAtItsPlaceAndTitle)
 
 // The command numbers are fixed: the program's own from 32771, the standard ones as usual.
 static_assert(ID_NETWORK_CREATE == 32771 && ID_NETWORK_TRAIN == 32772 && ID_NETWORK_SAVE == 32773 &&
-              ID_NETWORK_LOAD == 32774);
+              ID_NETWORK_LOAD == 32774 && ID_GESTURE_GALLERY == 32775);
 static_assert(ID_FILE_NEW == 57600 && ID_FILE_OPEN == 57601 && ID_FILE_SAVE == 57603);
 static_assert(ID_EDIT_COPY == 57634 && ID_EDIT_CUT == 57635 && ID_EDIT_PASTE == 57637 && ID_EDIT_UNDO == 57643);
 static_assert(ID_APP_ABOUT == 57664 && ID_APP_EXIT == 57665 && ID_NEXT_PANE == 57680 && ID_PREV_PANE == 57681);
@@ -100,7 +100,7 @@ TEST_F(MainFrameTest, TheMenuHasItsTextsOrderAndCommandNumbers)
     } actions[] = {
         {"&Créer un réseau", ID_NETWORK_CREATE}, {"&Apprendre du réseau", ID_NETWORK_TRAIN},
         {"&Sauvegarder le réseau", ID_NETWORK_SAVE}, {"&Charger un  réseau", ID_NETWORK_LOAD},
-        {"", 0}, {"&Quitter", ID_APP_EXIT},
+        {"&Gestes…", ID_GESTURE_GALLERY}, {"", 0}, {"&Quitter", ID_APP_EXIT},
     };
     const QList<QAction*> items = bar[0]->menu()->actions();
     ASSERT_EQ(items.size(), static_cast<qsizetype>(std::size(actions)));

@@ -1,8 +1,10 @@
 // Teaching from the window: a right click on the view opens the context menu of gesture names,
 // driven here by the keyboard as a user would once it is open; choosing a name appends the last
-// stroke as stored to examples.txt, forgetting removes it, and a failed change is reported.
+// stroke as stored to examples.txt, forgetting removes it, and a failed change is reported; a new
+// gesture named in the menu's dialog is taught, trained and announced under its own name.
 #include "app/Teaching.h"
 
+#include "tests/support/WindowScript.h"
 #include "tests/view/ViewTestSupport.h"
 #include "training/ExamplesFile.h"
 #include "view/TarloView.h"
@@ -26,6 +28,7 @@ using namespace tarlo::test;
 struct CMenuSeen {
     std::vector<std::string> texts; // "" for the separator
     std::vector<bool> enabled;
+    std::vector<bool> pictured; // the entry has an icon
     int checked = -1;
 };
 
@@ -63,6 +66,7 @@ protected:
             for (QAction* action : menu->actions()) {
                 seen.texts.push_back(action->isSeparator() ? "" : action->text().toStdString());
                 seen.enabled.push_back(action->isEnabled());
+                seen.pictured.push_back(!action->icon().isNull());
                 if (action->isChecked())
                     seen.checked = static_cast<int>(seen.texts.size()) - 1;
             }
@@ -100,21 +104,25 @@ std::string StoredLine(const char* name, const std::vector<QPoint>& drawn)
         if (points.empty() || !(points.back() == CPoint{p.x(), p.y()}))
             points.push_back(CPoint{p.x(), p.y()});
     }
-    return ExampleLine(GestureClassOf(name), points);
+    return ExampleLine(std::string_view(name), points);
 }
 
 TEST_F(Teaching, TheContextMenuTeachesTheLastStrokeAndForgetsIt)
 {
     // Without a stroke the names are greyed out; Escape closes the menu, nothing is written.
     CMenuSeen seen = RightClickAndType(QPoint(120, 200), {Qt::Key_Escape});
-    ASSERT_EQ(seen.texts.size(), static_cast<std::size_t>(kClassCount + 2));
+    ASSERT_EQ(seen.texts.size(), static_cast<std::size_t>(kClassCount + 3));
     for (int c = 0; c < kClassCount; ++c) {
         EXPECT_EQ(seen.texts[static_cast<std::size_t>(c)], GestureNames[c]) << "class order";
         EXPECT_FALSE(seen.enabled[static_cast<std::size_t>(c)]);
+        EXPECT_TRUE(seen.pictured[static_cast<std::size_t>(c)]) << "its template's picture";
     }
     EXPECT_EQ(seen.texts[kClassCount], "") << "a separator";
-    EXPECT_EQ(seen.texts[kClassCount + 1], "&Oublier le dernier exemple");
-    EXPECT_FALSE(seen.enabled[kClassCount + 1]) << "no example to forget";
+    EXPECT_EQ(seen.texts[kClassCount + 1], "&Nouveau geste…");
+    EXPECT_FALSE(seen.enabled[kClassCount + 1]) << "no stroke to teach";
+    EXPECT_FALSE(seen.pictured[kClassCount + 1]);
+    EXPECT_EQ(seen.texts[kClassCount + 2], "&Oublier le dernier exemple");
+    EXPECT_FALSE(seen.enabled[kClassCount + 2]) << "no example to forget";
     EXPECT_EQ(seen.checked, -1);
     EXPECT_FALSE(QFile::exists(QStringLiteral("examples.txt")));
 
@@ -137,6 +145,7 @@ TEST_F(Teaching, TheContextMenuTeachesTheLastStrokeAndForgetsIt)
     // Up from no selection reaches the last item: forget, which takes the last line only.
     seen = RightClickAndType(QPoint(120, 200), {Qt::Key_Up, Qt::Key_Return});
     EXPECT_TRUE(seen.enabled[kClassCount + 1]);
+    EXPECT_TRUE(seen.enabled[kClassCount + 2]);
     EXPECT_EQ(seen.checked, 26) << "the name just taught";
     EXPECT_EQ(Examples().toStdString(), StoredLine("N", stroke));
     EXPECT_EQ(m_events.back(), "shown N (1 exemple)");
@@ -161,6 +170,65 @@ TEST_F(Teaching, AFailedTeachingWriteIsReportedAndLosesNothing)
     EXPECT_EQ(m_failures[0].path, m_dir.CanonicalFile("examples.txt"));
     EXPECT_EQ(m_failures[0].examples.file.systemError, EFBIG);
     EXPECT_EQ(Examples(), QByteArray("circle\t0,0 10,10 20,0\n"));
+}
+
+// "Nouveau geste…": a refused name keeps the dialog open, a good one joins gestures.txt (created
+// with the 29 built-ins first) and the stroke is taught under it; it has its picture in the menu,
+// and after training the same stroke is named and announced by it.
+TEST_F(Teaching, ANewGestureIsTaughtFromTheMenuAndAnnouncedUnderItsOwnName)
+{
+    CBusPeer peer(m_bus);
+    ASSERT_TRUE(peer.WaitForMessage("Tarlo Ready"));
+    // A five-pointed star, drawn in one stroke: no template is like it.
+    const std::vector<QPoint> star{{125, 150}, {150, 230}, {85, 180}, {165, 180}, {100, 230}, {125, 150}};
+    std::vector<QPoint> stroke;
+    for (std::size_t i = 0; i + 1 < star.size(); ++i)
+        for (int k = 0; k < 8; ++k)
+            stroke.push_back(star[i] + (star[i + 1] - star[i]) * k / 8);
+    stroke.push_back(star.back());
+    DrawStroke(m_view.get(), stroke);
+
+    CWindowScript script;
+    script.Then(CWindowScript::TypeLine("tarlo::CNewGestureDlg", "name", QStringLiteral("Circle")))
+        .Then(CWindowScript::TypeLine("tarlo::CNewGestureDlg", "name", QStringLiteral("étoile")));
+    // Up from no selection skips "Oublier", greyed out without an example, to "Nouveau geste…".
+    RightClickAndType(QPoint(120, 200), {Qt::Key_Up, Qt::Key_Return});
+    EXPECT_TRUE(script.Done());
+    std::string set;
+    for (int c = 0; c < kClassCount; ++c)
+        set += std::string(GestureNames[c]) + "\n";
+    EXPECT_EQ(ReadBytes(QStringLiteral("gestures.txt")).toStdString(), set + "étoile\n");
+    EXPECT_EQ(Examples().toStdString(), StoredLine("étoile", stroke));
+    EXPECT_EQ(m_events.back(), "shown étoile (1 exemple)");
+    ASSERT_EQ(m_view->FileSet().Count(), static_cast<std::size_t>(kClassCount + 1));
+
+    const CMenuSeen seen = RightClickAndType(QPoint(120, 200), {Qt::Key_Escape});
+    ASSERT_EQ(seen.texts.size(), static_cast<std::size_t>(kClassCount + 4));
+    EXPECT_EQ(seen.texts[kClassCount], "étoile");
+    EXPECT_TRUE(seen.pictured[kClassCount]) << "its first taught stroke";
+
+    m_view->OnTrainNetwork();
+    EXPECT_EQ(m_view->NetworkSet().Name(kClassCount), "étoile");
+    DrawStroke(m_view.get(), stroke);
+    EXPECT_EQ(m_events.back(), "named étoile");
+    EXPECT_TRUE(peer.WaitForMessage("Tarlo Gesture=étoile"));
+    EXPECT_TRUE(m_failures.empty());
+}
+
+// The count after teaching is of the examples training takes: a line of the name whose points
+// do not read is no example, and the window says it is there, since training refuses the file.
+TEST_F(Teaching, TheCountLeavesOutUnreadableLinesAndSaysSo)
+{
+    WriteBytes(QStringLiteral("examples.txt"), "circle\t0,0 10,10 20,0\ncircle\t0,0 10,x\nup\tnope\n");
+    DrawStroke(m_view.get(), TemplateStroke(24, QPoint(125, 220)));
+    m_teaching->Teach(24);
+    ASSERT_TRUE(m_failures.empty());
+    EXPECT_EQ(m_events.back(), "shown circle (2 exemples, 1 ligne illisible)");
+    m_teaching->Teach(0);
+    EXPECT_EQ(m_events.back(), "shown up (1 exemple, 1 ligne illisible)");
+    WriteBytes(QStringLiteral("examples.txt"), "up\tnope\nup\t1,1\nup\t0,0 0,9\n");
+    m_teaching->ForgetLastExample();
+    EXPECT_EQ(m_events.back(), "shown up (0 exemple, 2 lignes illisibles)");
 }
 
 // A stroke left unnamed checks no name in the menu, but may still be taught.

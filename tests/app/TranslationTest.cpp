@@ -60,14 +60,15 @@ TEST(Translation, TheWindowSpeaksTheLocalesLanguage)
         EXPECT_EQ(frame->windowTitle(), QStringLiteral("Gesture Recognizer"));
         EXPECT_EQ(bar[0]->text(), QStringLiteral("&Actions"));
         EXPECT_EQ(Texts(bar[0]->menu()->actions()),
-                  (QStringList{"&Create a network", "&Train the network", "&Save the network", "&Load a network", "&Quit"}));
+                  (QStringList{"&Create a network", "&Train the network", "&Save the network", "&Load a network",
+                               "&Gestures…", "&Quit"}));
         EXPECT_EQ(Texts(bar[1]->menu()->actions()), QStringList{QStringLiteral("&About Tarlo…")});
     } else {
         EXPECT_EQ(frame->windowTitle(), QStringLiteral("Reconnaisseur de Geste"));
         EXPECT_EQ(bar[0]->text(), QStringLiteral("Ac&tions"));
         EXPECT_EQ(Texts(bar[0]->menu()->actions()),
                   (QStringList{"&Créer un réseau", "&Apprendre du réseau", "&Sauvegarder le réseau",
-                               "&Charger un  réseau", "&Quitter"}));
+                               "&Charger un  réseau", "&Gestes…", "&Quitter"}));
         EXPECT_EQ(Texts(bar[1]->menu()->actions()), QStringList{QStringLiteral("&A propos de Tarlo...")});
     }
     EXPECT_EQ(bar[1]->text(), QStringLiteral("&?"));

@@ -132,8 +132,11 @@ TEST(ExamplesText, LinesAreWrittenAsTheyAreRead)
     ASSERT_EQ(examples.size(), 2u);
     EXPECT_EQ(examples[1].gestureClass, 19);
     EXPECT_EQ(examples[1].points, points);
-    EXPECT_EQ(CountExamples(line + "# down-right cross\t\n" + line + "circle\t0,0 1,1\ndown-right cross\tbad\n", 19), 3u)
-        << "every line of the name counts, even one that does not parse; a comment does not";
+    EXPECT_EQ(CountExamples(line + "# down-right cross\t\n" + line + "circle\t0,0 1,1\ndown-right cross\tbad\n" +
+                                "down-right cross\n",
+                            19),
+              2u)
+        << "the examples training takes: not a line whose points do not read, nor a comment";
 }
 
 // Each test in a directory of its own, also the working directory.

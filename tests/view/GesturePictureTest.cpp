@@ -1,0 +1,144 @@
+// Pictures of gestures: the template's path in the angle convention, the dot at the start and the
+// arrowhead at the end, strokes that go nowhere, and pictures drawn at the screen's resolution.
+#include "view/GesturePicture.h"
+
+#include "gesture/GestureTables.h"
+
+#include <QImage>
+#include <QPainter>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace tarlo {
+namespace {
+
+const QColor kInk(0, 0, 0);
+
+bool Inked(const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)) >= 128; }
+
+// The widest run of ink across the picture's main axis, in its first and its last third along
+// it: the dot's diameter and the arrowhead's width for a straight gesture.
+struct CEnds {
+    int first = 0;
+    int last = 0;
+};
+CEnds WidestAcross(const QImage& image, bool vertical)
+{
+    const int length = image.width();
+    CEnds ends;
+    for (int along = 0; along < length; ++along) {
+        int inked = 0;
+        for (int across = 0; across < length; ++across)
+            inked += vertical ? Inked(image, across, along) : Inked(image, along, across);
+        if (along < length / 3)
+            ends.first = std::max(ends.first, inked);
+        else if (along >= length - length / 3)
+            ends.last = std::max(ends.last, inked);
+    }
+    return ends;
+}
+
+QRect InkBox(const QImage& image)
+{
+    QRect box;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (Inked(image, x, y))
+                box |= QRect(x, y, 1, 1);
+    return box;
+}
+
+TEST(GesturePictureTest, TemplatePathsGoTheirTemplatesWay)
+{
+    const struct {
+        int gestureClass;
+        QPointF end; // after 16 unit segments from (0, 0)
+        std::size_t points;
+    } rows[] = {
+        {1, {0, 16}, 17},   // down: 0 degrees is +y
+        {4, {16, 0}, 17},   // right: 90 degrees is +x
+        {0, {0, -16}, 17},  // up
+        {5, {-16, 0}, 17},  // left
+        {10, {0, 0}, 17},   // rectangle: back where it started
+        {2, {-1.5, 0}, 18}, // up-down: the way back beside the way there, by one more point
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(GestureNames[row.gestureClass]);
+        const std::vector<QPointF> path = BuiltInPath(row.gestureClass);
+        ASSERT_EQ(path.size(), row.points);
+        EXPECT_EQ(path.front(), QPointF(0, 0));
+        EXPECT_NEAR(path.back().x(), row.end.x(), 1e-6);
+        EXPECT_NEAR(path.back().y(), row.end.y(), 1e-6);
+    }
+}
+
+// The start has the dot, the end the wider arrowhead: a picture drawn the wrong way round tells
+// the user to draw the gesture backwards.
+TEST(GesturePictureTest, TheDotIsAtTheStartAndTheArrowheadAtTheEnd)
+{
+    const struct {
+        int gestureClass;
+        bool vertical;
+        bool endsLast; // the end is at the far (right or bottom) side
+    } rows[] = {
+        {1, true, true},
+        {0, true, false},
+        {4, false, true},
+        {5, false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(GestureNames[row.gestureClass]);
+        const QImage image = GesturePixmap(BuiltInPath(row.gestureClass), 64, 1.0, kInk).toImage();
+        const CEnds ends = WidestAcross(image, row.vertical);
+        const int start = row.endsLast ? ends.first : ends.last;
+        const int end = row.endsLast ? ends.last : ends.first;
+        EXPECT_GT(start, 6) << "a dot wider than the line";
+        EXPECT_GT(end, start + 2) << "an arrowhead wider than the dot";
+    }
+}
+
+TEST(GesturePictureTest, AStrokeThatWentNowhereIsItsDotAndAnEmptyPathIsNothing)
+{
+    const CPoint still[] = {{5, 5}, {5, 5}};
+    const QImage dot = GesturePixmap(StrokePath(still), 32, 1.0, kInk).toImage();
+    const QRect box = InkBox(dot);
+    ASSERT_FALSE(box.isEmpty());
+    EXPECT_NEAR(box.center().x(), 16, 1);
+    EXPECT_NEAR(box.center().y(), 16, 1);
+    EXPECT_LT(box.width(), 8);
+    EXPECT_TRUE(InkBox(GesturePixmap({}, 32, 1.0, kInk).toImage()).isEmpty());
+}
+
+// At ratio 2 a picture has four times the pixels and the same look: the icon (a menu's, the
+// gallery's) is drawn at the device size, not enlarged from the small one.
+TEST(GesturePictureTest, PicturesAreDrawnAtTheScreensResolution)
+{
+    const std::vector<QPointF> path = BuiltInPath(20); // helix: turns a blur would merge
+    const QPixmap small = GesturePixmap(path, 24, 1.0, kInk);
+    const QPixmap sharp = GesturePixmap(path, 24, 2.0, kInk);
+    EXPECT_EQ(small.size(), QSize(24, 24));
+    EXPECT_EQ(sharp.size(), QSize(48, 48));
+    EXPECT_EQ(sharp.devicePixelRatio(), 2.0);
+    // The same place in logical pixels, within a device pixel of the small one's box.
+    const QRect smallBox = InkBox(small.toImage());
+    const QRect sharpBox = InkBox(sharp.toImage());
+    EXPECT_NEAR(sharpBox.left() / 2.0, smallBox.left(), 1.0);
+    EXPECT_NEAR(sharpBox.right() / 2.0, smallBox.right(), 1.0);
+    EXPECT_NEAR(sharpBox.top() / 2.0, smallBox.top(), 1.0);
+    EXPECT_NEAR(sharpBox.bottom() / 2.0, smallBox.bottom(), 1.0);
+    EXPECT_NE(sharp.toImage(), small.scaled(48, 48).toImage()) << "more than the small one enlarged";
+
+    const QIcon icon = GestureIcon(path, kInk);
+    const QPixmap fromIcon = icon.pixmap(QSize(24, 24), 2.0);
+    EXPECT_EQ(fromIcon.size(), QSize(48, 48));
+    EXPECT_EQ(fromIcon.devicePixelRatio(), 2.0);
+    EXPECT_EQ(fromIcon.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              sharp.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+    EXPECT_EQ(icon.pixmap(QSize(24, 24), 1.0).toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+              small.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied));
+}
+
+} // namespace
+} // namespace tarlo

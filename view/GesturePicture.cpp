@@ -1,0 +1,198 @@
+#include "view/GesturePicture.h"
+
+#include "gesture/GestureConstants.h"
+#include "gesture/GestureTables.h"
+
+#include <QIconEngine>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPolygonF>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+
+namespace tarlo {
+
+namespace {
+
+// Proportions of a picture, as fractions of its side (of kPlainSide pixels or less): the margin keeps the dot and the
+// arrowhead inside, the line is thin enough for a 16-pixel menu picture to show a helix's turns.
+constexpr qreal kMargin = 0.14;
+constexpr qreal kLineWidth = 0.065;
+constexpr qreal kDotRadius = 0.07;
+constexpr qreal kArrowLength = 0.22;
+constexpr qreal kArrowHalfWidth = 0.13;
+constexpr qreal kPlainSide = 48.0;
+
+// A template's turn of 180 degrees, give or take 20 (the cosine of 160 degrees is below minus
+// this), goes back beside its way there, this many segment lengths from it.
+constexpr double kBackTurnCosine = 0.9396926;
+constexpr qreal kBackGap = 1.5;
+
+// Draws path fitted into square (logical units of painter).
+void DrawGesture(QPainter& painter, std::span<const QPointF> path, const QRectF& square, const QColor& ink)
+{
+    if (path.empty())
+        return;
+    const qreal side = std::min(square.width(), square.height());
+    // The pen, the dot, the arrowhead and the margin grow with the picture up to kPlainSide
+    // pixels, then only as the square root of the side: a large picture (the guided teaching's)
+    // keeps a fine line instead of a thick one.
+    const qreal scaleSide = side <= kPlainSide ? side : kPlainSide * std::sqrt(side / kPlainSide);
+    // Not QRectF's union: it leaves out empty rectangles, and a straight path's box is one.
+    QPointF low = path.front(), high = path.front();
+    for (const QPointF& p : path) {
+        low = QPointF(std::min(low.x(), p.x()), std::min(low.y(), p.y()));
+        high = QPointF(std::max(high.x(), p.x()), std::max(high.y(), p.y()));
+    }
+    const QRectF bounds(low, high);
+    const qreal room = side - 2.0 * scaleSide * kMargin;
+    const qreal extent = std::max(bounds.width(), bounds.height());
+    const qreal scale = extent > 0.0 ? room / extent : 0.0;
+    const QPointF centre = square.center();
+    std::vector<QPointF> points;
+    points.reserve(path.size());
+    for (const QPointF& p : path)
+        points.push_back(centre + (p - bounds.center()) * scale);
+
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPen pen(ink, scaleSide * kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    // The arrowhead covers the path's last stretch, so the line stops at its base.
+    const qreal arrowLength = scaleSide * kArrowLength;
+    const QPointF tip = points.back();
+    // The arrow points along the path's last arrowLength of travel, not its last segment alone:
+    // a taught stroke often ends with a one-pixel hook.
+    std::size_t from = points.size() - 1;
+    while (from > 0 && std::hypot(tip.x() - points[from].x(), tip.y() - points[from].y()) < arrowLength)
+        --from;
+    const QPointF along = tip - points[from];
+    const qreal alongLength = std::hypot(along.x(), along.y());
+    if (points.size() > 1)
+        painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(ink);
+    const qreal dot = scaleSide * kDotRadius;
+    painter.drawEllipse(points.front(), dot, dot);
+    if (alongLength > 0.0) {
+        const QPointF unit = along / alongLength;
+        const QPointF across(-unit.y(), unit.x());
+        const QPointF base = tip - unit * arrowLength;
+        const qreal half = scaleSide * kArrowHalfWidth;
+        const QPolygonF head{tip + unit * (scaleSide * kLineWidth * 0.5), base + across * half, base - across * half};
+        painter.drawPolygon(head);
+    }
+    painter.restore();
+}
+
+// Draws the path at any size and ratio it is asked for: QIcon asks for the device size on a scaled
+// screen, so each picture is drawn at the screen's resolution.
+class CGestureIconEngine : public QIconEngine {
+public:
+    CGestureIconEngine(std::vector<QPointF> path, QColor ink) : m_path(std::move(path)), m_ink(ink) {}
+
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override
+    {
+        const int side = std::min(rect.width(), rect.height());
+        const QRectF square(rect.x() + (rect.width() - side) / 2.0, rect.y() + (rect.height() - side) / 2.0, side,
+                            side);
+        DrawGesture(*painter, m_path, square, Ink(mode));
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State) override
+    {
+        return GesturePixmap(m_path, std::max(1, std::min(size.width(), size.height())), 1.0, Ink(mode));
+    }
+    QSize actualSize(const QSize& size, QIcon::Mode, QIcon::State) override
+    {
+        const int side = std::min(size.width(), size.height());
+        return QSize(side, side);
+    }
+    QIconEngine* clone() const override { return new CGestureIconEngine(m_path, m_ink); }
+    bool isNull() override { return m_path.empty(); }
+
+private:
+    // A greyed-out item (a menu's name with no stroke to teach) shows its picture faded.
+    QColor Ink(QIcon::Mode mode) const
+    {
+        if (mode != QIcon::Disabled)
+            return m_ink;
+        QColor faded = m_ink;
+        faded.setAlphaF(m_ink.alphaF() * 0.4f);
+        return faded;
+    }
+
+    std::vector<QPointF> m_path;
+    QColor m_ink;
+};
+
+} // namespace
+
+std::vector<QPointF> BuiltInPath(int gestureClass)
+{
+    const std::array<CPathPoint, kPointCount> points = TemplatePath(gestureClass);
+    std::vector<QPointF> path;
+    path.reserve(kPointCount + 1);
+    QPointF aside(0.0, 0.0); // where the way back has moved the rest of the path
+    path.emplace_back(points[0].x, points[0].y);
+    for (int j = 1; j < kPointCount; ++j) {
+        const QPointF step(points[j].x - points[j - 1].x, points[j].y - points[j - 1].y);
+        // A gesture that turns straight back (up-down) would go back over its own line: the way
+        // back goes beside it, so both show. Segments have length 1, so their dot product is the
+        // cosine of the turn.
+        if (j > 1) {
+            const QPointF before(points[j - 1].x - points[j - 2].x, points[j - 1].y - points[j - 2].y);
+            if (QPointF::dotProduct(before, step) < -kBackTurnCosine) {
+                aside += QPointF(-step.y(), step.x()) * kBackGap;
+                path.push_back(path.back() + QPointF(-step.y(), step.x()) * kBackGap);
+            }
+        }
+        path.push_back(QPointF(points[j].x, points[j].y) + aside);
+    }
+    return path;
+}
+
+std::vector<QPointF> StrokePath(std::span<const CPoint> points)
+{
+    std::vector<QPointF> path;
+    path.reserve(points.size());
+    for (const CPoint& p : points)
+        path.emplace_back(p.x, p.y);
+    return path;
+}
+
+std::vector<QPointF> PicturePathOf(const CGestureSet& set, std::size_t index, std::span<const CExample> examples)
+{
+    if (set.IsBuiltIn(index))
+        return BuiltInPath(set.BuiltInClass(index));
+    for (const CExample& example : examples) {
+        if (example.gestureClass == static_cast<int>(index))
+            return StrokePath(example.points);
+    }
+    return {};
+}
+
+QPixmap GesturePixmap(std::span<const QPointF> path, int side, qreal ratio, const QColor& ink)
+{
+    const int device = std::max(1, static_cast<int>(std::lround(side * ratio)));
+    QPixmap pixmap(device, device);
+    pixmap.fill(Qt::transparent);
+    {
+        // Drawn in device pixels, so a picture depends on its device size alone: the icon's
+        // 48-pixel picture for a 24-pixel place at ratio 2 is this one's, pixel for pixel.
+        QPainter painter(&pixmap);
+        DrawGesture(painter, path, QRectF(0, 0, device, device), ink);
+    }
+    pixmap.setDevicePixelRatio(ratio);
+    return pixmap;
+}
+
+QIcon GestureIcon(std::vector<QPointF> path, const QColor& ink)
+{
+    return QIcon(new CGestureIconEngine(std::move(path), ink));
+}
+
+} // namespace tarlo
