@@ -19,20 +19,15 @@ namespace tarlo {
 
 CGestureNetwork::CGestureNetwork() : CPerceptron({kFeatureCount, kHiddenCount, kClassCount}) {}
 
-CGestureNetwork::CGestureNetwork(const CGestureSet& set) : CGestureNetwork(set, HiddenCountFor(set)) {}
+// 32 hidden units, as the built-ins' network: one per gesture (up to 64) named no more strokes
+// right on bench/teaching's persons, and cost recognition time with large sets.
+CGestureNetwork::CGestureNetwork(const CGestureSet& set) : CGestureNetwork(set, kHiddenCount) {}
 
 CGestureNetwork::CGestureNetwork(const CGestureSet& set, unsigned hidden)
     : CPerceptron({kFeatureCount, hidden, static_cast<unsigned>(set.Count())}), m_set(set)
 {
 }
 
-// 32 hidden units carry the 29 built-ins; a larger set gets as many units as it has gestures,
-// up to 64, so that it keeps about one unit per output (measured on bench/teaching).
-unsigned CGestureNetwork::HiddenCountFor(const CGestureSet& set)
-{
-    const auto count = static_cast<unsigned>(set.Count());
-    return std::clamp(count, static_cast<unsigned>(kHiddenCount), 64u);
-}
 
 namespace {
 

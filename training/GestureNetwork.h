@@ -51,14 +51,12 @@ class CGestureNetwork : public CPerceptron {
 public:
     // The system's network: 32 inputs, 32 hidden units, 29 outputs, the default set.
     CGestureNetwork();
-    // A network for set: 32 inputs, HiddenCountFor(set) hidden units, one output per gesture.
-    // All weights 0.0, no activation, as the default one.
+    // A network for set: 32 inputs, 32 hidden units, one output per gesture. All weights 0.0,
+    // no activation, as the default one.
     explicit CGestureNetwork(const CGestureSet& set);
     // The same with `hidden` hidden units (a loaded file says how many).
     CGestureNetwork(const CGestureSet& set, unsigned hidden);
 
-    // The hidden units of a network for set: 32, more for large sets (see ExampleGenerator.cpp).
-    static unsigned HiddenCountFor(const CGestureSet& set);
 
     // The gestures the outputs name, in output order.
     const CGestureSet& GestureSet() const { return m_set; }
@@ -93,10 +91,11 @@ public:
     struct CSecondOpinion {
         double weight = 0.8;
         double spread = 0.03; // in units of a stroke's larger side
+        int candidates = 12;  // the outputs asked: the network's highest ones; the others score 0
     };
     void SetSecondOpinion(const CSecondOpinion& opinion) { m_opinion = opinion; }
     // Whether Recognize asks the taught strokes too: a set other than the default one, taught.
-    bool HasSecondOpinion() const { return !m_set.IsDefault() && !m_matchShapes.empty(); }
+    bool HasSecondOpinion() const { return !m_set.IsDefault() && !m_matchFirst.empty(); }
 
     // The scores of a stroke, one per output in [0, 1], the highest naming it (WinningClass):
     // stroke as stored (before resampling, at least 2 points), features its 32 features. Without
@@ -132,6 +131,9 @@ public:
 private:
     // The features of a noisy copy of built-in class builtIn's template at this iteration, as without teaching.
     void TemplateExample(std::size_t builtIn, std::uint16_t iteration, CFloatArray& input) const;
+    // The output layer's net inputs for features, as Recognize asks them of a set of the user's
+    // own; false for a network of another shape.
+    bool FastNetInputs(const CFloatArray& features, CFloatArray& netInputs) const;
     // The angles the template error takes for output `output`.
     const float* ReferenceAngles(std::size_t output) const;
     // The features of a varied copy of a taught stroke.
@@ -144,10 +146,11 @@ private:
     std::vector<double> m_distanceByClass; // mean degrees per segment from the template, per class
     float m_noTemplate[kSegmentCount] = {};  // the reference of a new gesture not taught
     std::vector<CExample> m_taughtExamples;
-    // The second opinion's shapes: each taught example's, then each untaught built-in's template,
-    // with the output each stands for.
+    // The second opinion's shapes, output by output: those of output c are
+    // m_matchShapes[m_matchFirst[c] .. m_matchFirst[c + 1]), its taught examples' or, for an
+    // untaught built-in, its template's.
     std::vector<CMatchShape> m_matchShapes;
-    std::vector<std::uint16_t> m_matchOutputs;
+    std::vector<std::uint32_t> m_matchFirst;
     CSecondOpinion m_opinion;
 };
 

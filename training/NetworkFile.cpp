@@ -142,7 +142,8 @@ std::string NetworkFileFailureText(const CNetworkFileFailure& failure)
         return "version " + std::to_string(failure.version) + ", this program reads version " +
                std::to_string(kNetworkFileVersion);
     case EKind::BadLayers:
-        return "its layer sizes are no gesture network's (32 inputs, 1 to 65535 hidden units, 2 to 256 outputs)";
+        return "its layer sizes are no gesture network's (32 inputs, hidden units, 2 to 256 outputs, at most 65535 "
+               "weights)";
     case EKind::BadNames:
         return "output " + std::to_string(failure.names.line) + ": " +
                (failure.names.kind == CGestureSetError::EKind::BadName
@@ -266,6 +267,8 @@ bool DecodeNetworkFile(std::string_view bytes, CNetworkFileContents& contents, C
     }
 
     const std::size_t weightCount = WeightCount(sizes);
+    if (weightCount > kMaxNetworkWeights) // the network's weight cursor is 16 bits wide
+        return Fail(failure, Failure(EKind::BadLayers, size));
     const unsigned long long expected =
         kNetworkFileMagicBytes + reader.At() + 4ull * weightCount + kChecksumBytes;
     if (size < expected)

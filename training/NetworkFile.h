@@ -30,6 +30,8 @@ namespace tarlo {
 inline constexpr char kNetworkFileMagic[] = "TARLONET"; // its 8 letters, without the NUL
 inline constexpr std::size_t kNetworkFileMagicBytes = 8;
 inline constexpr std::uint32_t kNetworkFileVersion = 1;
+// At most this many weights: the perceptron walks them with a 16-bit cursor.
+inline constexpr std::size_t kMaxNetworkWeights = 65535;
 // Far above a 256-gesture network (about 70 KB of weights) with 10,000 long taught strokes.
 inline constexpr std::size_t kMaxNetworkFileBytes = 96u << 20;
 

@@ -4,6 +4,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace tarlo {
 
 namespace {
@@ -13,23 +17,32 @@ struct CXY {
     double y;
 };
 
-// Equally spaced points along the polyline, the first and the last included, then normalised.
-CMatchShape Normalised(const std::vector<CXY>& line)
+// Equally spaced points along the polyline line[0 .. count) (count >= 2), the first and the last
+// included, then normalised. One walk along it, nothing allocated: a stroke is named at once.
+template <class PointAt>
+CMatchShape Normalised(std::size_t count, PointAt pointAt)
 {
-    std::vector<double> arc(line.size(), 0.0);
-    for (std::size_t i = 1; i < line.size(); ++i)
-        arc[i] = arc[i - 1] + std::hypot(line[i].x - line[i - 1].x, line[i].y - line[i - 1].y);
-    const double total = arc.back();
+    double total = 0.0;
+    for (std::size_t i = 1; i < count; ++i) {
+        const CXY a = pointAt(i - 1), b = pointAt(i);
+        total += std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+    }
     std::array<CXY, kMatchPoints> points{};
     std::size_t segment = 1;
+    CXY from = pointAt(0), to = pointAt(1);
+    double start = 0.0; // arc length at `from`
+    double length = std::sqrt((to.x - from.x) * (to.x - from.x) + (to.y - from.y) * (to.y - from.y));
     for (int k = 0; k < kMatchPoints; ++k) {
         const double at = total * k / (kMatchPoints - 1);
-        while (segment + 1 < line.size() && arc[segment] < at)
+        while (segment + 1 < count && start + length < at) {
+            start += length;
             ++segment;
-        const double length = arc[segment] - arc[segment - 1];
-        const double t = length > 0.0 ? std::clamp((at - arc[segment - 1]) / length, 0.0, 1.0) : 0.0;
-        points[static_cast<std::size_t>(k)] = CXY{line[segment - 1].x + t * (line[segment].x - line[segment - 1].x),
-                                                  line[segment - 1].y + t * (line[segment].y - line[segment - 1].y)};
+            from = to;
+            to = pointAt(segment);
+            length = std::sqrt((to.x - from.x) * (to.x - from.x) + (to.y - from.y) * (to.y - from.y));
+        }
+        const double t = length > 0.0 ? std::clamp((at - start) / length, 0.0, 1.0) : 0.0;
+        points[static_cast<std::size_t>(k)] = CXY{from.x + t * (to.x - from.x), from.y + t * (to.y - from.y)};
     }
     double cx = 0.0, cy = 0.0;
     double minX = points[0].x, maxX = minX, minY = points[0].y, maxY = minY;
@@ -52,31 +65,47 @@ CMatchShape Normalised(const std::vector<CXY>& line)
 
 CMatchShape MatchShapeOf(std::span<const CPoint> points)
 {
-    std::vector<CXY> line;
-    line.reserve(points.size());
-    for (const CPoint& p : points)
-        line.push_back(CXY{static_cast<double>(p.x), static_cast<double>(p.y)});
-    if (line.size() < 2)
-        line.resize(2, line.empty() ? CXY{0, 0} : line[0]);
-    return Normalised(line);
+    if (points.empty())
+        return CMatchShape{};
+    return Normalised(std::max<std::size_t>(points.size(), 2), [&](std::size_t i) {
+        const CPoint& p = points[std::min(i, points.size() - 1)];
+        return CXY{static_cast<double>(p.x), static_cast<double>(p.y)};
+    });
 }
 
 CMatchShape MatchShapeOf(std::span<const CPathPoint> path)
 {
-    std::vector<CXY> line;
-    for (const CPathPoint& p : path)
-        line.push_back(CXY{p.x, p.y});
-    if (line.size() < 2)
-        line.resize(2, line.empty() ? CXY{0, 0} : line[0]);
-    return Normalised(line);
+    if (path.empty())
+        return CMatchShape{};
+    return Normalised(std::max<std::size_t>(path.size(), 2), [&](std::size_t i) {
+        const CPathPoint& p = path[std::min(i, path.size() - 1)];
+        return CXY{p.x, p.y};
+    });
 }
 
 double MatchDistance(const CMatchShape& a, const CMatchShape& b)
 {
-    double sum = 0.0;
-    for (std::size_t k = 0; k < static_cast<std::size_t>(kMatchPoints); ++k)
-        sum += std::hypot(static_cast<double>(a.x[k]) - b.x[k], static_cast<double>(a.y[k]) - b.y[k]);
-    return sum / kMatchPoints;
+    // In float, four points at a time where SSE2 is there (every x86-64): the programs compare a
+    // stroke with hundreds of shapes.
+    static_assert(kMatchPoints % 4 == 0);
+    float sum = 0.0f;
+#if defined(__SSE2__)
+    __m128 total = _mm_setzero_ps();
+    for (std::size_t k = 0; k < static_cast<std::size_t>(kMatchPoints); k += 4) {
+        const __m128 dx = _mm_sub_ps(_mm_loadu_ps(a.x.data() + k), _mm_loadu_ps(b.x.data() + k));
+        const __m128 dy = _mm_sub_ps(_mm_loadu_ps(a.y.data() + k), _mm_loadu_ps(b.y.data() + k));
+        total = _mm_add_ps(total, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy))));
+    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, total);
+    sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+#else
+    for (std::size_t k = 0; k < static_cast<std::size_t>(kMatchPoints); ++k) {
+        const float dx = a.x[k] - b.x[k], dy = a.y[k] - b.y[k];
+        sum += std::sqrt(dx * dx + dy * dy);
+    }
+#endif
+    return static_cast<double>(sum) / kMatchPoints;
 }
 
 } // namespace tarlo

@@ -6,7 +6,8 @@
 // Each is measured on the network's outputs alone, on the taught strokes' shapes alone, and on
 // both combined as the programs name strokes (CGestureNetwork::Recognize).
 //
-//   eval_gesture_sets [--persons N] [--tests T] [--first SEED] [--opinion WEIGHT,SPREAD]...
+//   eval_gesture_sets [--persons N] [--tests T] [--first SEED] [--iterations N]
+//                     [--opinion WEIGHT,SPREAD[,CANDIDATES]]...
 //
 // Persons from seed 1 are the reported ones; choose parameters on others (--first 1001).
 #include "bench/teaching/HandStrokes.h"
@@ -14,6 +15,7 @@
 #include "gesture/GestureTables.h"
 #include "net/RandomSource.h"
 #include "stroke/StrokeFeatures.h"
+#include "tests/support/NullCanvas.h"
 #include "training/GestureNetwork.h"
 #include "training/TaughtStrokes.h"
 #include "training/TrainingDefaults.h"
@@ -27,13 +29,6 @@
 
 namespace tarlo::eval {
 namespace {
-
-class CNullCanvas final : public ICurveCanvas {
-public:
-    CRect GetClipBox() const override { return {0, 0, 234, 400}; }
-    void MoveTo(int, int) override {}
-    void LineTo(int, int) override {}
-};
 
 constexpr int kMaxTaught = 3;
 
@@ -96,7 +91,7 @@ CGestureNetwork Trained(const CGestureSet& set, const CSetPerson& person, int k,
     net.SetTaughtStrokes(std::move(taught));
     net.SetTaughtExamples(std::move(examples));
     net.SetSecondOpinion(opinion);
-    CNullCanvas canvas;
+    test::CNullCanvas canvas; // no curve: a set of one's own measures none then, and trains the same
     net.Train(canvas, g_iterations, kLearningRate, kMomentum);
     SetRandomSource(previous);
     return net;
@@ -199,12 +194,12 @@ int main(int argc, char** argv)
             first = static_cast<unsigned>(std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--opinion") == 0 && i + 1 < argc) {
             CGestureNetwork::CSecondOpinion opinion;
-            if (std::sscanf(argv[++i], "%lf,%lf", &opinion.weight, &opinion.spread) != 2)
+            if (std::sscanf(argv[++i], "%lf,%lf,%d", &opinion.weight, &opinion.spread, &opinion.candidates) < 2)
                 return 2;
             opinions.push_back(opinion);
         } else {
             std::fprintf(stderr, "usage: eval_gesture_sets [--persons N] [--tests T] [--first SEED] "
-                                 "[--opinion WEIGHT,SPREAD]...\n");
+                                 "[--opinion WEIGHT,SPREAD[,CANDIDATES]]...\n");
             return 2;
         }
     }
@@ -212,7 +207,8 @@ int main(int argc, char** argv)
         opinions.push_back(CGestureNetwork::CSecondOpinion{});
     std::printf("%d persons (seeds from %u), %d test strokes per shape, 16 shapes\n", persons, first, tests);
     for (const CGestureNetwork::CSecondOpinion& opinion : opinions) {
-        std::printf("second opinion: weight %.2f, spread %.3f\n", opinion.weight, opinion.spread);
+        std::printf("second opinion: weight %.2f, spread %.3f, %d candidates\n", opinion.weight, opinion.spread,
+                    opinion.candidates);
         Print("16 gestures, k = 3", RunCase(false, 3, first, persons, tests, opinion));
         Print("16 gestures, k = 1", RunCase(false, 1, first, persons, tests, opinion));
         Print("42 gestures (29 built-ins), k = 3", RunCase(true, 3, first, persons, tests, opinion));

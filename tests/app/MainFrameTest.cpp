@@ -243,6 +243,23 @@ TEST_F(MainFrameTest, TrainingFromTheMenuChangesTheWeightsAndDrawsTheCurve)
     EXPECT_TRUE(closer.Titles().empty()) << "no failure shown";
 }
 
+// gestures.txt naming another set than the loaded network's is told in one line at the name's
+// place; the same set (no file: the built-ins) says nothing.
+TEST_F(MainFrameTest, AnotherGestureSetThanTheNetworksIsToldInOneLine)
+{
+    const QImage& image = View()->Image();
+    View()->ReloadGestureSet();
+    EXPECT_TRUE(AllWhite(image)) << "no gestures.txt: the network's own set";
+    QFile file(m_dir.File("gestures.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("circle\ncopy\n");
+    file.close();
+    View()->ReloadGestureSet();
+    EXPECT_TRUE(View()->SetDiffers());
+    EXPECT_GT(CountNonWhite(image, 20, 20, image.width(), 50), 20) << "the line";
+    EXPECT_EQ(CountNonWhite(image, 0, 60, image.width(), image.height()), 0) << "one line, nothing else";
+}
+
 // A load or save that fails from the menu shows one box, in French, naming the file by its
 // full path and saying why; the network and the file stay as they were.
 TEST_F(MainFrameTest, AFailedLoadOrSaveShowsOneFrenchBox)

@@ -119,16 +119,6 @@ TEST(GestureSetTraining, ANewGestureIsLearntFromItsTaughtStrokes)
     EXPECT_EQ(Winner(net, GestureTemplates[4]), 3);
 }
 
-TEST(GestureSetTraining, ALargeSetGetsMoreHiddenUnits)
-{
-    std::vector<std::string> names;
-    for (int i = 0; i < 256; ++i)
-        names.push_back(std::string("g").append(std::to_string(i)));
-    EXPECT_EQ(CGestureNetwork::HiddenCountFor(CGestureSet()), 32u);
-    EXPECT_EQ(CGestureNetwork::HiddenCountFor(SetOf({"a", "b"})), 32u);
-    EXPECT_EQ(CGestureNetwork::HiddenCountFor(SetOf(names)), 64u);
-}
-
 // The second opinion: none for the default set (the forward pass, bit for bit), and for a taught
 // set of the user's own the nearest taught shape decides where the network cannot tell.
 TEST(GestureSetTraining, TheTaughtStrokesGiveASecondOpinion)
