@@ -3,6 +3,7 @@
 // already there, whether the write fails half-way or the process is killed at any moment.
 #include "training/ExamplesFile.h"
 
+#include "tests/support/KillDuringChanges.h"
 #include "tests/support/TempWorkingDirectory.h"
 
 #include <gtest/gtest.h>
@@ -15,7 +16,6 @@
 #include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
 
@@ -346,37 +346,10 @@ TEST_F(ExamplesFile, AKillWhileAppendingLosesNoExample)
     std::size_t acknowledged = 0;
     for (int round = 0; round < 30; ++round) {
         SCOPED_TRACE(round);
-        int pipeEnds[2];
-        ASSERT_EQ(::pipe(pipeEnds), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(pipeEnds[0]);
-            for (;;) {
-                if (!AppendExample("examples.txt", 10, stroke, nullptr))
-                    ::_exit(1);
-                const char done = 'x';
-                if (::write(pipeEnds[1], &done, 1) != 1)
-                    ::_exit(1);
-            }
-        }
-        ::close(pipeEnds[1]);
         // The kill lands a varying number of appends in: 1 to 3 acknowledged, then mid-write.
-        char done[3];
-        const std::size_t wanted = 1 + static_cast<std::size_t>(round % 3);
-        std::size_t got = 0;
-        while (got < wanted) {
-            const ssize_t n = ::read(pipeEnds[0], done, wanted - got);
-            ASSERT_GT(n, 0);
-            got += static_cast<std::size_t>(n);
-        }
-        ::kill(child, SIGKILL);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        // Appends the child finished before the kill landed, their acknowledgements still queued.
-        for (ssize_t n; (n = ::read(pipeEnds[0], done, sizeof done)) > 0;)
-            got += static_cast<std::size_t>(n);
-        ::close(pipeEnds[0]);
+        const std::size_t got = test::KillDuringChanges(1 + static_cast<std::size_t>(round % 3), [&] {
+            return AppendExample("examples.txt", 10, stroke, nullptr);
+        });
         acknowledged += got;
 
         std::vector<CExample> examples;

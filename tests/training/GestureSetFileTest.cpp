@@ -5,16 +5,15 @@
 
 #include "training/ExamplesFile.h"
 
+#include "tests/support/KillDuringChanges.h"
 #include "tests/support/TempWorkingDirectory.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace tarlo {
@@ -134,35 +133,10 @@ TEST_F(GestureSetFile, AKillWhileAddingLeavesTheOldFileOrTheNew)
     for (int round = 0; round < 20; ++round) {
         SCOPED_TRACE(round);
         ASSERT_TRUE(WriteGestureSetFile("gestures.txt", CGestureSet()));
-        int pipeEnds[2];
-        ASSERT_EQ(::pipe(pipeEnds), 0);
-        const pid_t child = ::fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            ::close(pipeEnds[0]);
-            for (int i = 0; i < 200; ++i) {
-                if (!AddGestureToFile("gestures.txt", std::string(1, 'g').append(std::to_string(i))))
-                    ::_exit(1);
-                const char done = 'x';
-                if (::write(pipeEnds[1], &done, 1) != 1)
-                    ::_exit(1);
-            }
-            ::_exit(0);
-        }
-        ::close(pipeEnds[1]);
-        char done[4];
-        const std::size_t wanted = 1 + static_cast<std::size_t>(round % 4);
-        std::size_t got = 0;
-        while (got < wanted) {
-            const ssize_t n = ::read(pipeEnds[0], done, wanted - got);
-            ASSERT_GT(n, 0);
-            got += static_cast<std::size_t>(n);
-        }
-        ::kill(child, SIGKILL);
-        ::waitpid(child, nullptr, 0);
-        for (ssize_t n; (n = ::read(pipeEnds[0], done, sizeof done)) > 0;)
-            got += static_cast<std::size_t>(n);
-        ::close(pipeEnds[0]);
+        int next = 0;
+        const std::size_t got = test::KillDuringChanges(1 + static_cast<std::size_t>(round % 4), [&] {
+            return AddGestureToFile("gestures.txt", std::string(1, 'g').append(std::to_string(next++)));
+        });
 
         CGestureSet set;
         std::string error;
