@@ -305,11 +305,10 @@ void CTarloApp::OnCommand(int commandId)
     case ID_FILE_NEW:
         OnFileNew();
         break;
-    case ID_FILE_OPEN:
-        OnFileOpen();
-        break;
     default:
-        break; // save, undo, cut, copy, paste and the pane keys have no handler
+        // Open (a document would read nothing), save, undo, cut, copy, paste and the pane keys
+        // have no handler.
+        break;
     }
 }
 
@@ -323,7 +322,5 @@ void CTarloApp::OnFileNew()
 {
     m_pDocument->OnNewDocument();
 }
-
-void CTarloApp::OnFileOpen() {}
 
 } // namespace tarlo

@@ -67,8 +67,6 @@ public:
     void OnAppAbout();
     // A new, empty document: nothing of the program's changes.
     void OnFileNew();
-    // Opening a document would read nothing, so it shows nothing and does nothing.
-    void OnFileOpen();
 
     CMainFrame* MainFrame() const { return m_pMainFrame.get(); }
     CTarloDoc* Document() const { return m_pDocument.get(); }

@@ -173,9 +173,8 @@ void CPerceptron::Randomize(float lo, float hi)
     }
 }
 
-bool CPerceptron::GetExample(int reserved, std::uint16_t iteration, CFloatArray& input, CFloatArray& target)
+bool CPerceptron::GetExample(std::uint16_t iteration, CFloatArray& input, CFloatArray& target)
 {
-    (void)reserved;
     (void)iteration;
     (void)input;
     (void)target;

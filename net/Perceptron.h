@@ -67,7 +67,7 @@ public:
     // The example of training iteration `iteration` (0-based). input and target come sized to
     // InputCount and OutputCount; an implementation fills every element and never resizes them.
     // Returning false ends the training run. This base provides no examples and returns false.
-    virtual bool GetExample(int reserved, std::uint16_t iteration, CFloatArray& input, CFloatArray& target);
+    virtual bool GetExample(std::uint16_t iteration, CFloatArray& input, CFloatArray& target);
 
     // Sizes the training scratch: m_deltas to the non-input neuron count (summed in 16 bits),
     // m_weightChanges to the weight count. Resizing keeps what is there and adds zeros, so the
@@ -91,7 +91,8 @@ public:
     // output it computes is NaN or saturated, so callers warn that it names no stroke usefully.
     bool HasNonFiniteWeights() const;
 
-    // The fields, in their documented order.
+    // The fields, open to the training code and the tests; only the weights' layout, above, is
+    // a fixed order.
     CFloatArray m_weights;
     CCountArray m_layerSizes;
     ActivationFunction m_activation = nullptr;

@@ -146,9 +146,8 @@ void CGestureNetwork::TaughtExample(const CTaughtStroke& stroke, std::uint16_t i
     });
 }
 
-bool CGestureNetwork::GetExample(int reserved, std::uint16_t iteration, CFloatArray& input, CFloatArray& target)
+bool CGestureNetwork::GetExample(std::uint16_t iteration, CFloatArray& input, CFloatArray& target)
 {
-    (void)reserved;
     assert(input.size() == InputCount() && target.size() == OutputCount());
     const std::size_t classCount = OutputCount();
     assert(classCount == m_set.Count() && InputCount() / 2u <= static_cast<std::size_t>(kSegmentCount));

@@ -65,7 +65,7 @@ public:
 
     // A noisy example of a random gesture class: draws the class, then per angle a decision and,
     // for about half of them, an offset, from the process random source, in that order.
-    bool GetExample(int reserved, std::uint16_t iteration, CFloatArray& input, CFloatArray& target) override;
+    bool GetExample(std::uint16_t iteration, CFloatArray& input, CFloatArray& target) override;
 
     // The network file, either form (NetworkFile.h). Loading is all or nothing: on success the
     // network becomes the file's (its set, sizes, weights, taught examples, the logistic

@@ -67,7 +67,7 @@ bool CGestureNetwork::Train(ICurveCanvas& canvas, std::uint32_t iterations, doub
     int column = 0;
     for (std::uint32_t i = 0; i < iterations; ++i) {
         const auto iteration = static_cast<std::uint16_t>(i);
-        if (!GetExample(0, iteration, input, target))
+        if (!GetExample(iteration, input, target))
             return true; // the provider ends the run; the weights keep what they reached
         const bool columnDue = spacing != 0 && i % spacing == 0;
         if (everyIteration)

@@ -98,8 +98,9 @@ signals:
     // A peer asked the program to leave the bus; emitted from the event loop, after the agent
     // has left, so a receiver may close the window and destroy this view.
     void busDied();
-    // A load or save command did nothing (the network and the file are as they were). The view
-    // shows nothing itself: the window words the failure and shows it.
+    // A network command (load, save, train) did nothing: the network and the files are as they
+    // were. The view shows nothing itself: the window words the failure and shows it (teaching's
+    // failures come from app/Teaching.h).
     void commandFailed(const tarlo::CCommandFailure& failure);
     // Weights were loaded (at start-up, or by the load command) that hold a NaN or an infinity:
     // such a network names every stroke alike. path is the file's full path. Emitted once per
@@ -152,7 +153,7 @@ private:
     CDeviceContext GetDC();
     int RepaintInterval() const;
 
-    // The members, in their documented order. The stroke buffer holds m_nPoints points while
+    // The members. The stroke buffer holds m_nPoints points while
     // m_bDrawing is 1; after a stroke it keeps the 17 resampled points until the next one.
     std::unique_ptr<CBusAgent> m_pAgent;
     std::unique_ptr<CGestureNetwork> m_pNetwork;

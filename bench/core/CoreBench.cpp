@@ -133,7 +133,7 @@ void TrainStep(benchmark::State& state)
     net.m_iterationCount = kTrainingIterations;
     CLinearCongruentialSource source;
     IRandomSource* previous = SetRandomSource(&source);
-    net.GetExample(0, 0, input, target);
+    net.GetExample(0, input, target);
     SetRandomSource(previous);
     for (auto _ : state) {
         net.TrainStep(input, target, kLearningRate, kMomentum);

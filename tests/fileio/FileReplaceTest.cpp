@@ -3,15 +3,14 @@
 // contents whole, with or without unnamed temporary files.
 #include "fileio/FileReplace.h"
 
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/TempWorkingDirectory.h"
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/resource.h>
 #include <unistd.h>
 
 namespace tarlo {
@@ -64,17 +63,13 @@ TEST(ReplaceFileContents, AFailedWriteNamesWriteAndKeepsTheOldContents)
         SCOPED_TRACE(unnamed ? "unnamed temporary file" : "named temporary file");
         UseUnnamedTemporaryFiles(unnamed);
         std::ofstream("file", std::ios::binary) << old;
-        rlimit saved{};
-        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
-        rlimit limited = saved;
-        limited.rlim_cur = 2000;
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
         std::string error;
         CFileFailure failure;
-        const bool replaced = ReplaceFileContents("file", std::string(3000, 'n'), &error, &failure);
-        ::setrlimit(RLIMIT_FSIZE, &saved);
-        std::signal(SIGXFSZ, previousHandler);
+        bool replaced = false;
+        {
+            const test::CFileSizeLimit limit(2000);
+            replaced = ReplaceFileContents("file", std::string(3000, 'n'), &error, &failure);
+        }
 
         EXPECT_FALSE(replaced);
         EXPECT_EQ(error, "File too large");

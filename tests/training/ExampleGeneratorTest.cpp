@@ -85,7 +85,7 @@ TEST(ExampleGenerator, UnperturbedExampleIsTheTemplateWithAOneHotTarget)
     test::CRandomSourceScope scope(source);
     CFloatArray input(32, -9.0f);
     CFloatArray target(29, -9.0f);
-    EXPECT_TRUE(net.GetExample(0, 0, input, target));
+    EXPECT_TRUE(net.GetExample(0, input, target));
     EXPECT_EQ(source.m_draws, 17u);
 
     CFloatArray features(32);
@@ -118,7 +118,7 @@ TEST(ExampleGenerator, PerturbedAnglesComeInTemplateOrder)
     test::CRandomSourceScope scope(source);
     CFloatArray input(32);
     CFloatArray target(29);
-    net.GetExample(0, 0, input, target);
+    net.GetExample(0, input, target);
     EXPECT_EQ(source.m_draws, 20u);
 
     float angles[16] = {};
@@ -141,7 +141,7 @@ TEST(ExampleGenerator, EveryPerturbedExampleDrawsThirtyThreeTimes)
     test::CRandomSourceScope scope(source);
     CFloatArray input(32);
     CFloatArray target(29);
-    net.GetExample(0, 50, input, target);
+    net.GetExample(50, input, target);
     EXPECT_EQ(source.m_draws, 33u);
     EXPECT_EQ(target[28], 1.0f);
 }
@@ -162,7 +162,7 @@ TEST(ExampleGenerator, ClassesOverTheWholeSourceRange)
     CFloatArray target(29);
     std::array<int, 29> counts{};
     for (int r = 0; r <= kRandomMax; ++r) {
-        net.GetExample(0, 0, input, target);
+        net.GetExample(0, input, target);
         int ones = 0;
         for (std::size_t c = 0; c < 29; ++c)
             if (target[c] == 1.0f) {
@@ -187,11 +187,11 @@ TEST(ExampleGenerator, SameSourceStateSameExample)
     CFloatArray input1(32), target1(29), input2(32), target2(29);
     {
         test::CRandomSourceScope scope(first);
-        net.GetExample(0, 1234, input1, target1);
+        net.GetExample(1234, input1, target1);
     }
     {
         test::CRandomSourceScope scope(second);
-        net.GetExample(0, 1234, input2, target2);
+        net.GetExample(1234, input2, target2);
     }
     EXPECT_TRUE(SameBits(input1, input2));
     EXPECT_EQ(target1, target2);

@@ -62,7 +62,7 @@ std::vector<CCall> ReferenceTrain(CGestureNetwork& net, std::uint32_t n, CRect b
     float sum = 0.0f;
     int column = 0;
     for (std::uint32_t i = 0; i < n; ++i) {
-        net.GetExample(0, static_cast<std::uint16_t>(i), input, target);
+        net.GetExample(static_cast<std::uint16_t>(i), input, target);
         sum = static_cast<float>(static_cast<double>(sum) + test::reference::TemplateError(net));
         if (k != 0 && i % k == 0) {
             const int h = static_cast<int>(10.0 * static_cast<double>(sum));
@@ -328,9 +328,9 @@ TEST(TrainingRun, AProviderThatAnswersFalseEndsTheRun)
 {
     class CThreeExamples final : public CGestureNetwork {
     public:
-        bool GetExample(int reserved, std::uint16_t i, CFloatArray& input, CFloatArray& target) override
+        bool GetExample(std::uint16_t i, CFloatArray& input, CFloatArray& target) override
         {
-            return i < 3 && CGestureNetwork::GetExample(reserved, i, input, target);
+            return i < 3 && CGestureNetwork::GetExample(i, input, target);
         }
     } net;
     CLinearCongruentialSource source;
@@ -374,7 +374,7 @@ TEST(TrainingRun, ALoadedNetworkNamesStrokesAsTheTrainedOne)
     loaded.m_iterationCount = 7000;
     for (int e = 0; e < 200; ++e) {
         CFloatArray features(32);
-        loaded.GetExample(0, static_cast<std::uint16_t>(e * 30), features, target);
+        loaded.GetExample(static_cast<std::uint16_t>(e * 30), features, target);
         strokes.push_back(features);
     }
 

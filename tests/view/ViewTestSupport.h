@@ -9,6 +9,7 @@
 #include "gesture/GestureTables.h"
 #include "stroke/StrokeFeatures.h"
 #include "tests/support/BusPort.h"
+#include "tests/support/FileSizeLimit.h"
 #include "tests/support/ModalCloser.h"
 #include "tests/support/TemplateStrokes.h"
 #include "tests/support/TrainedWeights.h"
@@ -120,26 +121,6 @@ inline void WriteBytes(const QString& path, const QByteArray& bytes)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
-
-// Limits the size of files this process may write, for as long as it lives: as root no
-// permission stops a write, but this does.
-class CFileSizeLimit {
-public:
-    explicit CFileSizeLimit(rlim_t bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN); // a write beyond the limit fails with EFBIG instead
-        getrlimit(RLIMIT_FSIZE, &m_previous);
-        rlimit limit = m_previous;
-        limit.rlim_cur = std::min(bytes, m_previous.rlim_max);
-        EXPECT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
-    }
-    ~CFileSizeLimit() { setrlimit(RLIMIT_FSIZE, &m_previous); }
-    CFileSizeLimit(const CFileSizeLimit&) = delete;
-    CFileSizeLimit& operator=(const CFileSizeLimit&) = delete;
-
-private:
-    rlimit m_previous{};
-};
 
 // The menu's training run, with no curve, saved as test.dat in the working directory; its
 // weights. The first run of a process always gives the same weights.
