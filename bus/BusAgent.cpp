@@ -9,8 +9,6 @@ namespace tarlo {
 
 namespace {
 
-constexpr const char* kAgentName = "Tarlo";
-constexpr const char* kReadyMessage = "Tarlo Ready";
 constexpr const char* kSubscriptionPattern = "(.*)";
 constexpr std::size_t kMaxEarlyProblems = 16;  // a socket failing over and over must not fill memory
 
@@ -21,9 +19,36 @@ void CBusMessageCallback::OnMessage(IvyApplication* application, int argc, const
     (m_agent->*m_handler)(application, argc, argv);
 }
 
-CBusAgent::CBusAgent(const std::string& busAddress)
+// Hands each delivery's texts, joined again by the ETX that parted them, to a request handler.
+class CRequestCallback : public IvyMessageCallback {
+public:
+    using Answer = std::function<std::string(std::string_view)>;
+    CRequestCallback(Answer answer, std::function<void(const std::string&)> send)
+        : m_answer(std::move(answer)), m_send(std::move(send))
+    {
+    }
+    void OnMessage(IvyApplication*, int, const char**) override {} // every delivery comes as texts
+    void OnMessageTexts(IvyApplication*, std::span<const std::string_view> texts) override
+    {
+        std::string text;
+        for (std::size_t i = 0; i < texts.size(); ++i) {
+            if (i > 0)
+                text += '\x03';
+            text.append(texts[i]);
+        }
+        const std::string answer = m_answer(text);
+        if (!answer.empty())
+            m_send(answer);
+    }
+
+private:
+    Answer m_answer;
+    std::function<void(const std::string&)> m_send;
+};
+
+CBusAgent::CBusAgent(const std::string& busAddress, std::string name) : m_name(std::move(name))
 {
-    m_ivy = std::make_unique<Ivy>(kAgentName, kReadyMessage, this, false);
+    m_ivy = std::make_unique<Ivy>(m_name.c_str(), (m_name + " Ready").c_str(), this, false);
     m_ivy->SetProblemHandler([this](const std::string& problem) { OnProblem(problem); });
     m_ivy->start(busAddress.c_str());
     m_joinError = m_ivy->GetError();
@@ -81,6 +106,26 @@ int CBusAgent::Send(std::string_view text)
 void CBusAgent::Close()
 {
     m_ivy.reset();
+}
+
+void CBusAgent::Leave()
+{
+    if (m_ivy != nullptr)
+        m_ivy->stop();
+}
+
+bool CBusAgent::IsFlushed() const
+{
+    return m_ivy == nullptr || m_ivy->IsFlushed();
+}
+
+int CBusAgent::ServeRequests(const std::string& expression, std::function<std::string(std::string_view)> answer)
+{
+    if (m_ivy == nullptr)
+        return -1;
+    // Send stays safe after a Close: it then sends nothing.
+    auto send = [this](const std::string& text) { Send(text); };
+    return m_ivy->BindMsg(expression.c_str(), std::make_unique<CRequestCallback>(std::move(answer), send));
 }
 
 void CBusAgent::OnBusMessage(void*, int argc, const char** argv)

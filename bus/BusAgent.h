@@ -1,6 +1,7 @@
-// CBusAgent: the program's membership of the Ivy bus. It joins under the name "Tarlo" with the
-// ready message "Tarlo Ready", subscribes to every message, keeps the last one received, and
-// sends the texts its owner gives it. It knows text, not gestures.
+// CBusAgent: the program's membership of the Ivy bus. It joins under its name ("Tarlo" for the
+// window) with the ready message "NAME Ready", subscribes to every message, keeps the last one
+// received, sends the texts its owner gives it and answers the requests its owner serves. It
+// knows text, not gestures.
 #pragma once
 
 #include "bus/Ivy.h"
@@ -13,10 +14,14 @@
 
 namespace tarlo {
 
+// The name the window joins under, and the first word of every message it sends.
+inline constexpr const char* kAgentName = "Tarlo";
+
 class CBusAgent : public IvyApplicationCallback {
 public:
-    // busAddress: "domain[,domain...]:port"; the agent joins the whole text.
-    explicit CBusAgent(const std::string& busAddress);
+    // busAddress: "domain[,domain...]:port"; the agent joins the whole text. name: the agent's
+    // name on the bus (free of blanks).
+    explicit CBusAgent(const std::string& busAddress, std::string name = kAgentName);
     ~CBusAgent() override;  // closes the agent if Close was not called
 
     CBusAgent(const CBusAgent&) = delete;
@@ -31,12 +36,23 @@ public:
     // a text holding LF, which cannot travel, and after Close.
     int Send(std::string_view text);
     void Close();        // leaves the bus; safe to call more than once
+    // Leaves the bus as Close does, but keeps what is queued going out: IsFlushed() tells when
+    // it has gone, and the process may end.
+    void Leave();
+    bool IsFlushed() const;
     // Replaces the last message by the delivered texts run together, cut at
     // kMaxMessageLength characters in all.
     void OnBusMessage(void* application, int argc, const char** argv);
     // The last message received ("" before the first).
     const std::string& LastMessage() const { return m_lastMessage; }
     static constexpr std::size_t kMaxMessageLength = 1023;
+
+    // Requests and their answers: binds `expression` (one capture group, which must always take
+    // part); for each message of another agent that matches it, `answer` gets the group's text
+    // exactly as it was sent (an ETX in it, which split it into several texts on the wire,
+    // restored) and what it returns, unless empty, is sent as a message. Result of BindMsg.
+    int ServeRequests(const std::string& expression, std::function<std::string(std::string_view text)> answer);
+    const std::string& Name() const { return m_name; }
 
     // Called once when a peer asks this agent to die, after it has left the bus.
     void SetDieHandler(std::function<void()> handler);
@@ -55,6 +71,7 @@ public:
 private:
     void OnProblem(const std::string& problem);
 
+    std::string m_name;
     std::string m_lastMessage;
     std::string m_joinError;       // kept after Close
     int m_joinErrorNumber = 0;

@@ -4,6 +4,8 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace tarlo {
 
@@ -17,6 +19,24 @@ Ivy::~Ivy() = default;
 
 void Ivy::start(const char* bus) { m_core->Start(bus); }
 void Ivy::stop() { m_core->Stop(); }
+
+void IvyMessageCallback::OnMessageTexts(IvyApplication* application, std::span<const std::string_view> texts)
+{
+    // One copy with each text followed by the terminating zero that ends it as a C string.
+    std::string copy;
+    for (const std::string_view text : texts) {
+        copy.append(text);
+        copy.push_back('\0');
+    }
+    std::vector<const char*> argv;
+    std::size_t start = 0;
+    for (const std::string_view text : texts) {
+        argv.push_back(copy.c_str() + start);
+        start += text.size() + 1;
+    }
+    argv.push_back(nullptr);
+    OnMessage(application, static_cast<int>(texts.size()), argv.data());
+}
 
 int Ivy::BindMsg(const char* regexp, std::unique_ptr<IvyMessageCallback> callback)
 {

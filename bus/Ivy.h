@@ -5,7 +5,9 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace tarlo {
 
@@ -32,6 +34,9 @@ class IvyMessageCallback {
 public:
     // A message matched the binding: argc captured texts (zero-terminated) in group order.
     virtual void OnMessage(IvyApplication* application, int argc, const char** argv) = 0;
+    // The same delivery with each captured text's exact bytes, a NUL inside one included (as
+    // C strings, it would end there). By default handed on to OnMessage.
+    virtual void OnMessageTexts(IvyApplication* application, std::span<const std::string_view> texts);
     virtual ~IvyMessageCallback() = default;
 };
 

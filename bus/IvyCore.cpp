@@ -308,20 +308,10 @@ void CIvyCore::OnPeerMessage(ivy::CPeer* peer, long long bindingId, std::string_
     const auto found = m_bindings.find(static_cast<int>(bindingId));
     if (bindingId < 0 || bindingId > INT32_MAX || found == m_bindings.end())
         return;  // not one of ours (any more): ignored, as both libraries do
-    // One copy with each ETX turned into the terminating zero of its argument.
-    std::string texts(payload);
-    std::vector<const char*> argv;
-    std::size_t start = 0;
-    while (start < texts.size()) {
-        const std::size_t etx = texts.find(ivy::kEtx, start);
-        argv.push_back(texts.c_str() + start);
-        if (etx == std::string::npos)
-            break;
-        texts[etx] = '\0';
-        start = etx + 1;
-    }
-    argv.push_back(nullptr);
-    found->second.callback->OnMessage(peer, static_cast<int>(argv.size() - 1), argv.data());
+    // Our own copy: a callback that runs the event loop may let the peer's buffer move.
+    const std::string copy(payload);
+    const std::vector<std::string_view> texts = ivy::SplitArguments(copy);
+    found->second.callback->OnMessageTexts(peer, texts);
 }
 
 void CIvyCore::OnPeerDirectMessage(ivy::CPeer* peer, long long number, std::string_view text)

@@ -4,8 +4,9 @@
 #   net/               + fileio/
 #   stroke/            + gesture/
 #   training/          + fileio/ gesture/ net/ stroke/
+#   service/           + fileio/ gesture/ net/ stroke/ training/
 #   bus/               + Qt Core and Qt Network; none of the folders above, view/ or app/
-#   view/              + fileio/ gesture/ net/ stroke/ training/ bus/, Qt Core, Gui, Network and Widgets
+#   view/              + fileio/ gesture/ net/ stroke/ training/ service/ bus/, Qt Core, Gui, Network and Widgets
 #   app/               everything but tests/ and bench/
 # tests/ and bench/ may include anything and are not read.
 # usage: CheckIncludeLayers.sh SOURCE_DIR QT_INCLUDE_DIR
@@ -14,7 +15,7 @@
 set -euo pipefail
 src="$(cd "$1" && pwd)"
 qt="$2"
-folders=(fileio gesture net stroke training bus view app)
+folders=(fileio gesture net stroke training service bus view app)
 
 # What a folder may include: std, a Qt module (QtCore ...), a folder, or "any".
 allowed() {
@@ -23,8 +24,9 @@ allowed() {
     net) echo "std fileio" ;;
     stroke) echo "std gesture" ;;
     training) echo "std fileio gesture net stroke" ;;
+    service) echo "std fileio gesture net stroke training" ;;
     bus) echo "std QtCore QtNetwork" ;;
-    view) echo "std fileio gesture net stroke training bus QtCore QtGui QtNetwork QtWidgets" ;;
+    view) echo "std fileio gesture net stroke training service bus QtCore QtGui QtNetwork QtWidgets" ;;
     app) echo "any" ;;
   esac
 }

@@ -7,6 +7,8 @@
 #include "training/TaughtStrokes.h"
 
 #include <QContextMenuEvent>
+#include <QDateTime>
+#include <QGuiApplication>
 #include <QDir>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -77,6 +79,10 @@ CTarloView::CTarloView(const std::string& busAddress, QWidget* parent)
 
     m_pAgent = std::make_unique<CBusAgent>(busAddress);
     m_pAgent->SubscribeAll(); // a failed bind only means no messages are kept: nothing to show
+    // Requests are answered at once from the current network: nothing is drawn or announced.
+    m_pAgent->ServeRequests(RecognizeExpression(m_pAgent->Name()), [this](std::string_view rest) {
+        return m_requestAnswerer.Answer(m_pAgent->Name(), rest, *m_pNetwork, m_minScore);
+    });
     // The agent calls this from inside its own socket handling; the window may only close once
     // that has returned, so the signal goes through the event loop.
     m_pAgent->SetDieHandler([this] { QMetaObject::invokeMethod(this, [this] { emit busDied(); }, Qt::QueuedConnection); });
@@ -125,6 +131,8 @@ void CTarloView::OnLButtonDown(CPoint point)
     EraseAll(); // the previous stroke, its name and any learning curve go at once
     m_ptPrevious = point;
     m_strokeStore.Clear();
+    m_strokeBox.Clear();
+    m_pressMs = QDateTime::currentMSecsSinceEpoch();
     StorePoint(point);
     CDeviceContext dc = GetDC();
     MarkerSquare(dc, point);
@@ -153,11 +161,13 @@ void CTarloView::OnMouseMove(bool leftButton, CPoint point)
 void CTarloView::StorePoint(CPoint point)
 {
     m_strokeStore.Add(point);
+    m_strokeBox.Add(point);
     m_nPoints = m_strokeStore.Count();
 }
 
 void CTarloView::OnLButtonUp()
 {
+    m_releaseMs = QDateTime::currentMSecsSinceEpoch();
     m_bDrawing = 0;
     m_strokeStore.CopyTo(m_points, m_nPoints); // none while idle: the last button up took them
     m_strokeStore.Clear();
@@ -197,6 +207,7 @@ void CTarloView::RecognizeAndAnnounce()
     if (m_output[winner] < m_minScore) { // doubtful: left unnamed, nothing sent
         m_lastClass = -1;
         GetDC().DrawText("?", kNameRect);
+        SendGestureInfo(m_output[winner], "?");
         update();
         emit gestureUnknown();
         return;
@@ -205,8 +216,33 @@ void CTarloView::RecognizeAndAnnounce()
     const char* name = m_pNetwork->GestureName(static_cast<std::size_t>(winner)).c_str();
     GetDC().DrawText(name, kNameRect);
     m_pAgent->Send(std::string("Tarlo Gesture=") + name); // a bus without peers takes it silently
+    SendGestureInfo(m_output[winner], name);
     update();
     emit gestureRecognized(QString::fromUtf8(name));
+}
+
+void CTarloView::SendGestureInfo(float score, const char* name)
+{
+    const QPoint offset = ScreenOffset();
+    CGestureInfo info;
+    info.id = ++m_strokesSent;
+    info.score = score;
+    info.x = m_strokeBox.Left() + offset.x();
+    info.y = m_strokeBox.Top() + offset.y();
+    info.width = m_strokeBox.Width();
+    info.height = m_strokeBox.Height();
+    info.pressMs = m_pressMs;
+    info.releaseMs = m_releaseMs;
+    info.points = m_strokeBox.Count();
+    info.name = name;
+    m_pAgent->Send(GestureInfoText(m_pAgent->Name(), info));
+}
+
+QPoint CTarloView::ScreenOffset() const
+{
+    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return mapTo(window(), QPoint(0, 0));
+    return mapToGlobal(QPoint(0, 0));
 }
 
 // ---- network commands -----------------------------------------------------------------------

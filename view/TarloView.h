@@ -7,6 +7,8 @@
 #include "bus/BusAgent.h"
 #include "gesture/GestureConstants.h"
 #include "net/Perceptron.h"
+#include "service/GestureInfo.h"
+#include "service/RecognizeRequest.h"
 #include "stroke/StrokeFeatures.h"
 #include "stroke/StrokeStore.h"
 #include "training/GestureNetwork.h"
@@ -79,8 +81,10 @@ public:
     const CGestureSet& NetworkSet() const { return m_pNetwork->GestureSet(); }
     const CGestureSet& FileSet() const { return m_fileSet; }
     bool SetDiffers() const { return !(m_fileSet == NetworkSet()); }
-    void ReloadGestureSet();    // Strokes whose highest output is below score (0..1, default 0) are left unnamed: "?" in the
-    // window, nothing on the bus.
+    void ReloadGestureSet();
+    // Strokes whose highest output is below score (0..1, default 0) are left unnamed: "?" in the
+    // window, no "Tarlo Gesture=" message (their "Tarlo GestureInfo" says "name=?"), and "?" in
+    // the answers to other agents' requests.
     void SetMinScore(float score) { m_minScore = score; }
 
     // The current network (a new one after OnCreateNetwork) and the bus agent, to look at; only
@@ -139,6 +143,11 @@ private:
     void StorePoint(CPoint point);
     void DrawResampledMarkers();
     void RecognizeAndAnnounce();
+    // "Tarlo GestureInfo ..." for the stroke just released, named `name` ("?" when unnamed).
+    void SendGestureInfo(float score, const char* name);
+    // Where the view's (0, 0) is, in screen pixels; in window pixels where the platform does not
+    // tell where windows are (Wayland).
+    QPoint ScreenOffset() const;
     void EraseAll();
     void ResizeImage();
     // The view's size in logical pixels (at least 1 x 1), and the image's for a pixel ratio.
@@ -169,6 +178,15 @@ private:
     CFloatArray m_segCos;
 
     CStrokeStore m_strokeStore; // the stroke being drawn
+    // The detailed event of the stroke being drawn: every position's box and count (positions
+    // the store thins out included), the press and release times in ms since the epoch; strokes
+    // sent so far.
+    CStrokeBox m_strokeBox;
+    std::int64_t m_pressMs = 0;
+    std::int64_t m_releaseMs = 0;
+    std::uint64_t m_strokesSent = 0;
+    // Other agents' requests, answered with the current network apart from any stroke drawn.
+    CRequestAnswerer m_requestAnswerer;
     QImage m_image;
     bool m_bTraining = false;
     int m_repaintIntervalMs = -1;

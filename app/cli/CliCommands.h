@@ -8,6 +8,7 @@ int RunTrain(int argc, char** argv);
 int RunRecognize(int argc, char** argv);
 int RunFeatures(int argc, char** argv);
 int RunProbe(int argc, char** argv);
+int RunServe(int argc, char** argv);
 int RunInfo(int argc, char** argv);
 
 } // namespace tarlo::cli

@@ -1,4 +1,5 @@
-// tarlo-cli: the recogniser's companion on the command line (train, recognize, features, info, probe).
+// tarlo-cli: the recogniser's companion on the command line (train, recognize, features, info,
+// probe, serve).
 #include "CliCommands.h"
 
 #include "app/Version.h"
@@ -21,6 +22,7 @@ const Subcommand kSubcommands[] = {
     {"features", tarlo::cli::RunFeatures, "features [--hex] [FILE|-]"},
     {"info", tarlo::cli::RunInfo, "info FILE"},
     {"probe", tarlo::cli::RunProbe, "probe [-b BUS] [-n NAME] [REGEXP...]"},
+    {"serve", tarlo::cli::RunServe, "serve [-b BUS] [-n NAME] [--weights FILE] [--min-score S]"},
 };
 
 int Usage(std::FILE* out)

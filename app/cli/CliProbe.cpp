@@ -3,6 +3,8 @@
 // queued has gone out, on SIGINT or SIGTERM, or when another agent tells it to die.
 #include "CliCommands.h"
 
+#include "CliBusLoop.h"
+
 #include "app/CommandLine.h"
 
 #include "bus/BusAddress.h"
@@ -11,16 +13,12 @@
 
 #include <memory>
 #include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QSocketNotifier>
-#include <QTimer>
 
 #include <cerrno>
 #include <cstdint>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -29,19 +27,10 @@ namespace tarlo::cli {
 
 namespace {
 
+constexpr const char* kCommand = "probe";
 constexpr const char* kDefaultName = "TarloProbe";
 constexpr const char* kDefaultRegexp = "(.*)";
 constexpr std::size_t kMaxInputLine = 1 << 20;  // bytes; a longer stdin line is dropped
-constexpr int kLeaveTimeoutMs = 3000;           // at most this long for queued messages to go
-
-int g_signalPipe[2] = {-1, -1};
-
-void OnSignal(int)
-{
-    const char byte = 's';
-    [[maybe_unused]] const ssize_t ignored = ::write(g_signalPipe[1], &byte, 1);
-}
-
 void PrintLine(const std::string& line)
 {
     std::fwrite(line.data(), 1, line.size(), stdout);
@@ -106,12 +95,8 @@ public:
 
     // Worded as tarlo words it: "cannot join the bus 'BUS': REASON", the bus named with where
     // it came from when that was IVYBUS.
-    bool Start(const std::string& bus, bool fromEnvironment)
+    bool Start(const std::string& bus, const std::string& named)
     {
-        const std::string named = NameBus(bus, fromEnvironment);
-        const BusAddress parsed = ParseBusAddress(bus);  // a refused one: Start below says why
-        for (const std::string& skipped : parsed.ok ? parsed.skipped : std::vector<std::string>{})
-            std::fprintf(stderr, "tarlo-cli probe: bad domain '%s' in bus %s, skipped\n", skipped.c_str(), named.c_str());
         m_ivy.SetProblemHandler(
             [](const std::string& problem) { std::fprintf(stderr, "tarlo-cli probe: %s\n", problem.c_str()); });
         m_ivy.start(bus.c_str());
@@ -162,13 +147,7 @@ public:
             return;
         m_leaving = true;
         m_ivy.stop();
-        m_clock.start();
-        auto* poll = new QTimer(QCoreApplication::instance());
-        QObject::connect(poll, &QTimer::timeout, [this] {
-            if (m_ivy.IsFlushed() || m_clock.elapsed() > kLeaveTimeoutMs)
-                QCoreApplication::quit();
-        });
-        poll->start(5);
+        QuitOnceFlushed([this] { return m_ivy.IsFlushed(); });
     }
 
 private:
@@ -178,7 +157,6 @@ private:
     std::string m_pending;
     bool m_dropping = false;
     bool m_leaving = false;
-    QElapsedTimer m_clock;
 };
 
 } // namespace
@@ -188,38 +166,20 @@ int RunProbe(int argc, char** argv)
     Options options;
     if (const int status = ParseOptions(argc, argv, options); status >= 0)
         return status;
-    bool fromEnvironment = false;
-    const std::string bus = ResolveBusAddress(options.bus.c_str(), kIvyDefaultBus, &fromEnvironment);
-
-    static int appArgc = 1;
-    static char appName[] = "tarlo-cli";
-    static char* appArgv[] = {appName, nullptr};
-    QCoreApplication app(appArgc, appArgv);
-
-    if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
-        std::fprintf(stderr, "tarlo-cli probe: cannot create a pipe: %s\n", std::strerror(errno));
-        return 1;
-    }
-    struct sigaction action{};
-    action.sa_handler = OnSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-
+    std::string named;
+    const std::string bus = ChooseBus(kCommand, options.bus, &named);
+    const std::unique_ptr<QCoreApplication> app = MakeCoreApplication();
     CProbe probe(options);
-    if (!probe.Start(bus, fromEnvironment))
+    if (!CallOnTerminationSignal(kCommand, [&] { probe.Leave(); }))
         return 1;
-    QSocketNotifier signalNotifier(g_signalPipe[0], QSocketNotifier::Read);
-    QObject::connect(&signalNotifier, &QSocketNotifier::activated, [&] {
-        signalNotifier.setEnabled(false);
-        probe.Leave();
-    });
+    if (!probe.Start(bus, named))
+        return 1;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         if (!probe.OnInput(STDIN_FILENO))
             input.setEnabled(false);  // at the end of input it would fire for ever
     });
-    return app.exec();
+    return QCoreApplication::exec();
 }
 
 } // namespace tarlo::cli

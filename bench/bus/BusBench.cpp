@@ -6,6 +6,8 @@
 // messages of which half match; the matcher alone, the old one as the reference, and the whole
 // send to a peer, with and without the literal-prefix index.
 #include "bus/Ivy.h"
+
+#include "BenchAgents.h"
 #include "bus/IvyExpressions.h"
 
 #include "GeneratedBindings.h"
@@ -36,20 +38,8 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-struct Counter : IvyApplicationCallback {
-    std::atomic<int> connected{0};
-    void OnApplicationConnected(IvyApplication*) override { ++connected; }
-    void OnApplicationDisconnected(IvyApplication*) override {}
-};
-
-template <typename F>
-struct Lambda : IvyMessageCallback {
-    explicit Lambda(F f) : m_f(std::move(f)) {}
-    void OnMessage(IvyApplication*, int argc, const char** argv) override { m_f(argc, argv); }
-    F m_f;
-};
-template <typename F>
-std::unique_ptr<IvyMessageCallback> Call(F f) { return std::make_unique<Lambda<F>>(std::move(f)); }
+using bench::Call;
+using bench::Counter;
 
 // The far agent: Echo and TPRecv in one, on a thread of its own with its own event loop.
 class FarAgent : public QThread {

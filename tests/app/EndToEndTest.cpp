@@ -4,10 +4,12 @@
 #include "../view/ViewTestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QNetworkDatagram>
 #include <QProcess>
+#include <QTimer>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpSocket>
@@ -139,7 +141,9 @@ protected:
         const auto port = static_cast<quint16>(std::stoi(bus.substr(bus.rfind(':') + 1)));
         ASSERT_TRUE(listener.bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
         m_probe.process->setProcessEnvironment(m_environment);
-        m_probe.process->start(QStringLiteral(TARLO_CLI_PATH), {QStringLiteral("probe"), QStringLiteral("-b"), QString::fromStdString(bus)});
+        m_probe.process->start(QStringLiteral(TARLO_CLI_PATH),
+                               QStringList{QStringLiteral("probe"), QStringLiteral("-b"), QString::fromStdString(bus)} +
+                                   m_probeExpressions);
         ASSERT_TRUE(m_probe.process->waitForStarted(5000));
         ASSERT_TRUE(WaitFor([&] { return listener.hasPendingDatagrams(); }, kEventWaitMs)) << "the probe never joined the bus";
     }
@@ -203,7 +207,8 @@ protected:
     QString StartTrainedTarlo(const CWorkingDirectory& dir, const QStringList& options = {})
     {
         TrainAndSaveWeights();
-        const std::string bus = FreeBusAddress();
+        m_bus = FreeBusAddress();
+        const std::string& bus = m_bus;
         StartProbe(bus);
         StartTarlo(QStringLiteral(TARLO_PATH), QStringList{QStringLiteral("-b"), QString::fromStdString(bus)} + options,
                    dir.Path(), m_environment);
@@ -260,16 +265,26 @@ protected:
     // The stroke without its release: the button stays down.
     void PressAndMove(const std::vector<QPoint>& points, const QString& button)
     {
+        QStringList args = DrawArguments(points, button);
+        args.removeLast(); // the release
+        args.removeLast();
+        XDoTool(args);
+    }
+    // xdotool's arguments for a whole stroke: press, moves, release.
+    QStringList DrawArguments(const std::vector<QPoint>& points, const QString& button = QStringLiteral("1")) const
+    {
         QStringList args{QStringLiteral("mousemove"), QString::number(m_origin.x() + points[0].x()),
                          QString::number(m_origin.y() + points[0].y()), QStringLiteral("mousedown"), button};
         // A pause after each move, so that Qt's motion compression keeps every position.
         for (std::size_t i = 1; i < points.size(); ++i)
             args << QStringLiteral("mousemove") << QString::number(m_origin.x() + points[i].x())
                  << QString::number(m_origin.y() + points[i].y()) << QStringLiteral("sleep") << QStringLiteral("0.01");
-        XDoTool(args);
+        return args << QStringLiteral("mouseup") << button;
     }
 
     bool m_keepTarloErrors = false; // Tarlo's stderr is read by the test rather than shown
+    QStringList m_probeExpressions;  // what the probe binds; none: everything
+    std::string m_bus;               // StartTrainedTarlo's
     QString m_screenSize = QStringLiteral("640x560x24"); // Xvfb's screen, width x height x depth
     QString m_xvfb, m_xdotool, m_display, m_probeOutput;
     QProcessEnvironment m_environment;
@@ -472,6 +487,98 @@ TEST_F(EndToEndTest, ATaughtStrokeIsAnnouncedWithItsTaughtName)
     ASSERT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=down"))) << m_probeOutput.toStdString();
     DrawWithMouse(StarStroke());
     EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=helix"))) << m_probeOutput.toStdString();
+}
+
+// Another agent that asks Tarlo to recognise strokes, with at most kInFlight requests unanswered
+// (beyond what a reader would leave queued), and checks each answer in turn.
+class CFlooder : public IvyApplicationCallback, public IvyMessageCallback {
+public:
+    static constexpr long kInFlight = 2000;
+    explicit CFlooder(const std::string& bus) : m_ivy("Flooder", nullptr, this, false)
+    {
+        m_ivy.BindMsg("^Tarlo Recognized f([0-9]+) (.*)$", std::unique_ptr<IvyMessageCallback>(new CForward(this)));
+        m_ivy.start(bus.c_str());
+    }
+    void OnApplicationConnected(IvyApplication*) override { connected = true; }
+    void OnApplicationDisconnected(IvyApplication*) override { connected = false; }
+    void OnMessage(IvyApplication*, int argc, const char** argv) override
+    {
+        if (argc == 2 && std::to_string(answered) == argv[0] && std::string_view(argv[1]).ends_with(" name=circle"))
+            ++answered;
+        else
+            ++wrong;
+    }
+    // Sends what the window allows of `total` requests.
+    void Send(long total, const std::string& points)
+    {
+        for (; sent < total && sent - answered < kInFlight; ++sent) {
+            std::string request = "Tarlo Recognize f";
+            request += std::to_string(sent);
+            request += points;
+            m_ivy.SendText(request);
+        }
+    }
+    bool connected = false;
+    long sent = 0, answered = 0, wrong = 0;
+
+private:
+    struct CForward : IvyMessageCallback {
+        explicit CForward(CFlooder* flooder) : m_flooder(flooder) {}
+        void OnMessage(IvyApplication* a, int argc, const char** argv) override { m_flooder->OnMessage(a, argc, argv); }
+        CFlooder* m_flooder;
+    };
+    Ivy m_ivy;
+};
+
+// A stroke drawn while another agent floods the window with 100,000 requests is announced and
+// described as any other, every request is answered, in order, and none of them is announced.
+TEST_F(EndToEndTest, AStrokeDuringAFloodOfRequestsIsAnnouncedAndEveryRequestAnswered)
+{
+    CWorkingDirectory dir;
+    m_probeExpressions = {QStringLiteral("^(Tarlo Ready)$"), QStringLiteral("^(Tarlo Gesture.*)$")};
+    const QString window = StartTrainedTarlo(dir);
+    ASSERT_FALSE(window.isEmpty());
+    m_origin = QPoint(100, 100);
+    XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    CFlooder flooder(m_bus);
+    ASSERT_TRUE(WaitFor([&] { return flooder.connected; }, kEventWaitMs)) << "Tarlo never connected to the flooder";
+
+    constexpr long kRequests = 100000;
+    std::string points(" ");
+    points += StrokeLine(TemplateStroke(24, CPoint{0, 0}, 12.0, 2));
+    QProcess stroke;
+    long answeredAtRelease = -1;
+    // The loop sleeps until something comes, or 10 ms have passed.
+    QTimer tick;
+    tick.start(10);
+    QElapsedTimer clock;
+    clock.start();
+    while (flooder.answered + flooder.wrong < kRequests && clock.elapsed() < 2 * kEventWaitMs &&
+           m_tarlo.process->state() == QProcess::Running) {
+        flooder.Send(kRequests, points);
+        if (flooder.sent >= kRequests / 10 && stroke.state() == QProcess::NotRunning && answeredAtRelease < 0) {
+            stroke.setProcessEnvironment(m_environment);
+            stroke.start(m_xdotool, DrawArguments(DownLeftStroke()));
+            answeredAtRelease = 0;
+        }
+        if (answeredAtRelease == 0 && stroke.state() == QProcess::NotRunning)
+            answeredAtRelease = flooder.answered; // xdotool has released the button
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    ASSERT_EQ(flooder.answered, kRequests) << flooder.sent << " sent, " << flooder.wrong << " wrong answers in "
+                                           << clock.elapsed() << " ms; Tarlo "
+                                           << (m_tarlo.process->state() == QProcess::Running ? "runs" : "has ended");
+    EXPECT_EQ(flooder.wrong, 0);
+    EXPECT_TRUE(WaitFor([&] { return stroke.state() == QProcess::NotRunning; }, kEventWaitMs));
+    EXPECT_GT(answeredAtRelease, 0);
+    EXPECT_LT(answeredAtRelease, kRequests) << "the flood was over before the stroke was drawn";
+    EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=down-left"))) << m_probeOutput.toStdString();
+    EXPECT_TRUE(WaitFor([&] { return ProbeSaid(QStringLiteral("Tarlo: Tarlo GestureInfo id=1 "), true); }, kEventWaitMs));
+    const QStringList lines = m_probeOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const auto info = std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.contains(QStringLiteral("GestureInfo")); });
+    ASSERT_NE(info, lines.end());
+    EXPECT_TRUE(info->endsWith(QStringLiteral(" name=down-left"))) << info->toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("Tarlo: Tarlo Gesture")).size(), 2) << "one stroke, one announcement and one event";
 }
 
 // tarlo --global over another X client (button_watch, which prints the button events it gets):

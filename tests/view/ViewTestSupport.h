@@ -39,14 +39,15 @@
 
 namespace tarlo::test {
 
-// A second agent on the bus that keeps every message it receives, in order.
+// A second agent on the bus that keeps every message it receives, in order: the detailed
+// gesture events ("Tarlo GestureInfo ...") apart from the others.
 class CBusPeer {
 public:
     // Returns once the peer's announcement is out, so an agent started later hears nothing of
     // it and only the peer connects: two agents announcing together would connect twice.
     explicit CBusPeer(const std::string& bus) : m_ivy("TarloTestPeer", "TarloTestPeer Ready", nullptr, false)
     {
-        m_ivy.BindMsg("^(Tarlo .*)$", std::make_unique<CRecorder>(m_messages));
+        m_ivy.BindMsg("^(Tarlo .*)$", std::make_unique<CRecorder>(m_messages, m_infos, m_all));
         QUdpSocket listener;
         const quint16 port = static_cast<quint16>(std::stoi(bus.substr(bus.rfind(':') + 1)));
         EXPECT_TRUE(listener.bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
@@ -54,6 +55,10 @@ public:
         EXPECT_TRUE(WaitFor([&] { return listener.hasPendingDatagrams(); })) << "the peer never announced itself";
     }
     const std::vector<std::string>& Messages() const { return m_messages; }
+    const std::vector<std::string>& Infos() const { return m_infos; }
+    // Every message, in the order it came.
+    const std::vector<std::string>& Everything() const { return m_all; }
+    void Send(const std::string& text) { m_ivy.SendText(text); }
     bool WaitForMessage(const std::string& text, int timeoutMs = 5000)
     {
         return WaitFor([&] { return Has(text); }, timeoutMs);
@@ -65,25 +70,38 @@ public:
                 return true;
         return false;
     }
-    void Clear() { m_messages.clear(); }
+    void Clear()
+    {
+        m_messages.clear();
+        m_infos.clear();
+        m_all.clear();
+    }
 
 private:
     class CRecorder : public IvyMessageCallback {
     public:
-        explicit CRecorder(std::vector<std::string>& messages) : m_messages(messages) {}
+        CRecorder(std::vector<std::string>& messages, std::vector<std::string>& infos, std::vector<std::string>& all)
+            : m_messages(messages), m_infos(infos), m_all(all)
+        {
+        }
         void OnMessage(IvyApplication*, int argc, const char** argv) override
         {
             std::string text;
             for (int i = 0; i < argc; ++i)
                 text += argv[i];
-            m_messages.push_back(text);
+            (text.starts_with("Tarlo GestureInfo ") ? m_infos : m_messages).push_back(text);
+            m_all.push_back(text);
         }
 
     private:
         std::vector<std::string>& m_messages;
+        std::vector<std::string>& m_infos;
+        std::vector<std::string>& m_all;
     };
 
     std::vector<std::string> m_messages;
+    std::vector<std::string> m_infos;
+    std::vector<std::string> m_all;
     Ivy m_ivy;
 };
 
