@@ -117,19 +117,37 @@ protected:
     }
 
     // openbox as the window manager, once it has taken the screen (it names itself on the root
-    // window). False when openbox is not installed.
+    // window). False when openbox is not installed. An openbox that ends before it has taken the
+    // screen (as it may on a loaded machine, when the server is slow to answer its first requests)
+    // is started again, a few times; what it said is shown if it never does.
     bool StartWindowManager()
     {
         const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
         if (openbox.isEmpty())
             return false;
-        m_windowManager.process->setProcessEnvironment(m_environment);
-        m_windowManager.process->start(openbox, {QStringLiteral("--sm-disable")});
-        EXPECT_TRUE(m_windowManager.process->waitForStarted(5000));
-        EXPECT_TRUE(WaitFor([&] {
+        QProcess* process = m_windowManager.process.get();
+        process->setProcessEnvironment(m_environment);
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        QByteArray said;
+        int starts = 0;
+        const auto start = [&] {
+            ++starts;
+            process->start(openbox, {QStringLiteral("--sm-disable")});
+            EXPECT_TRUE(process->waitForStarted(5000));
+        };
+        start();
+        const bool taken = WaitFor([&] {
+            if (process->state() == QProcess::NotRunning) {
+                said += process->readAll();
+                if (starts < 4)
+                    start();
+                return false;
+            }
             return XClient(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                 .contains(QStringLiteral("window id"));
-        }, kEventWaitMs)) << "openbox never took the screen";
+        }, kEventWaitMs);
+        EXPECT_TRUE(taken) << "openbox never took the screen (started " << starts << " times; it said: "
+                           << (said + process->readAll()).toStdString() << ")";
         return true;
     }
 
