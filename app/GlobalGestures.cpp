@@ -1,6 +1,7 @@
 #include "app/GlobalGestures.h"
 
 #include <QAbstractEventDispatcher>
+#include <QDateTime>
 #include <QSocketNotifier>
 
 #include <xcb/xtest.h>
@@ -209,6 +210,7 @@ void CGlobalGestures::OnPress(const xcb_button_press_event_t* event)
     m_pressed = true;
     m_stroke = false;
     m_pressPoint = xcb_point_t{event->root_x, event->root_y};
+    m_pressMs = QDateTime::currentMSecsSinceEpoch();
     m_pending.assign(1, m_pressPoint);
 }
 
@@ -229,7 +231,7 @@ void CGlobalGestures::OnMotion(xcb_point_t point)
     // held back so far are told in order.
     m_stroke = true;
     m_trail.Show(m_pending);
-    emit strokeStarted(QPoint(m_pending[0].x, m_pending[0].y));
+    emit strokeStarted(QPoint(m_pending[0].x, m_pending[0].y), m_pressMs);
     for (std::size_t i = 1; i < m_pending.size() && m_stroke; ++i)
         emit strokeMoved(QPoint(m_pending[i].x, m_pending[i].y));
     m_pending.clear();

@@ -44,9 +44,10 @@ public:
     const CStrokeTrail& Trail() const { return m_trail; }
 
 signals:
-    // A press of the trigger became a stroke; point is where it was pressed, and each position
-    // since then, then each new one, follows through strokeMoved. Root window pixels.
-    void strokeStarted(const QPoint& point);
+    // A press of the trigger became a stroke; point is where it was pressed (root window pixels),
+    // pressMs when (ms since the epoch). Each position since then, then each new one, follows
+    // through strokeMoved.
+    void strokeStarted(const QPoint& point, qint64 pressMs);
     void strokeMoved(const QPoint& point);
     // The trigger was released at the end of a stroke.
     void strokeEnded();
@@ -78,6 +79,7 @@ private:
     bool m_pressed = false;
     bool m_stroke = false;
     xcb_point_t m_pressPoint{0, 0};
+    qint64 m_pressMs = 0;
     std::vector<xcb_point_t> m_pending;
     CStrokeTrail m_trail;
 };

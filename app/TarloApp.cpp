@@ -249,7 +249,7 @@ void CTarloApp::StartGlobalGestures(const CTarloOptions& options)
     }
     QuitOnTerminationSignals(this);
     CTarloView* view = m_pMainFrame->View();
-    connect(m_pGlobal.get(), &CGlobalGestures::strokeStarted, view, [this, view](const QPoint& p) { view->BeginStroke(ScreenToView(p)); });
+    connect(m_pGlobal.get(), &CGlobalGestures::strokeStarted, view, [this, view](const QPoint& p, qint64 pressMs) { view->BeginStroke(ScreenToView(p), pressMs); });
     connect(m_pGlobal.get(), &CGlobalGestures::strokeMoved, view, [this, view](const QPoint& p) { view->ContinueStroke(ScreenToView(p)); });
     connect(m_pGlobal.get(), &CGlobalGestures::strokeEnded, view, &CTarloView::EndStroke);
     connect(m_pGlobal.get(), &CGlobalGestures::stopped, this, [](const QString& reason) {

@@ -69,7 +69,13 @@ public:
     // A stroke drawn outside the view (anywhere on the screen, tarlo --global): points in the
     // view's client pixels, which may lie far outside it. It takes the left-button stroke's own
     // path: drawn, stored, recognised, announced, kept as the last stroke for teaching.
-    void BeginStroke(CPoint point) { OnLButtonDown(point); }
+    // pressMs: when the stroke's button went down, in ms since the epoch, which may be before
+    // this call (a press is a stroke only once it has moved far enough).
+    void BeginStroke(CPoint point, std::int64_t pressMs)
+    {
+        OnLButtonDown(point);
+        m_pressMs = pressMs;
+    }
     void ContinueStroke(CPoint point) { OnMouseMove(true, point); }
     void EndStroke() { OnLButtonUp(); }
 

@@ -659,7 +659,10 @@ TEST_F(GlobalGestureTest, AStrokeOverAnotherClientIsAnnouncedAndTheClientGetsNoB
     if (!StartWindowManager()) // the focus is the window manager's to give
         GTEST_SKIP() << "needs openbox (package openbox); not found on PATH";
     CWorkingDirectory dir;
-    const QString window = StartTrainedTarlo(dir, {QStringLiteral("--global")});
+    // A press is a stroke only 150 pixels on, at the end of its first leg: what comes before is
+    // still its own.
+    const QString window =
+        StartTrainedTarlo(dir, {QStringLiteral("--global"), QStringLiteral("--global-threshold"), QStringLiteral("150")});
     ASSERT_FALSE(window.isEmpty());
     StartWatch(kWatchPlace);
     const QString focusBefore = XDoTool({QStringLiteral("getwindowfocus")});
@@ -670,6 +673,16 @@ TEST_F(GlobalGestureTest, AStrokeOverAnotherClientIsAnnouncedAndTheClientGetsNoB
     EXPECT_EQ(XDoTool({QStringLiteral("getwindowfocus")}), focusBefore) << "the trail took the focus";
     XDoTool({QStringLiteral("mouseup"), QStringLiteral("3")});
     EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=down-left"))) << m_probeOutput.toStdString();
+    // Its detail in screen pixels: the box's top left is the stroke's, (410, 200); its time runs
+    // from the press, before the moves of 10 ms each, not from where it became a stroke.
+    ASSERT_TRUE(WaitFor([&] { return ProbeSaid(QStringLiteral("Tarlo: Tarlo GestureInfo "), true); }, kEventWaitMs));
+    const QRegularExpressionMatch info =
+        QRegularExpression(QStringLiteral("GestureInfo .* x=(-?\\d+) y=(-?\\d+) .* t0=(\\d+) t1=(\\d+) .*name=down-left"))
+            .match(m_probeOutput);
+    ASSERT_TRUE(info.hasMatch()) << m_probeOutput.toStdString();
+    EXPECT_EQ(info.captured(1).toInt(), 410);
+    EXPECT_EQ(info.captured(2).toInt(), 200);
+    EXPECT_GE(info.captured(4).toLongLong() - info.captured(3).toLongLong(), 26 * 10) << "27 positions, 10 ms apart";
     EXPECT_TRUE(WaitFor([&] { return !IsVisible(QStringLiteral("^Tarlo trail$")); }, kEventWaitMs)) << "the trail stayed";
 
     // Over the trail's place, the client still gets its own clicks.
