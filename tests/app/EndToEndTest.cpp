@@ -571,9 +571,14 @@ TEST_F(EndToEndTest, AStrokeDuringAFloodOfRequestsIsAnnouncedAndEveryRequestAnsw
     tick.start(10);
     QElapsedTimer clock;
     clock.start();
-    while (flooder.answered + flooder.wrong < kRequests && clock.elapsed() < 2 * kEventWaitMs &&
+    // At least kRequests, and more for as long as the stroke is being drawn: however fast the
+    // machine answers, the flood outlasts the stroke.
+    long target = kRequests;
+    while (flooder.answered + flooder.wrong < target && clock.elapsed() < 2 * kEventWaitMs &&
            m_tarlo.process->state() == QProcess::Running) {
-        flooder.Send(kRequests, points);
+        if (answeredAtRelease <= 0)
+            target = std::max(target, flooder.sent + CFlooder::kInFlight);
+        flooder.Send(target, points);
         if (flooder.sent >= kRequests / 10 && stroke.state() == QProcess::NotRunning && answeredAtRelease < 0) {
             stroke.setProcessEnvironment(m_environment);
             stroke.start(m_xdotool, DrawArguments(DownLeftStroke()));
@@ -583,13 +588,13 @@ TEST_F(EndToEndTest, AStrokeDuringAFloodOfRequestsIsAnnouncedAndEveryRequestAnsw
             answeredAtRelease = flooder.answered; // xdotool has released the button
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    ASSERT_EQ(flooder.answered, kRequests) << flooder.sent << " sent, " << flooder.wrong << " wrong answers in "
+    ASSERT_EQ(flooder.answered, target) << flooder.sent << " sent, " << flooder.wrong << " wrong answers in "
                                            << clock.elapsed() << " ms; Tarlo "
                                            << (m_tarlo.process->state() == QProcess::Running ? "runs" : "has ended");
     EXPECT_EQ(flooder.wrong, 0);
     EXPECT_TRUE(WaitFor([&] { return stroke.state() == QProcess::NotRunning; }, kEventWaitMs));
     EXPECT_GT(answeredAtRelease, 0);
-    EXPECT_LT(answeredAtRelease, kRequests) << "the flood was over before the stroke was drawn";
+    EXPECT_LT(answeredAtRelease, target) << "requests still came after the release";
     EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=down-left"))) << m_probeOutput.toStdString();
     EXPECT_TRUE(WaitFor([&] { return ProbeSaid(QStringLiteral("Tarlo: Tarlo GestureInfo id=1 "), true); }, kEventWaitMs));
     const QStringList lines = m_probeOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
