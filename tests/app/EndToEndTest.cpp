@@ -517,8 +517,13 @@ public:
         m_ivy.BindMsg("^Tarlo Recognized f([0-9]+) (.*)$", std::unique_ptr<IvyMessageCallback>(new CForward(this)));
         m_ivy.start(bus.c_str());
     }
-    void OnApplicationConnected(IvyApplication*) override { connected = true; }
-    void OnApplicationDisconnected(IvyApplication*) override { connected = false; }
+    // The probe connects too, perhaps first: requests sent before Tarlo's bindings are known
+    // would go nowhere.
+    void OnApplicationConnected(IvyApplication* application) override
+    {
+        connected = connected || std::string_view(application->GetName()) == "Tarlo";
+    }
+    void OnApplicationDisconnected(IvyApplication*) override {}
     void OnMessage(IvyApplication*, int argc, const char** argv) override
     {
         if (argc == 2 && std::to_string(answered) == argv[0] && std::string_view(argv[1]).ends_with(" name=circle"))
