@@ -2,6 +2,7 @@
 
 #include "app/Version.h"
 
+#include <charconv>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -134,7 +135,11 @@ bool ParseMinScore(const std::string& text, float* score, std::string* error)
     // Digits with at most one point, nothing else: no sign, exponent, spaces, "inf" or "nan".
     const bool plain = !text.empty() && text.find_first_not_of("0123456789.") == std::string::npos &&
                        text.find('.') == text.rfind('.') && text != ".";
-    const double value = plain ? std::strtod(text.c_str(), nullptr) : -1.0;
+    // from_chars reads the point whatever the locale: the window's QApplication sets the
+    // user's, and strtod would stop at the '.' of "0.5" under a French one, reading 0.
+    double value = -1.0;
+    if (plain && std::from_chars(text.data(), text.data() + text.size(), value).ptr != text.data() + text.size())
+        value = -1.0;
     if (!(value >= 0.0 && value <= 1.0)) {
         *error = "--min-score needs a number from 0 to 1, not '" + text + "'";
         return false;

@@ -117,19 +117,37 @@ protected:
     }
 
     // openbox as the window manager, once it has taken the screen (it names itself on the root
-    // window). False when openbox is not installed.
+    // window). False when openbox is not installed. An openbox that ends before it has taken the
+    // screen (as it may on a loaded machine, when the server is slow to answer its first requests)
+    // is started again, a few times; what it said is shown if it never does.
     bool StartWindowManager()
     {
         const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
         if (openbox.isEmpty())
             return false;
-        m_windowManager.process->setProcessEnvironment(m_environment);
-        m_windowManager.process->start(openbox, {QStringLiteral("--sm-disable")});
-        EXPECT_TRUE(m_windowManager.process->waitForStarted(5000));
-        EXPECT_TRUE(WaitFor([&] {
+        QProcess* process = m_windowManager.process.get();
+        process->setProcessEnvironment(m_environment);
+        process->setProcessChannelMode(QProcess::MergedChannels);
+        QByteArray said;
+        int starts = 0;
+        const auto start = [&] {
+            ++starts;
+            process->start(openbox, {QStringLiteral("--sm-disable")});
+            EXPECT_TRUE(process->waitForStarted(5000));
+        };
+        start();
+        const bool taken = WaitFor([&] {
+            if (process->state() == QProcess::NotRunning) {
+                said += process->readAll();
+                if (starts < 4)
+                    start();
+                return false;
+            }
             return XClient(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
                 .contains(QStringLiteral("window id"));
-        }, kEventWaitMs)) << "openbox never took the screen";
+        }, kEventWaitMs);
+        EXPECT_TRUE(taken) << "openbox never took the screen (started " << starts << " times; it said: "
+                           << (said + process->readAll()).toStdString() << ")";
         return true;
     }
 
@@ -558,9 +576,14 @@ TEST_F(EndToEndTest, AStrokeDuringAFloodOfRequestsIsAnnouncedAndEveryRequestAnsw
     tick.start(10);
     QElapsedTimer clock;
     clock.start();
-    while (flooder.answered + flooder.wrong < kRequests && clock.elapsed() < 2 * kEventWaitMs &&
+    // At least kRequests, and more for as long as the stroke is being drawn: however fast the
+    // machine answers, the flood outlasts the stroke.
+    long target = kRequests;
+    while (flooder.answered + flooder.wrong < target && clock.elapsed() < 2 * kEventWaitMs &&
            m_tarlo.process->state() == QProcess::Running) {
-        flooder.Send(kRequests, points);
+        if (answeredAtRelease <= 0)
+            target = std::max(target, flooder.sent + CFlooder::kInFlight);
+        flooder.Send(target, points);
         if (flooder.sent >= kRequests / 10 && stroke.state() == QProcess::NotRunning && answeredAtRelease < 0) {
             stroke.setProcessEnvironment(m_environment);
             stroke.start(m_xdotool, DrawArguments(DownLeftStroke()));
@@ -570,13 +593,13 @@ TEST_F(EndToEndTest, AStrokeDuringAFloodOfRequestsIsAnnouncedAndEveryRequestAnsw
             answeredAtRelease = flooder.answered; // xdotool has released the button
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
-    ASSERT_EQ(flooder.answered, kRequests) << flooder.sent << " sent, " << flooder.wrong << " wrong answers in "
+    ASSERT_EQ(flooder.answered, target) << flooder.sent << " sent, " << flooder.wrong << " wrong answers in "
                                            << clock.elapsed() << " ms; Tarlo "
                                            << (m_tarlo.process->state() == QProcess::Running ? "runs" : "has ended");
     EXPECT_EQ(flooder.wrong, 0);
     EXPECT_TRUE(WaitFor([&] { return stroke.state() == QProcess::NotRunning; }, kEventWaitMs));
     EXPECT_GT(answeredAtRelease, 0);
-    EXPECT_LT(answeredAtRelease, kRequests) << "the flood was over before the stroke was drawn";
+    EXPECT_LT(answeredAtRelease, target) << "requests still came after the release";
     EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=down-left"))) << m_probeOutput.toStdString();
     EXPECT_TRUE(WaitFor([&] { return ProbeSaid(QStringLiteral("Tarlo: Tarlo GestureInfo id=1 "), true); }, kEventWaitMs));
     const QStringList lines = m_probeOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);

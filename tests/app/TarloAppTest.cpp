@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -99,6 +101,21 @@ TEST(TarloAppCommandLine, MinScoreIsANumberFromZeroToOne)
         else
             EXPECT_NE(error.find("--min-score"), std::string::npos) << error;
     }
+}
+
+// The window's QApplication takes the user's locale, whose decimal mark may be a comma: "0.5" is
+// still a half there.
+TEST(TarloAppCommandLine, MinScoreReadsItsPointUnderACommaLocale)
+{
+    const std::string previous = std::setlocale(LC_NUMERIC, nullptr);
+    if (std::setlocale(LC_NUMERIC, "fr_FR.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
+        GTEST_SKIP() << "no locale with a decimal comma is installed (fr_FR.UTF-8, de_DE.UTF-8)";
+    CTarloOptions options;
+    std::string error;
+    const bool ok = CTarloApp::ParseCommandLine({"tarlo", "--min-score", "0.5"}, &options, &error);
+    std::setlocale(LC_NUMERIC, previous.c_str());
+    EXPECT_TRUE(ok) << error;
+    EXPECT_EQ(options.minScore, 0.5f);
 }
 
 // --global [TRIGGER]: a button 1 to 9 after modifiers ctrl, shift, alt, super (X's mask bits:

@@ -34,6 +34,13 @@ QString g_language; // what LoadTranslations chose
 
 CTarloApp* App() { return static_cast<CTarloApp*>(QCoreApplication::instance()); }
 
+// The translations are loaded once, before the tests and the window, as the program's main does.
+class CTranslationsLoaded : public ::testing::Environment {
+public:
+    void SetUp() override { g_language = App()->LoadTranslations(); }
+};
+const auto* const g_loaded = ::testing::AddGlobalTestEnvironment(new CTranslationsLoaded);
+
 bool English() { return qEnvironmentVariable("TARLO_EXPECTED_LANGUAGE") == QStringLiteral("en"); }
 
 QStringList Texts(const QList<QAction*>& actions)
@@ -101,15 +108,3 @@ TEST(Translation, TheFailureTextsAndTheAboutBoxFollow)
 
 } // namespace
 } // namespace tarlo
-
-int main(int argc, char** argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    ::testing::InitGoogleTest(&argc, argv);
-    int qtArgc = 1;
-    tarlo::CTarloApp app(qtArgc, argv);
-    app.setQuitOnLastWindowClosed(false);
-    tarlo::g_language = app.LoadTranslations(); // as the program's main does
-    return RUN_ALL_TESTS();
-}
