@@ -76,7 +76,8 @@ ECommandLine ParseCommandLine(const CCommandLine& grammar, std::span<const std::
         }
         std::string value;
         bool given = true;
-        const bool nextIsValue = i + 1 < args.size() && (option->implicitValue == nullptr || !args[i + 1].starts_with('-'));
+        const bool nextIsValue =
+            i + 1 < args.size() && (option->implicitValue == nullptr || !args[i + 1].starts_with('-'));
         if (valueAt != std::string::npos)
             value = arg.substr(valueAt);
         else if (nextIsValue)

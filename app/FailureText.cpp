@@ -22,18 +22,26 @@ struct FailureText {
 };
 
 constexpr CSystemReason kSystemReasons[] = {
-    {ENOENT, QT_TRANSLATE_NOOP("FailureText", "le fichier n'existe pas"), QT_TRANSLATE_NOOP("FailureText", "son dossier n'existe pas")},
-    {EISDIR, QT_TRANSLATE_NOOP("FailureText", "c'est un dossier, pas un fichier"), QT_TRANSLATE_NOOP("FailureText", "c'est un dossier, pas un fichier")},
+    {ENOENT, QT_TRANSLATE_NOOP("FailureText", "le fichier n'existe pas"),
+     QT_TRANSLATE_NOOP("FailureText", "son dossier n'existe pas")},
+    {EISDIR, QT_TRANSLATE_NOOP("FailureText", "c'est un dossier, pas un fichier"),
+     QT_TRANSLATE_NOOP("FailureText", "c'est un dossier, pas un fichier")},
     {ENOTDIR, QT_TRANSLATE_NOOP("FailureText", "son chemin passe par un fichier qui n'est pas un dossier"),
      QT_TRANSLATE_NOOP("FailureText", "son chemin passe par un fichier qui n'est pas un dossier")},
-    {EACCES, QT_TRANSLATE_NOOP("FailureText", "sa lecture n'est pas permise"), QT_TRANSLATE_NOOP("FailureText", "l'écriture n'est pas permise dans son dossier")},
-    {EPERM, QT_TRANSLATE_NOOP("FailureText", "sa lecture n'est pas permise"), QT_TRANSLATE_NOOP("FailureText", "l'écriture n'est pas permise dans son dossier")},
-    {EROFS, QT_TRANSLATE_NOOP("FailureText", "le disque est en lecture seule"), QT_TRANSLATE_NOOP("FailureText", "le disque est en lecture seule")},
-    {ENOSPC, QT_TRANSLATE_NOOP("FailureText", "le disque est plein"), QT_TRANSLATE_NOOP("FailureText", "le disque est plein")},
-    {EDQUOT, QT_TRANSLATE_NOOP("FailureText", "le disque est plein"), QT_TRANSLATE_NOOP("FailureText", "le disque est plein")},
+    {EACCES, QT_TRANSLATE_NOOP("FailureText", "sa lecture n'est pas permise"),
+     QT_TRANSLATE_NOOP("FailureText", "l'écriture n'est pas permise dans son dossier")},
+    {EPERM, QT_TRANSLATE_NOOP("FailureText", "sa lecture n'est pas permise"),
+     QT_TRANSLATE_NOOP("FailureText", "l'écriture n'est pas permise dans son dossier")},
+    {EROFS, QT_TRANSLATE_NOOP("FailureText", "le disque est en lecture seule"),
+     QT_TRANSLATE_NOOP("FailureText", "le disque est en lecture seule")},
+    {ENOSPC, QT_TRANSLATE_NOOP("FailureText", "le disque est plein"),
+     QT_TRANSLATE_NOOP("FailureText", "le disque est plein")},
+    {EDQUOT, QT_TRANSLATE_NOOP("FailureText", "le disque est plein"),
+     QT_TRANSLATE_NOOP("FailureText", "le disque est plein")},
     {ELOOP, QT_TRANSLATE_NOOP("FailureText", "son chemin passe par trop de liens symboliques (une boucle ?)"),
      QT_TRANSLATE_NOOP("FailureText", "son chemin passe par trop de liens symboliques (une boucle ?)")},
-    {ENAMETOOLONG, QT_TRANSLATE_NOOP("FailureText", "son chemin est trop long"), QT_TRANSLATE_NOOP("FailureText", "son chemin est trop long")},
+    {ENAMETOOLONG, QT_TRANSLATE_NOOP("FailureText", "son chemin est trop long"),
+     QT_TRANSLATE_NOOP("FailureText", "son chemin est trop long")},
 };
 
 // A character as the user can see it: itself in quotes, or its code point when it shows as
@@ -53,8 +61,7 @@ QString FailureReason(const CWeightsFileFailure& reason, bool saving)
 {
     using EKind = CWeightsFileFailure::EKind;
     switch (reason.kind) {
-    case EKind::TooShort:
-    {
+    case EKind::TooShort: {
         // French counts 0 and 1 in the singular ("0 octet"); the translation has its own forms.
         const int size = static_cast<int>(reason.size); // below the expected 8052
         return (size < 2 ? FailureText::tr("il ne fait que %n octet sur les %1 attendus", nullptr, size)
@@ -133,7 +140,7 @@ QString NameRefusal(const CGestureNameCheck& check)
         return FailureText::tr("le nom n'est pas de l'UTF-8 valide");
     case ENameProblem::BadCharacter:
         return FailureText::tr("le caractère %1 n'est pas permis : un nom est fait de lettres, de chiffres, "
-                              "d'espaces et de « - », « _ », « . »")
+                               "d'espaces et de « - », « _ », « . »")
             .arg(VisibleCharacter(check.character));
     case ENameProblem::OuterSpace:
         return FailureText::tr("le nom commence ou finit par une espace");
@@ -156,7 +163,9 @@ QString GestureSetFailureReason(const CGestureSetFailure& reason, bool saving)
     case EKind::File:
         return FailureReason(reason.file, saving);
     case EKind::TooLarge:
-        return FailureText::tr("il fait %1 octets, plus que les %2 permis").arg(reason.size).arg(kMaxGestureSetFileBytes);
+        return FailureText::tr("il fait %1 octets, plus que les %2 permis")
+            .arg(reason.size)
+            .arg(kMaxGestureSetFileBytes);
     case EKind::NotInSet:
         return FailureText::tr("aucune ligne ne nomme le geste « %1 »").arg(name);
     case EKind::LastGestures:
@@ -168,7 +177,9 @@ QString GestureSetFailureReason(const CGestureSetFailure& reason, bool saving)
     case CGestureSetError::EKind::BadName:
         return where + NameRefusal(parse.name);
     case CGestureSetError::EKind::Duplicate:
-        return where + FailureText::tr("« %1 » est déjà nommé ligne %2").arg(QString::fromStdString(parse.text)).arg(parse.firstLine);
+        return where + FailureText::tr("« %1 » est déjà nommé ligne %2")
+                           .arg(QString::fromStdString(parse.text))
+                           .arg(parse.firstLine);
     case CGestureSetError::EKind::TooMany:
         return where + FailureText::tr("plus de %1 gestes").arg(kMaxGestureCount);
     case CGestureSetError::EKind::TooFew:
@@ -192,11 +203,14 @@ QString NetworkFailureReason(const CCommandFailure& failure)
     case EKind::TooLarge:
         return FailureText::tr("il fait %1 octets, plus que les %2 permis").arg(network.size).arg(kMaxNetworkFileBytes);
     case EKind::Truncated:
-        return network.expected != 0
-                   ? FailureText::tr("il est tronqué : %1 octets sur les %2 attendus").arg(network.size).arg(network.expected)
-                   : FailureText::tr("il est tronqué : %1 octets").arg(network.size);
+        return network.expected != 0 ? FailureText::tr("il est tronqué : %1 octets sur les %2 attendus")
+                                           .arg(network.size)
+                                           .arg(network.expected)
+                                     : FailureText::tr("il est tronqué : %1 octets").arg(network.size);
     case EKind::TooLong:
-        return FailureText::tr("des octets suivent sa fin : %1 octets sur les %2 attendus").arg(network.size).arg(network.expected);
+        return FailureText::tr("des octets suivent sa fin : %1 octets sur les %2 attendus")
+            .arg(network.size)
+            .arg(network.expected);
     case EKind::Damaged:
         return FailureText::tr("il est endommagé : sa somme de contrôle ne correspond pas à son contenu");
     case EKind::Version:
@@ -224,9 +238,11 @@ QString FailureMessage(const CCommandFailure& failure)
     const QString path = QString::fromStdString(failure.path);
     switch (failure.command) {
     case ECommand::Save:
-        return FailureText::tr("Impossible d'enregistrer le réseau dans %1 : %2").arg(path, FailureReason(failure.reason, true));
+        return FailureText::tr("Impossible d'enregistrer le réseau dans %1 : %2")
+            .arg(path, FailureReason(failure.reason, true));
     case ECommand::Load:
-        return FailureText::tr("Impossible de charger le réseau depuis %1 : %2").arg(path, NetworkFailureReason(failure));
+        return FailureText::tr("Impossible de charger le réseau depuis %1 : %2")
+            .arg(path, NetworkFailureReason(failure));
     case ECommand::GestureSet:
         return FailureText::tr("Impossible d'apprendre avec les gestes de %1 : %2")
             .arg(path, GestureSetFailureReason(failure.gestureSet, false));
@@ -237,7 +253,8 @@ QString FailureMessage(const CCommandFailure& failure)
         return FailureText::tr("Impossible d'apprendre avec les exemples de %1 : %2")
             .arg(path, ExamplesFailureReason(failure.examples, false));
     case ECommand::Teach:
-        return FailureText::tr("Impossible d'ajouter l'exemple à %1 : %2").arg(path, ExamplesFailureReason(failure.examples, true));
+        return FailureText::tr("Impossible d'ajouter l'exemple à %1 : %2")
+            .arg(path, ExamplesFailureReason(failure.examples, true));
     case ECommand::Forget:
         return FailureText::tr("Impossible d'oublier le dernier exemple de %1 : %2")
             .arg(path, ExamplesFailureReason(failure.examples, true));

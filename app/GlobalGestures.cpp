@@ -14,7 +14,8 @@ namespace tarlo {
 namespace {
 
 // The pointer events of the grab: the trigger's press and release, and every move between them.
-constexpr std::uint32_t kGrabEvents = XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
+constexpr std::uint32_t kGrabEvents =
+    XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_POINTER_MOTION;
 constexpr std::uint8_t kBadAccess = 10; // the X error of a grab another client holds
 constexpr std::uint32_t kNumLockKeysym = 0xff7f;
 
@@ -31,10 +32,11 @@ CReply<T> Reply(T* reply)
 std::uint16_t NumLockMask(xcb_connection_t* connection)
 {
     const xcb_setup_t* setup = xcb_get_setup(connection);
-    const auto modifiers = Reply(xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr));
+    const auto modifiers =
+        Reply(xcb_get_modifier_mapping_reply(connection, xcb_get_modifier_mapping(connection), nullptr));
     const std::uint8_t count = static_cast<std::uint8_t>(setup->max_keycode - setup->min_keycode + 1);
-    const auto keyboard =
-        Reply(xcb_get_keyboard_mapping_reply(connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, count), nullptr));
+    const auto keyboard = Reply(xcb_get_keyboard_mapping_reply(
+        connection, xcb_get_keyboard_mapping(connection, setup->min_keycode, count), nullptr));
     if (modifiers == nullptr || keyboard == nullptr)
         return 0;
     const xcb_keycode_t* codes = xcb_get_modifier_mapping_keycodes(modifiers.get());
@@ -68,10 +70,7 @@ const xcb_screen_t* ScreenOf(xcb_connection_t* connection, int number)
 
 CGlobalGestures::CGlobalGestures(QObject* parent) : QObject(parent) {}
 
-CGlobalGestures::~CGlobalGestures()
-{
-    Stop();
-}
+CGlobalGestures::~CGlobalGestures() { Stop(); }
 
 bool CGlobalGestures::Start(const char* displayName, const CGlobalTrigger& trigger, int thresholdPixels, int trailWidth,
                             std::string* error)
@@ -79,7 +78,8 @@ bool CGlobalGestures::Start(const char* displayName, const CGlobalTrigger& trigg
     Stop();
     int screenNumber = 0;
     m_connection = xcb_connect(displayName, &screenNumber);
-    const xcb_screen_t* screen = xcb_connection_has_error(m_connection) ? nullptr : ScreenOf(m_connection, screenNumber);
+    const xcb_screen_t* screen =
+        xcb_connection_has_error(m_connection) ? nullptr : ScreenOf(m_connection, screenNumber);
     if (screen == nullptr) {
         *error = "cannot open the X display";
         Stop();
@@ -119,10 +119,9 @@ bool CGlobalGestures::Grab(std::string* error)
 {
     std::vector<xcb_void_cookie_t> cookies;
     for (const std::uint16_t variant : m_lockVariants)
-        cookies.push_back(xcb_grab_button_checked(m_connection, 0, m_root, kGrabEvents, XCB_GRAB_MODE_ASYNC,
-                                                  XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
-                                                  static_cast<std::uint8_t>(m_trigger.button),
-                                                  static_cast<std::uint16_t>(m_trigger.modifiers | variant)));
+        cookies.push_back(xcb_grab_button_checked(
+            m_connection, 0, m_root, kGrabEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
+            static_cast<std::uint8_t>(m_trigger.button), static_cast<std::uint16_t>(m_trigger.modifiers | variant)));
     bool refused = false, held = false;
     for (const xcb_void_cookie_t cookie : cookies) {
         if (const auto failure = Reply(xcb_request_check(m_connection, cookie))) {

@@ -36,7 +36,8 @@ public:
     // A press becomes a stroke once the pointer has gone thresholdPixels (screen pixels) from
     // where it was pressed. False, with the reason in *error, when the display cannot be opened,
     // lacks XTEST, or another program already grabs the trigger ("another program holds it").
-    bool Start(const char* displayName, const CGlobalTrigger& trigger, int thresholdPixels, int trailWidth, std::string* error);
+    bool Start(const char* displayName, const CGlobalTrigger& trigger, int thresholdPixels, int trailWidth,
+               std::string* error);
     // Releases the grab; no stroke is reported after it.
     void Stop();
 

@@ -11,7 +11,8 @@ namespace {
 std::string Lower(std::string_view text)
 {
     std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return lower;
 }
 
@@ -36,7 +37,8 @@ bool ParseGlobalTrigger(const std::string& text, CGlobalTrigger* trigger, std::s
 {
     const auto refuse = [&] {
         *error = "--global needs a mouse button 1 to 9, with modifiers ctrl, shift, alt or super before it "
-                 "(3, ctrl+1, super+shift+1), not '" + text + "'";
+                 "(3, ctrl+1, super+shift+1), not '" +
+                 text + "'";
         return false;
     };
     CGlobalTrigger parsed;

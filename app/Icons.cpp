@@ -4,10 +4,7 @@
 
 // The resources live in a static library, whose registration the linker would drop unless
 // something refers to it; Q_INIT_RESOURCE must stand outside any namespace.
-static void InitTarloResources()
-{
-    Q_INIT_RESOURCE(tarlo);
-}
+static void InitTarloResources() { Q_INIT_RESOURCE(tarlo); }
 
 namespace tarlo {
 

@@ -6,8 +6,8 @@
 
 namespace tarlo {
 
-inline constexpr int IDR_MAINFRAME = 128;  // the application icon
-inline constexpr int IDR_TARLOTYPE = 129;  // the document-type icon
+inline constexpr int IDR_MAINFRAME = 128; // the application icon
+inline constexpr int IDR_TARLOTYPE = 129; // the document-type icon
 
 // The icon of that number (128 or 129); an empty icon for any other.
 QIcon LoadIcon(int iconId);

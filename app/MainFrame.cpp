@@ -6,10 +6,10 @@
 
 #include <QAction>
 #include <QEvent>
-#include <QTimer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QTimer>
 
 namespace tarlo {
 
@@ -23,18 +23,12 @@ struct Accelerator {
 };
 
 const Accelerator kAccelerators[] = {
-    {Qt::CTRL | Qt::Key_N, ID_FILE_NEW},
-    {Qt::CTRL | Qt::Key_O, ID_FILE_OPEN},
-    {Qt::CTRL | Qt::Key_S, ID_FILE_SAVE},
-    {Qt::CTRL | Qt::Key_Z, ID_EDIT_UNDO},
-    {Qt::CTRL | Qt::Key_X, ID_EDIT_CUT},
-    {Qt::CTRL | Qt::Key_C, ID_EDIT_COPY},
-    {Qt::CTRL | Qt::Key_V, ID_EDIT_PASTE},
-    {Qt::ALT | Qt::Key_Backspace, ID_EDIT_UNDO},
-    {Qt::SHIFT | Qt::Key_Delete, ID_EDIT_CUT},
-    {Qt::CTRL | Qt::Key_Insert, ID_EDIT_COPY},
-    {Qt::SHIFT | Qt::Key_Insert, ID_EDIT_PASTE},
-    {QKeyCombination(Qt::Key_F6), ID_NEXT_PANE},
+    {Qt::CTRL | Qt::Key_N, ID_FILE_NEW},         {Qt::CTRL | Qt::Key_O, ID_FILE_OPEN},
+    {Qt::CTRL | Qt::Key_S, ID_FILE_SAVE},        {Qt::CTRL | Qt::Key_Z, ID_EDIT_UNDO},
+    {Qt::CTRL | Qt::Key_X, ID_EDIT_CUT},         {Qt::CTRL | Qt::Key_C, ID_EDIT_COPY},
+    {Qt::CTRL | Qt::Key_V, ID_EDIT_PASTE},       {Qt::ALT | Qt::Key_Backspace, ID_EDIT_UNDO},
+    {Qt::SHIFT | Qt::Key_Delete, ID_EDIT_CUT},   {Qt::CTRL | Qt::Key_Insert, ID_EDIT_COPY},
+    {Qt::SHIFT | Qt::Key_Insert, ID_EDIT_PASTE}, {QKeyCombination(Qt::Key_F6), ID_NEXT_PANE},
     {Qt::SHIFT | Qt::Key_F6, ID_PREV_PANE},
 };
 
@@ -53,9 +47,8 @@ CMainFrame::CMainFrame(const std::string& busAddress, QWidget* parent) : QMainWi
     connect(m_pView, &CTarloView::busDied, this, &QWidget::close);
     connect(m_pView, &CTarloView::commandFailed, this, &CMainFrame::ShowFailure);
     connect(m_pTeaching, &CTeaching::commandFailed, this, &CMainFrame::ShowFailure);
-    connect(m_pView, &CTarloView::nonFiniteWeightsLoaded, this, [this](const QString& path) {
-        QMessageBox::warning(this, tr("Tarlo"), NonFiniteWeightsMessage(path));
-    });
+    connect(m_pView, &CTarloView::nonFiniteWeightsLoaded, this,
+            [this](const QString& path) { QMessageBox::warning(this, tr("Tarlo"), NonFiniteWeightsMessage(path)); });
     // The next training follows gestures.txt; until then the network names another set.
     connect(m_pView, &CTarloView::gestureSetChanged, this, [this] {
         if (m_pView->SetDiffers())
@@ -71,9 +64,9 @@ void CMainFrame::ShowFailure(const CCommandFailure& failure)
 
 void CMainFrame::OpenGallery()
 {
-    CGestureGallery gallery(
-        [this](const std::string& name, std::span<const CPoint> points) { return m_pTeaching->TeachStroke(name, points); },
-        this);
+    CGestureGallery gallery([this](const std::string& name,
+                                   std::span<const CPoint> points) { return m_pTeaching->TeachStroke(name, points); },
+                            this);
     connect(&gallery, &CGestureGallery::gestureSetChanged, m_pView, &CTarloView::ReloadGestureSet);
     connect(&gallery, &CGestureGallery::trainAndSaveRequested, this, &CMainFrame::TrainAndSave);
     gallery.exec();
@@ -102,20 +95,19 @@ QAction* CMainFrame::AddCommand(QWidget* owner, const QString& text, int command
 void CMainFrame::BuildMenus()
 {
     QMenu* actions = menuBar()->addMenu(tr("Ac&tions"));
-    connect(AddCommand(actions, tr("&Créer un réseau"), ID_NETWORK_CREATE), &QAction::triggered,
-            m_pView, &CTarloView::OnCreateNetwork);
-    connect(AddCommand(actions, tr("&Apprendre du réseau"), ID_NETWORK_TRAIN), &QAction::triggered,
-            m_pView, &CTarloView::OnTrainNetwork);
-    connect(AddCommand(actions, tr("&Sauvegarder le réseau"), ID_NETWORK_SAVE), &QAction::triggered,
-            m_pView, &CTarloView::OnSaveNetwork);
+    connect(AddCommand(actions, tr("&Créer un réseau"), ID_NETWORK_CREATE), &QAction::triggered, m_pView,
+            &CTarloView::OnCreateNetwork);
+    connect(AddCommand(actions, tr("&Apprendre du réseau"), ID_NETWORK_TRAIN), &QAction::triggered, m_pView,
+            &CTarloView::OnTrainNetwork);
+    connect(AddCommand(actions, tr("&Sauvegarder le réseau"), ID_NETWORK_SAVE), &QAction::triggered, m_pView,
+            &CTarloView::OnSaveNetwork);
     // Two blanks between "un" and "réseau": the item's text has always read so.
-    connect(AddCommand(actions, tr("&Charger un  réseau"), ID_NETWORK_LOAD), &QAction::triggered,
-            m_pView, &CTarloView::OnLoadNetwork);
+    connect(AddCommand(actions, tr("&Charger un  réseau"), ID_NETWORK_LOAD), &QAction::triggered, m_pView,
+            &CTarloView::OnLoadNetwork);
     connect(AddCommand(actions, tr("&Gestes…"), ID_GESTURE_GALLERY), &QAction::triggered, this,
             &CMainFrame::OpenGallery);
     actions->addSeparator();
-    connect(AddCommand(actions, tr("&Quitter"), ID_APP_EXIT), &QAction::triggered, this,
-            &QWidget::close);
+    connect(AddCommand(actions, tr("&Quitter"), ID_APP_EXIT), &QAction::triggered, this, &QWidget::close);
 
     QMenu* help = menuBar()->addMenu(tr("&?"));
     connect(AddCommand(help, tr("&A propos de Tarlo..."), ID_APP_ABOUT), &QAction::triggered, this,
@@ -137,10 +129,7 @@ void CMainFrame::BuildAccelerators()
     }
 }
 
-void CMainFrame::SetAppCommandHandler(std::function<void(int)> handler)
-{
-    m_appCommandHandler = std::move(handler);
-}
+void CMainFrame::SetAppCommandHandler(std::function<void(int)> handler) { m_appCommandHandler = std::move(handler); }
 
 void CMainFrame::RouteAppCommand(int commandId)
 {
@@ -188,9 +177,8 @@ bool CMainFrame::FitFrame()
 bool CMainFrame::event(QEvent* event)
 {
     const bool handled = QMainWindow::event(event);
-    if (m_frameSize.isValid() &&
-        (event->type() == QEvent::Move || event->type() == QEvent::Resize || event->type() == QEvent::Expose ||
-         event->type() == QEvent::WindowActivate))
+    if (m_frameSize.isValid() && (event->type() == QEvent::Move || event->type() == QEvent::Resize ||
+                                  event->type() == QEvent::Expose || event->type() == QEvent::WindowActivate))
         FitFrame();
     return handled;
 }

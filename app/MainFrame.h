@@ -62,7 +62,7 @@ private:
 
     CTarloView* m_pView = nullptr;
     CTeaching* m_pTeaching = nullptr; // a child of the view
-    QSize m_frameSize; // the outside size still to reach; invalid when nothing waits
+    QSize m_frameSize;                // the outside size still to reach; invalid when nothing waits
     std::unique_ptr<CFrameExtentsWatch> m_frameWatch;
     std::function<void(int)> m_appCommandHandler;
 };

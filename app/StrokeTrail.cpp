@@ -48,7 +48,8 @@ void SegmentRectangles(xcb_point_t a, xcb_point_t b, int width, std::vector<xcb_
         const int left = std::min(first.x, here.x) - half, top = std::min(first.y, here.y) - half;
         const int right = std::max(first.x, here.x) - half + width, bottom = std::max(first.y, here.y) - half + width;
         out.push_back(xcb_rectangle_t{static_cast<std::int16_t>(left), static_cast<std::int16_t>(top),
-                                      static_cast<std::uint16_t>(right - left), static_cast<std::uint16_t>(bottom - top)});
+                                      static_cast<std::uint16_t>(right - left),
+                                      static_cast<std::uint16_t>(bottom - top)});
         runStart = i + 1;
     }
 }
@@ -62,7 +63,8 @@ bool CStrokeTrail::Create(xcb_connection_t* connection, const xcb_screen_t* scre
     m_width = std::max(1, width);
     std::uint32_t pixel = screen->black_pixel;
     const std::unique_ptr<xcb_alloc_color_reply_t, decltype(&std::free)> colour(
-        xcb_alloc_color_reply(connection, xcb_alloc_color(connection, screen->default_colormap, kRed, kGreen, kBlue), nullptr),
+        xcb_alloc_color_reply(connection, xcb_alloc_color(connection, screen->default_colormap, kRed, kGreen, kBlue),
+                              nullptr),
         &std::free);
     if (colour != nullptr)
         pixel = colour->pixel;
@@ -74,8 +76,10 @@ bool CStrokeTrail::Create(xcb_connection_t* connection, const xcb_screen_t* scre
                       XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_SAVE_UNDER, values);
     SetName(connection, m_window, "Tarlo trail");
     // Nothing to see and nothing to hit until a stroke draws: both shapes empty.
-    xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, m_window, 0, 0, 0, nullptr);
-    xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, m_window, 0, 0, 0, nullptr);
+    xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, m_window, 0,
+                         0, 0, nullptr);
+    xcb_shape_rectangles(connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_INPUT, XCB_CLIP_ORDERING_UNSORTED, m_window, 0, 0,
+                         0, nullptr);
     return true;
 }
 
@@ -113,8 +117,8 @@ void CStrokeTrail::AddSegment(xcb_point_t a, xcb_point_t b)
 {
     m_rectangles.clear();
     SegmentRectangles(a, b, m_width, m_rectangles);
-    xcb_shape_rectangles(m_connection, XCB_SHAPE_SO_UNION, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, m_window, 0,
-                         0, static_cast<std::uint32_t>(m_rectangles.size()), m_rectangles.data());
+    xcb_shape_rectangles(m_connection, XCB_SHAPE_SO_UNION, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, m_window,
+                         0, 0, static_cast<std::uint32_t>(m_rectangles.size()), m_rectangles.data());
 }
 
 void CStrokeTrail::Hide()
@@ -122,7 +126,8 @@ void CStrokeTrail::Hide()
     if (m_window == XCB_NONE)
         return;
     xcb_unmap_window(m_connection, m_window);
-    xcb_shape_rectangles(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, m_window, 0, 0, 0, nullptr);
+    xcb_shape_rectangles(m_connection, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_UNSORTED, m_window, 0,
+                         0, 0, nullptr);
     m_shown = false;
 }
 

@@ -24,8 +24,8 @@
 #include <csignal>
 #include <cstdio>
 #include <fcntl.h>
-#include <unistd.h>
 #include <string_view>
+#include <unistd.h>
 #include <vector>
 
 namespace tarlo {
@@ -51,7 +51,7 @@ void QuitOnTerminationSignals(QObject* owner)
 {
     if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return; // the process then ends as without --global: the X server drops its grab all the same
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnTerminationSignal;
     sigemptyset(&action.sa_mask);
     ::sigaction(SIGINT, &action, nullptr);
@@ -128,12 +128,10 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options
     bool home = false;
     std::string minScore = "0";
     std::string global, threshold;
-    static const std::string missingBus = std::string("option -b needs a bus address, for example -b ") + kIvyDefaultBus;
+    static const std::string missingBus =
+        std::string("option -b needs a bus address, for example -b ") + kIvyDefaultBus;
     const CCommandLineOption table[] = {
-        {.name = "-b",
-         .value = &bus,
-         .emptyValueAllowed = true,
-         .missingValue = missingBus.c_str()},
+        {.name = "-b", .value = &bus, .emptyValueAllowed = true, .missingValue = missingBus.c_str()},
         {.name = "--home", .flag = &home},
         {.name = "--min-score", .value = &minScore},
         {.name = "--global", .value = &global, .implicitValue = kDefaultGlobalTrigger},
@@ -218,10 +216,7 @@ bool CTarloApp::InitInstance()
     return true;
 }
 
-QString CTarloApp::LoadTranslations()
-{
-    return InstallTranslations(*this, QLocale::system().uiLanguages());
-}
+QString CTarloApp::LoadTranslations() { return InstallTranslations(*this, QLocale::system().uiLanguages()); }
 
 void CTarloApp::StartGlobalGestures(const CTarloOptions& options)
 {
@@ -236,11 +231,12 @@ void CTarloApp::StartGlobalGestures(const CTarloOptions& options)
         // The window still recognises its own strokes, so the word is said once and it goes on.
         std::fprintf(stderr, "tarlo: cannot grab the trigger %s: %s; strokes count in the window only\n",
                      options.trigger.text.c_str(), error.c_str());
-        auto* box = new QMessageBox(QMessageBox::Warning, tr("Tarlo"),
-                                    tr("Impossible de saisir le déclencheur %1 : %2. Seuls les tracés faits "
-                                       "dans la fenêtre sont reconnus.")
-                                        .arg(QString::fromStdString(options.trigger.text), QString::fromStdString(error)),
-                                    QMessageBox::Ok, m_pMainFrame.get());
+        auto* box =
+            new QMessageBox(QMessageBox::Warning, tr("Tarlo"),
+                            tr("Impossible de saisir le déclencheur %1 : %2. Seuls les tracés faits "
+                               "dans la fenêtre sont reconnus.")
+                                .arg(QString::fromStdString(options.trigger.text), QString::fromStdString(error)),
+                            QMessageBox::Ok, m_pMainFrame.get());
         box->setObjectName(QStringLiteral("globalGrabFailure"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::NonModal);
@@ -249,8 +245,10 @@ void CTarloApp::StartGlobalGestures(const CTarloOptions& options)
     }
     QuitOnTerminationSignals(this);
     CTarloView* view = m_pMainFrame->View();
-    connect(m_pGlobal.get(), &CGlobalGestures::strokeStarted, view, [this, view](const QPoint& p, qint64 pressMs) { view->BeginStroke(ScreenToView(p), pressMs); });
-    connect(m_pGlobal.get(), &CGlobalGestures::strokeMoved, view, [this, view](const QPoint& p) { view->ContinueStroke(ScreenToView(p)); });
+    connect(m_pGlobal.get(), &CGlobalGestures::strokeStarted, view,
+            [this, view](const QPoint& p, qint64 pressMs) { view->BeginStroke(ScreenToView(p), pressMs); });
+    connect(m_pGlobal.get(), &CGlobalGestures::strokeMoved, view,
+            [this, view](const QPoint& p) { view->ContinueStroke(ScreenToView(p)); });
     connect(m_pGlobal.get(), &CGlobalGestures::strokeEnded, view, &CTarloView::EndStroke);
     connect(m_pGlobal.get(), &CGlobalGestures::stopped, this, [](const QString& reason) {
         std::fprintf(stderr, "tarlo: strokes outside the window have stopped: %s\n", reason.toUtf8().constData());
@@ -278,18 +276,19 @@ CPoint CTarloApp::ScreenToView(const QPoint& screen) const
 void CTarloApp::ReportBusState()
 {
     CTarloView* view = m_pMainFrame->View();
-    view->SetBusProblemHandler([](const std::string& problem) { std::fprintf(stderr, "tarlo: %s\n", problem.c_str()); });
+    view->SetBusProblemHandler(
+        [](const std::string& problem) { std::fprintf(stderr, "tarlo: %s\n", problem.c_str()); });
     const std::string& reason = view->Agent().JoinError();
     if (reason.empty())
         return;
     // Off the bus, the window still recognises and draws; it only announces nothing. So the
     // word is said, once, in a box that does not hold up the window.
     std::fprintf(stderr, "tarlo: cannot join the bus '%s': %s\n", m_busAddress.c_str(), reason.c_str());
-    auto* box = new QMessageBox(QMessageBox::Warning, tr("Tarlo"),
-                                tr("Impossible de rejoindre le bus %1 : %2")
-                                    .arg(QString::fromStdString(m_busAddress),
-                                         BusJoinReason(view->Agent().JoinErrorNumber(), reason)),
-                                QMessageBox::Ok, m_pMainFrame.get());
+    auto* box = new QMessageBox(
+        QMessageBox::Warning, tr("Tarlo"),
+        tr("Impossible de rejoindre le bus %1 : %2")
+            .arg(QString::fromStdString(m_busAddress), BusJoinReason(view->Agent().JoinErrorNumber(), reason)),
+        QMessageBox::Ok, m_pMainFrame.get());
     box->setObjectName(QStringLiteral("busJoinFailure"));
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->setWindowModality(Qt::NonModal);
@@ -318,9 +317,6 @@ void CTarloApp::OnAppAbout()
     about.exec();
 }
 
-void CTarloApp::OnFileNew()
-{
-    m_pDocument->OnNewDocument();
-}
+void CTarloApp::OnFileNew() { m_pDocument->OnNewDocument(); }
 
 } // namespace tarlo

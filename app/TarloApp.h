@@ -22,13 +22,13 @@ class CTarloDoc;
 // What tarlo's command line asks for. A new option adds its field here and its row in
 // CTarloApp::ParseCommandLine's table.
 struct CTarloOptions {
-    std::string bus; // the bus to join, resolved: -b, else IVYBUS, else 127.255.255.255:2010
-    bool busFromEnvironment = false;     // it came from IVYBUS
-    std::vector<std::string> busWarnings;  // its malformed domains, which are skipped
-    bool home = false; // --home: work in Tarlo's own directory (app/HomeDirectory.h)
-    float minScore = 0.0f; // --min-score: strokes whose highest output is below it stay unnamed
-    bool global = false;       // --global [TRIGGER]: strokes anywhere on the screen (X11)
-    CGlobalTrigger trigger;    // its trigger, by default the right button
+    std::string bus;                      // the bus to join, resolved: -b, else IVYBUS, else 127.255.255.255:2010
+    bool busFromEnvironment = false;      // it came from IVYBUS
+    std::vector<std::string> busWarnings; // its malformed domains, which are skipped
+    bool home = false;                    // --home: work in Tarlo's own directory (app/HomeDirectory.h)
+    float minScore = 0.0f;                // --min-score: strokes whose highest output is below it stay unnamed
+    bool global = false;                  // --global [TRIGGER]: strokes anywhere on the screen (X11)
+    CGlobalTrigger trigger;               // its trigger, by default the right button
     int globalThreshold = kDefaultGlobalThreshold; // --global-threshold PX, logical pixels
 };
 

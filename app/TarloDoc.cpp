@@ -2,14 +2,8 @@
 
 namespace tarlo {
 
-CTarloDoc::CTarloDoc(QObject* parent) : QObject(parent)
-{
-    setObjectName(QStringLiteral("CTarloDoc"));
-}
+CTarloDoc::CTarloDoc(QObject* parent) : QObject(parent) { setObjectName(QStringLiteral("CTarloDoc")); }
 
-bool CTarloDoc::OnNewDocument()
-{
-    return true;
-}
+bool CTarloDoc::OnNewDocument() { return true; }
 
 } // namespace tarlo

@@ -120,9 +120,10 @@ void CTeaching::NewGesture()
     const std::string name = dialog.Name().toStdString();
     CGestureSetFailure failure;
     if (!AddGestureToFile(kGestureSetFileName, name, nullptr, nullptr, &failure)) {
-        QMessageBox::warning(m_pView->window(), QStringLiteral("Tarlo"),
-                             tr("Impossible d'ajouter le geste à %1 : %2")
-                                 .arg(WorkingDirectoryFile(kGestureSetFileName), GestureSetFailureReason(failure, true)));
+        QMessageBox::warning(
+            m_pView->window(), QStringLiteral("Tarlo"),
+            tr("Impossible d'ajouter le geste à %1 : %2")
+                .arg(WorkingDirectoryFile(kGestureSetFileName), GestureSetFailureReason(failure, true)));
         return;
     }
     m_pView->ReloadGestureSet();
@@ -167,7 +168,8 @@ QString TaughtText(const QString& name, std::size_t count, std::size_t unreadabl
     const int bad = static_cast<int>(unreadable);
     const QString lines = bad < 2 ? CTeaching::tr("%n ligne illisible", nullptr, bad)
                                   : CTeaching::tr("%n lignes illisibles", nullptr, bad);
-    return (n < 2 ? CTeaching::tr("%1 (%n exemple, %2)", nullptr, n) : CTeaching::tr("%1 (%n exemples, %2)", nullptr, n))
+    return (n < 2 ? CTeaching::tr("%1 (%n exemple, %2)", nullptr, n)
+                  : CTeaching::tr("%1 (%n exemples, %2)", nullptr, n))
         .arg(name, lines);
 }
 

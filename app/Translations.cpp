@@ -8,10 +8,7 @@
 
 // The compiled translations live in a static library's resources, whose registration the linker
 // would drop unless something refers to it; Q_INIT_RESOURCE must stand outside any namespace.
-static void InitTranslationResources()
-{
-    Q_INIT_RESOURCE(tarlo_translations);
-}
+static void InitTranslationResources() { Q_INIT_RESOURCE(tarlo_translations); }
 
 namespace tarlo {
 
@@ -19,7 +16,8 @@ namespace {
 
 // Loads file_LANG.qm of locale from the first directory that has it, into a translator owned by
 // app, and installs it.
-bool InstallTranslator(QCoreApplication& app, const QLocale& locale, const QString& file, const QStringList& directories)
+bool InstallTranslator(QCoreApplication& app, const QLocale& locale, const QString& file,
+                       const QStringList& directories)
 {
     for (const QString& directory : directories) {
         auto* translator = new QTranslator(&app);

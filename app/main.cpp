@@ -16,10 +16,7 @@ bool IsSet(const char* name)
 
 // Qt aborts with a long report when it finds no display; one line saying what to do serves
 // better. A platform chosen explicitly (offscreen, vnc ...) needs no display.
-bool HasDisplay()
-{
-    return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM");
-}
+bool HasDisplay() { return IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY") || IsSet("QT_QPA_PLATFORM"); }
 
 // Whether --global is asked for: it needs X11, which a Wayland session without DISPLAY lacks,
 // and Qt would end on its own long report before the command line is read.

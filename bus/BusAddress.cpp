@@ -6,7 +6,7 @@ namespace tarlo {
 
 namespace {
 
-constexpr std::uint32_t kLoopbackNet = 0x7F000000u;   // 127.0.0.0/8
+constexpr std::uint32_t kLoopbackNet = 0x7F000000u; // 127.0.0.0/8
 constexpr std::uint32_t kLoopbackMask = 0xFF000000u;
 
 std::string WithoutSpaces(const std::string& text)
@@ -49,10 +49,7 @@ std::vector<std::string> SplitCommas(const std::string& text)
 
 } // namespace
 
-bool IsLoopbackIPv4(std::uint32_t address)
-{
-    return (address & kLoopbackMask) == kLoopbackNet;
-}
+bool IsLoopbackIPv4(std::uint32_t address) { return (address & kLoopbackMask) == kLoopbackNet; }
 
 bool BusAddress::AllLoopback() const
 {
@@ -72,8 +69,7 @@ bool ParseDomain(const std::string& domain, std::uint32_t& address)
         if (octets == 4)
             return false;
         const std::string::size_type dot = domain.find('.', start);
-        const std::string part =
-            domain.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
+        const std::string part = domain.substr(start, dot == std::string::npos ? std::string::npos : dot - start);
         unsigned long octet = 0;
         if (!ParseDecimal(part, 3, octet) || octet > 255)
             return false;
@@ -84,7 +80,7 @@ bool ParseDomain(const std::string& domain, std::uint32_t& address)
         start = dot + 1;
     }
     for (; octets < 4; ++octets)
-        value = (value << 8) | 0xFFu;  // the shorthand: missing octets are the broadcast 255
+        value = (value << 8) | 0xFFu; // the shorthand: missing octets are the broadcast 255
     address = value;
     return true;
 }

@@ -14,13 +14,13 @@ inline constexpr const char* kIvyDefaultBus = "127.255.255.255:2010";
 inline constexpr std::uint16_t kIvyDefaultPort = 2010;
 
 struct BusAddress {
-    std::vector<std::uint32_t> domains;  // IPv4 addresses in host byte order, in the order given
-    std::vector<std::string> skipped;    // domains that were not dotted IPv4 prefixes
+    std::vector<std::uint32_t> domains; // IPv4 addresses in host byte order, in the order given
+    std::vector<std::string> skipped;   // domains that were not dotted IPv4 prefixes
     std::uint16_t port = kIvyDefaultPort;
-    bool ok = false;                     // false: a bad port, or no domain that can be used
-    std::string error;                   // why ok is false
+    bool ok = false;   // false: a bad port, or no domain that can be used
+    std::string error; // why ok is false
 
-    bool AllLoopback() const;            // every domain is in 127.0.0.0/8 (true for none)
+    bool AllLoopback() const; // every domain is in 127.0.0.0/8 (true for none)
 };
 
 // Parses "DOMAINS:PORT" with the Ivy rules: the last colon separates the port; no colon means

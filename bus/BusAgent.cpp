@@ -10,7 +10,7 @@ namespace tarlo {
 namespace {
 
 constexpr const char* kSubscriptionPattern = "(.*)";
-constexpr std::size_t kMaxEarlyProblems = 16;  // a socket failing over and over must not fill memory
+constexpr std::size_t kMaxEarlyProblems = 16; // a socket failing over and over must not fill memory
 
 } // namespace
 
@@ -57,18 +57,12 @@ CBusAgent::CBusAgent(const std::string& busAddress, std::string name) : m_name(s
 
 CBusAgent::~CBusAgent()
 {
-    Close();  // a no-op after Close; otherwise Ivy would outlive the callback it calls
+    Close(); // a no-op after Close; otherwise Ivy would outlive the callback it calls
 }
 
-const std::string& CBusAgent::JoinError() const
-{
-    return m_joinError;
-}
+const std::string& CBusAgent::JoinError() const { return m_joinError; }
 
-int CBusAgent::JoinErrorNumber() const
-{
-    return m_joinErrorNumber;
-}
+int CBusAgent::JoinErrorNumber() const { return m_joinErrorNumber; }
 
 void CBusAgent::OnProblem(const std::string& problem)
 {
@@ -103,10 +97,7 @@ int CBusAgent::Send(std::string_view text)
     return m_ivy->SendText(std::string(text));
 }
 
-void CBusAgent::Close()
-{
-    m_ivy.reset();
-}
+void CBusAgent::Close() { m_ivy.reset(); }
 
 void CBusAgent::Leave()
 {
@@ -114,10 +105,7 @@ void CBusAgent::Leave()
         m_ivy->stop();
 }
 
-bool CBusAgent::IsFlushed() const
-{
-    return m_ivy == nullptr || m_ivy->IsFlushed();
-}
+bool CBusAgent::IsFlushed() const { return m_ivy == nullptr || m_ivy->IsFlushed(); }
 
 int CBusAgent::ServeRequests(const std::string& expression, std::function<std::string(std::string_view)> answer)
 {

@@ -22,7 +22,7 @@ public:
     // busAddress: "domain[,domain...]:port"; the agent joins the whole text. name: the agent's
     // name on the bus (free of blanks).
     explicit CBusAgent(const std::string& busAddress, std::string name = kAgentName);
-    ~CBusAgent() override;  // closes the agent if Close was not called
+    ~CBusAgent() override; // closes the agent if Close was not called
 
     CBusAgent(const CBusAgent&) = delete;
     CBusAgent& operator=(const CBusAgent&) = delete;
@@ -31,11 +31,11 @@ public:
     void OnApplicationConnected(IvyApplication* application) override;
     void OnApplicationDisconnected(IvyApplication* application) override;
 
-    int SubscribeAll();  // binds "(.*)"; result of BindMsg
+    int SubscribeAll(); // binds "(.*)"; result of BindMsg
     // Sends `text` as it stands, as data (never a format): the number of Msg lines sent; -1 for
     // a text holding LF, which cannot travel, and after Close.
     int Send(std::string_view text);
-    void Close();        // leaves the bus; safe to call more than once
+    void Close(); // leaves the bus; safe to call more than once
     // Leaves the bus as Close does, but keeps what is queued going out: IsFlushed() tells when
     // it has gone, and the process may end.
     void Leave();
@@ -73,10 +73,10 @@ private:
 
     std::string m_name;
     std::string m_lastMessage;
-    std::string m_joinError;       // kept after Close
+    std::string m_joinError; // kept after Close
     int m_joinErrorNumber = 0;
     std::function<void(const std::string&)> m_problemHandler;
-    std::vector<std::string> m_earlyProblems;  // met before a handler was set, the first few
+    std::vector<std::string> m_earlyProblems; // met before a handler was set, the first few
 };
 
 } // namespace tarlo

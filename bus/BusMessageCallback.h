@@ -19,7 +19,7 @@ public:
     void OnMessage(IvyApplication* application, int argc, const char** argv) override;
 
     CBusAgent* m_agent;
-    Handler m_handler;  // always &CBusAgent::OnBusMessage
+    Handler m_handler; // always &CBusAgent::OnBusMessage
 };
 
 } // namespace tarlo

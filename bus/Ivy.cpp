@@ -10,8 +10,8 @@
 namespace tarlo {
 
 Ivy::Ivy(const char* appName, const char* readyMessage, IvyApplicationCallback* callback, bool verbose)
-    : m_core(std::make_unique<CIvyCore>(appName != nullptr ? appName : "",
-                                        readyMessage != nullptr ? readyMessage : "", callback, verbose))
+    : m_core(std::make_unique<CIvyCore>(appName != nullptr ? appName : "", readyMessage != nullptr ? readyMessage : "",
+                                        callback, verbose))
 {
 }
 
@@ -41,7 +41,7 @@ void IvyMessageCallback::OnMessageTexts(IvyApplication* application, std::span<c
 int Ivy::BindMsg(const char* regexp, std::unique_ptr<IvyMessageCallback> callback)
 {
     if (regexp == nullptr || callback == nullptr)
-        return -1;  // the callback goes with the refusal
+        return -1; // the callback goes with the refusal
     return m_core->Bind(regexp, std::move(callback));
 }
 

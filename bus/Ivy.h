@@ -17,8 +17,8 @@ class CIvyCore;
 class IvyApplication {
 public:
     virtual ~IvyApplication() = default;
-    virtual const char* GetName() const = 0;  // the name from its StartRegexp line
-    virtual const char* GetHost() const = 0;  // its IP address, dotted
+    virtual const char* GetName() const = 0; // the name from its StartRegexp line
+    virtual const char* GetHost() const = 0; // its IP address, dotted
 };
 
 class IvyApplicationCallback {
@@ -46,7 +46,7 @@ public:
     // peer through its bindings (null or "" for none); callback may be null; verbose: report bus
     // problems (skipped domains, refused ports) on stderr, otherwise stay silent.
     Ivy(const char* appName, const char* readyMessage, IvyApplicationCallback* callback, bool verbose);
-    virtual ~Ivy();  // leaves the bus (Bye to every peer)
+    virtual ~Ivy(); // leaves the bus (Bye to every peer)
 
     Ivy(const Ivy&) = delete;
     Ivy& operator=(const Ivy&) = delete;
@@ -67,7 +67,7 @@ public:
     // Formats a message and sends it to every peer binding that matches it; returns the number
     // of Msg lines sent. A text containing LF cannot travel as one message: nothing is sent, -1.
     int SendMsg(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    int SendText(const std::string& text);  // the same, with the text taken as data
+    int SendText(const std::string& text); // the same, with the text taken as data
 
     // Called (from the event loop) after a peer's Die made this agent leave the bus.
     void SetDieHandler(std::function<void()> handler);
@@ -78,10 +78,10 @@ public:
     // Called for each direct message a peer sends; without a handler they are ignored.
     void SetDirectMessageHandler(std::function<void(IvyApplication*, int number, const char* text)> handler);
 
-    bool IsRunning() const;            // on the bus (started, not stopped, not dead)
-    const std::string& GetError() const;  // why the last start failed; empty otherwise
-    int GetErrorNumber() const;           // its errno (EADDRINUSE ...) when the system gave one, else 0
-    int GetTcpPort() const;            // the announced TCP port; 0 when not running
+    bool IsRunning() const;              // on the bus (started, not stopped, not dead)
+    const std::string& GetError() const; // why the last start failed; empty otherwise
+    int GetErrorNumber() const;          // its errno (EADDRINUSE ...) when the system gave one, else 0
+    int GetTcpPort() const;              // the announced TCP port; 0 when not running
     const std::string& GetApplicationId() const;
     // True when nothing written to a peer that has been left is still waiting to go out.
     bool IsFlushed() const;

@@ -9,9 +9,9 @@ namespace tarlo::ivy {
 
 namespace {
 
-constexpr std::size_t kJitStackStart = 32 * 1024;    // bytes
-constexpr std::size_t kJitStackMax = 1024 * 1024;    // bytes; a deeper match runs interpreted
-constexpr std::uint32_t kHeapLimitKiB = 64 * 1024;   // interpreter's backtracking memory per match
+constexpr std::size_t kJitStackStart = 32 * 1024;  // bytes
+constexpr std::size_t kJitStackMax = 1024 * 1024;  // bytes; a deeper match runs interpreted
+constexpr std::uint32_t kHeapLimitKiB = 64 * 1024; // interpreter's backtracking memory per match
 
 } // namespace
 
@@ -44,8 +44,8 @@ void CMatchData::Reserve(unsigned groups)
 CBinding::CBinding(std::string_view source) : m_source(source)
 {
     PCRE2_SIZE offset = 0;
-    m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(m_source.data()), m_source.size(), 0, &m_errorCode,
-                           &offset, nullptr);
+    m_code = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(m_source.data()), m_source.size(), 0, &m_errorCode, &offset,
+                           nullptr);
     if (m_code == nullptr) {
         m_errorOffset = static_cast<int>(offset);
         return;
@@ -59,10 +59,7 @@ CBinding::CBinding(std::string_view source) : m_source(source)
     m_compiledBytes = size + jitSize;
 }
 
-CBinding::~CBinding()
-{
-    pcre2_code_free(m_code);
-}
+CBinding::~CBinding() { pcre2_code_free(m_code); }
 
 CBinding::CBinding(CBinding&& other) noexcept
     : m_source(std::move(other.m_source)),
@@ -109,7 +106,7 @@ bool CBinding::Match(std::string_view text, CMatchData& data, std::vector<std::s
     if (result == PCRE2_ERROR_JIT_STACKLIMIT)
         result = pcre2_match(m_code, subject, text.size(), 0, PCRE2_NO_JIT, data.m_data, data.m_context);
     if (result <= 0)
-        return false;  // no match, or a limit reached (0 cannot happen: the data holds every group)
+        return false; // no match, or a limit reached (0 cannot happen: the data holds every group)
     // The result is one more than the highest group that took part.
     const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(data.m_data);
     const int last = result - 1;

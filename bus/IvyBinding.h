@@ -27,7 +27,7 @@ public:
 
 private:
     friend class CBinding;
-    void Reserve(unsigned groups);  // room for groups 0 .. groups
+    void Reserve(unsigned groups); // room for groups 0 .. groups
 
     pcre2_real_match_data_8* m_data = nullptr;
     unsigned m_groups = 0;
@@ -44,8 +44,8 @@ public:
 
     bool IsValid() const { return m_code != nullptr; }
     const std::string& Source() const { return m_source; }
-    int ErrorOffset() const { return m_errorOffset; }  // byte offset of the compile error in Source()
-    std::string ErrorReason() const;                   // the engine's description of it
+    int ErrorOffset() const { return m_errorOffset; } // byte offset of the compile error in Source()
+    std::string ErrorReason() const;                  // the engine's description of it
     // Bytes of the compiled form, JIT code included; 0 when it did not compile.
     std::size_t CompiledBytes() const { return m_compiledBytes; }
 

@@ -11,8 +11,8 @@ namespace tarlo {
 
 namespace {
 
-constexpr std::size_t kMaxPeers = 1000;  // connections beyond are refused
-constexpr int kMaxProblemReports = 20;   // per start; one more line says the rest are not
+constexpr std::size_t kMaxPeers = 1000; // connections beyond are refused
+constexpr int kMaxProblemReports = 20;  // per start; one more line says the rest are not
 
 std::string WithoutLineFeeds(std::string text)
 {
@@ -32,18 +32,22 @@ QHostAddress PlainIPv4(const QHostAddress& address)
 int SystemErrorOf(QAbstractSocket::SocketError error)
 {
     switch (error) {
-    case QAbstractSocket::AddressInUseError: return EADDRINUSE;
-    case QAbstractSocket::SocketAddressNotAvailableError: return EADDRNOTAVAIL;
-    case QAbstractSocket::SocketAccessError: return EACCES;
-    case QAbstractSocket::NetworkError: return ENETUNREACH;
-    default: return 0;
+    case QAbstractSocket::AddressInUseError:
+        return EADDRINUSE;
+    case QAbstractSocket::SocketAddressNotAvailableError:
+        return EADDRNOTAVAIL;
+    case QAbstractSocket::SocketAccessError:
+        return EACCES;
+    case QAbstractSocket::NetworkError:
+        return ENETUNREACH;
+    default:
+        return 0;
     }
 }
 
 } // namespace
 
-CIvyCore::CIvyCore(std::string appName, std::string readyMessage, IvyApplicationCallback* callback,
-                   bool verbose)
+CIvyCore::CIvyCore(std::string appName, std::string readyMessage, IvyApplicationCallback* callback, bool verbose)
     : m_appName(WithoutLineFeeds(std::move(appName))),
       m_readyMessage(std::move(readyMessage)),
       m_callback(callback),
@@ -51,10 +55,7 @@ CIvyCore::CIvyCore(std::string appName, std::string readyMessage, IvyApplication
 {
 }
 
-CIvyCore::~CIvyCore()
-{
-    Stop();
-}
+CIvyCore::~CIvyCore() { Stop(); }
 
 void CIvyCore::Start(const char* bus)
 {
@@ -98,10 +99,10 @@ bool CIvyCore::Listen(bool loopbackOnly)
     m_server = new QTcpServer(this);
     connect(m_server, &QTcpServer::newConnection, this, &CIvyCore::OnNewConnection);
     // A bus confined to this host accepts no connection from another one.
-    const QHostAddress where = loopbackOnly ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::AnyIPv4);
+    const QHostAddress where =
+        loopbackOnly ? QHostAddress(QHostAddress::LocalHost) : QHostAddress(QHostAddress::AnyIPv4);
     if (!m_server->listen(where, 0)) {
-        Fail("cannot listen on TCP at " + where.toString().toStdString() + ": " +
-                 m_server->errorString().toStdString(),
+        Fail("cannot listen on TCP at " + where.toString().toStdString() + ": " + m_server->errorString().toStdString(),
              SystemErrorOf(m_server->serverError()));
         return false;
     }
@@ -114,9 +115,8 @@ void CIvyCore::ReportProblem(const std::string& problem)
     // A socket that fails over and over must not flood its reader: the first few say enough.
     if (m_problemsReported > kMaxProblemReports)
         return;
-    const std::string text = ++m_problemsReported <= kMaxProblemReports
-                                 ? problem
-                                 : "more problems of the bus, no longer reported";
+    const std::string text =
+        ++m_problemsReported <= kMaxProblemReports ? problem : "more problems of the bus, no longer reported";
     if (m_problemHandler)
         m_problemHandler(text);
     else if (m_verbose)
@@ -171,11 +171,10 @@ void CIvyCore::Announce()
 void CIvyCore::OnAnnouncement(const QHostAddress& sender, const ivy::Announcement& announcement)
 {
     if (!m_running || (announcement.hasId && announcement.id == m_applicationId))
-        return;  // our own announcement, looped back
+        return; // our own announcement, looped back
     if (m_loopbackOnly && !sender.isLoopback())
         return;
-    const bool known = announcement.hasId &&
-                       std::any_of(m_peers.begin(), m_peers.end(), [&](const ivy::CPeer* peer) {
+    const bool known = announcement.hasId && std::any_of(m_peers.begin(), m_peers.end(), [&](const ivy::CPeer* peer) {
                            return peer->AnnouncedId() == announcement.id;
                        });
     if (known || m_peers.size() >= kMaxPeers)
@@ -216,7 +215,7 @@ std::string CIvyCore::HandshakeText() const
 int CIvyCore::Bind(const std::string& regexp, std::unique_ptr<IvyMessageCallback> callback)
 {
     if (regexp.find('\n') != std::string::npos)
-        return -1;  // cannot travel in an AddRegexp line
+        return -1; // cannot travel in an AddRegexp line
     const int id = m_nextBindingId++;
     m_bindings[id] = LocalBinding{regexp, std::move(callback)};
     Broadcast(ivy::FormatLine(ivy::kAddRegexp, id, regexp));
@@ -269,7 +268,7 @@ int CIvyCore::SendMatching(std::string_view text, const ivy::CPeer* only)
         const std::vector<std::string>& arguments = matches[delivery.match].arguments;
         views.assign(arguments.begin(), arguments.end());
         delivery.subscriber.peer->SendLine(ivy::FormatMsg(delivery.subscriber.id, views));
-        ++sent;  // one Msg line per matching binding, as the C library counts
+        ++sent; // one Msg line per matching binding, as the C library counts
     }
     return sent;
 }
@@ -292,13 +291,13 @@ void CIvyCore::OnPeerConnected(ivy::CPeer* peer)
         }
     }
     if (peer->Reported())
-        return;  // inherited from another connection to the same agent, which has ended
+        return; // inherited from another connection to the same agent, which has ended
     peer->SetReported(true);
     const QPointer<CIvyCore> self(this);
     if (m_callback != nullptr)
         m_callback->OnApplicationConnected(peer);
     if (self.isNull() || !peer->IsOpen())
-        return;  // the program left the bus from its callback
+        return; // the program left the bus from its callback
     if (!m_readyMessage.empty() && m_readyMessage.find('\n') == std::string::npos)
         SendMatching(m_readyMessage, peer);
 }
@@ -307,7 +306,7 @@ void CIvyCore::OnPeerMessage(ivy::CPeer* peer, long long bindingId, std::string_
 {
     const auto found = m_bindings.find(static_cast<int>(bindingId));
     if (bindingId < 0 || bindingId > INT32_MAX || found == m_bindings.end())
-        return;  // not one of ours (any more): ignored, as both libraries do
+        return; // not one of ours (any more): ignored, as both libraries do
     // Our own copy: a callback that runs the event loop may let the peer's buffer move.
     const std::string copy(payload);
     const std::vector<std::string_view> texts = ivy::SplitArguments(copy);
@@ -325,7 +324,7 @@ void CIvyCore::OnPeerDirectMessage(ivy::CPeer* peer, long long number, std::stri
 
 void CIvyCore::OnPeerDie(ivy::CPeer*)
 {
-    Stop();  // Bye to every peer, the one that asked included
+    Stop(); // Bye to every peer, the one that asked included
     QTimer::singleShot(0, this, [this] {
         if (m_dieHandler)
             m_dieHandler();
@@ -369,7 +368,7 @@ void CIvyCore::OnPeerClosed(ivy::CPeer* peer)
     if (!peer->Reported())
         return;
     if (ivy::CPeer* twin = FindTwin(peer)) {
-        twin->SetReported(true);  // the agent is still reached through its other connection
+        twin->SetReported(true); // the agent is still reached through its other connection
         return;
     }
     if (m_callback != nullptr)

@@ -24,8 +24,7 @@ namespace tarlo {
 
 class CIvyCore : public QObject, private ivy::CPeerListener {
 public:
-    CIvyCore(std::string appName, std::string readyMessage, IvyApplicationCallback* callback,
-             bool verbose);
+    CIvyCore(std::string appName, std::string readyMessage, IvyApplicationCallback* callback, bool verbose);
     ~CIvyCore() override;
 
     void Start(const char* bus);
@@ -45,8 +44,8 @@ public:
     void SetProblemHandler(std::function<void(const std::string&)> handler) { m_problemHandler = std::move(handler); }
 
     bool IsRunning() const { return m_running; }
-    const std::string& Error() const { return m_error; }  // why the last Start failed
-    int ErrorNumber() const { return m_errorNumber; }     // its errno when a system call said it, else 0
+    const std::string& Error() const { return m_error; } // why the last Start failed
+    int ErrorNumber() const { return m_errorNumber; }    // its errno when a system call said it, else 0
     int TcpPort() const { return m_tcpPort; }
     const std::string& ApplicationId() const { return m_applicationId; }
 
@@ -62,10 +61,10 @@ private:
     void OnNewConnection();
     void AddPeer(ivy::CPeer* peer);
     void Fail(const std::string& error, int systemError = 0);
-    void ReportProblem(const std::string& problem);  // to the handler, else stderr when verbose
+    void ReportProblem(const std::string& problem); // to the handler, else stderr when verbose
     // Sends `text` to every peer binding it matches (only those of `only` unless it is null).
     int SendMatching(std::string_view text, const ivy::CPeer* only);
-    void Broadcast(const std::string& line);  // to every peer that has had our handshake
+    void Broadcast(const std::string& line); // to every peer that has had our handshake
     ivy::CPeer* FindTwin(const ivy::CPeer* peer) const;
     ivy::CPeer* ChooseDuplicate(ivy::CPeer* peer, ivy::CPeer* twin) const;
 
@@ -91,22 +90,22 @@ private:
     IvyApplicationCallback* m_callback;
     bool m_verbose;
     bool m_loopbackOnly = true;
-    int m_problemsReported = 0;  // since the last Start
+    int m_problemsReported = 0; // since the last Start
 
-    std::map<int, LocalBinding> m_bindings;  // by our binding id
+    std::map<int, LocalBinding> m_bindings; // by our binding id
     int m_nextBindingId = 0;
-    ivy::CExpressionTable m_expressions;     // what the peers bound, each text compiled once
+    ivy::CExpressionTable m_expressions; // what the peers bound, each text compiled once
 
     QTcpServer* m_server = nullptr;
     ivy::CDiscovery* m_discovery = nullptr;
-    std::vector<ivy::CPeer*> m_peers;             // open connections, oldest first
-    std::vector<QPointer<ivy::CPeer>> m_leaving;  // left, still sending what they hold
-    std::vector<QPointer<ivy::CPeer>> m_retired;  // second connections, heard until they close
+    std::vector<ivy::CPeer*> m_peers;            // open connections, oldest first
+    std::vector<QPointer<ivy::CPeer>> m_leaving; // left, still sending what they hold
+    std::vector<QPointer<ivy::CPeer>> m_retired; // second connections, heard until they close
     struct Delivery {
         ivy::Subscriber subscriber;
-        std::size_t match;  // index in the matches of the message
+        std::size_t match; // index in the matches of the message
     };
-    std::vector<Delivery> m_deliveries;           // reused by SendMatching
+    std::vector<Delivery> m_deliveries; // reused by SendMatching
 };
 
 } // namespace tarlo

@@ -13,9 +13,9 @@ namespace tarlo::ivy {
 
 namespace {
 
-constexpr qint64 kMaxDatagram = 2048;  // bytes read of one announcement; the rest is cut
+constexpr qint64 kMaxDatagram = 2048; // bytes read of one announcement; the rest is cut
 
-bool IsMulticast(quint32 address) { return (address >> 28) == 0xE; }  // 224.0.0.0/4
+bool IsMulticast(quint32 address) { return (address >> 28) == 0xE; } // 224.0.0.0/4
 
 // Qt's ShareAddress does not always set SO_REUSEPORT, without which a second agent cannot bind
 // the port next to the C library's agents: the socket is made here and handed to Qt.
@@ -63,8 +63,8 @@ bool CDiscovery::Open(quint16 port, const std::vector<quint32>& domains, std::st
     if (fd < 0)
         return false;
     if (!m_socket.setSocketDescriptor(fd, QAbstractSocket::BoundState, QIODevice::ReadWrite)) {
-        error = "cannot use the UDP socket of port " + std::to_string(port) + ": " +
-                m_socket.errorString().toStdString();
+        error =
+            "cannot use the UDP socket of port " + std::to_string(port) + ": " + m_socket.errorString().toStdString();
         ::close(fd);
         return false;
     }
@@ -72,7 +72,8 @@ bool CDiscovery::Open(quint16 port, const std::vector<quint32>& domains, std::st
     m_domains = domains;
     connect(&m_socket, &QUdpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
         if (!m_reportingOwnCall)
-            m_problems("the UDP socket of port " + std::to_string(m_port) + ": " + m_socket.errorString().toStdString());
+            m_problems("the UDP socket of port " + std::to_string(m_port) + ": " +
+                       m_socket.errorString().toStdString());
     });
     // A failed call below may also signal its error: it is reported once, with what was tried.
     m_reportingOwnCall = true;

@@ -40,7 +40,7 @@ private:
     QUdpSocket m_socket;
     quint16 m_port = 0;
     std::vector<quint32> m_domains;
-    bool m_reportingOwnCall = false;  // an error signalled now is reported by the call itself
+    bool m_reportingOwnCall = false; // an error signalled now is reported by the call itself
 };
 
 } // namespace tarlo::ivy

@@ -7,10 +7,7 @@ namespace tarlo::ivy {
 
 namespace {
 
-char FoldAscii(char c)
-{
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
+char FoldAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 // True unless the expression certainly has no "|" outside every group. Anything it does not
 // follow (verbs, extended mode, whose "#" comments hide brackets) counts as having one, which
@@ -25,7 +22,7 @@ bool MayHaveTopLevelAlternative(std::string_view source)
             if (i + 1 < source.size() && source[i + 1] == 'Q') {
                 const std::size_t end = source.find("\\E", i + 2);
                 if (end == std::string_view::npos)
-                    return false;  // the rest is literal
+                    return false; // the rest is literal
                 i = end + 2;
             } else {
                 i += 2;
@@ -85,8 +82,20 @@ bool MayHaveTopLevelAlternative(std::string_view source)
 bool IsSpecial(char c)
 {
     switch (c) {
-    case '\\': case '^': case '$': case '.': case '[': case ']': case '|':
-    case '(': case ')': case '?': case '*': case '+': case '{': case '}':
+    case '\\':
+    case '^':
+    case '$':
+    case '.':
+    case '[':
+    case ']':
+    case '|':
+    case '(':
+    case ')':
+    case '?':
+    case '*':
+    case '+':
+    case '{':
+    case '}':
         return true;
     default:
         return false;
@@ -109,8 +118,7 @@ std::optional<LiteralPrefix> FindLiteralPrefix(std::string_view source)
     while (pos < source.size() && !IsSpecial(source[pos]))
         prefix.text.push_back(source[pos++]);
     // A quantifier that allows zero repeats makes its character optional; "+" keeps one.
-    if (pos < source.size() && !prefix.text.empty() &&
-        (source[pos] == '?' || source[pos] == '*' || source[pos] == '{'))
+    if (pos < source.size() && !prefix.text.empty() && (source[pos] == '?' || source[pos] == '*' || source[pos] == '{'))
         prefix.text.pop_back();
     if (prefix.text.empty())
         return std::nullopt;
@@ -158,7 +166,7 @@ void CExpressionTable::Unsubscribe(CExpression* expression, const Subscriber& su
     m_all[expression->m_allSlot] = last;
     last->m_allSlot = expression->m_allSlot;
     m_all.pop_back();
-    m_bySource.erase(expression->Binding().Source());  // deletes it
+    m_bySource.erase(expression->Binding().Source()); // deletes it
 }
 
 void CExpressionTable::Resubscribe(CExpression* expression, const Subscriber& from, const Subscriber& to)

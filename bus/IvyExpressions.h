@@ -25,10 +25,10 @@ class CPeer;
 
 // One binding of one peer. Sorted by (peerOrder, place): the order its Msg lines go out in.
 struct Subscriber {
-    std::uint64_t peerOrder = 0;  // the peer's rank among the agent's peers, oldest first
-    std::uint64_t place = 0;      // the binding's rank among the peer's bindings, in arrival order
+    std::uint64_t peerOrder = 0; // the peer's rank among the agent's peers, oldest first
+    std::uint64_t place = 0;     // the binding's rank among the peer's bindings, in arrival order
     CPeer* peer = nullptr;
-    long long id = 0;             // the peer's id for the binding
+    long long id = 0; // the peer's id for the binding
 
     friend bool operator<(const Subscriber& a, const Subscriber& b)
     {
@@ -40,7 +40,7 @@ struct Subscriber {
 // optional leading "(?i)", which makes the comparison fold ASCII letters), has no top-level
 // alternative, and the literal characters after "^" are these. nullopt when there are none.
 struct LiteralPrefix {
-    std::string text;       // lower-cased when caseless
+    std::string text; // lower-cased when caseless
     bool caseless = false;
 };
 std::optional<LiteralPrefix> FindLiteralPrefix(std::string_view source);
@@ -58,15 +58,15 @@ private:
     CBinding m_binding;
     std::optional<LiteralPrefix> m_prefix;
     std::set<Subscriber> m_subscribers;
-    std::size_t m_slot = 0;     // its place in the bucket of the index that holds it
-    std::size_t m_allSlot = 0;  // its place in the table's list of every expression
+    std::size_t m_slot = 0;    // its place in the bucket of the index that holds it
+    std::size_t m_allSlot = 0; // its place in the table's list of every expression
 };
 
 class CExpressionTable {
 public:
     struct Match {
         const CExpression* expression = nullptr;
-        std::vector<std::string> arguments;  // as CBinding::Match gives them
+        std::vector<std::string> arguments; // as CBinding::Match gives them
     };
 
     CExpressionTable();
@@ -81,7 +81,7 @@ public:
     // Moves a binding to another (peerOrder, place) without releasing its expression.
     void Resubscribe(CExpression* expression, const Subscriber& from, const Subscriber& to);
 
-    std::size_t Size() const { return m_bySource.size(); }  // distinct expressions held
+    std::size_t Size() const { return m_bySource.size(); } // distinct expressions held
 
     // On (the default), a message is tried only on the expressions whose literal prefix it
     // starts with and on those without one; off, on every expression. For measurements.
@@ -101,8 +101,8 @@ private:
     };
     using Buckets = std::unordered_map<std::string, std::vector<CExpression*>, Hash, std::equal_to<>>;
     struct Index {
-        Buckets buckets;                        // by literal prefix
-        std::map<std::size_t, std::size_t> lengths;  // prefix length -> expressions with it
+        Buckets buckets;                            // by literal prefix
+        std::map<std::size_t, std::size_t> lengths; // prefix length -> expressions with it
     };
 
     std::vector<CExpression*>& BucketOf(const CExpression& expression);
@@ -113,16 +113,16 @@ private:
     void Try(CExpression* expression, std::string_view text);
 
     std::unordered_map<std::string, std::unique_ptr<CExpression>, Hash, std::equal_to<>> m_bySource;
-    std::vector<CExpression*> m_all;        // every expression, for a walk without the index
-    std::vector<CExpression*> m_unindexed;  // no literal prefix: tried on every message
+    std::vector<CExpression*> m_all;       // every expression, for a walk without the index
+    std::vector<CExpression*> m_unindexed; // no literal prefix: tried on every message
     Index m_exact;
-    Index m_caseless;                       // keys lower-cased
+    Index m_caseless; // keys lower-cased
     bool m_indexed = true;
 
     CMatchData m_data;
-    std::vector<Match> m_matches;  // the first m_matchCount are the current ones
+    std::vector<Match> m_matches; // the first m_matchCount are the current ones
     std::size_t m_matchCount = 0;
-    std::string m_folded;          // the start of the message, lower-cased
+    std::string m_folded; // the start of the message, lower-cased
 };
 
 } // namespace tarlo::ivy

@@ -11,8 +11,8 @@ namespace tarlo::ivy {
 
 namespace {
 
-constexpr qint64 kFlushThreshold = 64 * 1024;  // bytes queued before we push them at once
-constexpr int kLeaveTimeoutMs = 5000;          // a left connection that cannot drain is cut
+constexpr qint64 kFlushThreshold = 64 * 1024; // bytes queued before we push them at once
+constexpr int kLeaveTimeoutMs = 5000;         // a left connection that cannot drain is cut
 constexpr qint64 kReadChunk = 64 * 1024;
 
 } // namespace
@@ -35,8 +35,7 @@ CPeer::CPeer(QTcpSocket* socket, CPeerListener* listener) : m_socket(socket), m_
     SendHandshake();
 }
 
-CPeer::CPeer(const QHostAddress& address, quint16 port, std::string announcedId,
-             CPeerListener* listener)
+CPeer::CPeer(const QHostAddress& address, quint16 port, std::string announcedId, CPeerListener* listener)
     : m_socket(new QTcpSocket(this)), m_listener(listener), m_announcedId(std::move(announcedId))
 {
     m_outgoing = true;
@@ -60,14 +59,20 @@ void CPeer::Setup()
     connect(m_socket, &QTcpSocket::readyRead, this, &CPeer::OnReadyRead);
     // Queued: a write can fail inside a send to many peers, and the program's disconnect
     // callback must not run in the middle of it.
-    connect(m_socket, &QTcpSocket::disconnected, this, [this] {
-        if (m_listener != nullptr)
-            Drop();
-    }, Qt::QueuedConnection);
-    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError) {
-        if (m_listener != nullptr)
-            Drop();
-    }, Qt::QueuedConnection);
+    connect(
+        m_socket, &QTcpSocket::disconnected, this,
+        [this] {
+            if (m_listener != nullptr)
+                Drop();
+        },
+        Qt::QueuedConnection);
+    connect(
+        m_socket, &QTcpSocket::errorOccurred, this,
+        [this](QAbstractSocket::SocketError) {
+            if (m_listener != nullptr)
+                Drop();
+        },
+        Qt::QueuedConnection);
 }
 
 void CPeer::SendHandshake()
@@ -83,7 +88,7 @@ void CPeer::SendLine(const std::string& line)
     if (m_listener == nullptr || m_retired)
         return;
     if (m_socket->bytesToWrite() + static_cast<qint64>(line.size()) > kMaxQueuedBytes) {
-        DropLater();  // it stopped reading; what we hold for it would grow without end
+        DropLater(); // it stopped reading; what we hold for it would grow without end
         return;
     }
     m_socket->write(line.data(), static_cast<qint64>(line.size()));
@@ -108,7 +113,7 @@ void CPeer::OnReadyRead()
             HandleLine(*line);
         }
         if (m_listener != nullptr && m_buffer.Overflowed()) {
-            RefuseBadLine();  // a line beyond the limit: nothing sensible can follow on this stream
+            RefuseBadLine(); // a line beyond the limit: nothing sensible can follow on this stream
             return;
         }
     }
@@ -157,14 +162,14 @@ void CPeer::HandleLine(std::string_view text)
         SendLine(FormatLine(kPong, line->number, {}));
         break;
     default:
-        break;  // Error, Pong and types we do not know need no answer
+        break; // Error, Pong and types we do not know need no answer
     }
 }
 
 void CPeer::HandleAddRegexp(long long id, std::string_view regexp)
 {
     if (m_retired)
-        return;  // nothing is sent on this connection any more
+        return; // nothing is sent on this connection any more
     CExpressionTable& table = m_listener->Expressions();
     const auto same = m_placeOfId.find(id);
     const Held* old = same != m_placeOfId.end() ? &m_bindings.at(same->second) : nullptr;
@@ -205,10 +210,7 @@ void CPeer::HandleAddRegexp(long long id, std::string_view regexp)
     m_bindings.emplace(place, Held{id, expression});
 }
 
-void CPeer::Refuse(long long number, const std::string& text)
-{
-    SendLine(FormatLine(kError, number, text));
-}
+void CPeer::Refuse(long long number, const std::string& text) { SendLine(FormatLine(kError, number, text)); }
 
 void CPeer::HandleDelRegexp(long long id)
 {
@@ -284,7 +286,7 @@ void CPeer::DropLater()
 
 void CPeer::Leave(bool sayBye)
 {
-    m_dropListener = nullptr;  // a drop not yet reported needs no report any more
+    m_dropListener = nullptr; // a drop not yet reported needs no report any more
     if (m_listener == nullptr)
         return;
     if (sayBye && m_handshakeSent && m_socket->state() == QAbstractSocket::ConnectedState)
@@ -305,7 +307,7 @@ void CPeer::Retire()
     ShutWritingOnceFlushed();
     QTimer::singleShot(kLeaveTimeoutMs, this, [this] {
         if (m_listener != nullptr)
-            Drop();  // it never closed its side
+            Drop(); // it never closed its side
     });
 }
 
@@ -320,7 +322,7 @@ void CPeer::ShutWritingOnceFlushed()
 
 void CPeer::CloseSocket(bool graceful)
 {
-    m_socket->disconnect(this);  // no more readyRead or disconnected for us
+    m_socket->disconnect(this); // no more readyRead or disconnected for us
     if (graceful && m_socket->state() == QAbstractSocket::ConnectedState) {
         m_socket->flush();
         connect(m_socket, &QTcpSocket::disconnected, this, [this] {
@@ -343,4 +345,3 @@ void CPeer::CloseSocket(bool graceful)
 }
 
 } // namespace tarlo::ivy
-

@@ -21,7 +21,7 @@ namespace tarlo::ivy {
 
 // A longer line is answered as a malformed one: Error, Bye, and the connection closes.
 inline constexpr std::size_t kMaxLineBytes = std::size_t(16) << 20;
-inline constexpr qint64 kMaxQueuedBytes = qint64(32) << 20;  // unsent bytes beyond: peer dropped
+inline constexpr qint64 kMaxQueuedBytes = qint64(32) << 20; // unsent bytes beyond: peer dropped
 // What one peer may bind, in any number of bindings: an AddRegexp beyond is refused with an
 // Error line. The text of all its bindings together, and the memory they take: the compiled
 // form (JIT code included) of each distinct expression it binds, plus bookkeeping per binding.
@@ -34,13 +34,13 @@ class CPeer;
 
 class CPeerListener {
 public:
-    virtual void OnPeerConnected(CPeer* peer) = 0;  // its EndRegexp arrived
+    virtual void OnPeerConnected(CPeer* peer) = 0; // its EndRegexp arrived
     virtual void OnPeerMessage(CPeer* peer, long long bindingId, std::string_view payload) = 0;
     virtual void OnPeerDirectMessage(CPeer* peer, long long number, std::string_view text) = 0;
     virtual void OnPeerDie(CPeer* peer) = 0;
-    virtual void OnPeerClosed(CPeer* peer) = 0;  // gone; the peer deletes itself later
-    virtual std::string HandshakeText() const = 0;  // StartRegexp, AddRegexp..., EndRegexp
-    virtual CExpressionTable& Expressions() = 0;    // where the peer's bindings are held
+    virtual void OnPeerClosed(CPeer* peer) = 0;    // gone; the peer deletes itself later
+    virtual std::string HandshakeText() const = 0; // StartRegexp, AddRegexp..., EndRegexp
+    virtual CExpressionTable& Expressions() = 0;   // where the peer's bindings are held
 protected:
     ~CPeerListener() = default;
 };
@@ -56,10 +56,10 @@ public:
     const char* GetHost() const override { return m_host.c_str(); }
     const std::string& AnnouncedId() const { return m_announcedId; }
     bool IsOpen() const { return m_listener != nullptr; }
-    bool IsConnected() const { return m_connected; }  // its EndRegexp has arrived
-    bool IsOutgoing() const { return m_outgoing; }     // we opened it, on an announcement
+    bool IsConnected() const { return m_connected; } // its EndRegexp has arrived
+    bool IsOutgoing() const { return m_outgoing; }   // we opened it, on an announcement
     bool GotStart() const { return m_gotStart; }
-    long long StartPort() const { return m_startPort; }  // the port its StartRegexp gave
+    long long StartPort() const { return m_startPort; } // the port its StartRegexp gave
     const std::string& Name() const { return m_name; }
     // Kept from when the connection was made: a closed socket no longer knows them.
     quint32 PeerIPv4() const { return m_peerIPv4; }
@@ -91,18 +91,18 @@ private:
     void HandleLine(std::string_view text);
     void HandleAddRegexp(long long id, std::string_view regexp);
     void HandleDelRegexp(long long id);
-    void Refuse(long long number, const std::string& text);  // an Error line for an AddRegexp
+    void Refuse(long long number, const std::string& text); // an Error line for an AddRegexp
     void RefuseBadLine();
     void RemoveBinding(std::uint64_t place);
-    void ReleaseBindings();   // before the listener (and with it the table) is let go
-    void Drop();              // the connection failed or the peer left: report and close
-    void DropLater();         // the same, reported from the event loop
+    void ReleaseBindings(); // before the listener (and with it the table) is let go
+    void Drop();            // the connection failed or the peer left: report and close
+    void DropLater();       // the same, reported from the event loop
     void CloseSocket(bool graceful);
     void ShutWritingOnceFlushed();
 
     QTcpSocket* m_socket;
-    CPeerListener* m_listener;  // null once closed or left
-    CPeerListener* m_dropListener = nullptr;  // to be told of a drop from the event loop
+    CPeerListener* m_listener;               // null once closed or left
+    CPeerListener* m_dropListener = nullptr; // to be told of a drop from the event loop
     LineBuffer m_buffer{kMaxLineBytes};
     std::string m_name;
     std::string m_host;
@@ -112,16 +112,16 @@ private:
     quint32 m_localIPv4 = 0;
     struct Held {
         long long id;
-        CExpression* expression;  // in the listener's table
+        CExpression* expression; // in the listener's table
     };
     static std::uint64_t TakeOrder();
-    const std::uint64_t m_order = TakeOrder();          // rank among all peers, oldest first
-    std::map<std::uint64_t, Held> m_bindings;            // by place: in the order they arrived
+    const std::uint64_t m_order = TakeOrder(); // rank among all peers, oldest first
+    std::map<std::uint64_t, Held> m_bindings;  // by place: in the order they arrived
     std::unordered_map<long long, std::uint64_t> m_placeOfId;
-    std::unordered_map<const CExpression*, std::size_t> m_heldCount;  // bindings per expression
+    std::unordered_map<const CExpression*, std::size_t> m_heldCount; // bindings per expression
     std::uint64_t m_nextPlace = 0;
-    std::size_t m_textBytes = 0;      // expression text of m_bindings
-    std::size_t m_compiledBytes = 0;  // compiled forms held, and bookkeeping
+    std::size_t m_textBytes = 0;     // expression text of m_bindings
+    std::size_t m_compiledBytes = 0; // compiled forms held, and bookkeeping
     bool m_handshakeSent = false;
     bool m_outgoing = false;
     bool m_gotStart = false;

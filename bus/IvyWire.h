@@ -26,8 +26,8 @@ enum MessageType : int {
     kPong = 10,
 };
 
-inline constexpr char kStx = '\x02';  // starts the payload of every line
-inline constexpr char kEtx = '\x03';  // ends each argument of a Msg payload
+inline constexpr char kStx = '\x02'; // starts the payload of every line
+inline constexpr char kEtx = '\x03'; // ends each argument of a Msg payload
 inline constexpr int kProtocolVersion = 3;
 
 // The Error number and text that answer a line that is not "<type> <number>\x02...".
@@ -35,9 +35,9 @@ inline constexpr int kBadFormatErrorNumber = 3;
 inline constexpr const char* kBadFormatErrorText = "bad format request expected 'type id ...'";
 
 struct Line {
-    long long type = 0;    // the message type (MessageType for the known ones)
-    long long number = 0;  // its number field; meaning depends on the type
-    std::string_view payload;  // the bytes after the first STX, without the LF
+    long long type = 0;       // the message type (MessageType for the known ones)
+    long long number = 0;     // its number field; meaning depends on the type
+    std::string_view payload; // the bytes after the first STX, without the LF
 };
 
 // Parses one line (without its LF). Like the C peer, blanks around the two numbers are tolerated,
@@ -58,8 +58,8 @@ std::string FormatMsg(long long id, const std::vector<std::string_view>& argumen
 std::vector<std::string_view> SplitArguments(std::string_view payload);
 
 struct Announcement {
-    std::uint16_t tcpPort = 0;  // 1..65535
-    bool hasId = false;         // false: the old two-field form "3 <port>"
+    std::uint16_t tcpPort = 0; // 1..65535
+    bool hasId = false;        // false: the old two-field form "3 <port>"
     std::string id;
     std::string name;
 };
@@ -82,15 +82,15 @@ public:
     // The view stays valid until the next call of Append or NextLine.
     std::optional<std::string_view> NextLine();
     bool Overflowed() const { return m_overflowed; }
-    std::size_t Pending() const { return m_data.size() - m_start; }  // bytes not yet taken
+    std::size_t Pending() const { return m_data.size() - m_start; } // bytes not yet taken
 
 private:
     void Compact();
 
-    std::size_t m_limit;         // bytes, without the LF
+    std::size_t m_limit; // bytes, without the LF
     std::string m_data;
-    std::size_t m_start = 0;     // first byte not yet returned
-    std::size_t m_scanned = 0;   // bytes from m_start already known to hold no LF
+    std::size_t m_start = 0;   // first byte not yet returned
+    std::size_t m_scanned = 0; // bytes from m_start already known to hold no LF
     bool m_overflowed = false;
 };
 

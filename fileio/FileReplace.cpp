@@ -190,10 +190,7 @@ void RemoveStaleTemporaries(int directory, const std::string& name)
 }
 
 // True when openat failed only because this kernel or file system has no O_TMPFILE.
-bool NoUnnamedFiles(int code)
-{
-    return code == EOPNOTSUPP || code == EISDIR || code == EINVAL || code == ENOTSUP;
-}
+bool NoUnnamedFiles(int code) { return code == EOPNOTSUPP || code == EISDIR || code == EINVAL || code == ENOTSUP; }
 
 // Runs make(temporary name) under fresh temporary names of name while the one tried is taken.
 // make returns a result >= 0, or -1 with errno set. On failure tempName is empty, errno kept.
@@ -387,9 +384,6 @@ bool CanReplaceFile(const char* path, std::string* error, CFileFailure* failure)
     return false;
 }
 
-void UseUnnamedTemporaryFiles(bool enabled)
-{
-    g_useUnnamed.store(enabled);
-}
+void UseUnnamedTemporaryFiles(bool enabled) { g_useUnnamed.store(enabled); }
 
 } // namespace tarlo

@@ -14,8 +14,8 @@ namespace tarlo {
 // Makes the file at path hold exactly `contents`. Returns true once the new contents are in
 // place and flushed to the disk, the directory entry included; false with the reason in *error
 // (English, without the path: "a device, not a regular file", "Permission denied") and in
-// *failure (which names the failing call too), and then the file is exactly as it was, except after a failure to flush the
-// directory itself: the new contents are then in place but might not survive a power cut.
+// *failure (which names the failing call too), and then the file is exactly as it was, except after a failure to flush
+// the directory itself: the new contents are then in place but might not survive a power cut.
 //
 // - Only a regular file, or a name that does not exist yet (its directory must), is replaced.
 //   Anything else (directory, device, FIFO, socket) is refused and left untouched.

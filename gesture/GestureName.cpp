@@ -135,7 +135,8 @@ CGestureNameCheck CheckGestureName(std::string_view name)
         return Refuse(ENameProblem::Reserved, 0, "'unknown' names a stroke left unnamed");
     for (const char* builtIn : GestureNames) {
         if (name != builtIn && EqualIgnoringAsciiCase(name, builtIn)) {
-            CGestureNameCheck check = Refuse(ENameProblem::BuiltInOtherCase, 0, "a built-in gesture name in another case");
+            CGestureNameCheck check =
+                Refuse(ENameProblem::BuiltInOtherCase, 0, "a built-in gesture name in another case");
             check.reason.append(" ('").append(builtIn).append("')");
             check.builtIn = builtIn;
             return check;

@@ -24,7 +24,7 @@ int BuiltInClassOf(std::string_view name)
 std::string Quoted(std::string_view name)
 {
     return name.size() <= kMaxGestureNameBytes ? std::string(name)
-                                                : std::string(name.substr(0, kMaxGestureNameBytes)) + "...";
+                                               : std::string(name.substr(0, kMaxGestureNameBytes)) + "...";
 }
 
 // Checks one more name against those before it; false with error filled.
@@ -68,8 +68,7 @@ bool Report(const CGestureSetError& found, std::string* error, CGestureSetError*
 
 std::string GestureSetErrorText(const CGestureSetError& error)
 {
-    const std::string where =
-        "line " + std::to_string(error.line) + ", column " + std::to_string(error.column) + ": ";
+    const std::string where = "line " + std::to_string(error.line) + ", column " + std::to_string(error.column) + ": ";
     switch (error.kind) {
     case EKind::None:
         return "";

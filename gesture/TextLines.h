@@ -17,16 +17,10 @@ struct CTextLine {
 
 // Where the first line begins: after a UTF-8 byte-order mark, which some editors put at the start
 // of a file and which is no part of its first line (a rewrite keeps it: see TextPreamble).
-inline std::size_t TextStart(std::string_view text)
-{
-    return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0;
-}
+inline std::size_t TextStart(std::string_view text) { return text.substr(0, 3) == "\xEF\xBB\xBF" ? 3 : 0; }
 
 // What comes before the first line: the byte-order mark, or nothing.
-inline std::string_view TextPreamble(std::string_view text)
-{
-    return text.substr(0, TextStart(text));
-}
+inline std::string_view TextPreamble(std::string_view text) { return text.substr(0, TextStart(text)); }
 
 // Calls onLine(line) for each line in order; stops early when it returns false.
 template <class OnLine>

@@ -29,10 +29,7 @@ void SetError(std::string* error, const std::string& text)
         *error = text;
 }
 
-std::string SystemReason(int code)
-{
-    return std::strerror(code);
-}
+std::string SystemReason(int code) { return std::strerror(code); }
 
 std::uint32_t FloatBits(float value)
 {

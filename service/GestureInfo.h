@@ -31,12 +31,12 @@ private:
 };
 
 struct CGestureInfo {
-    std::uint64_t id = 0;   // the stroke's number in this run, from 1
-    float score = 0.0f;     // the winning output
+    std::uint64_t id = 0;                             // the stroke's number in this run, from 1
+    float score = 0.0f;                               // the winning output
     std::int64_t x = 0, y = 0, width = 0, height = 0; // the box, logical pixels (see CStrokeBox)
-    std::int64_t pressMs = 0, releaseMs = 0; // milliseconds since the Unix epoch, UTC
-    std::int64_t points = 0; // positions captured, before any thinning or resampling
-    std::string name;        // "?" when the stroke was left unnamed; last, so it may hold spaces
+    std::int64_t pressMs = 0, releaseMs = 0;          // milliseconds since the Unix epoch, UTC
+    std::int64_t points = 0;                          // positions captured, before any thinning or resampling
+    std::string name; // "?" when the stroke was left unnamed; last, so it may hold spaces
 };
 
 // "PREFIX GestureInfo id=... name=NAME", the score with 3 decimals.

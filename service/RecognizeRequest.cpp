@@ -17,7 +17,8 @@ bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 bool IsIdCharacter(char c)
 {
-    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDigit(c) || c == '_' || c == '.' || c == ':' || c == '-';
+    return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || IsDigit(c) || c == '_' || c == '.' || c == ':' ||
+           c == '-';
 }
 
 bool IsValidId(std::string_view id)
@@ -99,7 +100,8 @@ std::string RecognizeExpression(std::string_view prefix)
 std::string FormatScore(float score)
 {
     char text[64];
-    const auto [end, status] = std::to_chars(text, text + sizeof text, static_cast<double>(score), std::chars_format::fixed, 3);
+    const auto [end, status] =
+        std::to_chars(text, text + sizeof text, static_cast<double>(score), std::chars_format::fixed, 3);
     return status == std::errc() ? std::string(text, end) : std::string("nan");
 }
 

@@ -94,6 +94,7 @@ public:
 
     // The order part of the smallest key. Precondition: some leaf holds a segment.
     std::uint64_t ShortestOrder() const { return m_nodes[1] & (kOrderLimit - 1); }
+
 private:
     std::size_t m_leaves = 1;
     std::vector<std::uint64_t> m_nodes; // 1 is the root, m_leaves + i the leaf i

@@ -14,8 +14,8 @@ namespace {
 using segment::Midpoint;
 
 // dx^2 + dy^2 of two integer differences of coordinates (formed in 64 bits, each below 2^33 in
-// magnitude), formed exactly in 128 bits and rounded once to double: exact whenever the result fits a double's 53-bit significand, as it
-// always does for on-screen strokes.
+// magnitude), formed exactly in 128 bits and rounded once to double: exact whenever the result fits a double's 53-bit
+// significand, as it always does for on-screen strokes.
 double SquaredLength(std::int64_t dx, std::int64_t dy)
 {
     const auto ax = static_cast<std::uint64_t>(dx < 0 ? -dx : dx);
@@ -111,8 +111,8 @@ void ReduceTo(CPointArray& points, std::int32_t& nPoints, std::int32_t nTarget)
         if (next[first] != kNone)
             previous[next[first]] = first;
         shortest.Set(second, segment::kGone);
-        shortest.Set(first, next[first] != kNone ? segment::Key(points[first], points[next[first]], first)
-                                                 : segment::kGone);
+        shortest.Set(first,
+                     next[first] != kNone ? segment::Key(points[first], points[next[first]], first) : segment::kGone);
         if (previous[first] != kNone)
             shortest.Set(previous[first], segment::Key(points[previous[first]], points[first], previous[first]));
     }
@@ -177,9 +177,8 @@ void MergeShortestSegment(CPointArray& points, std::int32_t& nPoints)
 {
     assert(nPoints >= 2);
     assert(points.size() >= static_cast<std::size_t>(nPoints));
-    const std::size_t k = ShortestIndex(static_cast<std::size_t>(nPoints - 1), [&](std::size_t i) {
-        return SegmentLength(points[i], points[i + 1]);
-    });
+    const std::size_t k = ShortestIndex(static_cast<std::size_t>(nPoints - 1),
+                                        [&](std::size_t i) { return SegmentLength(points[i], points[i + 1]); });
     MergeAt(points, nPoints, k);
 }
 

@@ -103,7 +103,8 @@ void CStrokeStore::MergeShortest()
 std::uint64_t CStrokeStore::KeyFrom(std::uint16_t slot) const
 {
     const std::uint16_t next = m_next[slot];
-    return next == kNone ? segment::kGone : segment::Key(m_slots[slot], m_slots[next], m_order[slot] << kSlotBits | slot);
+    return next == kNone ? segment::kGone
+                         : segment::Key(m_slots[slot], m_slots[next], m_order[slot] << kSlotBits | slot);
 }
 
 // Orders only need to grow along the stroke; after m_orderLimit points they start again from 0.

@@ -28,7 +28,6 @@ CGestureNetwork::CGestureNetwork(const CGestureSet& set, unsigned hidden)
 {
 }
 
-
 namespace {
 
 // Back onto the circle; strict tests, so exactly 360 and exactly 0 stay as they are.
@@ -156,7 +155,9 @@ bool CGestureNetwork::GetExample(std::uint16_t iteration, CFloatArray& input, CF
     const int builtIn = m_set.BuiltInClass(gestureClass);
     // Without taught strokes not one draw more: the run is the untaught one bit for bit.
     const std::vector<std::uint32_t>* taught = m_taught.empty() ? nullptr : &m_taughtByClass[gestureClass];
-    const auto pickTaught = [&] { return m_taught[(*taught)[static_cast<std::size_t>(DrawRandom()) % taught->size()]]; };
+    const auto pickTaught = [&] {
+        return m_taught[(*taught)[static_cast<std::size_t>(DrawRandom()) % taught->size()]];
+    };
     if (builtIn < 0) { // a new gesture is only its taught strokes (Train makes sure it has some)
         assert(taught != nullptr && !taught->empty());
         TaughtExample(pickTaught(), iteration, input);

@@ -22,16 +22,10 @@ namespace {
 using EKind = CExamplesFailure::EKind;
 
 // An example line is anything but a blank line or a comment.
-bool IsExampleLine(std::string_view line)
-{
-    return IsContentLine(line);
-}
+bool IsExampleLine(std::string_view line) { return IsContentLine(line); }
 
 // The gesture name of a line: the text before its first tab.
-std::string_view NameOf(std::string_view line)
-{
-    return line.substr(0, line.find('\t'));
-}
+std::string_view NameOf(std::string_view line) { return line.substr(0, line.find('\t')); }
 
 class CLineParser {
 public:
@@ -68,8 +62,8 @@ public:
         example.points.clear();
         const std::size_t first = tab + 1;
         CTextSource points(m_line.substr(first));
-        const CPointTextResult read =
-            ReadPoints(points, [&](CPoint point) { example.points.push_back(point); }, kMaxExamplePoints);
+        const CPointTextResult read = ReadPoints(
+            points, [&](CPoint point) { example.points.push_back(point); }, kMaxExamplePoints);
         switch (read.result) {
         case EPointText::Ok:
             break;
@@ -102,7 +96,8 @@ private:
 
 std::string Describe(const CExamplesFailure& failure, const std::string& fileReason)
 {
-    const std::string where = "line " + std::to_string(failure.line) + ", column " + std::to_string(failure.column) + ": ";
+    const std::string where =
+        "line " + std::to_string(failure.line) + ", column " + std::to_string(failure.column) + ": ";
     switch (failure.kind) {
     case EKind::None:
         return "";
@@ -206,8 +201,8 @@ bool ParseExamples(std::string_view text, std::vector<CExample>& examples, std::
     return ParseExamples(text, CGestureSet(), examples, error, failure);
 }
 
-bool ParseExamples(std::string_view text, const CGestureSet& set, std::vector<CExample>& examples,
-                   std::string* error, CExamplesFailure* failure)
+bool ParseExamples(std::string_view text, const CGestureSet& set, std::vector<CExample>& examples, std::string* error,
+                   CExamplesFailure* failure)
 {
     examples.clear();
     CExamplesFailure found;
@@ -234,8 +229,7 @@ bool ParseExamples(std::string_view text, const CGestureSet& set, std::vector<CE
     return true;
 }
 
-bool ReadExamplesFile(const char* path, std::vector<CExample>& examples, std::string* error,
-                      CExamplesFailure* failure)
+bool ReadExamplesFile(const char* path, std::vector<CExample>& examples, std::string* error, CExamplesFailure* failure)
 {
     return ReadExamplesFile(path, CGestureSet(), examples, error, failure);
 }
@@ -311,10 +305,7 @@ CNamedLines CountNamedLines(std::string_view text, std::string_view name)
 
 } // namespace
 
-std::size_t CountExamples(std::string_view text, std::string_view name)
-{
-    return CountNamedLines(text, name).usable;
-}
+std::size_t CountExamples(std::string_view text, std::string_view name) { return CountNamedLines(text, name).usable; }
 
 std::size_t CountUnreadableExamples(const char* path, std::string_view name)
 {

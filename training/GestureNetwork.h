@@ -57,7 +57,6 @@ public:
     // The same with `hidden` hidden units (a loaded file says how many).
     CGestureNetwork(const CGestureSet& set, unsigned hidden);
 
-
     // The gestures the outputs name, in output order.
     const CGestureSet& GestureSet() const { return m_set; }
     // The name of output `output` (< OutputCount()): what a stroke that wins there is announced as.
@@ -143,8 +142,8 @@ private:
     std::vector<CTaughtStroke> m_taught;
     std::vector<std::vector<std::uint32_t>> m_taughtByClass; // indices into m_taught, per class
     CTeachingMix m_mix;
-    std::vector<double> m_distanceByClass; // mean degrees per segment from the template, per class
-    float m_noTemplate[kSegmentCount] = {};  // the reference of a new gesture not taught
+    std::vector<double> m_distanceByClass;  // mean degrees per segment from the template, per class
+    float m_noTemplate[kSegmentCount] = {}; // the reference of a new gesture not taught
     std::vector<CExample> m_taughtExamples;
     // The second opinion's shapes, output by output: those of output c are
     // m_matchShapes[m_matchFirst[c] .. m_matchFirst[c + 1]), its taught examples' or, for an

@@ -74,8 +74,8 @@ bool ReadSet(const char* path, std::string& text, CGestureSet& set, bool* missin
 }
 
 // Replaces the file with text, which holds result.
-bool Replace(const char* path, const std::string& text, const CGestureSet& set, CGestureSet* result,
-             std::string* error, CGestureSetFailure* out)
+bool Replace(const char* path, const std::string& text, const CGestureSet& set, CGestureSet* result, std::string* error,
+             CGestureSetFailure* out)
 {
     CGestureSetFailure failure;
     std::string reason;

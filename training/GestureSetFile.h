@@ -4,8 +4,8 @@
 // full disk leaves the old file or the new one, whole.
 #pragma once
 
-#include "gesture/GestureSet.h"
 #include "fileio/FileReplace.h"
+#include "gesture/GestureSet.h"
 
 #include <cstddef>
 #include <string>

@@ -3,8 +3,8 @@
 // anything, so that no file can make it allocate more than it holds.
 #include "training/NetworkFile.h"
 
-#include "gesture/GestureConstants.h"
 #include "fileio/FileIo.h"
+#include "gesture/GestureConstants.h"
 #include "training/GestureNetwork.h"
 
 #include <zlib.h>
@@ -269,8 +269,7 @@ bool DecodeNetworkFile(std::string_view bytes, CNetworkFileContents& contents, C
     const std::size_t weightCount = WeightCount(sizes);
     if (weightCount > kMaxNetworkWeights) // the network's weight cursor is 16 bits wide
         return Fail(failure, Failure(EKind::BadLayers, size));
-    const unsigned long long expected =
-        kNetworkFileMagicBytes + reader.At() + 4ull * weightCount + kChecksumBytes;
+    const unsigned long long expected = kNetworkFileMagicBytes + reader.At() + 4ull * weightCount + kChecksumBytes;
     if (size < expected)
         return Fail(failure, Failure(EKind::Truncated, size, expected));
     if (size > expected)

@@ -14,8 +14,8 @@
 // window stored them: the recogniser's second opinion compares strokes with them.
 #pragma once
 
-#include "gesture/GestureSet.h"
 #include "fileio/FileReplace.h"
+#include "gesture/GestureSet.h"
 #include "net/Perceptron.h"
 #include "training/ExamplesFile.h"
 
@@ -44,7 +44,7 @@ enum class ENetworkFormat {
 // What a self-describing file holds.
 struct CNetworkFileContents {
     std::vector<unsigned> layerSizes;
-    CGestureSet set;              // the output names
+    CGestureSet set;               // the output names
     std::vector<CExample> strokes; // gestureClass: the output index; name and line unset
     CFloatArray weights;
 };

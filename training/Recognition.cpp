@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <array>
 #include <cassert>
-#include <iterator>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #if defined(__SSE2__)
@@ -44,10 +44,7 @@ void FloatLayer(const float* below, std::size_t inputs, const float* weights, st
     }
 }
 
-float Logistic(float x)
-{
-    return 1.0f / (1.0f + std::exp(-x));
-}
+float Logistic(float x) { return 1.0f / (1.0f + std::exp(-x)); }
 
 } // namespace
 

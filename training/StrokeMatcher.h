@@ -4,8 +4,8 @@
 // directions do not: where the pen is, not only where it heads. Qt-free.
 #pragma once
 
-#include "gesture/Point.h"
 #include "gesture/GestureTables.h"
+#include "gesture/Point.h"
 
 #include <array>
 #include <span>

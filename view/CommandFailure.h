@@ -14,13 +14,13 @@ namespace tarlo {
 
 struct CCommandFailure {
     enum class ECommand {
-        Load, // "Charger un  réseau": the weights file could not be read
-        Save, // "Sauvegarder le réseau": the weights file could not be written
-        Train,  // "Apprendre du réseau": the examples file could not be read (examples says why),
-                // or a new gesture has no example (untaughtGesture names it)
+        Load,       // "Charger un  réseau": the weights file could not be read
+        Save,       // "Sauvegarder le réseau": the weights file could not be written
+        Train,      // "Apprendre du réseau": the examples file could not be read (examples says why),
+                    // or a new gesture has no example (untaughtGesture names it)
         GestureSet, // "Apprendre du réseau": gestures.txt could not be read (gestureSet says why)
-        Teach,  // a gesture name of the context menu: the example could not be added
-        Forget, // "Oublier le dernier exemple": the last example could not be removed
+        Teach,      // a gesture name of the context menu: the example could not be added
+        Forget,     // "Oublier le dernier exemple": the last example could not be removed
     };
     ECommand command = ECommand::Load;
     std::string path; // absolute, as the user can find the file

@@ -42,15 +42,9 @@ CDeviceContext::CDeviceContext(QImage& image, const QFont& font, QSize logical)
                           static_cast<int>(std::floor(image.height() / m_scale + 1e-6)));
 }
 
-int CDeviceContext::ToDevice(double v) const
-{
-    return static_cast<int>(std::floor(v * m_scale + 0.5));
-}
+int CDeviceContext::ToDevice(double v) const { return static_cast<int>(std::floor(v * m_scale + 0.5)); }
 
-int CDeviceContext::PenWidth() const
-{
-    return std::max(1, ToDevice(m_pen.width));
-}
+int CDeviceContext::PenWidth() const { return std::max(1, ToDevice(m_pen.width)); }
 
 CPen CDeviceContext::SelectPen(const CPen& pen)
 {
@@ -92,7 +86,7 @@ void CDeviceContext::PenDot(int x, int y)
 void CDeviceContext::Rectangle(int left, int top, int right, int bottom)
 {
     const int before = (m_pen.width - 1) / 2; // pen cells outside the frame, left and top
-    const int after = m_pen.width / 2;         // and right and bottom
+    const int after = m_pen.width / 2;        // and right and bottom
     const int width = PenWidth();
     const int outerLeft = ToDevice(left - before), outerRight = ToDevice(right + after) - 1;
     const int outerTop = ToDevice(top - before), outerBottom = ToDevice(bottom + after) - 1;
@@ -136,10 +130,7 @@ void CDeviceContext::Polyline(const CPoint* points, int count)
         LineTo(points[i].x, points[i].y);
 }
 
-void CDeviceContext::MoveTo(int x, int y)
-{
-    m_position = CPoint{x, y};
-}
+void CDeviceContext::MoveTo(int x, int y) { m_position = CPoint{x, y}; }
 
 // Bresenham from the current position, on image pixels, with a pen dot at each step. A step
 // whose one-logical-pixel core would reach into the end pixel is left out (at ratio 1, only the
@@ -183,10 +174,7 @@ void CDeviceContext::DrawText(const char* text, const CRect& rect)
     painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString::fromUtf8(text));
 }
 
-CRect CDeviceContext::GetClipBox() const
-{
-    return CRect{0, 0, m_logical.width(), m_logical.height()};
-}
+CRect CDeviceContext::GetClipBox() const { return CRect{0, 0, m_logical.width(), m_logical.height()}; }
 
 void CDeviceContext::Progress(std::uint32_t done, std::uint32_t total)
 {

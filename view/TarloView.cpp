@@ -8,8 +8,8 @@
 
 #include <QContextMenuEvent>
 #include <QDateTime>
-#include <QGuiApplication>
 #include <QDir>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPaintEvent>
@@ -72,10 +72,13 @@ CTarloView::CTarloView(const std::string& busAddress, QWidget* parent)
     // until it is trained or loaded, so a failure here is not shown. Weights that load but are
     // not all finite are told, once the window (which connects after building the view) hears.
     if (m_pNetwork->LoadNetwork(kWeightsFileName) && m_pNetwork->HasNonFiniteWeights())
-        QMetaObject::invokeMethod(this, [this] { emit nonFiniteWeightsLoaded(WorkingDirectoryFile(kWeightsFileName)); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this, [this] { emit nonFiniteWeightsLoaded(WorkingDirectoryFile(kWeightsFileName)); },
+            Qt::QueuedConnection);
     // A gesture set file that cannot be read is told when it matters, at the next training run.
     ReadFileSet(nullptr);
-    QMetaObject::invokeMethod(this, [this] { emit gestureSetChanged(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit gestureSetChanged(); }, Qt::QueuedConnection);
 
     m_pAgent = std::make_unique<CBusAgent>(busAddress);
     m_pAgent->SubscribeAll(); // a failed bind only means no messages are kept: nothing to show
@@ -85,13 +88,13 @@ CTarloView::CTarloView(const std::string& busAddress, QWidget* parent)
     });
     // The agent calls this from inside its own socket handling; the window may only close once
     // that has returned, so the signal goes through the event loop.
-    m_pAgent->SetDieHandler([this] { QMetaObject::invokeMethod(this, [this] { emit busDied(); }, Qt::QueuedConnection); });
+    m_pAgent->SetDieHandler([this] {
+        QMetaObject::invokeMethod(
+            this, [this] { emit busDied(); }, Qt::QueuedConnection);
+    });
 }
 
-CTarloView::~CTarloView()
-{
-    m_pAgent->Close();
-}
+CTarloView::~CTarloView() { m_pAgent->Close(); }
 
 CDeviceContext CTarloView::GetDC()
 {
@@ -444,10 +447,7 @@ void CTarloView::ShowText(const QString& text)
 
 // ---- painting -------------------------------------------------------------------------------
 
-void CTarloView::EraseAll()
-{
-    m_image.fill(Qt::white);
-}
+void CTarloView::EraseAll() { m_image.fill(Qt::white); }
 
 // The image has the screen's resolution: at a ratio of 2 a logical pixel is 2 x 2 image pixels,
 // copied to the 2 x 2 screen pixels it covers, so nothing is enlarged.
@@ -478,15 +478,13 @@ bool CTarloView::event(QEvent* event)
     return QWidget::event(event);
 }
 
-QSize CTarloView::LogicalSize() const
-{
-    return size().expandedTo(QSize(1, 1));
-}
+QSize CTarloView::LogicalSize() const { return size().expandedTo(QSize(1, 1)); }
 
 QSize CTarloView::DeviceSize(qreal ratio) const
 {
     const QSize logical = LogicalSize();
-    return QSize(static_cast<int>(std::ceil(logical.width() * ratio)), static_cast<int>(std::ceil(logical.height() * ratio)));
+    return QSize(static_cast<int>(std::ceil(logical.width() * ratio)),
+                 static_cast<int>(std::ceil(logical.height() * ratio)));
 }
 
 bool CTarloView::ImageFitsView() const

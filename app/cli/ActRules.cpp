@@ -12,10 +12,7 @@ namespace tarlo::cli {
 
 namespace {
 
-bool IsBlankLine(std::string_view line)
-{
-    return line.find_first_not_of(" \t") == std::string_view::npos;
-}
+bool IsBlankLine(std::string_view line) { return line.find_first_not_of(" \t") == std::string_view::npos; }
 
 // "line L, column C: why" into *error; false.
 bool Refuse(std::string* error, long line, std::size_t offset, const std::string& why)

@@ -11,9 +11,9 @@
 #include "CliCommon.h"
 
 #include "ActRules.h"
+#include "CliBusLoop.h"
 #include "CommandRunner.h"
 #include "GestureAnnouncement.h"
-#include "CliBusLoop.h"
 
 #include "app/CommandLine.h"
 #include "bus/BusAddress.h"
@@ -82,10 +82,7 @@ std::string RefusedBus(const std::string& bus, const std::string& named)
            "can send on that bus could make act run its commands; give --allow-remote to join it anyway";
 }
 
-std::string CountRules(std::size_t count)
-{
-    return std::to_string(count) + (count == 1 ? " rule" : " rules");
-}
+std::string CountRules(std::size_t count) { return std::to_string(count) + (count == 1 ? " rule" : " rules"); }
 
 // What tells a changed file from an unchanged one: a rename gives another inode, a write
 // another time of change.
@@ -113,15 +110,15 @@ struct CFileStamp {
 class CActAgent : public IvyApplicationCallback {
 public:
     CActAgent(std::string path, std::vector<CActRule> rules)
-        : m_path(std::move(path)), m_rules(std::move(rules)), m_stamp(CFileStamp::Of(m_path)),
+        : m_path(std::move(path)),
+          m_rules(std::move(rules)),
+          m_stamp(CFileStamp::Of(m_path)),
           m_ivy(kAgentName, (std::string(kAgentName) + " Ready").c_str(), this, false)
     {
-        m_ivy.BindMsg("^Tarlo Gesture=(.*)$", Call([this](IvyApplication* from, const char* name) {
-                          OnGesture(from, name);
-                      }));
-        m_ivy.BindMsg("^Tarlo GestureInfo (.*)$", Call([this](IvyApplication* from, const char* fields) {
-                          OnDetail(from, fields);
-                      }));
+        m_ivy.BindMsg("^Tarlo Gesture=(.*)$",
+                      Call([this](IvyApplication* from, const char* name) { OnGesture(from, name); }));
+        m_ivy.BindMsg("^Tarlo GestureInfo (.*)$",
+                      Call([this](IvyApplication* from, const char* fields) { OnDetail(from, fields); }));
         m_ivy.SetDieHandler([this] {
             Say("told to die by the bus");
             Leave();

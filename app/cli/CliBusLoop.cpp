@@ -50,7 +50,7 @@ bool CallOnSignals(const char* command, std::initializer_list<int> caught, std::
         std::fprintf(stderr, "tarlo-cli %s: cannot create a pipe: %s\n", command, std::strerror(errno));
         return false;
     }
-    struct sigaction action{};
+    struct sigaction action {};
     action.sa_handler = OnSignal;
     action.sa_flags = SA_RESTART | SA_NOCLDSTOP; // no call fails for a signal; no stopped child
     sigemptyset(&action.sa_mask);
@@ -82,7 +82,8 @@ std::string ChooseBus(const char* command, const std::string& option, std::strin
     *named = NameBus(bus, fromEnvironment);
     const BusAddress parsed = ParseBusAddress(bus); // a refused one: joining says why
     for (const std::string& skipped : parsed.ok ? parsed.skipped : std::vector<std::string>{})
-        std::fprintf(stderr, "tarlo-cli %s: bad domain '%s' in bus %s, skipped\n", command, skipped.c_str(), named->c_str());
+        std::fprintf(stderr, "tarlo-cli %s: bad domain '%s' in bus %s, skipped\n", command, skipped.c_str(),
+                     named->c_str());
     return bus;
 }
 

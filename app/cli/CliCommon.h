@@ -27,8 +27,8 @@ enum class NumberParse { Ok, NotANumber, OutOfRange };
 NumberParse ParseWholeNumber(std::string_view text, std::int64_t min, std::int64_t max, std::int64_t& value);
 
 // Reads strokes, one per line (ended by LF, CRLF or a lone CR): points "x,y" (32-bit integers)
-// separated by spaces or tabs; an empty line is a stroke of no points. A line is stored as the desktop view stores a stroke (the
-// bounded CStrokeStore), so memory stays bounded and time linear whatever the line length.
+// separated by spaces or tabs; an empty line is a stroke of no points. A line is stored as the desktop view stores a
+// stroke (the bounded CStrokeStore), so memory stays bounded and time linear whatever the line length.
 class CStrokeReader {
 public:
     enum class Result { Stroke, End, Malformed };

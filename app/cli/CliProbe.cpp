@@ -11,9 +11,9 @@
 #include "bus/Ivy.h"
 #include "bus/IvyBinding.h"
 
-#include <memory>
 #include <QCoreApplication>
 #include <QSocketNotifier>
+#include <memory>
 
 #include <cerrno>
 #include <cstdint>
@@ -30,12 +30,12 @@ namespace {
 constexpr const char* kCommand = "probe";
 constexpr const char* kDefaultName = "TarloProbe";
 constexpr const char* kDefaultRegexp = "(.*)";
-constexpr std::size_t kMaxInputLine = 1 << 20;  // bytes; a longer stdin line is dropped
+constexpr std::size_t kMaxInputLine = 1 << 20; // bytes; a longer stdin line is dropped
 void PrintLine(const std::string& line)
 {
     std::fwrite(line.data(), 1, line.size(), stdout);
     std::fputc('\n', stdout);
-    std::fflush(stdout);  // a watcher reads each event as it happens
+    std::fflush(stdout); // a watcher reads each event as it happens
 }
 
 struct Options {
@@ -54,10 +54,10 @@ int ParseOptions(int argc, char** argv, Options& options)
     const CCommandLineOption table[] = {{.name = "-b", .value = &options.bus, .emptyValueAllowed = true},
                                         {.name = "-n", .value = &options.name, .emptyValueAllowed = true}};
     const CCommandLine grammar{.program = "tarlo-cli probe",
-                            .help = help.c_str(),
-                            .options = table,
-                            .arguments = &options.regexps,
-                            .maxArguments = SIZE_MAX};
+                               .help = help.c_str(),
+                               .options = table,
+                               .arguments = &options.regexps,
+                               .maxArguments = SIZE_MAX};
     if (const int status = HandleCommandLine(grammar, argc, argv); status >= 0)
         return status;
     if (options.regexps.empty())
@@ -83,8 +83,8 @@ public:
         for (const std::string& regexp : options.regexps) {
             const ivy::CBinding check(regexp);
             if (!check.IsValid())
-                std::fprintf(stderr, "tarlo-cli probe: '%s' does not compile (%s); bound anyway\n",
-                             regexp.c_str(), check.ErrorReason().c_str());
+                std::fprintf(stderr, "tarlo-cli probe: '%s' does not compile (%s); bound anyway\n", regexp.c_str(),
+                             check.ErrorReason().c_str());
             m_ivy.BindMsg(regexp.c_str(), std::make_unique<Printer>());
         }
         m_ivy.SetDieHandler([this] {
@@ -101,12 +101,16 @@ public:
             [](const std::string& problem) { std::fprintf(stderr, "tarlo-cli probe: %s\n", problem.c_str()); });
         m_ivy.start(bus.c_str());
         if (!m_ivy.IsRunning())
-            std::fprintf(stderr, "tarlo-cli probe: cannot join the bus %s: %s\n", named.c_str(), m_ivy.GetError().c_str());
+            std::fprintf(stderr, "tarlo-cli probe: cannot join the bus %s: %s\n", named.c_str(),
+                         m_ivy.GetError().c_str());
         return m_ivy.IsRunning();
     }
 
     void OnApplicationConnected(IvyApplication* a) override { PrintLine(std::string("connected ") + a->GetName()); }
-    void OnApplicationDisconnected(IvyApplication* a) override { PrintLine(std::string("disconnected ") + a->GetName()); }
+    void OnApplicationDisconnected(IvyApplication* a) override
+    {
+        PrintLine(std::string("disconnected ") + a->GetName());
+    }
 
     // Reads what is there (one read, so a blocking descriptor never blocks); false at the end.
     bool OnInput(int fd)
@@ -117,7 +121,7 @@ public:
             return true;
         if (got <= 0) {
             if (!m_pending.empty() && !m_dropping)
-                Send(m_pending);  // a last line without LF is a line too
+                Send(m_pending); // a last line without LF is a line too
             m_pending.clear();
             Leave();
             return false;
@@ -131,7 +135,8 @@ public:
             } else if (!m_dropping) {
                 m_pending.push_back(chunk[i]);
                 if (m_pending.size() > kMaxInputLine) {
-                    std::fprintf(stderr, "tarlo-cli probe: input line longer than %zu bytes, not sent\n", kMaxInputLine);
+                    std::fprintf(stderr, "tarlo-cli probe: input line longer than %zu bytes, not sent\n",
+                                 kMaxInputLine);
                     m_pending.clear();
                     m_dropping = true;
                 }
@@ -177,7 +182,7 @@ int RunProbe(int argc, char** argv)
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, [&] {
         if (!probe.OnInput(STDIN_FILENO))
-            input.setEnabled(false);  // at the end of input it would fire for ever
+            input.setEnabled(false); // at the end of input it would fire for ever
     });
     return QCoreApplication::exec();
 }

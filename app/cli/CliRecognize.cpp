@@ -34,7 +34,8 @@ int RunRecognize(int argc, char** argv)
     const CCommandLineOption options[] = {{.name = "--weights", .value = &weightsPath},
                                           {.name = "--scores", .flag = &scores},
                                           {.name = "--min-score", .value = &minScoreText}};
-    const CCommandLine grammar{.program = "tarlo-cli recognize", .help = kHelp, .options = options, .arguments = &files};
+    const CCommandLine grammar{
+        .program = "tarlo-cli recognize", .help = kHelp, .options = options, .arguments = &files};
     if (const int status = HandleCommandLine(grammar, argc, argv); status >= 0)
         return status;
     const std::string inputPath = files.empty() ? "" : files[0];
@@ -50,9 +51,11 @@ int RunRecognize(int argc, char** argv)
     // NaN or saturated and name every stroke alike, which the user should hear about once.
     if (network.HasNonFiniteWeights())
         Fail(kCommand, 0,
-             "warning: " + FullPath(weightsPath) + " holds non-finite weights (NaN or infinite); its names mean nothing");
+             "warning: " + FullPath(weightsPath) +
+                 " holds non-finite weights (NaN or infinite); its names mean nothing");
 
-    std::vector<float> segCos(kSegmentCount), segSin(kSegmentCount), input(kFeatureCount), output(network.OutputCount());
+    std::vector<float> segCos(kSegmentCount), segSin(kSegmentCount), input(kFeatureCount),
+        output(network.OutputCount());
     return ForEachStroke(kCommand, inputPath, [&](CPointArray& points, std::int32_t& nPoints) {
         // The stroke as read, for the second opinion of a set of the user's own: resampling
         // changes points in place.
@@ -66,7 +69,8 @@ int RunRecognize(int argc, char** argv)
         else
             network.Forward(input, output); // input now holds the hidden outputs
         const int winner = WinningClass(output);
-        std::printf("%s", output[winner] < minScore ? "unknown" : network.GestureName(static_cast<std::size_t>(winner)).c_str());
+        std::printf("%s", output[winner] < minScore ? "unknown"
+                                                    : network.GestureName(static_cast<std::size_t>(winner)).c_str());
         if (scores) {
             // After a tab, since names may contain spaces, in the file's output order.
             for (std::size_t c = 0; c < output.size(); ++c)

@@ -80,7 +80,8 @@ int RunServe(int argc, char** argv)
         return Fail(kCommand, kExitFailure, error); // it names the file and says why
     if (network.HasNonFiniteWeights())
         Fail(kCommand, 0,
-             "warning: " + FullPath(options.weightsPath) + " holds non-finite weights (NaN or infinite); its names mean nothing");
+             "warning: " + FullPath(options.weightsPath) +
+                 " holds non-finite weights (NaN or infinite); its names mean nothing");
 
     std::string named;
     const std::string bus = ChooseBus(kCommand, options.bus, &named);

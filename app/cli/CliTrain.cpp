@@ -153,10 +153,9 @@ int RunTrain(int argc, char** argv)
     // One file cannot hold both: the curve would silently replace the weights just saved.
     struct stat curveInfo {};
     struct stat outInfo {};
-    if (!curvePath.empty() && (curvePath == outPath || (::stat(curvePath.c_str(), &curveInfo) == 0 &&
-                                                        ::stat(outPath.c_str(), &outInfo) == 0 &&
-                                                        curveInfo.st_dev == outInfo.st_dev &&
-                                                        curveInfo.st_ino == outInfo.st_ino)))
+    if (!curvePath.empty() && (curvePath == outPath ||
+                               (::stat(curvePath.c_str(), &curveInfo) == 0 && ::stat(outPath.c_str(), &outInfo) == 0 &&
+                                curveInfo.st_dev == outInfo.st_dev && curveInfo.st_ino == outInfo.st_ino)))
         return Fail(kCommand, kExitUsage, "--curve and --out name the same file, " + curvePath);
 
     // Files named on the command line must exist: a mistyped name would train another set, untaught.
@@ -164,7 +163,8 @@ int RunTrain(int argc, char** argv)
         struct stat info {};
         if (::stat(path.c_str(), &info) == 0)
             return true;
-        Fail(kCommand, kExitFailure, std::string("cannot read ") + what + " from " + path + ": " + std::strerror(errno));
+        Fail(kCommand, kExitFailure,
+             std::string("cannot read ") + what + " from " + path + ": " + std::strerror(errno));
         return false;
     };
     CGestureSet set;

@@ -101,8 +101,8 @@ CCommandRunner::CStart CCommandRunner::Start(const std::string& name, const std:
     const CSpawnSetup setup;
     pid_t pid = 0;
     const int error = setup.error != 0 ? setup.error
-                                       : posix_spawn(&pid, shell.c_str(), &setup.actions, &setup.attributes,
-                                                     arguments, environment.data());
+                                       : posix_spawn(&pid, shell.c_str(), &setup.actions, &setup.attributes, arguments,
+                                                     environment.data());
     if (error != 0) {
         result.error = std::strerror(error);
         return result;

@@ -20,9 +20,9 @@ struct CGestureBox {
 };
 
 struct CGestureInfo {
-    std::string name;                // the text after "name=", spaces included; "?" when unnamed
-    std::optional<CGestureBox> box;  // set only when x, y, w and h are all 32-bit integers
-    std::string boxProblem;          // why box is unset although a field was given, e.g. "x='1.5'"
+    std::string name;               // the text after "name=", spaces included; "?" when unnamed
+    std::optional<CGestureBox> box; // set only when x, y, w and h are all 32-bit integers
+    std::string boxProblem;         // why box is unset although a field was given, e.g. "x='1.5'"
 };
 
 // Reads the fields of a detail (the text after "Tarlo GestureInfo "): "key=value" words in any

@@ -102,11 +102,12 @@ xcb_window_t FindWindow(xcb_connection_t* connection, xcb_window_t root, const c
     const xcb_window_t* children = xcb_query_tree_children(tree.get());
     for (int i = 0; i < xcb_query_tree_children_length(tree.get()); ++i) {
         const std::unique_ptr<xcb_get_property_reply_t, decltype(&std::free)> property(
-            xcb_get_property_reply(connection,
-                                   xcb_get_property(connection, 0, children[i], XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 64),
-                                   nullptr),
+            xcb_get_property_reply(
+                connection, xcb_get_property(connection, 0, children[i], XCB_ATOM_WM_NAME, XCB_ATOM_STRING, 0, 64),
+                nullptr),
             &std::free);
-        if (property != nullptr && xcb_get_property_value_length(property.get()) == static_cast<int>(std::strlen(name)) &&
+        if (property != nullptr &&
+            xcb_get_property_value_length(property.get()) == static_cast<int>(std::strlen(name)) &&
             std::memcmp(xcb_get_property_value(property.get()), name, std::strlen(name)) == 0)
             return children[i];
     }
@@ -160,7 +161,8 @@ int main(int argc, char** argv)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     tarlo.setProcessEnvironment(environment);
-    tarlo.start(QString::fromLocal8Bit(argv[1]), {QStringLiteral("-b"), QString::fromStdString(bus), QStringLiteral("--global")});
+    tarlo.start(QString::fromLocal8Bit(argv[1]),
+                {QStringLiteral("-b"), QString::fromStdString(bus), QStringLiteral("--global")});
     xcb_window_t trail = XCB_NONE;
     if (!Spin([&] { return (trail = FindWindow(connection, pointer.Root(), "Tarlo trail")) != XCB_NONE; }, 20000)) {
         std::fprintf(stderr, "tarlo never made its trail\n");
@@ -222,10 +224,11 @@ int main(int argc, char** argv)
                 "median %.0f us, p99 %.0f us (target: global median < 5000 us): %s\n",
                 strokes, Percentile(global, 0.5), Percentile(global, 0.99), Percentile(window, 0.5),
                 Percentile(window, 0.99), Percentile(global, 0.5) < 5000.0 ? "met" : "NOT MET");
-    std::printf("motion to trail (%zu motions): median %.0f us, p99 %.0f us, max %.0f us; a bare round trip median %.0f us "
-                "(target: every motion within a 60 Hz frame, %.0f us): %s\n",
-                motions.size(), Percentile(motions, 0.5), Percentile(motions, 0.99), Percentile(motions, 1.0),
-                Percentile(roundTrips, 0.5), frameUs, Percentile(motions, 1.0) < frameUs ? "met" : "NOT MET");
+    std::printf(
+        "motion to trail (%zu motions): median %.0f us, p99 %.0f us, max %.0f us; a bare round trip median %.0f us "
+        "(target: every motion within a 60 Hz frame, %.0f us): %s\n",
+        motions.size(), Percentile(motions, 0.5), Percentile(motions, 0.99), Percentile(motions, 1.0),
+        Percentile(roundTrips, 0.5), frameUs, Percentile(motions, 1.0) < frameUs ? "met" : "NOT MET");
     xcb_disconnect(connection);
     return 0;
 }

@@ -10,20 +10,20 @@
 #include "training/TrainingDefaults.h"
 #include "view/TarloView.h"
 
-#include <memory>
 #include <QApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
 #include <QMouseEvent>
 #include <QWindow>
+#include <memory>
 
 #include <algorithm>
-#include <functional>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -71,7 +71,8 @@ int main(int argc, char** argv)
     const std::string bus = tarlo::test::FreeBusAddress();
 
     // A trained network as the view loads it, from test.dat in a directory of its own.
-    const QString dir = QDir::tempPath() + QStringLiteral("/tarlo-release-bench-%1").arg(QCoreApplication::applicationPid());
+    const QString dir =
+        QDir::tempPath() + QStringLiteral("/tarlo-release-bench-%1").arg(QCoreApplication::applicationPid());
     QDir().mkpath(dir);
     QDir::setCurrent(dir);
     std::string error;

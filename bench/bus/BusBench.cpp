@@ -14,10 +14,10 @@
 #include "QtRegexpOracle.h"
 #include "tests/support/BusPort.h"
 
-#include <memory>
 #include <QCoreApplication>
 #include <QThread>
 #include <QTimer>
+#include <memory>
 
 #include <algorithm>
 #include <arpa/inet.h>
@@ -28,8 +28,8 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <string>
-#include <thread>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
@@ -56,17 +56,17 @@ protected:
     {
         Ivy ivy("Echo", nullptr, &apps, false);
         ivy.BindMsg("^ping (.*)", Call([&ivy](int argc, const char** argv) {
-            if (argc == 1)
-                ivy.SendMsg("pong %s", argv[0]);
-        }));
+                        if (argc == 1)
+                            ivy.SendMsg("pong %s", argv[0]);
+                    }));
         ivy.BindMsg("^tp (.*)", Call([this](int, const char**) {
-            if (received++ == 0)
-                first = Clock::now();
-        }));
+                        if (received++ == 0)
+                            first = Clock::now();
+                    }));
         ivy.BindMsg("^tpend$", Call([this](int, const char**) {
-            last = Clock::now();
-            ended = true;
-        }));
+                        last = Clock::now();
+                        ended = true;
+                    }));
         ivy.start(m_bus.c_str());
         ready = true;
         exec();
@@ -103,22 +103,23 @@ void RoundTrips(Ivy& pinger, int trips)
     micros.reserve(static_cast<std::size_t>(trips));
     int answered = -1;
     Clock::time_point sent;
-    const int binding = pinger.BindMsg("^pong (.*)", Call([&](int, const char** argv) {
-        micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
-        answered = std::atoi(argv[0]);
-    }));
+    const int binding =
+        pinger.BindMsg("^pong (.*)", Call([&](int, const char** argv) {
+                           micros.push_back(std::chrono::duration<double, std::micro>(Clock::now() - sent).count());
+                           answered = std::atoi(argv[0]);
+                       }));
     QCoreApplication::processEvents();
-    QThread::msleep(50);  // let the new binding reach Echo
+    QThread::msleep(50); // let the new binding reach Echo
     QCoreApplication::processEvents();
     for (int i = 0; i < trips; ++i) {
         sent = Clock::now();
         pinger.SendMsg("ping %d", i);
         WaitUntil([&] { return answered == i; }, "a pong", true);
     }
-    pinger.UnbindMsg(binding);  // its callback refers to this frame
+    pinger.UnbindMsg(binding); // its callback refers to this frame
     std::sort(micros.begin(), micros.end());
-    std::printf("round trip, %d trips: median %.1f us, p99 %.1f us, min %.1f us (target: median < 60 us)\n",
-                trips, micros[micros.size() / 2], micros[micros.size() * 99 / 100], micros.front());
+    std::printf("round trip, %d trips: median %.1f us, p99 %.1f us, min %.1f us (target: median < 60 us)\n", trips,
+                micros[micros.size() / 2], micros[micros.size() * 99 / 100], micros.front());
 }
 
 void Flood(Ivy& sender, FarAgent& receiver, long count)
@@ -130,7 +131,7 @@ void Flood(Ivy& sender, FarAgent& receiver, long count)
     for (long i = 0; i < count; ++i) {
         sender.SendMsg("tp %ld %s", i, padding.c_str());
         if (i % 4096 == 0)
-            QCoreApplication::processEvents();  // lets the socket drain as a program's loop would
+            QCoreApplication::processEvents(); // lets the socket drain as a program's loop would
     }
     sender.SendMsg("tpend");
     WaitUntil([&] { return receiver.ended.load(); }, "the end of the flood");
@@ -211,7 +212,7 @@ MatchingWorkload MakeWorkload()
             message = generator.NearMiss(binding);
             if (check.MatchAll(message).empty())
                 break;
-            message.insert(0, "Unknown");  // the last resort never starts like a head
+            message.insert(0, "Unknown"); // the last resort never starts like a head
         }
         workload.messages.push_back(message);
     }
@@ -222,11 +223,12 @@ MatchingWorkload MakeWorkload()
 void MatchingOnly(const MatchingWorkload& workload)
 {
     const double count = static_cast<double>(workload.messages.size());
-    std::printf("matching only, %zu expressions, %zu messages:\n", workload.expressions.size(), workload.messages.size());
+    std::printf("matching only, %zu expressions, %zu messages:\n", workload.expressions.size(),
+                workload.messages.size());
     ivy::CExpressionTable table;
     for (std::size_t i = 0; i < workload.expressions.size(); ++i)
         table.Subscribe(workload.expressions[i], ivy::Subscriber{0, i, nullptr, static_cast<long long>(i)});
-    std::vector<std::pair<double, long>> runs;  // seconds, deliveries
+    std::vector<std::pair<double, long>> runs; // seconds, deliveries
     for (bool indexed : {true, false}) {
         table.SetPrefixIndex(indexed);
         long matches = 0;
@@ -273,7 +275,8 @@ void SendToABigPeer(const MatchingWorkload& workload, bool indexed)
         std::exit(1);
     }
     const std::string endId = std::to_string(workload.expressions.size());
-    std::string handshake = "6 1\x02" "BigPeer\n";
+    std::string handshake = "6 1\x02"
+                            "BigPeer\n";
     for (std::size_t i = 0; i < workload.expressions.size(); ++i)
         handshake += "1 " + std::to_string(i) + "\x02" + workload.expressions[i] + "\n";
     handshake += "1 " + endId + "\x02^bench end$\n5 0\x02\n";
@@ -317,7 +320,7 @@ void SendToABigPeer(const MatchingWorkload& workload, bool indexed)
     for (std::size_t i = 0; i < workload.messages.size(); ++i) {
         sent += sender.SendText(workload.messages[i]);
         if (i % 256 == 0)
-            QCoreApplication::processEvents();  // lets the socket drain as a program's loop would
+            QCoreApplication::processEvents(); // lets the socket drain as a program's loop would
     }
     sender.SendText("bench end");
     WaitUntil([&] { return ended.load(); }, "the big peer's end marker");

@@ -117,13 +117,12 @@ protected:
         CBusAgent agent(m_bus);
         agent.SubscribeAll(); // as the window does
         CRequestAnswerer answerer;
-        agent.ServeRequests(RecognizeExpression(agent.Name()), [&](std::string_view rest) {
-            return answerer.Answer(agent.Name(), rest, network, 0.0f);
-        });
+        agent.ServeRequests(RecognizeExpression(agent.Name()),
+                            [&](std::string_view rest) { return answerer.Answer(agent.Name(), rest, network, 0.0f); });
         agent.m_ivy->BindMsg("^Tarlo Note (.*)", Call([this](int, const char**) {
-            lastNote = Clock::now();
-            ++notes;
-        }));
+                                 lastNote = Clock::now();
+                                 ++notes;
+                             }));
         ready = true;
         exec();
         agent.Close();
@@ -136,13 +135,14 @@ private:
 // An asker: its answers counted and timed, its GestureInfo messages timed.
 class CAsker {
 public:
-    explicit CAsker(const std::string& bus, std::function<void()> onInfo = [] {})
+    explicit CAsker(
+        const std::string& bus, std::function<void()> onInfo = [] {})
         : m_ivy("Asker", nullptr, &m_apps, false)
     {
         m_ivy.BindMsg("^Tarlo Recognized r-1 ", Call([this](int, const char**) {
-            m_lastAnswer = Clock::now();
-            ++answered;
-        }));
+                          m_lastAnswer = Clock::now();
+                          ++answered;
+                      }));
         m_ivy.BindMsg("^Tarlo GestureInfo ", Call([onInfo = std::move(onInfo)](int, const char**) { onInfo(); }));
         m_ivy.start(bus.c_str());
     }
@@ -174,7 +174,10 @@ public:
         while (answered < count)
             wait();
     }
-    double RequestRate() const { return static_cast<double>(answered) / std::chrono::duration<double>(m_lastAnswer - m_first).count(); }
+    double RequestRate() const
+    {
+        return static_cast<double>(answered) / std::chrono::duration<double>(m_lastAnswer - m_first).count();
+    }
 
     std::atomic<long> answered{0};
 
@@ -295,8 +298,8 @@ private:
 
 void Post(QWidget* view, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons)
 {
-    QCoreApplication::postEvent(view, new QMouseEvent(type, QPointF(p), QPointF(view->mapToGlobal(p)), button,
-                                                      buttons, Qt::NoModifier));
+    QCoreApplication::postEvent(
+        view, new QMouseEvent(type, QPointF(p), QPointF(view->mapToGlobal(p)), button, buttons, Qt::NoModifier));
 }
 
 // Posts one stroke (a circle of 65 positions) and returns the time its release was posted.
@@ -336,7 +339,8 @@ void Window(long memoryRequests)
     for (int s = 0; s < 200; ++s)
         quiet.push_back(TimedStroke(&view, asker));
     std::printf("button release to GestureInfo at another agent, 200 strokes, window idle: median %.0f us, "
-                "p99 %.0f us\n", Percentile(quiet, 0.5), Percentile(quiet, 0.99));
+                "p99 %.0f us\n",
+                Percentile(quiet, 0.5), Percentile(quiet, 0.99));
 
     // A stroke every 20 ms or so while 100,000 requests come in.
     std::vector<double> flooded;
@@ -381,7 +385,8 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as soon as it is measured
-    const QString dir = QDir::tempPath() + QStringLiteral("/tarlo-service-bench-%1").arg(QCoreApplication::applicationPid());
+    const QString dir =
+        QDir::tempPath() + QStringLiteral("/tarlo-service-bench-%1").arg(QCoreApplication::applicationPid());
     QDir().mkpath(dir);
     QDir::setCurrent(dir);
     std::string error;

@@ -44,7 +44,10 @@ constexpr int kRules = 8;
 
 struct CConnected : tarlo::IvyApplicationCallback {
     bool act = false;
-    void OnApplicationConnected(tarlo::IvyApplication* a) override { act = act || std::string(a->GetName()) == "TarloAct"; }
+    void OnApplicationConnected(tarlo::IvyApplication* a) override
+    {
+        act = act || std::string(a->GetName()) == "TarloAct";
+    }
     void OnApplicationDisconnected(tarlo::IvyApplication*) override {}
 };
 
@@ -75,10 +78,7 @@ double Percentile(std::vector<double> v, double q)
     return v[std::min(v.size() - 1, static_cast<std::size_t>(q * v.size()))];
 }
 
-double Ms(Clock::duration d)
-{
-    return std::chrono::duration<double, std::milli>(d).count();
-}
+double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
 // Sends what send() sends, then spins until the FIFO has a byte: the delay in ms, or -1.
 double Measure(int fifo, const std::function<void()>& send)
@@ -100,8 +100,8 @@ struct CDelays {
 void Report(const char* what, const CDelays& delays)
 {
     std::printf("  %-44s median %6.2f ms, p90 %6.2f ms, max %6.2f ms (%zu samples, %d missed)\n", what,
-                Percentile(delays.ms, 0.5), Percentile(delays.ms, 0.9), Percentile(delays.ms, 1.0),
-                delays.ms.size(), delays.missed);
+                Percentile(delays.ms, 0.5), Percentile(delays.ms, 0.9), Percentile(delays.ms, 1.0), delays.ms.size(),
+                delays.missed);
 }
 
 } // namespace
@@ -148,8 +148,9 @@ int main(int argc, char** argv)
         const std::string name = "g" + std::to_string(s % kRules);
         const double delay = Measure(fifo, [&] {
             sender.SendText("Tarlo Gesture=" + name);
-            sender.SendText("Tarlo GestureInfo id=" + std::to_string(s + 1) +
-                            " score=0.934 x=10 y=20 w=30 h=40 t0=1766600000000 t1=1766600000420 points=57 name=" + name);
+            sender.SendText(
+                "Tarlo GestureInfo id=" + std::to_string(s + 1) +
+                " score=0.934 x=10 y=20 w=30 h=40 t0=1766600000000 t1=1766600000420 points=57 name=" + name);
         });
         if (s >= warmUp)
             paired.Add(delay);

@@ -46,7 +46,8 @@ void TrainingRun(benchmark::State& state)
         SetRandomSource(previous);
         benchmark::DoNotOptimize(net.m_weights.data());
     }
-    state.counters["template_passes"] = benchmark::Counter(kTrainingIterations * 29.0, benchmark::Counter::kIsIterationInvariantRate);
+    state.counters["template_passes"] =
+        benchmark::Counter(kTrainingIterations * 29.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(TrainingRun)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
@@ -65,7 +66,8 @@ std::vector<CExample> HundredExamples()
                 state = state * 1103515245u + 12345u;
                 x += 3.0 * std::sin(angle * 3.14159265 / 180.0) + static_cast<int>((state >> 16) % 3) - 1;
                 y += 3.0 * std::cos(angle * 3.14159265 / 180.0);
-                example.points.push_back(CPoint{static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y))});
+                example.points.push_back(
+                    CPoint{static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y))});
             }
         }
         examples.push_back(std::move(example));

@@ -41,7 +41,8 @@ CPointArray DrawnStroke(int c, double turn, std::uint32_t& state)
             const double a = (angle + turn) * 3.14159265 / 180.0;
             x += 3.0 * std::sin(a) + static_cast<int>((state >> 16) % 3) - 1;
             y += 3.0 * std::cos(a);
-            points.push_back(CPoint{static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y))});
+            points.push_back(
+                CPoint{static_cast<std::int32_t>(std::lround(x)), static_cast<std::int32_t>(std::lround(y))});
         }
     }
     return points;

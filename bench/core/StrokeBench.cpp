@@ -143,7 +143,8 @@ std::filesystem::path StrokeFile(bool oneLine)
     const CPointArray& points = ManyPoints();
     for (std::size_t i = 0; i < points.size(); ++i) {
         const bool lineEnd = i + 1 == points.size() || (!oneLine && (i + 1) % kShortLinePoints == 0);
-        std::fprintf(out, "%d,%d%c", static_cast<int>(points[i].x), static_cast<int>(points[i].y), lineEnd ? '\n' : ' ');
+        std::fprintf(out, "%d,%d%c", static_cast<int>(points[i].x), static_cast<int>(points[i].y),
+                     lineEnd ? '\n' : ' ');
     }
     return std::fclose(out) == 0 ? path : std::filesystem::path();
 }

@@ -290,8 +290,7 @@ int main(int argc, char** argv)
             if (std::sscanf(argv[++i], "%d,%lf,%d,%lf", &mix.percent, &mix.warp, &mix.percentFar, &mix.far) < 2)
                 return 2;
             mixes.push_back(mix);
-        }
-        else {
+        } else {
             std::fprintf(stderr, "usage: eval_teaching [--persons N] [--tests T] [--sweep] [--per-class] "
                                  "[--mix PERCENT,WARP[,PERCENTFAR,FAR]]...\n");
             return 2;

@@ -124,8 +124,8 @@ CPath TemplatePath(int gestureClass)
 const char* OddShapeName(int shape)
 {
     static const char* const kNames[kOddShapeCount] = {
-        "star",   "left bracket", "right bracket", "spiral",  "question mark", "S",         "infinity", "pigtail",
-        "heart",  "omega",        "diamond",       "cursive l", "arch",        "lightning", "sigma",
+        "star",  "left bracket", "right bracket", "spiral",    "question mark", "S",         "infinity", "pigtail",
+        "heart", "omega",        "diamond",       "cursive l", "arch",          "lightning", "sigma",
     };
     return kNames[shape];
 }
@@ -204,9 +204,22 @@ CPath OddShapePath(int shape)
 const char* UnistrokeShapeName(int shape)
 {
     static const char* const kNames[kUnistrokeShapeCount] = {
-        "circle",           "rectangle",  "triangle",           "star",  "pigtail", "left square bracket",
-        "right square bracket", "left curly brace", "right curly brace", "check", "caret", "v",
-        "x",                "arrow",      "question mark",      "delete mark",
+        "circle",
+        "rectangle",
+        "triangle",
+        "star",
+        "pigtail",
+        "left square bracket",
+        "right square bracket",
+        "left curly brace",
+        "right curly brace",
+        "check",
+        "caret",
+        "v",
+        "x",
+        "arrow",
+        "question mark",
+        "delete mark",
     };
     return kNames[shape];
 }
@@ -238,7 +251,7 @@ CPath UnistrokeShapePath(int shape)
         return OddShapePath(1); // [
     case 6:
         return OddShapePath(2); // ]
-    case 7: // {
+    case 7:                     // {
         path.emplace_back(1, 0);
         Arc(path, 1, 0.35, 0.35, 90, 180, 6);
         Arc(path, 0.3, 0.65, 0.35, 0, -90, 6);
@@ -266,7 +279,7 @@ CPath UnistrokeShapePath(int shape)
         break;
     case 14:
         return OddShapePath(4); // question mark
-    default: // delete mark: a diagonal, back along the bottom, the other diagonal
+    default:                    // delete mark: a diagonal, back along the bottom, the other diagonal
         path = {{0, 0}, {1, 1}, {0, 1}, {1, 0}};
         break;
     }
@@ -405,7 +418,8 @@ CPointArray CHand::Draw(const CPath& path, CPersonStyle& person, int shapeKey)
     };
     const auto positionAt = [&](double s) {
         const auto it = std::lower_bound(dense.arc.begin(), dense.arc.end(), s);
-        const std::size_t i = std::min<std::size_t>(static_cast<std::size_t>(it - dense.arc.begin()), drifted.size() - 1);
+        const std::size_t i =
+            std::min<std::size_t>(static_cast<std::size_t>(it - dense.arc.begin()), drifted.size() - 1);
         if (i == 0)
             return drifted[0];
         const double span = dense.arc[i] - dense.arc[i - 1];

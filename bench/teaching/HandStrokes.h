@@ -38,24 +38,24 @@ int BuiltInClassOfShape(int shape); // -1 for a new shape
 
 // How one person draws: drawn once per person, kept for all their strokes.
 struct CPersonStyle {
-    double size = 150;         // pixels across the larger side of the box
-    double aspect = 1.0;       // width / height stretch, >1 wider
-    double slant = 0.0;        // degrees, clockwise on screen
-    double shear = 0.0;        // x += shear * y
-    double roundness = 0.1;    // corner radius as a share of the shorter neighbouring piece
-    double overshoot = 0.0;    // share of corners overshot instead of rounded
-    double overshootSize = 0.08; // overshoot length as a share of the incoming piece
-    double wobble = 0.01;      // low-frequency sideways drift, share of size
-    double tremor = 0.6;       // pixels of high-frequency shake
-    double speed = 1.5;        // pixels per millisecond at full speed
+    double size = 150;            // pixels across the larger side of the box
+    double aspect = 1.0;          // width / height stretch, >1 wider
+    double slant = 0.0;           // degrees, clockwise on screen
+    double shear = 0.0;           // x += shear * y
+    double roundness = 0.1;       // corner radius as a share of the shorter neighbouring piece
+    double overshoot = 0.0;       // share of corners overshot instead of rounded
+    double overshootSize = 0.08;  // overshoot length as a share of the incoming piece
+    double wobble = 0.01;         // low-frequency sideways drift, share of size
+    double tremor = 0.6;          // pixels of high-frequency shake
+    double speed = 1.5;           // pixels per millisecond at full speed
     double cornerSlowdown = 0.35; // speed at a sharp corner as a share of full speed
-    double eventInterval = 10; // milliseconds between mouse events
-    double hook = 0.2;         // chance of a small hook at the start, and at the end, of a stroke
-    double hookSize = 0.05;    // its length as a share of size
-    double proportion = 0.15;  // spread of the person's piece-length habits (log scale)
+    double eventInterval = 10;    // milliseconds between mouse events
+    double hook = 0.2;            // chance of a small hook at the start, and at the end, of a stroke
+    double hookSize = 0.05;       // its length as a share of size
+    double proportion = 0.15;     // spread of the person's piece-length habits (log scale)
     // Per shape (its key) and piece, the person's stretch of that piece, drawn at first use.
     std::map<int, std::vector<double>> pieceHabits;
-    double pieceTurn = 6.0; // spread of the person's habit of turning each piece, degrees
+    double pieceTurn = 6.0;                             // spread of the person's habit of turning each piece, degrees
     std::map<int, std::vector<double>> pieceTurnHabits; // per shape and piece, degrees
 };
 

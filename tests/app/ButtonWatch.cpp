@@ -71,8 +71,9 @@ int main(int argc, char** argv)
         const auto button = static_cast<std::uint8_t>(std::atoi(argv[2]));
         const auto mask = static_cast<std::uint16_t>(std::atoi(argv[3]));
         xcb_generic_error_t* error = xcb_request_check(
-            connection, xcb_grab_button_checked(connection, 0, screen->root, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
-                                                XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, button, mask));
+            connection,
+            xcb_grab_button_checked(connection, 0, screen->root, XCB_EVENT_MASK_BUTTON_PRESS, XCB_GRAB_MODE_ASYNC,
+                                    XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, button, mask));
         std::printf("%s\n", error == nullptr ? "grabbed" : "refused");
         std::fflush(stdout);
         std::free(error);
@@ -81,10 +82,12 @@ int main(int argc, char** argv)
     const xcb_window_t window = xcb_generate_id(connection);
     // Values in the order of their mask bits: background, override-redirect, events.
     const std::uint32_t values[] = {screen->white_pixel, 1,
-                                    XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE | XCB_EVENT_MASK_STRUCTURE_NOTIFY};
-    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root, static_cast<std::int16_t>(std::atoi(argv[2])),
-                      static_cast<std::int16_t>(std::atoi(argv[3])), static_cast<std::uint16_t>(std::atoi(argv[4])),
-                      static_cast<std::uint16_t>(std::atoi(argv[5])), 0, XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
+                                    XCB_EVENT_MASK_BUTTON_PRESS | XCB_EVENT_MASK_BUTTON_RELEASE |
+                                        XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    xcb_create_window(connection, XCB_COPY_FROM_PARENT, window, screen->root,
+                      static_cast<std::int16_t>(std::atoi(argv[2])), static_cast<std::int16_t>(std::atoi(argv[3])),
+                      static_cast<std::uint16_t>(std::atoi(argv[4])), static_cast<std::uint16_t>(std::atoi(argv[5])), 0,
+                      XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
                       XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT | XCB_CW_EVENT_MASK, values);
     xcb_map_window(connection, window);
     xcb_flush(connection);

@@ -29,10 +29,10 @@ CParsed Parse(const std::vector<std::string>& args, std::size_t maxArguments = 1
         {.name = "-n", .value = &parsed.out, .missingValue = "option -n needs a name"},
     };
     const CCommandLine grammar{.program = "tool sub",
-                            .help = "usage\n",
-                            .options = options,
-                            .arguments = &parsed.files,
-                            .maxArguments = maxArguments};
+                               .help = "usage\n",
+                               .options = options,
+                               .arguments = &parsed.files,
+                               .maxArguments = maxArguments};
     parsed.result = ParseCommandLine(grammar, args, &parsed.error);
     return parsed;
 }

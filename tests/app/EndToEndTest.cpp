@@ -9,10 +9,10 @@
 #include <QFileInfo>
 #include <QNetworkDatagram>
 #include <QProcess>
-#include <QTimer>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUdpSocket>
 
 #include <gtest/gtest.h>
@@ -78,15 +78,17 @@ protected:
     bool StartDisplay()
     {
         m_server.process->start(m_xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                          QStringLiteral("0"), m_screenSize, QStringLiteral("-nolisten"),
-                                          QStringLiteral("tcp")});
+                                         QStringLiteral("0"), m_screenSize, QStringLiteral("-nolisten"),
+                                         QStringLiteral("tcp")});
         if (!m_server.process->waitForStarted(5000))
             return false;
         QByteArray number;
-        WaitFor([&] {
-            number += m_server.process->readAllStandardOutput();
-            return number.contains('\n') || m_server.process->state() == QProcess::NotRunning;
-        }, kEventWaitMs);
+        WaitFor(
+            [&] {
+                number += m_server.process->readAllStandardOutput();
+                return number.contains('\n') || m_server.process->state() == QProcess::NotRunning;
+            },
+            kEventWaitMs);
         if (!number.contains('\n') || m_server.process->state() != QProcess::Running)
             return false;
         m_display = QLatin1Char(':') + QString::fromLatin1(number.trimmed());
@@ -136,18 +138,21 @@ protected:
             EXPECT_TRUE(process->waitForStarted(5000));
         };
         start();
-        const bool taken = WaitFor([&] {
-            if (process->state() == QProcess::NotRunning) {
-                said += process->readAll();
-                if (starts < 4)
-                    start();
-                return false;
-            }
-            return XClient(QStringLiteral("xprop"), {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                .contains(QStringLiteral("window id"));
-        }, kEventWaitMs);
-        EXPECT_TRUE(taken) << "openbox never took the screen (started " << starts << " times; it said: "
-                           << (said + process->readAll()).toStdString() << ")";
+        const bool taken = WaitFor(
+            [&] {
+                if (process->state() == QProcess::NotRunning) {
+                    said += process->readAll();
+                    if (starts < 4)
+                        start();
+                    return false;
+                }
+                return XClient(QStringLiteral("xprop"),
+                               {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                    .contains(QStringLiteral("window id"));
+            },
+            kEventWaitMs);
+        EXPECT_TRUE(taken) << "openbox never took the screen (started " << starts
+                           << " times; it said: " << (said + process->readAll()).toStdString() << ")";
         return true;
     }
 
@@ -157,13 +162,15 @@ protected:
     {
         QUdpSocket listener;
         const auto port = static_cast<quint16>(std::stoi(bus.substr(bus.rfind(':') + 1)));
-        ASSERT_TRUE(listener.bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+        ASSERT_TRUE(
+            listener.bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
         m_probe.process->setProcessEnvironment(m_environment);
         m_probe.process->start(QStringLiteral(TARLO_CLI_PATH),
                                QStringList{QStringLiteral("probe"), QStringLiteral("-b"), QString::fromStdString(bus)} +
                                    m_probeExpressions);
         ASSERT_TRUE(m_probe.process->waitForStarted(5000));
-        ASSERT_TRUE(WaitFor([&] { return listener.hasPendingDatagrams(); }, kEventWaitMs)) << "the probe never joined the bus";
+        ASSERT_TRUE(WaitFor([&] { return listener.hasPendingDatagrams(); }, kEventWaitMs))
+            << "the probe never joined the bus";
     }
 
     // Starts program with args in dir and waits until it is on the bus.
@@ -172,7 +179,8 @@ protected:
     {
         m_tarlo.process->setProcessEnvironment(environment);
         m_tarlo.process->setWorkingDirectory(dir);
-        m_tarlo.process->setProcessChannelMode(m_keepTarloErrors ? QProcess::SeparateChannels : QProcess::ForwardedErrorChannel);
+        m_tarlo.process->setProcessChannelMode(m_keepTarloErrors ? QProcess::SeparateChannels
+                                                                 : QProcess::ForwardedErrorChannel);
         m_tarlo.process->start(program, args);
         ASSERT_TRUE(m_tarlo.process->waitForStarted(5000));
         ASSERT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Ready"), 20000)) << m_probeOutput.toStdString();
@@ -203,7 +211,8 @@ protected:
     // The values of a window's property as xprop prints them after " = ", split at ", ".
     QStringList Property(const QString& window, const char* name)
     {
-        const QString line = XClient(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QString::fromLatin1(name)});
+        const QString line =
+            XClient(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QString::fromLatin1(name)});
         const qsizetype at = line.indexOf(QStringLiteral(" = "));
         return at < 0 ? QStringList() : line.mid(at + 3).trimmed().split(QStringLiteral(", "));
     }
@@ -300,9 +309,9 @@ protected:
         return args << QStringLiteral("mouseup") << button;
     }
 
-    bool m_keepTarloErrors = false; // Tarlo's stderr is read by the test rather than shown
-    QStringList m_probeExpressions;  // what the probe binds; none: everything
-    std::string m_bus;               // StartTrainedTarlo's
+    bool m_keepTarloErrors = false;                      // Tarlo's stderr is read by the test rather than shown
+    QStringList m_probeExpressions;                      // what the probe binds; none: everything
+    std::string m_bus;                                   // StartTrainedTarlo's
     QString m_screenSize = QStringLiteral("640x560x24"); // Xvfb's screen, width x height x depth
     QString m_xvfb, m_xdotool, m_display, m_probeOutput;
     QProcessEnvironment m_environment;
@@ -332,12 +341,13 @@ TEST_F(EndToEndTest, StrokesAndKeyboardMenuReachTheBus)
     weights.close();
     const std::string bus = FreeBusAddress();
     StartProbe(bus);
-    StartTarlo(QStringLiteral(TARLO_PATH), {QStringLiteral("-b"), QString::fromStdString(bus)}, dir.Path(), m_environment);
+    StartTarlo(QStringLiteral(TARLO_PATH), {QStringLiteral("-b"), QString::fromStdString(bus)}, dir.Path(),
+               m_environment);
 
     const QString window = FindWindow(QStringLiteral("^Reconnaisseur de Geste$"));
     ASSERT_FALSE(window.isEmpty());
-    const QStringList geometry = XDoTool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window})
-                                     .split(QLatin1Char('\n'));
+    const QStringList geometry =
+        XDoTool({QStringLiteral("getwindowgeometry"), QStringLiteral("--shell"), window}).split(QLatin1Char('\n'));
     ASSERT_TRUE(geometry.contains(QStringLiteral("X=100")) && geometry.contains(QStringLiteral("Y=100")))
         << geometry.join(' ').toStdString();
     EXPECT_TRUE(geometry.contains(QStringLiteral("WIDTH=250")) && geometry.contains(QStringLiteral("HEIGHT=400")))
@@ -349,12 +359,14 @@ TEST_F(EndToEndTest, StrokesAndKeyboardMenuReachTheBus)
 
     // Alt+T opens "Ac&tions" with its first item, "&Créer un réseau", selected; Return runs it.
     XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-    XDoTool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("alt+t"), QStringLiteral("Return")});
+    XDoTool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("alt+t"),
+             QStringLiteral("Return")});
     DrawWithMouse(DownLeftStroke());
     EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=up"))) << "a fresh network names every stroke up";
 
     // Alt+T, then "q" for "&Quitter": Tarlo leaves the bus and ends normally.
-    XDoTool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("alt+t"), QStringLiteral("q")});
+    XDoTool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("alt+t"),
+             QStringLiteral("q")});
     ASSERT_TRUE(m_tarlo.process->waitForFinished(kEventWaitMs)) << "Tarlo did not quit";
     EXPECT_EQ(m_tarlo.process->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(m_tarlo.process->exitCode(), 0);
@@ -373,7 +385,8 @@ TEST_F(EndToEndTest, UnderAWindowManagerTheWholeWindowIs250By400At100)
     CWorkingDirectory dir;
     const QString window = StartTrainedTarlo(dir);
     ASSERT_FALSE(window.isEmpty());
-    ASSERT_TRUE(WaitFor([&] { return Property(window, "_NET_FRAME_EXTENTS").size() == 4; }, kEventWaitMs)) << "never framed";
+    ASSERT_TRUE(WaitFor([&] { return Property(window, "_NET_FRAME_EXTENTS").size() == 4; }, kEventWaitMs))
+        << "never framed";
     EXPECT_TRUE(WaitFor([&] { return OutsideOnScreen(window) == QRect(100, 100, 250, 400); }, kEventWaitMs))
         << "the whole window is at " << OutsideOnScreen(window).x() << "," << OutsideOnScreen(window).y() << ", "
         << OutsideOnScreen(window).width() << " x " << OutsideOnScreen(window).height();
@@ -391,7 +404,8 @@ TEST_F(EndToEndTest, UnderAWindowManagerTheWholeWindowIs250By400At100)
     const QString about = FindWindow(QStringLiteral("^A propos de Tarlo$"));
     ASSERT_FALSE(about.isEmpty());
     EXPECT_EQ(Property(about, "_NET_WM_WINDOW_TYPE").value(0), QStringLiteral("_NET_WM_WINDOW_TYPE_DIALOG"));
-    const QString transientFor = XClient(QStringLiteral("xprop"), {QStringLiteral("-id"), about, QStringLiteral("WM_TRANSIENT_FOR")});
+    const QString transientFor =
+        XClient(QStringLiteral("xprop"), {QStringLiteral("-id"), about, QStringLiteral("WM_TRANSIENT_FOR")});
     EXPECT_EQ(QRegularExpression(QStringLiteral("# (0x[0-9a-f]+)")).match(transientFor).captured(1).toUInt(nullptr, 16),
               window.toUInt())
         << "a dialog of the main window: " << transientFor.toStdString();
@@ -406,8 +420,13 @@ TEST_F(EndToEndTest, UnderAWindowManagerTheWholeWindowIs250By400At100)
     EXPECT_FALSE(allowed.contains(QStringLiteral("_NET_WM_ACTION_MAXIMIZE_HORZ"))) << allowed.join(' ').toStdString();
     EXPECT_FALSE(allowed.contains(QStringLiteral("_NET_WM_ACTION_RESIZE"))) << "one size";
     XDoTool({QStringLiteral("key"), QStringLiteral("Escape")});
-    EXPECT_TRUE(WaitFor([&] { return XClient(QStringLiteral("xwininfo"), {QStringLiteral("-id"), about}).contains(QStringLiteral("IsUnMapped")) ||
-                                     XClient(QStringLiteral("xwininfo"), {QStringLiteral("-id"), about}).isEmpty(); }, kEventWaitMs))
+    EXPECT_TRUE(WaitFor(
+        [&] {
+            return XClient(QStringLiteral("xwininfo"), {QStringLiteral("-id"), about})
+                       .contains(QStringLiteral("IsUnMapped")) ||
+                   XClient(QStringLiteral("xwininfo"), {QStringLiteral("-id"), about}).isEmpty();
+        },
+        kEventWaitMs))
         << "Escape closes the about box";
 }
 
@@ -473,7 +492,8 @@ std::vector<QPoint> StarStroke()
             const double t = i / 12.0;
             const double x = std::sin(a0) + (std::sin(a1) - std::sin(a0)) * t;
             const double y = -std::cos(a0) + (-std::cos(a1) + std::cos(a0)) * t;
-            points.push_back(QPoint(static_cast<int>(std::lround(125 + 80 * x)), static_cast<int>(std::lround(200 + 80 * y))));
+            points.push_back(
+                QPoint(static_cast<int>(std::lround(125 + 80 * x)), static_cast<int>(std::lround(200 + 80 * y))));
         }
     }
     points.push_back(points.front());
@@ -500,7 +520,8 @@ TEST_F(EndToEndTest, ATaughtStrokeIsAnnouncedWithItsTaughtName)
 
     // Alt+T, "a" for "&Apprendre du réseau": the run takes examples.txt. A stroke straight down
     // after it is named only once the run is over.
-    XDoTool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("alt+t"), QStringLiteral("a")});
+    XDoTool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("alt+t"),
+             QStringLiteral("a")});
     DrawWithMouse({QPoint(30, 100), QPoint(30, 250)});
     ASSERT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=down"))) << m_probeOutput.toStdString();
     DrawWithMouse(StarStroke());
@@ -594,19 +615,22 @@ TEST_F(EndToEndTest, AStrokeDuringAFloodOfRequestsIsAnnouncedAndEveryRequestAnsw
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     }
     ASSERT_EQ(flooder.answered, target) << flooder.sent << " sent, " << flooder.wrong << " wrong answers in "
-                                           << clock.elapsed() << " ms; Tarlo "
-                                           << (m_tarlo.process->state() == QProcess::Running ? "runs" : "has ended");
+                                        << clock.elapsed() << " ms; Tarlo "
+                                        << (m_tarlo.process->state() == QProcess::Running ? "runs" : "has ended");
     EXPECT_EQ(flooder.wrong, 0);
     EXPECT_TRUE(WaitFor([&] { return stroke.state() == QProcess::NotRunning; }, kEventWaitMs));
     EXPECT_GT(answeredAtRelease, 0);
     EXPECT_LT(answeredAtRelease, target) << "requests still came after the release";
     EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=down-left"))) << m_probeOutput.toStdString();
-    EXPECT_TRUE(WaitFor([&] { return ProbeSaid(QStringLiteral("Tarlo: Tarlo GestureInfo id=1 "), true); }, kEventWaitMs));
+    EXPECT_TRUE(
+        WaitFor([&] { return ProbeSaid(QStringLiteral("Tarlo: Tarlo GestureInfo id=1 "), true); }, kEventWaitMs));
     const QStringList lines = m_probeOutput.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    const auto info = std::find_if(lines.begin(), lines.end(), [](const QString& l) { return l.contains(QStringLiteral("GestureInfo")); });
+    const auto info = std::find_if(lines.begin(), lines.end(),
+                                   [](const QString& l) { return l.contains(QStringLiteral("GestureInfo")); });
     ASSERT_NE(info, lines.end());
     EXPECT_TRUE(info->endsWith(QStringLiteral(" name=down-left"))) << info->toStdString();
-    EXPECT_EQ(lines.filter(QStringLiteral("Tarlo: Tarlo Gesture")).size(), 2) << "one stroke, one announcement and one event";
+    EXPECT_EQ(lines.filter(QStringLiteral("Tarlo: Tarlo Gesture")).size(), 2)
+        << "one stroke, one announcement and one event";
 }
 
 // tarlo --global over another X client (button_watch, which prints the button events it gets):
@@ -620,7 +644,8 @@ protected:
         m_watch.process->start(QStringLiteral(BUTTON_WATCH_PATH),
                                {QStringLiteral("window"), QString::number(place.x()), QString::number(place.y()),
                                 QString::number(place.width()), QString::number(place.height())});
-        ASSERT_TRUE(WaitFor([&] { return WatchSaid(QStringLiteral("ready ")); }, kEventWaitMs)) << m_watchOutput.toStdString();
+        ASSERT_TRUE(WaitFor([&] { return WatchSaid(QStringLiteral("ready ")); }, kEventWaitMs))
+            << m_watchOutput.toStdString();
     }
     // Whether the client printed a line starting with prefix.
     bool WatchSaid(const QString& prefix)
@@ -633,8 +658,10 @@ protected:
     // has it, every button event sent before it has been delivered.
     void ClickBarrier(int x, int y)
     {
-        XDoTool({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"), QStringLiteral("1")});
-        ASSERT_TRUE(WaitFor([&] { return WatchSaid(QStringLiteral("release 1 ")); }, kEventWaitMs)) << m_watchOutput.toStdString();
+        XDoTool({QStringLiteral("mousemove"), QString::number(x), QString::number(y), QStringLiteral("click"),
+                 QStringLiteral("1")});
+        ASSERT_TRUE(WaitFor([&] { return WatchSaid(QStringLiteral("release 1 ")); }, kEventWaitMs))
+            << m_watchOutput.toStdString();
     }
     // Another program's grab of button with modifier mask on the root window: "grabbed" or "refused".
     QString GrabAsAnotherProgram(CChild& grabber, int button, int mask)
@@ -642,14 +669,16 @@ protected:
         grabber.process->setProcessEnvironment(m_environment);
         grabber.process->start(QStringLiteral(BUTTON_WATCH_PATH),
                                {QStringLiteral("grab"), QString::number(button), QString::number(mask)});
-        EXPECT_TRUE(WaitFor([&] { return grabber.process->canReadLine() || grabber.process->state() == QProcess::NotRunning; },
-                            kEventWaitMs));
+        EXPECT_TRUE(
+            WaitFor([&] { return grabber.process->canReadLine() || grabber.process->state() == QProcess::NotRunning; },
+                    kEventWaitMs));
         return QString::fromUtf8(grabber.process->readLine()).trimmed();
     }
     // Whether a visible window is named name (a regular expression), without waiting for one.
     bool IsVisible(const QString& name)
     {
-        return !XClient(m_xdotool, {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name})
+        return !XClient(m_xdotool,
+                        {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--name"), name})
                     .trimmed()
                     .isEmpty();
     }
@@ -671,8 +700,8 @@ TEST_F(GlobalGestureTest, AStrokeOverAnotherClientIsAnnouncedAndTheClientGetsNoB
     CWorkingDirectory dir;
     // A press is a stroke only 150 pixels on, at the end of its first leg: what comes before is
     // still its own.
-    const QString window =
-        StartTrainedTarlo(dir, {QStringLiteral("--global"), QStringLiteral("--global-threshold"), QStringLiteral("150")});
+    const QString window = StartTrainedTarlo(
+        dir, {QStringLiteral("--global"), QStringLiteral("--global-threshold"), QStringLiteral("150")});
     ASSERT_FALSE(window.isEmpty());
     StartWatch(kWatchPlace);
     const QString focusBefore = XDoTool({QStringLiteral("getwindowfocus")});
@@ -687,13 +716,15 @@ TEST_F(GlobalGestureTest, AStrokeOverAnotherClientIsAnnouncedAndTheClientGetsNoB
     // from the press, before the moves of 10 ms each, not from where it became a stroke.
     ASSERT_TRUE(WaitFor([&] { return ProbeSaid(QStringLiteral("Tarlo: Tarlo GestureInfo "), true); }, kEventWaitMs));
     const QRegularExpressionMatch info =
-        QRegularExpression(QStringLiteral("GestureInfo .* x=(-?\\d+) y=(-?\\d+) .* t0=(\\d+) t1=(\\d+) .*name=down-left"))
+        QRegularExpression(
+            QStringLiteral("GestureInfo .* x=(-?\\d+) y=(-?\\d+) .* t0=(\\d+) t1=(\\d+) .*name=down-left"))
             .match(m_probeOutput);
     ASSERT_TRUE(info.hasMatch()) << m_probeOutput.toStdString();
     EXPECT_EQ(info.captured(1).toInt(), 410);
     EXPECT_EQ(info.captured(2).toInt(), 200);
     EXPECT_GE(info.captured(4).toLongLong() - info.captured(3).toLongLong(), 26 * 10) << "27 positions, 10 ms apart";
-    EXPECT_TRUE(WaitFor([&] { return !IsVisible(QStringLiteral("^Tarlo trail$")); }, kEventWaitMs)) << "the trail stayed";
+    EXPECT_TRUE(WaitFor([&] { return !IsVisible(QStringLiteral("^Tarlo trail$")); }, kEventWaitMs))
+        << "the trail stayed";
 
     // Over the trail's place, the client still gets its own clicks.
     ClickBarrier(420, 340);
@@ -709,14 +740,18 @@ TEST_F(GlobalGestureTest, AClickWithTheTriggerReachesTheClientBelow)
     ASSERT_FALSE(StartTrainedTarlo(dir, {QStringLiteral("--global")}).isEmpty());
     StartWatch(kWatchPlace);
 
-    XDoTool({QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("100"), QStringLiteral("click"), QStringLiteral("3")});
-    EXPECT_TRUE(WaitFor([&] { return WatchSaid(QStringLiteral("release 3 40 40")); }, kEventWaitMs)) << m_watchOutput.toStdString();
+    XDoTool({QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("100"), QStringLiteral("click"),
+             QStringLiteral("3")});
+    EXPECT_TRUE(WaitFor([&] { return WatchSaid(QStringLiteral("release 3 40 40")); }, kEventWaitMs))
+        << m_watchOutput.toStdString();
     EXPECT_TRUE(WatchSaid(QStringLiteral("press 3 40 40"))) << m_watchOutput.toStdString();
     m_watchOutput.clear();
     m_origin = QPoint(450, 200);
     DrawWithMouse({QPoint(0, 0), QPoint(3, 2), QPoint(5, 4)}, QStringLiteral("3")); // 6.4 pixels: still a click
-    EXPECT_TRUE(WaitFor([&] { return WatchSaid(QStringLiteral("release 3 ")); }, kEventWaitMs)) << m_watchOutput.toStdString();
-    EXPECT_TRUE(WatchSaid(QStringLiteral("press 3 90 140"))) << "pressed where the button went down: " << m_watchOutput.toStdString();
+    EXPECT_TRUE(WaitFor([&] { return WatchSaid(QStringLiteral("release 3 ")); }, kEventWaitMs))
+        << m_watchOutput.toStdString();
+    EXPECT_TRUE(WatchSaid(QStringLiteral("press 3 90 140")))
+        << "pressed where the button went down: " << m_watchOutput.toStdString();
     EXPECT_FALSE(m_watchOutput.contains(QStringLiteral(" sent"))) << m_watchOutput.toStdString();
 
     // The next stroke is the first thing Tarlo announces.
@@ -776,10 +811,12 @@ TEST_F(GlobalGestureTest, AFailedGrabIsSaidAndTheWindowStillWorks)
     const QString window = StartTrainedTarlo(dir, {QStringLiteral("--global"), QStringLiteral("ctrl+2")});
     ASSERT_FALSE(window.isEmpty());
     QString errors;
-    ASSERT_TRUE(WaitFor([&] {
-        errors += QString::fromUtf8(m_tarlo.process->readAllStandardError());
-        return errors.contains(QStringLiteral("tarlo: cannot grab"));
-    }, kEventWaitMs));
+    ASSERT_TRUE(WaitFor(
+        [&] {
+            errors += QString::fromUtf8(m_tarlo.process->readAllStandardError());
+            return errors.contains(QStringLiteral("tarlo: cannot grab"));
+        },
+        kEventWaitMs));
     EXPECT_TRUE(errors.contains(QStringLiteral("tarlo: cannot grab the trigger ctrl+2: another program holds it; "
                                                "strokes count in the window only\n")))
         << errors.toStdString();
@@ -799,12 +836,14 @@ TEST_F(GlobalGestureTest, TheGrabIsReleasedWhenTarloEnds)
         CWorkingDirectory dir;
         QUdpSocket announcements; // Tarlo's own announcement gives its TCP port, for the Die
         const std::string bus = FreeBusAddress();
-        ASSERT_TRUE(announcements.bind(QHostAddress::AnyIPv4, static_cast<quint16>(std::stoi(bus.substr(bus.rfind(':') + 1))),
+        ASSERT_TRUE(announcements.bind(QHostAddress::AnyIPv4,
+                                       static_cast<quint16>(std::stoi(bus.substr(bus.rfind(':') + 1))),
                                        QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
         TrainAndSaveWeights();
         StartProbe(bus);
         StartTarlo(QStringLiteral(TARLO_PATH),
-                   {QStringLiteral("-b"), QString::fromStdString(bus), QStringLiteral("--global"), QStringLiteral("super+shift+1")},
+                   {QStringLiteral("-b"), QString::fromStdString(bus), QStringLiteral("--global"),
+                    QStringLiteral("super+shift+1")},
                    dir.Path(), m_environment);
         const QString window = FindWindow(QStringLiteral("^Reconnaisseur de Geste$"));
         ASSERT_FALSE(window.isEmpty());
@@ -817,17 +856,20 @@ TEST_F(GlobalGestureTest, TheGrabIsReleasedWhenTarloEnds)
             m_tarlo.process->terminate();
         } else if (std::string_view(how) == "Quitter") { // Alt+T, then "q" for "&Quitter"
             XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-            XDoTool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("alt+t"), QStringLiteral("q")});
+            XDoTool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("alt+t"),
+                     QStringLiteral("q")});
         } else { // another agent's Die: "3 PORT ID Tarlo" announced Tarlo's TCP port
             int port = 0;
-            ASSERT_TRUE(WaitFor([&] {
-                while (announcements.hasPendingDatagrams()) {
-                    const QList<QByteArray> words = announcements.receiveDatagram().data().trimmed().split(' ');
-                    if (words.size() == 4 && words[0] == "3" && words[3] == "Tarlo")
-                        port = words[1].toInt();
-                }
-                return port != 0;
-            }, kEventWaitMs));
+            ASSERT_TRUE(WaitFor(
+                [&] {
+                    while (announcements.hasPendingDatagrams()) {
+                        const QList<QByteArray> words = announcements.receiveDatagram().data().trimmed().split(' ');
+                        if (words.size() == 4 && words[0] == "3" && words[3] == "Tarlo")
+                            port = words[1].toInt();
+                    }
+                    return port != 0;
+                },
+                kEventWaitMs));
             killer.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
             ASSERT_TRUE(killer.waitForConnected(5000));
             killer.write("6 0\x02Killer\n5 0\x02\n8 0\x02\n");
@@ -848,7 +890,7 @@ TEST_F(GlobalGestureTest, TheGrabIsReleasedWhenTarloEnds)
 TEST(TarloCommandLine, GlobalNeedsX11)
 {
     const struct {
-        const char* display, *wayland, *platform; // null: unset
+        const char *display, *wayland, *platform; // null: unset
     } rows[] = {
         {nullptr, "wayland-0", nullptr}, // a Wayland session without XWayland
         {nullptr, nullptr, "offscreen"}, // a window system that is no X11
@@ -866,16 +908,19 @@ TEST(TarloCommandLine, GlobalNeedsX11)
         }
         QProcess tarlo;
         tarlo.setProcessEnvironment(environment);
-        tarlo.start(QStringLiteral(TARLO_PATH), {QStringLiteral("--global"), QStringLiteral("-b"), QStringLiteral("127:2999")});
+        tarlo.start(QStringLiteral(TARLO_PATH),
+                    {QStringLiteral("--global"), QStringLiteral("-b"), QStringLiteral("127:2999")});
         ASSERT_TRUE(tarlo.waitForFinished(kEventWaitMs));
         EXPECT_EQ(tarlo.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(tarlo.exitCode(), 2);
         QStringList lines;
-        for (const QString& line : QString::fromUtf8(tarlo.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+        for (const QString& line :
+             QString::fromUtf8(tarlo.readAllStandardError()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             if (line.startsWith(QLatin1String("tarlo: ")))
                 lines << line;
         ASSERT_EQ(lines.size(), 1) << lines.join('\n').toStdString();
-        EXPECT_TRUE(lines[0].startsWith(QLatin1String("tarlo: --global needs an X11 display"))) << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].startsWith(QLatin1String("tarlo: --global needs an X11 display")))
+            << lines[0].toStdString();
     }
 }
 
@@ -904,7 +949,8 @@ TEST(TarloCommandLine, WithoutADisplayItSaysWhatToDo)
         ASSERT_TRUE(tarlo.waitForFinished(kEventWaitMs));
         EXPECT_EQ(tarlo.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(tarlo.exitCode(), row.exitCode);
-        const QString out = QString::fromUtf8(row.exitCode == 0 ? tarlo.readAllStandardOutput() : tarlo.readAllStandardError());
+        const QString out =
+            QString::fromUtf8(row.exitCode == 0 ? tarlo.readAllStandardOutput() : tarlo.readAllStandardError());
         EXPECT_TRUE(out.contains(QString::fromLatin1(row.expected))) << out.toStdString();
         if (row.exitCode != 0) {
             EXPECT_EQ(out.count(QLatin1Char('\n')), 1) << "one line";

@@ -118,7 +118,8 @@ TEST(FailureText, EveryExamplesReasonHasItsWords)
         {wouldBeLarge, "l'exemple le porterait à 134217800 octets, plus que les 134217728 permis ; pour faire de la "
                        "place, oubliez-en (Actions › Gestes…) ou mettez le fichier de côté"},
         {at(EExamples::UnknownName, 3, 1, "cercle"), "ligne 3, colonne 1 : nom de geste inconnu « cercle »"},
-        {at(EExamples::NoPoints, 1, 7), "ligne 1, colonne 7 : il manque une tabulation et les points après le nom du geste"},
+        {at(EExamples::NoPoints, 1, 7),
+         "ligne 1, colonne 7 : il manque une tabulation et les points après le nom du geste"},
         {at(EExamples::BadPoint, 2, 14),
          "ligne 2, colonne 14 : les points s'écrivent x,y (nombres entiers) séparés par des espaces"},
         {at(EExamples::OutOfRange, 2, 12), "ligne 2, colonne 12 : coordonnée hors des 32 bits"},
@@ -138,8 +139,10 @@ TEST(FailureText, EveryExamplesReasonHasItsWords)
         CCommandFailure::ECommand command;
         const char* message;
     } commands[] = {
-        {CCommandFailure::ECommand::Train, "Impossible d'apprendre avec les exemples de /home/léa/examples.txt : le disque est plein"},
-        {CCommandFailure::ECommand::Teach, "Impossible d'ajouter l'exemple à /home/léa/examples.txt : le disque est plein"},
+        {CCommandFailure::ECommand::Train,
+         "Impossible d'apprendre avec les exemples de /home/léa/examples.txt : le disque est plein"},
+        {CCommandFailure::ECommand::Teach,
+         "Impossible d'ajouter l'exemple à /home/léa/examples.txt : le disque est plein"},
         {CCommandFailure::ECommand::Forget,
          "Impossible d'oublier le dernier exemple de /home/léa/examples.txt : le disque est plein"},
     };
@@ -148,7 +151,6 @@ TEST(FailureText, EveryExamplesReasonHasItsWords)
         EXPECT_EQ(FailureMessage(failure).toStdString(), row.message);
     }
 }
-
 
 // The usual reasons a bus cannot be joined are worded in French; any other keeps the bus
 // library's text, which says more than a general French word would.

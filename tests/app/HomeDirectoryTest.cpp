@@ -46,7 +46,8 @@ TEST(HomeDirectoryTest, TheEnvironmentNamesTheDirectory)
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.tarloHome ? c.tarloHome : "-") + " " + (c.dataHome ? c.dataHome : "-") + " " +
                      (c.home ? c.home : "-"));
-        test::CEnvironmentVariable tarloHome("TARLO_HOME", c.tarloHome), dataHome("XDG_DATA_HOME", c.dataHome), home("HOME", c.home);
+        test::CEnvironmentVariable tarloHome("TARLO_HOME", c.tarloHome), dataHome("XDG_DATA_HOME", c.dataHome),
+            home("HOME", c.home);
         EXPECT_EQ(HomeDirectory(), c.expected);
     }
 }

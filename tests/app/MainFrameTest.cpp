@@ -1,9 +1,9 @@
 // The program around the view, on Qt's offscreen platform: start-up, the window, the menu and
 // its command numbers, the accelerators, the about box, quitting, and a "die" from the bus.
 // CTarloApp's command line and bus report are tested in TarloAppTest.cpp.
+#include "app/MainFrame.h"
 #include "app/AboutDlg.h"
 #include "app/CommandIds.h"
-#include "app/MainFrame.h"
 #include "app/TarloApp.h"
 
 #include "../view/ViewTestSupport.h"
@@ -33,10 +33,7 @@ namespace {
 
 using namespace tarlo::test;
 
-CTarloApp* App()
-{
-    return static_cast<CTarloApp*>(QCoreApplication::instance());
-}
+CTarloApp* App() { return static_cast<CTarloApp*>(QCoreApplication::instance()); }
 
 class MainFrameTest : public ::testing::Test {
 protected:
@@ -50,16 +47,13 @@ protected:
         m_frame->activateWindow();
         ASSERT_TRUE(QTest::qWaitForWindowActive(m_frame));
     }
-    void TearDown() override
-    {
-        App()->ExitInstance();
-    }
+    void TearDown() override { App()->ExitInstance(); }
     CTarloView* View() const { return m_frame->View(); }
     QStringList FilesHere() const { return QDir(m_dir.Path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot); }
 
     CWorkingDirectory m_dir;
     std::string m_bus = FreeBusAddress();
-    CEnvironmentVariable m_ivybus{"IVYBUS", m_bus.c_str()};  // the bus of the test's own
+    CEnvironmentVariable m_ivybus{"IVYBUS", m_bus.c_str()}; // the bus of the test's own
     CMainFrame* m_frame = nullptr;
 };
 
@@ -98,9 +92,13 @@ TEST_F(MainFrameTest, TheMenuHasItsTextsOrderAndCommandNumbers)
         const char* text; // "" for the separator
         int id;
     } actions[] = {
-        {"&Créer un réseau", ID_NETWORK_CREATE}, {"&Apprendre du réseau", ID_NETWORK_TRAIN},
-        {"&Sauvegarder le réseau", ID_NETWORK_SAVE}, {"&Charger un  réseau", ID_NETWORK_LOAD},
-        {"&Gestes…", ID_GESTURE_GALLERY}, {"", 0}, {"&Quitter", ID_APP_EXIT},
+        {"&Créer un réseau", ID_NETWORK_CREATE},
+        {"&Apprendre du réseau", ID_NETWORK_TRAIN},
+        {"&Sauvegarder le réseau", ID_NETWORK_SAVE},
+        {"&Charger un  réseau", ID_NETWORK_LOAD},
+        {"&Gestes…", ID_GESTURE_GALLERY},
+        {"", 0},
+        {"&Quitter", ID_APP_EXIT},
     };
     const QList<QAction*> items = bar[0]->menu()->actions();
     ASSERT_EQ(items.size(), static_cast<qsizetype>(std::size(actions)));
@@ -134,18 +132,19 @@ TEST_F(MainFrameTest, TheAcceleratorsChangeNothing)
 
     std::vector<int> triggered;
     for (QAction* action : m_frame->actions())
-        QObject::connect(action, &QAction::triggered, [&triggered, action] { triggered.push_back(action->data().toInt()); });
+        QObject::connect(action, &QAction::triggered,
+                         [&triggered, action] { triggered.push_back(action->data().toInt()); });
 
     const struct {
         Qt::Key key;
         Qt::KeyboardModifiers modifiers;
         int id;
     } keys[] = {
-        {Qt::Key_N, Qt::ControlModifier, ID_FILE_NEW},     {Qt::Key_O, Qt::ControlModifier, ID_FILE_OPEN},
-        {Qt::Key_S, Qt::ControlModifier, ID_FILE_SAVE},    {Qt::Key_Z, Qt::ControlModifier, ID_EDIT_UNDO},
-        {Qt::Key_X, Qt::ControlModifier, ID_EDIT_CUT},     {Qt::Key_C, Qt::ControlModifier, ID_EDIT_COPY},
-        {Qt::Key_V, Qt::ControlModifier, ID_EDIT_PASTE},   {Qt::Key_Backspace, Qt::AltModifier, ID_EDIT_UNDO},
-        {Qt::Key_Delete, Qt::ShiftModifier, ID_EDIT_CUT},  {Qt::Key_Insert, Qt::ControlModifier, ID_EDIT_COPY},
+        {Qt::Key_N, Qt::ControlModifier, ID_FILE_NEW},      {Qt::Key_O, Qt::ControlModifier, ID_FILE_OPEN},
+        {Qt::Key_S, Qt::ControlModifier, ID_FILE_SAVE},     {Qt::Key_Z, Qt::ControlModifier, ID_EDIT_UNDO},
+        {Qt::Key_X, Qt::ControlModifier, ID_EDIT_CUT},      {Qt::Key_C, Qt::ControlModifier, ID_EDIT_COPY},
+        {Qt::Key_V, Qt::ControlModifier, ID_EDIT_PASTE},    {Qt::Key_Backspace, Qt::AltModifier, ID_EDIT_UNDO},
+        {Qt::Key_Delete, Qt::ShiftModifier, ID_EDIT_CUT},   {Qt::Key_Insert, Qt::ControlModifier, ID_EDIT_COPY},
         {Qt::Key_Insert, Qt::ShiftModifier, ID_EDIT_PASTE}, {Qt::Key_F6, Qt::NoModifier, ID_NEXT_PANE},
         {Qt::Key_F6, Qt::ShiftModifier, ID_PREV_PANE},
     };

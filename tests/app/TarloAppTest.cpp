@@ -1,7 +1,7 @@
 // CTarloApp on its own: its command line, and what it says when the bus cannot be joined. The
 // window it builds is tested in MainFrameTest.cpp.
-#include "app/MainFrame.h"
 #include "app/TarloApp.h"
+#include "app/MainFrame.h"
 
 #include "../view/ViewTestSupport.h"
 
@@ -26,18 +26,15 @@ namespace {
 
 using namespace tarlo::test;
 
-CTarloApp* App()
-{
-    return static_cast<CTarloApp*>(QCoreApplication::instance());
-}
+CTarloApp* App() { return static_cast<CTarloApp*>(QCoreApplication::instance()); }
 
 TEST(TarloAppCommandLine, OnlyTheBusOptionIsTaken)
 {
     const struct {
         QStringList args;
-        const char* ivybus;           // null: unset
-        const char* bus;              // null: refused
-        const char* said = nullptr;   // part of the refusal or of the one warning
+        const char* ivybus;         // null: unset
+        const char* bus;            // null: refused
+        const char* said = nullptr; // part of the refusal or of the one warning
     } cases[] = {
         {{"tarlo"}, nullptr, "127.255.255.255:2010"},
         {{"tarlo"}, "127:3000", "127:3000"},
@@ -45,11 +42,11 @@ TEST(TarloAppCommandLine, OnlyTheBusOptionIsTaken)
         {{"tarlo", "-b127:5000"}, nullptr, "127:5000"},
         {{"tarlo", "-b"}, nullptr, nullptr},
         {{"tarlo", "document.tarlo"}, nullptr, nullptr},
-        {{"tarlo", "-b", "127:99999"}, nullptr, nullptr, "bad port '99999'"},  // joining nothing silently
+        {{"tarlo", "-b", "127:99999"}, nullptr, nullptr, "bad port '99999'"}, // joining nothing silently
         {{"tarlo"}, "127.255.255.255:port", nullptr, "(from IVYBUS)"},        // the same from IVYBUS
         {{"tarlo", "-b", "nonsense:2010"}, nullptr, nullptr, "cannot join the bus 'nonsense:2010': no domain"},
         {{"tarlo"}, "nonsense:2010", nullptr, "cannot join the bus 'nonsense:2010' (from IVYBUS): no domain"},
-        {{"tarlo", "-b", "127,bad.x:2600"}, nullptr, "127,bad.x:2600", "bad domain 'bad.x'"},  // only skipped
+        {{"tarlo", "-b", "127,bad.x:2600"}, nullptr, "127,bad.x:2600", "bad domain 'bad.x'"}, // only skipped
     };
     CEnvironmentVariable ivybus("IVYBUS", nullptr);
     for (const auto& c : cases) {
@@ -249,7 +246,8 @@ TEST(TarloAppBusState, AFailedJoinIsSaidAndTheWindowRecognisesOn)
     EXPECT_TRUE(frame->isVisible());
     ASSERT_EQ(lines.size(), 1u) << "said once";
     const std::string said = lines[0];
-    EXPECT_EQ(said.rfind("tarlo: cannot join the bus '" + bus + "': cannot bind UDP port " + port + ": ", 0), 0u) << said;
+    EXPECT_EQ(said.rfind("tarlo: cannot join the bus '" + bus + "': cannot bind UDP port " + port + ": ", 0), 0u)
+        << said;
 
     auto* box = frame->findChild<QMessageBox*>(QStringLiteral("busJoinFailure"));
     ASSERT_NE(box, nullptr);

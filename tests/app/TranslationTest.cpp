@@ -20,7 +20,10 @@
 QT_BEGIN_NAMESPACE
 // GoogleTest shows a failed comparison's texts as they read.
 inline void PrintTo(const QString& text, std::ostream* out) { *out << '"' << text.toStdString() << '"'; }
-inline void PrintTo(const QStringList& texts, std::ostream* out) { *out << texts.join(QStringLiteral(" | ")).toStdString(); }
+inline void PrintTo(const QStringList& texts, std::ostream* out)
+{
+    *out << texts.join(QStringLiteral(" | ")).toStdString();
+}
 QT_END_NAMESPACE
 
 namespace tarlo {

@@ -109,7 +109,7 @@ TEST(BusAgentLastMessage, DeliveriesRunTheTextsTogetherWithinTheLimit)
     const char* previous[] = {before.c_str()};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        agent.OnBusMessage(nullptr, 1, previous);  // a long message from before
+        agent.OnBusMessage(nullptr, 1, previous); // a long message from before
         agent.OnBusMessage(nullptr, c.argc, const_cast<const char**>(c.texts.data()));
         EXPECT_EQ(agent.LastMessage(), c.expected);
     }
@@ -130,7 +130,8 @@ TEST_F(BusAgentTest, AgentsJoiningAndLeavingLeaveTheLastMessageAlone)
         Ivy quiet("Quiet", nullptr, nullptr, false); // no ready message
         quiet.BindMsg("(.*)", std::make_unique<CIgnore>());
         quiet.start(test::BusFor(m_port).c_str());
-        ASSERT_TRUE(test::WaitFor([&] { return agent->Send("Tarlo count") == 2; })) << "the agent never saw the newcomer";
+        ASSERT_TRUE(test::WaitFor([&] { return agent->Send("Tarlo count") == 2; }))
+            << "the agent never saw the newcomer";
         EXPECT_EQ(agent->LastMessage(), "Watcher Ready") << "a connection changes nothing";
     }
     ASSERT_TRUE(test::WaitFor([&] { return agent->Send("Tarlo count") == 1; })) << "the agent never saw it leave";
@@ -158,10 +159,10 @@ TEST_F(BusAgentTest, CloseReleasesOnceAndTheAgentIsInertAfterwards)
     auto agent = Join(test::BusFor(m_port));
     agent->Close();
     EXPECT_EQ(agent->m_ivy, nullptr);
-    agent->Close();  // a second Close deletes nothing
+    agent->Close(); // a second Close deletes nothing
     EXPECT_EQ(agent->Send("Tarlo Gesture=circle"), -1);
     EXPECT_EQ(agent->SubscribeAll(), -1);
-    agent.reset();   // nor does the destructor
+    agent.reset(); // nor does the destructor
     EXPECT_TRUE(test::WaitFor([&] { return m_watcher->ivy.SendMsg("anyone?") == 0; })) << "it left the bus";
 }
 

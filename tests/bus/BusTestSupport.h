@@ -46,7 +46,7 @@ inline void EnsureApplication()
 // after them. False after the timeout.
 inline bool TurnEventLoop(int timeoutMs = 5000)
 {
-    QObject context;  // cancels the call if the wait gives up
+    QObject context; // cancels the call if the wait gives up
     bool turned = false;
     QTimer::singleShot(0, &context, [&] { turned = true; });
     return WaitFor([&] { return turned; }, timeoutMs);
@@ -54,11 +54,11 @@ inline bool TurnEventLoop(int timeoutMs = 5000)
 
 // One IPv4 TCP socket of the machine, as /proc/net/tcp lists it.
 struct TcpSocket {
-    std::uint32_t localAddress = 0;  // as the table writes it: 127.0.0.1 is 0x0100007F
+    std::uint32_t localAddress = 0; // as the table writes it: 127.0.0.1 is 0x0100007F
     int localPort = 0;
     int remotePort = 0;
-    int state = 0;                   // 0x01 established, 0x0A listening, 0x04 to 0x0B closing
-    long receiveQueue = 0;           // bytes that arrived and that its owner has not read
+    int state = 0;         // 0x01 established, 0x0A listening, 0x04 to 0x0B closing
+    long receiveQueue = 0; // bytes that arrived and that its owner has not read
     bool Closing() const { return state >= 0x04 && state <= 0x0B && state != 0x0A; }
 };
 
@@ -68,7 +68,7 @@ inline std::vector<TcpSocket> TcpSockets()
     std::vector<TcpSocket> sockets;
     std::ifstream table("/proc/net/tcp");
     std::string line;
-    std::getline(table, line);  // the column titles
+    std::getline(table, line); // the column titles
     while (std::getline(table, line)) {
         TcpSocket s;
         unsigned address = 0, local = 0, remote = 0, state = 0;
@@ -118,18 +118,21 @@ public:
     std::string Receive(int timeoutMs = 3000, int* sourcePort = nullptr)
     {
         std::string datagram;
-        WaitFor([&] {
-            char buffer[4096];
-            sockaddr_in from{};
-            socklen_t length = sizeof from;
-            const ssize_t got = ::recvfrom(m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
-            if (got < 0)
-                return false;
-            datagram.assign(buffer, static_cast<std::size_t>(got));
-            if (sourcePort != nullptr)
-                *sourcePort = ntohs(from.sin_port);
-            return true;
-        }, timeoutMs);
+        WaitFor(
+            [&] {
+                char buffer[4096];
+                sockaddr_in from{};
+                socklen_t length = sizeof from;
+                const ssize_t got =
+                    ::recvfrom(m_fd, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &length);
+                if (got < 0)
+                    return false;
+                datagram.assign(buffer, static_cast<std::size_t>(got));
+                if (sourcePort != nullptr)
+                    *sourcePort = ntohs(from.sin_port);
+                return true;
+            },
+            timeoutMs);
         return datagram;
     }
 
@@ -138,7 +141,7 @@ public:
         sockaddr_in to{};
         to.sin_family = AF_INET;
         to.sin_port = htons(static_cast<uint16_t>(m_busPort));
-        to.sin_addr.s_addr = htonl(0x7FFFFFFFu);  // 127.255.255.255
+        to.sin_addr.s_addr = htonl(0x7FFFFFFFu); // 127.255.255.255
         ::sendto(m_fd, datagram.data(), datagram.size(), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
     }
 
@@ -189,7 +192,12 @@ public:
     // Reads until the buffer holds `bytes` bytes, EOF or the timeout; returns and removes them.
     std::string Read(std::size_t bytes, int timeoutMs = 3000)
     {
-        WaitFor([&] { Fill(); return m_buffer.size() >= bytes || m_eof; }, timeoutMs);
+        WaitFor(
+            [&] {
+                Fill();
+                return m_buffer.size() >= bytes || m_eof;
+            },
+            timeoutMs);
         const std::size_t n = std::min(bytes, m_buffer.size());
         std::string out = m_buffer.substr(0, n);
         m_buffer.erase(0, n);
@@ -198,7 +206,12 @@ public:
     // Reads up to and including the next occurrence of `end` (or what came before the timeout).
     std::string ReadUntil(const std::string& end, int timeoutMs = 3000)
     {
-        WaitFor([&] { Fill(); return m_buffer.find(end) != std::string::npos || m_eof; }, timeoutMs);
+        WaitFor(
+            [&] {
+                Fill();
+                return m_buffer.find(end) != std::string::npos || m_eof;
+            },
+            timeoutMs);
         const std::size_t at = m_buffer.find(end);
         const std::size_t n = at == std::string::npos ? m_buffer.size() : at + end.size();
         std::string out = m_buffer.substr(0, n);
@@ -209,7 +222,13 @@ public:
     // True when the other side closed (after whatever it still sent is read and dropped).
     bool WaitForEof(int timeoutMs = 3000)
     {
-        return WaitFor([&] { Fill(); m_buffer.clear(); return m_eof; }, timeoutMs);
+        return WaitFor(
+            [&] {
+                Fill();
+                m_buffer.clear();
+                return m_eof;
+            },
+            timeoutMs);
     }
     // Returns once the agent at the other end has handled every line sent before: it answers a
     // ping in turn. What came before the pong is returned (and removed).
@@ -237,14 +256,20 @@ public:
         length = sizeof theirs;
         ::getpeername(m_fd, reinterpret_cast<sockaddr*>(&theirs), &length);
         const int local = ntohs(theirs.sin_port), remote = ntohs(ours.sin_port);
-        return WaitFor([&] {
-            for (const TcpSocket& s : TcpSockets())
-                if (s.localPort == local && s.remotePort == remote)
-                    return s.receiveQueue == 0;
-            return false;
-        }, timeoutMs);
+        return WaitFor(
+            [&] {
+                for (const TcpSocket& s : TcpSockets())
+                    if (s.localPort == local && s.remotePort == remote)
+                        return s.receiveQueue == 0;
+                return false;
+            },
+            timeoutMs);
     }
-    bool Eof() { Fill(); return m_eof; }
+    bool Eof()
+    {
+        Fill();
+        return m_eof;
+    }
 
 private:
     void SetUp()
@@ -275,7 +300,7 @@ private:
     int m_fd;
     std::string m_buffer;
     bool m_eof = false;
-    int m_pings = 1000;  // the numbers of our pings, so that no pong is taken for another
+    int m_pings = 1000; // the numbers of our pings, so that no pong is taken for another
 };
 
 // A raw TCP listener on loopback, for agents that connect to an announced port.
@@ -297,7 +322,12 @@ public:
     int Accept(int timeoutMs = 3000)
     {
         int fd = -1;
-        WaitFor([&] { fd = ::accept(m_fd, nullptr, nullptr); return fd >= 0; }, timeoutMs);
+        WaitFor(
+            [&] {
+                fd = ::accept(m_fd, nullptr, nullptr);
+                return fd >= 0;
+            },
+            timeoutMs);
         return fd;
     }
 
@@ -319,7 +349,7 @@ inline bool AnnouncementBarrier(RawUdp& udp, const std::vector<std::string>& age
         RawConnection agent(listener.Accept(timeoutMs));
         if (!agent.IsOpen())
             return false;
-        const std::string start = agent.ReadLine(timeoutMs);  // "6 <port>\x02<name>\n"
+        const std::string start = agent.ReadLine(timeoutMs); // "6 <port>\x02<name>\n"
         const std::size_t stx = start.find('\x02');
         if (stx != std::string::npos && start.back() == '\n')
             waiting.erase(start.substr(stx + 1, start.size() - stx - 2));

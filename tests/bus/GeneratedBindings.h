@@ -16,7 +16,7 @@ public:
     struct Binding {
         std::string regexp;
         bool caseless = false;
-        std::vector<std::string> parts;  // how to write a message: see Sample
+        std::vector<std::string> parts; // how to write a message: see Sample
     };
 
     explicit CBindingGenerator(unsigned seed) : m_random(seed) {}
@@ -107,7 +107,7 @@ public:
             }
         }
         if (Chance(30) && binding.regexp.back() != '$')
-            message.append(" ").append(Token());  // trailing text only an unanchored end allows
+            message.append(" ").append(Token()); // trailing text only an unanchored end allows
         return message;
     }
 
@@ -116,13 +116,13 @@ public:
     {
         std::string message = Sample(binding);
         switch (Pick(0, 4)) {
-        case 0:  // a letter of the head changed
+        case 0: // a letter of the head changed
             message[static_cast<std::size_t>(Pick(0, std::min<int>(4, static_cast<int>(message.size()) - 1)))] ^= 0x01;
             break;
-        case 1:  // cut short
+        case 1: // cut short
             message.resize(message.size() / 2);
             break;
-        case 2:  // a letter in another case
+        case 2: // a letter in another case
             for (char& c : message) {
                 if (c >= 'a' && c <= 'z') {
                     c = static_cast<char>(c - 'a' + 'A');
@@ -130,10 +130,10 @@ public:
                 }
             }
             break;
-        case 3:  // something before it
+        case 3: // something before it
             message.insert(0, Token().append(" "));
             break;
-        default:  // a digit where digits are expected turned into a letter
+        default: // a digit where digits are expected turned into a letter
             for (char& c : message) {
                 if (c >= '0' && c <= '9') {
                     c = 'x';
@@ -152,10 +152,10 @@ private:
     std::string Syllable()
     {
         static const char* const syllables[] = {
-            "Air", "craft", "Level", "Flight", "Add", "Shared", "Strip", "Pos", "ition", "Color",
-            "Sector", "Radar", "Track", "Plan", "Mode", "Beacon", "Route", "Fix", "Alt", "Speed",
-            "Head", "ing", "Call", "Sign", "Wind", "Time", "Ctl", "Ack", "Req", "Set", "Get", "Info",
-            "Zone", "Point", "Way", "Map", "View", "Layer", "Clear", "Ance"};
+            "Air",    "craft", "Level", "Flight", "Add",  "Shared", "Strip", "Pos",   "ition", "Color",
+            "Sector", "Radar", "Track", "Plan",   "Mode", "Beacon", "Route", "Fix",   "Alt",   "Speed",
+            "Head",   "ing",   "Call",  "Sign",   "Wind", "Time",   "Ctl",   "Ack",   "Req",   "Set",
+            "Get",    "Info",  "Zone",  "Point",  "Way",  "Map",    "View",  "Layer", "Clear", "Ance"};
         return syllables[Pick(0, static_cast<int>(std::size(syllables)) - 1)];
     }
     // Heads of families that share their start, as real applications name their messages.
@@ -173,7 +173,8 @@ private:
     }
     std::string Token()
     {
-        static const char* const tokens[] = {"PAO", "AF1234", "red", "0", "12.5", "x-y_z", "caf\xc3\xa9", "\xe3\xa9\x80x", "", "N", "FL350", "2026-12-22"};
+        static const char* const tokens[] = {"PAO",         "AF1234",        "red", "0", "12.5",  "x-y_z",
+                                             "caf\xc3\xa9", "\xe3\xa9\x80x", "",    "N", "FL350", "2026-12-22"};
         return tokens[Pick(0, static_cast<int>(std::size(tokens)) - 1)];
     }
     std::string Digits(int least)

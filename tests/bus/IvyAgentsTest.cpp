@@ -76,7 +76,8 @@ TEST_F(AgentsTest, ThreeAgentsShareThePortAndMeetOncePerPair)
     EXPECT_EQ(b->ivy.SendMsg("go 12"), 1);
     EXPECT_EQ(a->ivy.SendMsg("C says hi"), 2) << "B through (.*), C through ^C (.*)";
     EXPECT_EQ(c->ivy.SendMsg("C-to-B"), 1) << "B only: A wants a word and a space";
-    ASSERT_TRUE(test::WaitFor([&] { return a->received.size() == 3 && b->received.size() == 4 && !c->received.empty(); }));
+    ASSERT_TRUE(
+        test::WaitFor([&] { return a->received.size() == 3 && b->received.size() == 4 && !c->received.empty(); }));
     EXPECT_EQ(a->connected, (std::vector<std::string>{"B", "C"}));
     EXPECT_EQ(b->connected, (std::vector<std::string>{"A", "C"}));
     EXPECT_EQ(c->connected, (std::vector<std::string>{"A", "B"}));
@@ -84,9 +85,10 @@ TEST_F(AgentsTest, ThreeAgentsShareThePortAndMeetOncePerPair)
     // Ready messages first, each through the bindings of the peer it goes to; then the messages.
     EXPECT_EQ(a->received, (Deliveries{{"B", "B"}, {"C", "C"}, {"B", "go", "12"}}));
     ASSERT_EQ(b->received.size(), 4u);
-    EXPECT_EQ(std::vector(b->received.begin(), b->received.begin() + 2), (Deliveries{{"A", "A Ready"}, {"C", "C Ready"}}));
+    EXPECT_EQ(std::vector(b->received.begin(), b->received.begin() + 2),
+              (Deliveries{{"A", "A Ready"}, {"C", "C Ready"}}));
     Deliveries later(b->received.begin() + 2, b->received.end());
-    std::sort(later.begin(), later.end());  // from two agents: either may come first
+    std::sort(later.begin(), later.end()); // from two agents: either may come first
     EXPECT_EQ(later, (Deliveries{{"A", "C says hi"}, {"C", "C-to-B"}}));
     EXPECT_EQ(c->received, (Deliveries{{"A", "says hi"}}));
 
@@ -109,7 +111,8 @@ Links LinksBetween(int portA, int portB)
 {
     Links links;
     for (const test::TcpSocket& s : test::TcpSockets()) {
-        const bool between = s.localPort == portA || s.localPort == portB || s.remotePort == portA || s.remotePort == portB;
+        const bool between =
+            s.localPort == portA || s.localPort == portB || s.remotePort == portA || s.remotePort == portB;
         if (between && s.state == 0x01)
             ++links.established;
         else if (between && s.Closing())
@@ -159,7 +162,7 @@ TEST_F(AgentsTest, QueuedMessagesGoOutBeforeTheAgentLeaves)
     constexpr int kCount = 20000;
     for (int i = 0; i < kCount; ++i)
         sender->ivy.SendMsg("n %d", i);
-    sender->ivy.stop();  // right after queueing: everything queued still goes, then Bye
+    sender->ivy.stop(); // right after queueing: everything queued still goes, then Bye
     EXPECT_TRUE(test::WaitFor([&] { return sender->ivy.IsFlushed(); }));
     ASSERT_TRUE(test::WaitFor([&] { return !receiver->disconnected.empty(); }));
     ASSERT_EQ(receiver->received.size(), static_cast<std::size_t>(kCount));
@@ -241,7 +244,8 @@ TEST_F(AgentsTest, StartReportsABadBusAndAPortInUseElsewhere)
     unheard.start(test::BusFor(m_port).c_str());
     EXPECT_TRUE(unheard.IsRunning()) << "agents that come later still find it";
     ASSERT_EQ(problems.size(), 1u) << "reported once";
-    EXPECT_EQ(problems[0].rfind("cannot announce this agent to 127.255.255.255:" + std::to_string(m_port) + ": ", 0), 0u)
+    EXPECT_EQ(problems[0].rfind("cannot announce this agent to 127.255.255.255:" + std::to_string(m_port) + ": ", 0),
+              0u)
         << problems[0];
 
     // Failing over and over, it says so twenty times, then once that it says no more.

@@ -77,9 +77,8 @@ TEST(IvyMatcher, AgreesWithTheOldMatcherOnGeneratedBindings)
             if (ourMatch == theirMatch && (!ourMatch || ours == theirs))
                 continue;
             if (++disagreements <= 10) {
-                ADD_FAILURE() << regexp << " on '" << Printable(message) << "': "
-                              << (ourMatch ? "matched" : "no match") << " against the old "
-                              << (theirMatch ? "matched" : "no match");
+                ADD_FAILURE() << regexp << " on '" << Printable(message) << "': " << (ourMatch ? "matched" : "no match")
+                              << " against the old " << (theirMatch ? "matched" : "no match");
             }
         }
     }
@@ -98,7 +97,7 @@ TEST(IvyMatcher, ThePrefixIndexSkipsNoExpressionThatMatches)
     for (const auto& binding : corpus.bindings) {
         table.Subscribe(binding.regexp, Subscriber{0, place++, nullptr, 0});
         if (place % 10 == 0)
-            table.Subscribe(binding.regexp, Subscriber{0, place++, nullptr, 1});  // bound twice
+            table.Subscribe(binding.regexp, Subscriber{0, place++, nullptr, 1}); // bound twice
         oracles.emplace_back(binding.regexp, std::make_unique<test::COracleBinding>(binding.regexp));
     }
     for (const char* extra : {"(.*)", "world", "(?i)^aircraft(.*)", "^Add|^Radar", "^(?:Flight)", "^Ai?rcraft"}) {
@@ -134,7 +133,7 @@ TEST(IvyMatcher, LiteralPrefixesOnlyWhereEveryMatchMustStartWithThem)
 {
     struct Case {
         const char* regexp;
-        const char* prefix;  // null: none
+        const char* prefix; // null: none
         bool caseless;
     };
     const Case cases[] = {
@@ -142,21 +141,21 @@ TEST(IvyMatcher, LiteralPrefixesOnlyWhereEveryMatchMustStartWithThem)
         {"^AddSharedStrip\\s+Position=PAO", "AddSharedStrip", false},
         {"(?i)^Tarlo Gesture=(.*)", "tarlo gesture=", true},
         {"^Tarlo Ready$", "Tarlo Ready", false},
-        {"^abc?d", "ab", false},        // c may be absent
+        {"^abc?d", "ab", false}, // c may be absent
         {"^abc*", "ab", false},
         {"^abc{0,2}", "ab", false},
-        {"^abc+", "abc", false},        // at least one c
+        {"^abc+", "abc", false}, // at least one c
         {"^a.b", "a", false},
         {"^(a)b", nullptr, false},
-        {"^ab|cd", nullptr, false},     // ^ anchors the first alternative only
-        {"^a(b|c)d", "a", false},       // an alternation inside a group is fine
+        {"^ab|cd", nullptr, false}, // ^ anchors the first alternative only
+        {"^a(b|c)d", "a", false},   // an alternation inside a group is fine
         {"^a[|]b", "a", false},
         {"^a\\|b|c", nullptr, false},
         {"^a[]|]|c", nullptr, false},
         {"^a[[:alpha:]|]|c", nullptr, false},
         {"^a(?#|)b|c", nullptr, false},
         {"^a\\Q|\\E|c", nullptr, false},
-        {"^a(?x) b # |c", nullptr, false},  // extended mode: not followed
+        {"^a(?x) b # |c", nullptr, false}, // extended mode: not followed
         {"(*UTF)^ab", nullptr, false},
         {"(?m)^ab", nullptr, false},
         {"(.*)", nullptr, false},

@@ -44,19 +44,15 @@ using Deliveries = std::vector<std::vector<std::string>>;
 
 struct MessageLog : IvyMessageCallback {
     explicit MessageLog(Deliveries* log) : m_log(log) {}
-    void OnMessage(IvyApplication*, int argc, const char** argv) override
-    {
-        m_log->emplace_back(argv, argv + argc);
-    }
+    void OnMessage(IvyApplication*, int argc, const char** argv) override { m_log->emplace_back(argv, argv + argc); }
     Deliveries* m_log;
 };
 
 // The handshake of the probe agent of session A, whose bindings are listed newest first.
-const std::string kProbeHandshake =
-    "6 39949\x02IVYPROBE\n"
-    "1 1\x02^Tarlo Ready$\n"
-    "1 0\x02^Tarlo Gesture=(.*)\n"
-    "5 0\x02\n";
+const std::string kProbeHandshake = "6 39949\x02IVYPROBE\n"
+                                    "1 1\x02^Tarlo Ready$\n"
+                                    "1 0\x02^Tarlo Gesture=(.*)\n"
+                                    "5 0\x02\n";
 
 class RawPeerTest : public ::testing::Test {
 protected:
@@ -92,7 +88,8 @@ protected:
         RawConnection probe;
         ASSERT_TRUE(probe.Connect(m_ivy->GetTcpPort()));
         EXPECT_EQ(probe.Read(OurHandshake().size()), OurHandshake());
-        probe.Send("6 1\x02" "Check\n5 0\x02\n9 77\x02\n");
+        probe.Send("6 1\x02"
+                   "Check\n5 0\x02\n9 77\x02\n");
         EXPECT_EQ(probe.ReadLine(), "10 77\x02\n");
     }
 
@@ -127,7 +124,8 @@ TEST_F(RawPeerTest, SessionAWithTarloAsTheNewcomer)
     EXPECT_EQ(m_apps.connected, std::vector<std::string>{"IVYPROBE"});
 
     EXPECT_EQ(m_ivy->SendMsg("%s", "Tarlo Gesture=circle"), 1);
-    EXPECT_EQ(probe.ReadLine(), "2 0\x02" "circle\x03\n");
+    EXPECT_EQ(probe.ReadLine(), "2 0\x02"
+                                "circle\x03\n");
 
     // The C library writes the head and the arguments of a message separately.
     probe.Send("2 0\x02");
@@ -162,7 +160,8 @@ TEST_F(RawPeerTest, ConnectsToAnAnnouncedAgentAndSendsItsHandshakeAtOnce)
     EXPECT_EQ(probe.Read(OurHandshake().size()), OurHandshake()) << "without waiting for ours";
     probe.Send(kProbeHandshake);
     EXPECT_EQ(probe.ReadLine(), "2 1\x02\n");
-    probe.Send("2 0\x02" "from the newcomer\x03\n");
+    probe.Send("2 0\x02"
+               "from the newcomer\x03\n");
     ASSERT_TRUE(test::WaitFor([&] { return !m_messages.empty(); }));
     EXPECT_EQ(m_messages, Deliveries{{"from the newcomer"}});
 }
@@ -170,14 +169,23 @@ TEST_F(RawPeerTest, ConnectsToAnAnnouncedAgentAndSendsItsHandshakeAtOnce)
 TEST_F(RawPeerTest, SessionBErrorReplyAndUnsetGroup)
 {
     RawConnection probe;
-    Join(probe, "6 35129\x02" "B\n1 0\x02(\n1 1\x02^(\\w+) (\\d+)?\n5 0\x02\n");
+    Join(probe, "6 35129\x02"
+                "B\n1 0\x02(\n1 1\x02^(\\w+) (\\d+)?\n5 0\x02\n");
     const std::string error = probe.ReadLine();
-    EXPECT_EQ(error.rfind("3 1\x02" "Error compiling '(', ", 0), 0u) << error;
-    EXPECT_GT(error.size(), ("3 1\x02" "Error compiling '(', \n"s).size()) << "a reason is given";
+    EXPECT_EQ(error.rfind("3 1\x02"
+                          "Error compiling '(', ",
+                          0),
+              0u)
+        << error;
+    EXPECT_GT(error.size(), ("3 1\x02"
+                             "Error compiling '(', \n"s)
+                                .size())
+        << "a reason is given";
     // The ready message: group 2 took no part, so one argument only. Binding 0 never matches.
     EXPECT_EQ(probe.ReadLine(), "2 1\x02Tarlo\x03\n");
     EXPECT_EQ(m_ivy->SendMsg("go 12"), 1);
-    EXPECT_EQ(probe.ReadLine(), "2 1\x02go\x03" "12\x03\n");
+    EXPECT_EQ(probe.ReadLine(), "2 1\x02go\x03"
+                                "12\x03\n");
     EXPECT_EQ(m_ivy->SendMsg("x"), 0);
     probe.Send("9 2\x02\n");
     EXPECT_EQ(probe.ReadLine(), "10 2\x02\n") << "nothing was sent for x, and the connection stays";
@@ -189,14 +197,16 @@ TEST_F(RawPeerTest, OneMsgPerMatchingBindingAndBindingsChangeAnyTime)
     Join(probe, "6 1\x02P\n1 0\x02hello\n1 1\x02(.*)\n1 2\x02^(hello) (w)orld$\n5 0\x02\n");
     EXPECT_EQ(probe.ReadLine(), "2 1\x02Tarlo Ready\x03\n");
     EXPECT_EQ(m_ivy->SendMsg("hello world"), 3);
-    const std::string expected = "2 0\x02\n" "2 1\x02hello world\x03\n" "2 2\x02hello\x03w\x03\n";
+    const std::string expected = "2 0\x02\n"
+                                 "2 1\x02hello world\x03\n"
+                                 "2 2\x02hello\x03w\x03\n";
     EXPECT_EQ(probe.Read(expected.size()), expected) << "in the order the peer bound them";
 
     probe.Send("1 7\x02^late (.*)\n4 1\x02\n");
     EXPECT_EQ(probe.Barrier(), "");
     EXPECT_EQ(m_ivy->SendMsg("late one"), 1);
     EXPECT_EQ(probe.ReadLine(), "2 7\x02one\x03\n");
-    probe.Send("4 7\x02\n1 0\x02^other$\n");  // AddRegexp with an id in use replaces it
+    probe.Send("4 7\x02\n1 0\x02^other$\n"); // AddRegexp with an id in use replaces it
     EXPECT_EQ(probe.Barrier(), "");
     EXPECT_EQ(m_ivy->SendMsg("late hello"), 0);
     EXPECT_EQ(m_ivy->SendMsg("other"), 1);
@@ -237,7 +247,7 @@ TEST_F(RawPeerTest, DieSaysByeToAllAndTellsTheOwner)
     EXPECT_TRUE(asker.WaitForEof());
     EXPECT_TRUE(other.WaitForEof());
     ASSERT_TRUE(test::WaitFor([&] { return died > 0; }));
-    ASSERT_TRUE(test::TurnEventLoop());  // a second call would have been queued with the first
+    ASSERT_TRUE(test::TurnEventLoop()); // a second call would have been queued with the first
     EXPECT_EQ(died, 1);
     EXPECT_FALSE(m_ivy->IsRunning());
     RawConnection late;
@@ -267,10 +277,10 @@ TEST_F(RawPeerTest, AStandardAgentConnectedTwiceIsKeptOnceAndLosesNothing)
         m_messages.clear();
         const std::string port = std::to_string(listener->Port());
         const std::string handshake = "6 " + port + "\x02X\n1 0\x02(.*)\n5 0\x02\n";
-        RawConnection first;  // it heard our announcement
+        RawConnection first; // it heard our announcement
         Join(first, handshake);
         EXPECT_EQ(first.ReadLine(), "2 0\x02Tarlo Ready\x03\n");
-        m_udp->Broadcast("3 " + port + " x-id-" + port + " X\n");  // we hear its announcement
+        m_udp->Broadcast("3 " + port + " x-id-" + port + " X\n"); // we hear its announcement
         RawConnection second(listener->Accept());
         ASSERT_TRUE(second.IsOpen());
         EXPECT_EQ(second.Read(OurHandshake().size()), OurHandshake());
@@ -285,20 +295,21 @@ TEST_F(RawPeerTest, AStandardAgentConnectedTwiceIsKeptOnceAndLosesNothing)
         retired.Send("2 0\x02on the retired one\x03\n");
         kept.Send("2 0\x02on the kept one\x03\n");
         ASSERT_TRUE(test::WaitFor([&] { return m_messages.size() == 2; }));
-        std::sort(m_messages.begin(), m_messages.end());  // two connections: either may come first
+        std::sort(m_messages.begin(), m_messages.end()); // two connections: either may come first
         EXPECT_EQ(m_messages, (Deliveries{{"on the kept one"}, {"on the retired one"}}));
         retired.Close();
         // The retired connection's end reached the agent before this ping; nothing else tells
         // when it has handled it, for it reports nothing.
         EXPECT_EQ(kept.Barrier(), "");
         EXPECT_EQ(m_ivy->SendMsg("after"), 1) << "one connection to the agent, one Msg";
-        EXPECT_EQ(kept.ReadLine(), "2 0\x02" "after\x03\n");
+        EXPECT_EQ(kept.ReadLine(), "2 0\x02"
+                                   "after\x03\n");
         EXPECT_EQ(m_apps.connected, std::vector<std::string>{"X"});
         EXPECT_TRUE(m_apps.disconnected.empty()) << "still reached through its other connection";
 
         kept.Close();
         ASSERT_TRUE(test::WaitFor([&] { return !m_apps.disconnected.empty(); }));
-        ASSERT_TRUE(test::TurnEventLoop());  // a report the agent queued comes before this
+        ASSERT_TRUE(test::TurnEventLoop()); // a report the agent queued comes before this
         EXPECT_EQ(m_apps.disconnected, std::vector<std::string>{"X"});
     }
     if (below == nullptr || above == nullptr)
@@ -318,12 +329,12 @@ TEST_F(RawPeerTest, AnAgentThatDropsOneOfItsTwoConnectionsStaysConnected)
     RawConnection second(listener.Accept());
     ASSERT_TRUE(second.IsOpen());
     EXPECT_EQ(second.Read(OurHandshake().size()), OurHandshake());
-    second.Send("6 " + port + "\x02X\n");  // its handshake on the second one is not complete yet
+    second.Send("6 " + port + "\x02X\n"); // its handshake on the second one is not complete yet
     EXPECT_EQ(second.Barrier(), "");
     first.Close();
     // Gone once the first connection's (.*) no longer takes a message.
     ASSERT_TRUE(test::WaitFor([&] { return m_ivy->SendMsg("anyone?") == 0; }));
-    ASSERT_TRUE(test::TurnEventLoop());  // a report the agent queued comes before this
+    ASSERT_TRUE(test::TurnEventLoop()); // a report the agent queued comes before this
     EXPECT_TRUE(m_apps.disconnected.empty());
     second.Send("1 0\x02(.*)\n5 0\x02\n");
     EXPECT_EQ(second.Barrier(), "") << "no second ready message";
@@ -352,11 +363,12 @@ std::string MsgLineOf(std::size_t length, bool ended = true)
     return "2 0\x02" + std::string(length - 5, 'x') + "\x03" + (ended ? "\n" : "");
 }
 
-constexpr std::size_t kLineLimit = std::size_t(16) << 20;  // bytes, without the LF
+constexpr std::size_t kLineLimit = std::size_t(16) << 20; // bytes, without the LF
 
 TEST_F(RawPeerTest, MalformedInputGetsABoundedAnswerAndTheAgentServesOn)
 {
-    const std::string refusal = "3 3\x02" "bad format request expected 'type id ...'\n0 0\x02\n";
+    const std::string refusal = "3 3\x02"
+                                "bad format request expected 'type id ...'\n0 0\x02\n";
     const BadInput inputs[] = {
         {"\n", Reaction::Refused, "empty line"},
         {"hello\n", Reaction::Refused, "no STX"},
@@ -368,22 +380,28 @@ TEST_F(RawPeerTest, MalformedInputGetsABoundedAnswerAndTheAgentServesOn)
         {"2 -5\x02x\x03\n", Reaction::Served, "negative binding id"},
         {"3 0\x02some error\n", Reaction::Served, "an Error needs no answer"},
         {"10 5\x02\n", Reaction::Served, "Pong nobody asked for"},
-        {"6 1\x02" "Again\n5 0\x02\n", Reaction::Served, "second StartRegexp and EndRegexp"},
+        {"6 1\x02"
+         "Again\n5 0\x02\n",
+         Reaction::Served, "second StartRegexp and EndRegexp"},
         {"4 999\x02\n", Reaction::Served, "DelRegexp of an unknown id"},
-        {"1 3\x02[\n", Reaction::Served, "a bad expression after the handshake", "", "3 1\x02" "Error compiling '[', "},
-        {"2 0\x02" "caf\xe9\x03\x00\x01\x02\x03\n"s, Reaction::Served, "control and 8-bit bytes"},
+        {"1 3\x02[\n", Reaction::Served, "a bad expression after the handshake", "",
+         "3 1\x02"
+         "Error compiling '[', "},
+        {"2 0\x02"
+         "caf\xe9\x03\x00\x01\x02\x03\n"s,
+         Reaction::Served, "control and 8-bit bytes"},
         {"7 1\x02no handler for direct messages\n", Reaction::Served, "direct message, no handler"},
         // Numbers of any length are read as strtol reads them: clamped to 64 bits.
         {"9 99999999999999999999\x02\n", Reaction::Served, "a ping of 20 digits", "", "10 9223372036854775807\x02\n"},
-        {"9 -99999999999999999999\x02\n", Reaction::Served, "a negative ping of 20 digits", "", "10 -9223372036854775808\x02\n"},
+        {"9 -99999999999999999999\x02\n", Reaction::Served, "a negative ping of 20 digits", "",
+         "10 -9223372036854775808\x02\n"},
         {"9 0000000000000000000042\x02\n", Reaction::Served, "a ping of 22 digits that fits", "", "10 42\x02\n"},
         {"99999999999999999999 0\x02\n", Reaction::Served, "a type of 20 digits: unknown"},
         {"2 99999999999999999999\x02x\x03\n", Reaction::Served, "a Msg id of 20 digits: not ours"},
-        {"1 123456789012345678901\x02^long id (.*)$\n", Reaction::Served, "a binding id of 21 digits",
-         "long id x", "2 9223372036854775807\x02x\x03\n"},
+        {"1 123456789012345678901\x02^long id (.*)$\n", Reaction::Served, "a binding id of 21 digits", "long id x",
+         "2 9223372036854775807\x02x\x03\n"},
         // The text is bytes: (?i) folds ASCII letters, never the bytes of other characters.
-        {"1 5\x02(?i)^\xc3\xa9(.*)\n", Reaction::Served, "(?i)^é against the bytes of U+3A40 x",
-         "\xe3\xa9\x80x", ""},
+        {"1 5\x02(?i)^\xc3\xa9(.*)\n", Reaction::Served, "(?i)^é against the bytes of U+3A40 x", "\xe3\xa9\x80x", ""},
         {"1 5\x02(?i)^t(.*)\n", Reaction::Served, "(?i) folds an ASCII letter", "T\xc3\xa9", "2 5\x02\xc3\xa9\x03\n"},
         // Long lines: ivy-c takes a message of several MiB; ours go to 16 MiB.
         {"2 0\x02" + std::string(3 << 20, 'm') + "\x03\n", Reaction::Served, "a message of 3 MiB", "", "", 3 << 20},
@@ -394,7 +412,8 @@ TEST_F(RawPeerTest, MalformedInputGetsABoundedAnswerAndTheAgentServesOn)
     for (const BadInput& input : inputs) {
         SCOPED_TRACE(input.why);
         RawConnection peer;
-        Join(peer, "6 1\x02" "Bad\n5 0\x02\n");
+        Join(peer, "6 1\x02"
+                   "Bad\n5 0\x02\n");
         m_messages.clear();
         peer.Send(input.bytes);
         if (input.reaction == Reaction::Refused) {
@@ -422,7 +441,7 @@ TEST_F(RawPeerTest, MalformedInputGetsABoundedAnswerAndTheAgentServesOn)
 
 TEST_F(RawPeerTest, PeersThatVanishOrNeverFinishCostOnlyTheirConnection)
 {
-    RawConnection silent;  // connects and never says a word
+    RawConnection silent; // connects and never says a word
     ASSERT_TRUE(silent.Connect(m_ivy->GetTcpPort()));
     RawConnection halfway;
     Join(halfway, "6 1\x02Halfway\n1 0\x02(.*)\n5 0\x02\n");
@@ -442,11 +461,11 @@ TEST_F(RawPeerTest, AnnouncementsThatAreNotForUsOpenNoConnection)
     test::RawListener listener;
     const std::string port = std::to_string(listener.Port());
     const std::string junk[] = {
-        "4 " + port + " other-id X\n",                           // another version
-        "3 0 other-id X\n",                                      // port 0
-        "3 70000 other-id X\n",                                  // port beyond 16 bits
-        "3 " + port + "x other-id X\n",                          // port not a number
-        "3 " + port + " " + m_ivy->GetApplicationId() + " Tarlo\n",  // our own, looped back
+        "4 " + port + " other-id X\n",                              // another version
+        "3 0 other-id X\n",                                         // port 0
+        "3 70000 other-id X\n",                                     // port beyond 16 bits
+        "3 " + port + "x other-id X\n",                             // port not a number
+        "3 " + port + " " + m_ivy->GetApplicationId() + " Tarlo\n", // our own, looped back
         "",
         "\xff\xfe junk \x02\x03",
         std::string(3000, '3'),
@@ -454,7 +473,7 @@ TEST_F(RawPeerTest, AnnouncementsThatAreNotForUsOpenNoConnection)
     for (const std::string& datagram : junk)
         m_udp->Broadcast(datagram);
     m_udp->Broadcast("3 " + port + " right-one X\n");
-    m_udp->Broadcast("3 " + port + " right-one X\n");  // heard twice: still one connection
+    m_udp->Broadcast("3 " + port + " right-one X\n"); // heard twice: still one connection
     RawConnection first(listener.Accept());
     ASSERT_TRUE(first.IsOpen());
     EXPECT_EQ(first.Read(OurHandshake().size()), OurHandshake());
@@ -464,13 +483,13 @@ TEST_F(RawPeerTest, AnnouncementsThatAreNotForUsOpenNoConnection)
 
 TEST_F(RawPeerTest, APeerThatStopsReadingIsDroppedPastTheQueueLimit)
 {
-    RawConnection sleeper;  // binds everything, then never reads again
+    RawConnection sleeper; // binds everything, then never reads again
     Join(sleeper, "6 1\x02Sleeper\n1 0\x02(.*)\n5 0\x02\n");
     ASSERT_TRUE(test::WaitFor([&] { return !m_apps.connected.empty(); }));
     const std::string big(1 << 20, 'z');
     for (int i = 0; i < 48 && m_apps.disconnected.empty(); ++i) {
         m_ivy->SendMsg("%s", big.c_str());
-        QCoreApplication::processEvents();  // the agent writes what the socket takes
+        QCoreApplication::processEvents(); // the agent writes what the socket takes
     }
     ASSERT_TRUE(test::WaitFor([&] { return !m_apps.disconnected.empty(); }));
     EXPECT_EQ(m_apps.disconnected, std::vector<std::string>{"Sleeper"});
@@ -489,7 +508,7 @@ TEST_F(RawPeerTest, BindingsBeyondTheLimitsAreRefusedAndTheConnectionServesOn)
         for (int id = 0; id < 66; ++id)
             greedy.Send("1 " + std::to_string(id) + "\x02" + mebibyte + "\n");
         EXPECT_EQ(greedy.Barrier(), "3 64\x02" + tooMany + "3 65\x02" + tooMany) << "64 MiB fit";
-        greedy.Send("4 0\x02\n1 66\x02^small$\n");  // dropping one makes room again
+        greedy.Send("4 0\x02\n1 66\x02^small$\n"); // dropping one makes room again
         EXPECT_EQ(greedy.Barrier(), "");
         EXPECT_EQ(m_ivy->SendMsg("small"), 1);
         EXPECT_EQ(greedy.ReadLine(), "2 66\x02\n");
@@ -522,16 +541,17 @@ TEST_F(RawPeerTest, APeerBinding12500ExpressionsReceivesEveryMatch)
     std::vector<test::CBindingGenerator::Binding> distinct;
     for (int i = 0; i < 4000; ++i)
         distinct.push_back(generator.Next());
-    std::vector<std::size_t> bound;  // for each binding id, its text in `distinct`
+    std::vector<std::size_t> bound; // for each binding id, its text in `distinct`
     for (std::size_t i = 0; i < 12500; ++i)
         bound.push_back(i < distinct.size() ? i : static_cast<std::size_t>(generator.Pick(0, 3999)));
-    std::string handshake = "6 1\x02" "Big\n";
+    std::string handshake = "6 1\x02"
+                            "Big\n";
     for (std::size_t id = 0; id < bound.size(); ++id)
         handshake += "1 " + std::to_string(id) + "\x02" + distinct[bound[id]].regexp + "\n";
     handshake += "5 0\x02\n";
     RawConnection big;
     Join(big, handshake);
-    big.Barrier();  // past the handshake and the ready message
+    big.Barrier(); // past the handshake and the ready message
 
     // Messages for bindings all along the list, the last ones beyond any former cap included.
     std::vector<test::COracleBinding> oracles;
@@ -540,16 +560,19 @@ TEST_F(RawPeerTest, APeerBinding12500ExpressionsReceivesEveryMatch)
     std::string expected;
     int lines = 0;
     for (int i = 0; i < 60; ++i) {
-        const std::size_t id = i < 30 ? bound.size() - 1 - static_cast<std::size_t>(i) * 7 : static_cast<std::size_t>(i) * 97;
-        const std::string message = i % 3 == 0 ? generator.NearMiss(distinct[bound[id]]) : generator.Sample(distinct[bound[id]]);
+        const std::size_t id =
+            i < 30 ? bound.size() - 1 - static_cast<std::size_t>(i) * 7 : static_cast<std::size_t>(i) * 97;
+        const std::string message =
+            i % 3 == 0 ? generator.NearMiss(distinct[bound[id]]) : generator.Sample(distinct[bound[id]]);
         std::vector<std::optional<std::vector<std::string>>> results(distinct.size());
         int count = 0;
         for (std::size_t b = 0; b < bound.size(); ++b) {
             auto& result = results[bound[b]];
             if (!result) {
                 std::vector<std::string> arguments;
-                result = oracles[bound[b]].Match(test::OracleText(message), arguments) ? arguments
-                                                                                       : std::vector<std::string>{"\x01"};
+                result = oracles[bound[b]].Match(test::OracleText(message), arguments)
+                             ? arguments
+                             : std::vector<std::string>{"\x01"};
             }
             if (*result == std::vector<std::string>{"\x01"})
                 continue;

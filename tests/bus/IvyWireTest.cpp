@@ -21,13 +21,21 @@ struct LineCase {
 TEST(IvyWire, ParsesLines)
 {
     const LineCase cases[] = {
-        {"2 0\x02" "circle\x03", true, 2, 0, "circle\x03", "a Msg"},
+        {"2 0\x02"
+         "circle\x03",
+         true, 2, 0, "circle\x03", "a Msg"},
         {"5 0\x02", true, 5, 0, "", "empty payload, STX still there"},
         {"6 39949\x02IVYPROBE", true, 6, 39949, "IVYPROBE", "StartRegexp"},
         {"9 -4\x02", true, 9, -4, "", "a negative number"},
         {"  1 \t 3 \x02^a", true, 1, 3, "^a", "blanks around the numbers, as the C scan allows"},
         {"2 0 junk\x02x", true, 2, 0, "x", "text after the numbers is ignored, as by the C scan"},
-        {"7 1\x02" "a\x02" "b", true, 7, 1, "a\x02" "b", "the first STX counts"},
+        {"7 1\x02"
+         "a\x02"
+         "b",
+         true, 7, 1,
+         "a\x02"
+         "b",
+         "the first STX counts"},
         {"42 1\x02?", true, 42, 1, "?", "unknown types parse (and are then ignored)"},
         {"", false, 0, 0, "", "empty line"},
         {"hello", false, 0, 0, "", "no STX"},
@@ -61,9 +69,12 @@ TEST(IvyWire, FormatsLinesAndMessagesToTheByte)
     EXPECT_EQ(FormatLine(kStartRegexp, 58061, "Tarlo"), "6 58061\x02Tarlo\n");
     EXPECT_EQ(FormatLine(kEndRegexp, 0, ""), "5 0\x02\n");
     EXPECT_EQ(FormatLine(kPong, 1, ""), "10 1\x02\n");
-    EXPECT_EQ(FormatMsg(0, {"circle"}), "2 0\x02" "circle\x03\n");
+    EXPECT_EQ(FormatMsg(0, {"circle"}), "2 0\x02"
+                                        "circle\x03\n");
     EXPECT_EQ(FormatMsg(1, {}), "2 1\x02\n") << "no group: no argument";
-    EXPECT_EQ(FormatMsg(0, {"", "b"}), "2 0\x02\x03" "b\x03\n") << "every argument ends with ETX";
+    EXPECT_EQ(FormatMsg(0, {"", "b"}), "2 0\x02\x03"
+                                       "b\x03\n")
+        << "every argument ends with ETX";
 }
 
 TEST(IvyWire, SplitsArgumentsAtEachEtx)
@@ -71,8 +82,12 @@ TEST(IvyWire, SplitsArgumentsAtEachEtx)
     using V = std::vector<std::string_view>;
     EXPECT_EQ(SplitArguments(""), V{});
     EXPECT_EQ(SplitArguments("hello Tarlo\x03"), V{"hello Tarlo"});
-    EXPECT_EQ(SplitArguments("go\x03" "12\x03"), (V{"go", "12"}));
-    EXPECT_EQ(SplitArguments("\x03" "b\x03"), (V{"", "b"}));
+    EXPECT_EQ(SplitArguments("go\x03"
+                             "12\x03"),
+              (V{"go", "12"}));
+    EXPECT_EQ(SplitArguments("\x03"
+                             "b\x03"),
+              (V{"", "b"}));
     EXPECT_EQ(SplitArguments("\x03"), V{""});
     EXPECT_EQ(SplitArguments("a\x03tail"), (V{"a", "tail"})) << "a last argument without ETX is kept";
 }
@@ -89,8 +104,10 @@ struct AnnouncementCase {
 TEST(IvyWire, ParsesAnnouncements)
 {
     const AnnouncementCase cases[] = {
-        {"3 39949 1023575400:1797905605739:39949 IVYPROBE\n", true, 39949, "1023575400:1797905605739:39949", "IVYPROBE", "ivy-c"},
-        {"3 58061 Tarlo202612220213268620958061 Tarlo\n", true, 58061, "Tarlo202612220213268620958061", "Tarlo", "ivy-python"},
+        {"3 39949 1023575400:1797905605739:39949 IVYPROBE\n", true, 39949, "1023575400:1797905605739:39949", "IVYPROBE",
+         "ivy-c"},
+        {"3 58061 Tarlo202612220213268620958061 Tarlo\n", true, 58061, "Tarlo202612220213268620958061", "Tarlo",
+         "ivy-python"},
         {"3 100 id My Agent\n", true, 100, "id", "My Agent", "the name is the rest of the line"},
         {"3 100 id X", true, 100, "id", "X", "a missing LF is tolerated"},
         {"3 100 id X\nsecond line", true, 100, "id", "X", "text after the LF is ignored"},
@@ -124,7 +141,7 @@ TEST(IvyWire, ParsesAnnouncements)
 TEST(IvyWire, LineBufferReassemblesSegments)
 {
     LineBuffer buffer(1024);
-    buffer.Append("2 0\x02", 4);  // the C library's first write
+    buffer.Append("2 0\x02", 4); // the C library's first write
     EXPECT_FALSE(buffer.NextLine());
     buffer.Append("hello\x03\n5 0\x02\n6 1", 15);
     EXPECT_EQ(std::string(*buffer.NextLine()), "2 0\x02hello\x03");

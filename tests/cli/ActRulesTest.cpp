@@ -24,7 +24,8 @@ TEST(ActRules, GoodFilesGiveTheirRulesInOrder)
         {"", {}, "an empty file has no rules"},
         {"# only a comment\n\n  \t \n", {}, "comments and blank lines are skipped"},
         {"circle\txdotool key ctrl+t\n", {{"circle", "xdotool key ctrl+t"}}, "one rule"},
-        {"circle\techo a\tb  \nup\tx", {{"circle", "echo a\tb  "}, {"up", "x"}},
+        {"circle\techo a\tb  \nup\tx",
+         {{"circle", "echo a\tb  "}, {"up", "x"}},
          "the command is everything after the first tab, as it stands; the last line needs no end"},
         {"up\ta\r\ndown\tb\rleft\tc\n", {{"up", "a"}, {"down", "b"}, {"left", "c"}}, "CRLF and a lone CR end lines"},
         {"\xEF\xBB\xBFup\ttrue\n", {{"up", "true"}}, "a byte-order mark is no part of the first name"},
@@ -54,7 +55,8 @@ TEST(ActRules, ABadLineIsRefusedByLineAndColumnAndGivesNoRules)
     const Case cases[] = {
         {"circle xdotool key ctrl+t\n", "line 1, column 26: expected a tab between the gesture name and the command",
          "spaces instead of the tab"},
-        {"# rules\n\ncircle\n", "line 3, column 7: expected a tab", "a name alone, counted after a comment and a blank"},
+        {"# rules\n\ncircle\n", "line 3, column 7: expected a tab",
+         "a name alone, counted after a comment and a blank"},
         {"circle\t\n", "line 1, column 8: no command after the tab", "an empty command"},
         {"circle\t  \t\n", "line 1, column 8: no command after the tab", "a blank command"},
         {"$(touch x)\ttrue\n", "line 1, column 1: a gesture name holds only letters", "a hostile name"},
@@ -96,7 +98,8 @@ TEST(ActRules, AFileIsNamedInItsRefusal)
         std::string error;
     };
     const Case cases[] = {
-        {(dir / "missing").string(), "cannot read rules from " + (dir / "missing").string() + ": No such file or directory"},
+        {(dir / "missing").string(),
+         "cannot read rules from " + (dir / "missing").string() + ": No such file or directory"},
         {dir.Path().string(), "cannot read rules from " + dir.Path().string() + ": a directory, not a regular file"},
         {fifo, "cannot read rules from " + fifo + ": not a regular file"},
     };

@@ -56,8 +56,7 @@ protected:
     {
         test::WriteFile(m_dir / "rules.txt", rules);
         m_act.setWorkingDirectory(QString::fromStdString(m_dir.Path().string()));
-        m_act.start(TARLO_CLI_PATH,
-                    {"act", "-b", QString::fromStdString(test::BusFor(m_port)), "rules.txt"});
+        m_act.start(TARLO_CLI_PATH, {"act", "-b", QString::fromStdString(test::BusFor(m_port)), "rules.txt"});
         ASSERT_TRUE(m_act.waitForStarted(kDeadlineMs));
         ASSERT_TRUE(test::WaitFor([&] { return m_tester->Knows("TarloAct"); }, kDeadlineMs)) << Errors();
     }
@@ -75,10 +74,12 @@ protected:
     std::string WaitForLine(const std::string& name)
     {
         std::string text;
-        test::WaitFor([&] {
-            text = fs::exists(m_dir / name) ? test::ReadFile(m_dir / name) : "";
-            return !text.empty() && text.back() == '\n';
-        }, kDeadlineMs);
+        test::WaitFor(
+            [&] {
+                text = fs::exists(m_dir / name) ? test::ReadFile(m_dir / name) : "";
+                return !text.empty() && text.back() == '\n';
+            },
+            kDeadlineMs);
         return text;
     }
     // Waits until act's stderr holds part `times` times.
@@ -126,8 +127,8 @@ TEST_F(ActTest, RunsTheCommandOfAMatchingGestureAndNothingForAnother)
           "down-left cross\techo \"$TARLO_GESTURE\" > cross.out\n");
     // Nothing here is the gesture "up": a longer name, another case, another sender's message,
     // a detail alone.
-    Send({"Tarlo Gesture=up-down", "Tarlo Gesture=up ", "Tarlo Gesture=Up", "Tarlo Gesture=square",
-          "Other Gesture=up", "Tarlo Gesture= up", Detail("up")});
+    Send({"Tarlo Gesture=up-down", "Tarlo Gesture=up ", "Tarlo Gesture=Up", "Tarlo Gesture=square", "Other Gesture=up",
+          "Tarlo Gesture= up", Detail("up")});
     Send({"Tarlo Gesture=circle", Detail("circle")});
     EXPECT_EQ(WaitForLine("circle.out"), "circle -10 20 30 40\n") << Errors();
     Send({"Tarlo Gesture=down-left cross", Detail("down-left cross")});
@@ -183,7 +184,8 @@ TEST_F(ActTest, ReadsItsFileAgainWhenItChangesOrOnSighupAndKeepsItsRulesAfterABa
 {
     Start("up\ttouch up1.out\n");
     ReplaceRules("up\ttouch up2.out\ndown\ttouch down.out\n");
-    const std::string readAgain = "tarlo-cli act: " + fs::canonical(m_dir / "rules.txt").string() + " read again: 2 rules\n";
+    const std::string readAgain =
+        "tarlo-cli act: " + fs::canonical(m_dir / "rules.txt").string() + " read again: 2 rules\n";
     ASSERT_TRUE(WaitForErrors(readAgain)) << Errors();
     Send({"Tarlo Gesture=down"});
     EXPECT_TRUE(WaitForFile("down.out"));
@@ -221,8 +223,9 @@ TEST(ActCommandLine, ABusThatIsNotAllLoopbackOrABadFileIsRefusedBeforeJoining)
     const std::string why = " is not a loopback address (127.0.0.0/8); bus messages are not authenticated, so any "
                             "host that can send on that bus could make act run its commands; give --allow-remote to "
                             "join it anyway\n";
-    const std::string badLine = "tarlo-cli act: " + full +
-                                "/bad.txt: line 1, column 26: expected a tab between the gesture name and the command\n";
+    const std::string badLine =
+        "tarlo-cli act: " + full +
+        "/bad.txt: line 1, column 26: expected a tab between the gesture name and the command\n";
     struct Case {
         std::vector<std::string> args;
         const char* ivybus; // null: unset
@@ -230,22 +233,35 @@ TEST(ActCommandLine, ABusThatIsNotAllLoopbackOrABadFileIsRefusedBeforeJoining)
         std::string err;
     };
     const Case cases[] = {
-        {{"act", "-b", "10.0.0.255:2010", "rules.txt"}, nullptr, 1,
+        {{"act", "-b", "10.0.0.255:2010", "rules.txt"},
+         nullptr,
+         1,
          "tarlo-cli act: refusing the bus '10.0.0.255:2010': 10.0.0.255" + why},
-        {{"act", "-b", "127,192.168:2010", "rules.txt"}, nullptr, 1,
+        {{"act", "-b", "127,192.168:2010", "rules.txt"},
+         nullptr,
+         1,
          "tarlo-cli act: refusing the bus '127,192.168:2010': 192.168.255.255" + why},
-        {{"act", "rules.txt"}, "10.1.2.3:2010", 1,
+        {{"act", "rules.txt"},
+         "10.1.2.3:2010",
+         1,
          "tarlo-cli act: refusing the bus '10.1.2.3:2010' (from IVYBUS): 10.1.2.3" + why},
         // The refusal lifted, the file is read before anything joins any bus.
         {{"act", "--allow-remote", "-b", "10.0.0.255:2010", "bad.txt"}, nullptr, 1, badLine},
         {{"act", "-b", "127:2010", "bad.txt"}, nullptr, 1, badLine},
-        {{"act", "-b", "127:2010", "missing.txt"}, nullptr, 1,
+        {{"act", "-b", "127:2010", "missing.txt"},
+         nullptr,
+         1,
          "tarlo-cli act: cannot read rules from " + full + "/missing.txt: No such file or directory\n"},
-        {{"act", "-b", "127:notaport", "rules.txt"}, nullptr, 1,
+        {{"act", "-b", "127:notaport", "rules.txt"},
+         nullptr,
+         1,
          "tarlo-cli act: cannot join the bus '127:notaport': bad port 'notaport' in bus address '127:notaport'\n"},
         {{"act"}, nullptr, 2, "tarlo-cli act: needs a rules file\n"},
         {{"act", "rules.txt", "bad.txt"}, nullptr, 2, "tarlo-cli act: unexpected argument 'bad.txt'\n"},
-        {{"act", "--allow-remote=yes", "rules.txt"}, nullptr, 2, "tarlo-cli act: unknown option '--allow-remote=yes'\n"},
+        {{"act", "--allow-remote=yes", "rules.txt"},
+         nullptr,
+         2,
+         "tarlo-cli act: unknown option '--allow-remote=yes'\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.err);

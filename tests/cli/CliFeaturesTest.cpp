@@ -43,8 +43,8 @@ TEST(CliFeatures, PrintsThe17PointsThenThe32Features)
     const std::vector<Case> cases = {
         {"rightward, decimal", "0,0 100,0", false, rightward + Repeat("0", 16) + Repeat("1", 16)},
         {"rightward, bit patterns", "0,0 100,0", true, rightward + Repeat("00000000", 16) + Repeat("3f800000", 16)},
-        {"3-4-5 segments: the float nearest 0.8, and the sine one step below the float nearest 0.6",
-         Steps(3, 4, 17), true, Steps(3, 4, 17) + Repeat("3f4ccccd", 16) + Repeat("3f199999", 16)},
+        {"3-4-5 segments: the float nearest 0.8, and the sine one step below the float nearest 0.6", Steps(3, 4, 17),
+         true, Steps(3, 4, 17) + Repeat("3f4ccccd", 16) + Repeat("3f199999", 16)},
         {"the same in decimal", Steps(3, 4, 17), false,
          Steps(3, 4, 17) + Repeat("0.800000012", 16) + Repeat("0.599999964", 16)},
         {"leftward x: the sine is negated", Steps(-3, 4, 17), true,
@@ -116,7 +116,8 @@ TEST(CliFeatures, LfCrlfAndALoneCrEachEndAStrokeLine)
         {"CRLF", "0,0 0,100\r\n0,0 100,0\r\n", down + right},
         {"lone CR", "0,0 0,100\r0,0 100,0\r", down + right},
         {"lone CR, none after the last line", "0,0 0,100\r0,0 100,0", down + right},
-        {"mixed, with an empty line between CRs", "0,0 0,100\r\r0,0 100,0\n5,5\r\n", down + "rejected\n" + right + "rejected\n"},
+        {"mixed, with an empty line between CRs", "0,0 0,100\r\r0,0 100,0\n5,5\r\n",
+         down + "rejected\n" + right + "rejected\n"},
         {"blanks before a CR", "0,0 0,100 \r0,0 100,0\t\r", down + right},
     };
     for (const Case& c : cases) {

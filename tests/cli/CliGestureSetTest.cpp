@@ -128,7 +128,8 @@ TEST(CliGestureSet, ABadSetTrainsNothing)
         {{"train", "--gestures", "bad.txt"},
          "tarlo-cli train: cannot read the gesture set from {dir}/bad.txt: line 4, column 1: 'copy' is named "
          "already on line 3\n"},
-        {{"train", "--gestures", "new.txt"}, "tarlo-cli train: cannot train: the new gesture 'étoile' has no example\n"},
+        {{"train", "--gestures", "new.txt"},
+         "tarlo-cli train: cannot train: the new gesture 'étoile' has no example\n"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.message);

@@ -147,7 +147,8 @@ TEST_F(CliRecognize, MinScoreLeavesDoubtfulStrokesUnknown)
         SCOPED_TRACE(bad);
         const CCliResult result = RunCli(s_dir->Path(), {"recognize", "--min-score", bad}, input);
         EXPECT_EQ(result.status, 2);
-        EXPECT_EQ(result.err, std::string("tarlo-cli recognize: --min-score needs a number from 0 to 1, not '") + bad + "'\n");
+        EXPECT_EQ(result.err,
+                  std::string("tarlo-cli recognize: --min-score needs a number from 0 to 1, not '") + bad + "'\n");
         EXPECT_EQ(result.out, "");
     }
 }
@@ -199,24 +200,62 @@ TEST_F(CliRecognize, RefusesBadWeightsAndBadLines)
         const char* stdinFrom = nullptr; // in place of input: stdin opened from this path
     };
     const std::vector<Case> cases = {
-        {"missing weights", {"--weights", "none.dat"}, "0,0 0,10\n", 1,
-         "cannot load weights from {dir}/none.dat: No such file or directory", ""},
-        {"short weights", {"--weights", "short.dat"}, "0,0 0,10\n", 1,
-         "cannot load weights from {dir}/short.dat: 120 bytes, expected 8052", ""},
-        {"a directory named test.dat", {}, "0,0 0,10\n", 1,
-         "cannot load weights from {dir}/test.dat: a directory, not a regular file", ""},
-        {"malformed third line", {"--weights", "good.dat"}, "0,0 0,10\n\n0,0 0,10 x\n0,0 10,0\n", 1,
-         "stdin: line 3, column 10: malformed stroke", "down\nrejected\n"},
-        {"malformed line of a file", {"--weights", "good.dat", "strokes.txt"}, "", 1,
-         "{dir}/strokes.txt: line 2, column 10: malformed stroke", "down\n"},
-        {"missing input file", {"--weights", "good.dat", "none.txt"}, "", 1,
-         "cannot read strokes from {dir}/none.txt: No such file or directory", ""},
-        {"a directory as the input", {"--weights", "good.dat", "adir"}, "", 1,
-         "cannot read strokes from {dir}/adir: Is a directory", ""},
-        {"a directory as stdin (< adir)", {"--weights", "good.dat"}, "", 1,
-         "cannot read strokes from stdin: Is a directory", "", "adir"},
-        {"a directory as stdin, named -", {"--weights", "good.dat", "-"}, "", 1,
-         "cannot read strokes from stdin: Is a directory", "", "adir"},
+        {"missing weights",
+         {"--weights", "none.dat"},
+         "0,0 0,10\n",
+         1,
+         "cannot load weights from {dir}/none.dat: No such file or directory",
+         ""},
+        {"short weights",
+         {"--weights", "short.dat"},
+         "0,0 0,10\n",
+         1,
+         "cannot load weights from {dir}/short.dat: 120 bytes, expected 8052",
+         ""},
+        {"a directory named test.dat",
+         {},
+         "0,0 0,10\n",
+         1,
+         "cannot load weights from {dir}/test.dat: a directory, not a regular file",
+         ""},
+        {"malformed third line",
+         {"--weights", "good.dat"},
+         "0,0 0,10\n\n0,0 0,10 x\n0,0 10,0\n",
+         1,
+         "stdin: line 3, column 10: malformed stroke",
+         "down\nrejected\n"},
+        {"malformed line of a file",
+         {"--weights", "good.dat", "strokes.txt"},
+         "",
+         1,
+         "{dir}/strokes.txt: line 2, column 10: malformed stroke",
+         "down\n"},
+        {"missing input file",
+         {"--weights", "good.dat", "none.txt"},
+         "",
+         1,
+         "cannot read strokes from {dir}/none.txt: No such file or directory",
+         ""},
+        {"a directory as the input",
+         {"--weights", "good.dat", "adir"},
+         "",
+         1,
+         "cannot read strokes from {dir}/adir: Is a directory",
+         ""},
+        {"a directory as stdin (< adir)",
+         {"--weights", "good.dat"},
+         "",
+         1,
+         "cannot read strokes from stdin: Is a directory",
+         "",
+         "adir"},
+        {"a directory as stdin, named -",
+         {"--weights", "good.dat", "-"},
+         "",
+         1,
+         "cannot read strokes from stdin: Is a directory",
+         "",
+         "adir"},
         {"unknown option", {"--weights", "good.dat", "--hex"}, "", 2, "unknown option '--hex'", ""},
         {"two inputs", {"--weights", "good.dat", "a.txt", "b.txt"}, "", 2, "unexpected argument 'b.txt'", ""},
         {"weights option without a file", {"--weights"}, "", 2, "--weights needs a value", ""},
@@ -225,8 +264,8 @@ TEST_F(CliRecognize, RefusesBadWeightsAndBadLines)
         SCOPED_TRACE(c.why);
         std::vector<std::string> args = {"recognize"};
         args.insert(args.end(), c.args.begin(), c.args.end());
-        const CCliResult result =
-            c.stdinFrom != nullptr ? RunCliReading(dir.Path(), args, dir / c.stdinFrom) : RunCli(dir.Path(), args, c.input);
+        const CCliResult result = c.stdinFrom != nullptr ? RunCliReading(dir.Path(), args, dir / c.stdinFrom)
+                                                         : RunCli(dir.Path(), args, c.input);
         EXPECT_EQ(result.status, c.status);
         EXPECT_EQ(result.err.rfind("tarlo-cli recognize: " + InDirectory(c.message, dir.Path()), 0), 0u) << result.err;
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n'), 1) << result.err;

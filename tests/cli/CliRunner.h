@@ -9,7 +9,7 @@
 namespace tarlo::test {
 
 struct CCliResult {
-    int status = -1; // exit status, or -1 if the process did not exit normally
+    int status = -1;     // exit status, or -1 if the process did not exit normally
     bool killed = false; // it outlived its deadline and was killed
     std::string out;
     std::string err;

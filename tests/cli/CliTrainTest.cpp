@@ -34,12 +34,11 @@ TEST(CliTrain, WritesTheWeightsAndOneCurveColumnEveryKIterations)
         std::size_t columns;
     };
     const Case cases[] = {
-        {"200", nullptr, 200}, // k = 1
-        {"200", "200", 100},   // W = N: k = 2
-        {"200", "50", 40},     // k = 5
-        {"200", "0", 0},       // trains, draws nothing
-        {"200", "-3", 0},
-        {"0", nullptr, 0}, // random weights, no iteration
+        {"200", nullptr, 200},                    // k = 1
+        {"200", "200", 100},                      // W = N: k = 2
+        {"200", "50", 40},                        // k = 5
+        {"200", "0", 0},                          // trains, draws nothing
+        {"200", "-3", 0},      {"0", nullptr, 0}, // random weights, no iteration
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << "--iterations " << c.iterations << " --width "
@@ -84,7 +83,8 @@ TEST(CliTrain, ExamplesChangeTheRunOnlyWhenTheyHoldAStroke)
     WriteFile(dir / "comments.txt", "# nothing taught yet\n\n");
     WriteFile(dir / "taught.txt", "helix\t0,0 50,0 50,50 0,50 0,0\n");
     const auto train = [&](const std::vector<std::string>& extra, const char* out) {
-        std::vector<std::string> args = {"train", "--iterations", "300", "--out", out, "--curve", std::string(out) + ".csv"};
+        std::vector<std::string> args = {"train",   "--iterations",           "300", "--out", out,
+                                         "--curve", std::string(out) + ".csv"};
         args.insert(args.end(), extra.begin(), extra.end());
         const CCliResult result = RunCli(dir.Path(), args);
         EXPECT_EQ(result.status, 0) << result.err;
@@ -152,28 +152,49 @@ TEST(CliTrain, AFailedRunReplacesNothing)
          {"--iterations", "10", "--out", "null"},
          1,
          "tarlo-cli train: cannot save weights to {dir}/null: a device, not a regular file\n"},
-        {"weights onto a read-only file", {"--iterations", "10", "--out", "ro.dat"}, 1,
+        {"weights onto a read-only file",
+         {"--iterations", "10", "--out", "ro.dat"},
+         1,
          "tarlo-cli train: cannot save weights to {dir}/ro.dat: a read-only file (mode 0444)\n"},
-        {"curve into a missing directory", {"--iterations", "10", "--curve", "missing/c.csv"}, 1,
+        {"curve into a missing directory",
+         {"--iterations", "10", "--curve", "missing/c.csv"},
+         1,
          "cannot write the curve to {dir}/missing/c.csv"},
         // The curve goes into place after the weights: what would refuse it is refused before.
-        {"curve over a directory", {"--iterations", "10", "--curve", "adir"}, 1,
+        {"curve over a directory",
+         {"--iterations", "10", "--curve", "adir"},
+         1,
          "tarlo-cli train: cannot write the curve to {dir}/adir: a directory, not a regular file\n"},
-        {"curve onto a device node", {"--iterations", "10", "--curve", "null"}, 1,
+        {"curve onto a device node",
+         {"--iterations", "10", "--curve", "null"},
+         1,
          "tarlo-cli train: cannot write the curve to {dir}/null: a device, not a regular file\n"},
-        {"curve onto a read-only file", {"--iterations", "10", "--curve", "ro.dat"}, 1,
+        {"curve onto a read-only file",
+         {"--iterations", "10", "--curve", "ro.dat"},
+         1,
          "tarlo-cli train: cannot write the curve to {dir}/ro.dat: a read-only file (mode 0444)\n"},
-        {"curve and weights in one file", {"--iterations", "10", "--curve", "test.dat"}, 2,
+        {"curve and weights in one file",
+         {"--iterations", "10", "--curve", "test.dat"},
+         2,
          "--curve and --out name the same file, {dir}/test.dat"},
-        {"the same file by another name", {"--iterations", "10", "--out", "./test.dat", "--curve", "test.dat"}, 2,
+        {"the same file by another name",
+         {"--iterations", "10", "--out", "./test.dat", "--curve", "test.dat"},
+         2,
          "name the same file"},
         // A file named on the command line must exist: a mistyped name would train untaught.
-        {"examples file missing", {"--iterations", "10", "--examples", "none.txt"}, 1,
+        {"examples file missing",
+         {"--iterations", "10", "--examples", "none.txt"},
+         1,
          "tarlo-cli train: cannot read examples from {dir}/none.txt: No such file or directory\n"},
-        {"examples file a directory", {"--iterations", "10", "--examples", "adir"}, 1,
+        {"examples file a directory",
+         {"--iterations", "10", "--examples", "adir"},
+         1,
          "tarlo-cli train: cannot read examples from {dir}/adir: a directory, not a regular file\n"},
-        {"examples file with a bad line", {"--iterations", "10", "--examples", "ro.dat"}, 1,
-         "tarlo-cli train: cannot read examples from {dir}/ro.dat: line 1, column 1: unknown gesture name 'read-only'\n"},
+        {"examples file with a bad line",
+         {"--iterations", "10", "--examples", "ro.dat"},
+         1,
+         "tarlo-cli train: cannot read examples from {dir}/ro.dat: line 1, column 1: unknown gesture name "
+         "'read-only'\n"},
         {"examples option without a file", {"--examples"}, 2, "--examples needs a value"},
     };
     for (const Case& c : cases) {

@@ -27,17 +27,19 @@ protected:
     int WaitForEnd(const std::string& name)
     {
         int status = -1;
-        const bool ended = test::WaitFor([&] {
-            for (const CCommandRunner::CFinished& finished : m_runner.Reap())
-                m_ended.push_back(finished);
-            const auto found = std::find_if(m_ended.begin(), m_ended.end(),
-                                            [&](const CCommandRunner::CFinished& f) { return f.name == name; });
-            if (found == m_ended.end())
-                return false;
-            status = found->status;
-            m_ended.erase(found);
-            return true;
-        }, 20000);
+        const bool ended = test::WaitFor(
+            [&] {
+                for (const CCommandRunner::CFinished& finished : m_runner.Reap())
+                    m_ended.push_back(finished);
+                const auto found = std::find_if(m_ended.begin(), m_ended.end(),
+                                                [&](const CCommandRunner::CFinished& f) { return f.name == name; });
+                if (found == m_ended.end())
+                    return false;
+                status = found->status;
+                m_ended.erase(found);
+                return true;
+            },
+            20000);
         EXPECT_TRUE(ended) << name << " did not end";
         return status;
     }
@@ -76,8 +78,8 @@ TEST_F(CommandRunnerTest, ACommandGetsItsGestureAndBoxAndNothingElseOfTheAgent)
     const auto has = [&](const std::string& line) {
         return std::find(environment.begin(), environment.end(), line) != environment.end();
     };
-    for (const char* line : {"TARLO_GESTURE=circle", "TARLO_X=-5", "TARLO_Y=6", "TARLO_W=70", "TARLO_H=80",
-                             "TARLO_TEST_KEPT=yes"})
+    for (const char* line :
+         {"TARLO_GESTURE=circle", "TARLO_X=-5", "TARLO_Y=6", "TARLO_W=70", "TARLO_H=80", "TARLO_TEST_KEPT=yes"})
         EXPECT_TRUE(has(line)) << line;
     EXPECT_FALSE(has("TARLO_X=999"));
     EXPECT_FALSE(has("TARLO_GESTURE=stale"));

@@ -6,9 +6,9 @@
 
 #include "tests/bus/BusTestSupport.h"
 
-#include <memory>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <memory>
 
 #include <gtest/gtest.h>
 
@@ -45,10 +45,12 @@ protected:
     // Waits until the probe's stdout holds `line` as a whole line.
     bool WaitForLine(const std::string& line, int timeoutMs = 5000)
     {
-        return test::WaitFor([&] {
-            m_output += m_probe.readAllStandardOutput().toStdString();
-            return ("\n" + m_output).find("\n" + line + "\n") != std::string::npos;
-        }, timeoutMs);
+        return test::WaitFor(
+            [&] {
+                m_output += m_probe.readAllStandardOutput().toStdString();
+                return ("\n" + m_output).find("\n" + line + "\n") != std::string::npos;
+            },
+            timeoutMs);
     }
     bool WaitForExit(int timeoutMs = 5000)
     {
@@ -127,7 +129,7 @@ TEST_F(ProbeTest, BadArgumentsGetOneLineAndAFailureStatus)
     const std::string heldBus = "127:" + std::to_string(held.Port());
     struct Case {
         QStringList arguments;
-        const char* ivybus;  // null: unset
+        const char* ivybus; // null: unset
         int status;
         std::string stderrPart;
     };
@@ -137,7 +139,9 @@ TEST_F(ProbeTest, BadArgumentsGetOneLineAndAFailureStatus)
         {{"-b", "127:notaport"}, nullptr, 1, "cannot join the bus '127:notaport': bad port"},
         {{"-b", "nonsense:2010"}, nullptr, 1, "cannot join the bus 'nonsense:2010': no domain"},
         {{}, "nonsense:2010", 1, "cannot join the bus 'nonsense:2010' (from IVYBUS): no domain"},
-        {{"-b", QString::fromStdString(heldBus)}, nullptr, 1,
+        {{"-b", QString::fromStdString(heldBus)},
+         nullptr,
+         1,
          "cannot join the bus '" + heldBus + "': cannot bind UDP port " + heldBus.substr(4)},
     };
     for (const Case& c : cases) {

@@ -23,7 +23,8 @@ using namespace std::string_literals;
 using test::RawConnection;
 
 // The peer binds the answers as 0 and the ready message as 1.
-const std::string kPeerHandshake = "6 4242\x02RawPen\n1 0\x02^(\\S+) Recognized (.*)$\n1 1\x02^(\\S+) Ready$\n5 0\x02\n";
+const std::string kPeerHandshake =
+    "6 4242\x02RawPen\n1 0\x02^(\\S+) Recognized (.*)$\n1 1\x02^(\\S+) Ready$\n5 0\x02\n";
 
 class ServeTest : public ::testing::Test {
 protected:
@@ -55,7 +56,8 @@ protected:
         environment.insert("QT_PLUGIN_PATH", "/nonexistent");
         m_serve.setProcessEnvironment(environment);
         m_serve.setWorkingDirectory(QString::fromStdString(m_dir.Path().string()));
-        m_serve.start(TARLO_CLI_PATH, QStringList{"serve", "-b", QString::fromStdString(test::BusFor(m_port))} + arguments);
+        m_serve.start(TARLO_CLI_PATH,
+                      QStringList{"serve", "-b", QString::fromStdString(test::BusFor(m_port))} + arguments);
         ASSERT_TRUE(m_serve.waitForStarted(5000));
     }
     // Hears serve's announcement and connects to it as an agent already on the bus does; its
@@ -68,7 +70,8 @@ protected:
         const std::string port = fields[0];
         m_peer = std::make_unique<RawConnection>();
         ASSERT_TRUE(m_peer->Connect(std::stoi(port)));
-        const std::string handshake = "6 " + port + "\x02" + name + "\n1 0\x02^" + escaped + " Recognize($| .*)\n5 0\x02\n";
+        const std::string handshake =
+            "6 " + port + "\x02" + name + "\n1 0\x02^" + escaped + " Recognize($| .*)\n5 0\x02\n";
         EXPECT_EQ(m_peer->Read(handshake.size()), handshake);
         m_peer->Send(kPeerHandshake);
         EXPECT_EQ(m_peer->ReadLine(), "2 1\x02" + name + "\x03\n") << "the ready message, through binding 1";
@@ -135,9 +138,11 @@ TEST_F(ServeTest, BadRequestsAreAnsweredAndServeServesOn)
         {" a/b 1,1 2,2", "- error=bad ID"},
         {" one 1,1", "one error=fewer than 2 points"},
         {" big 1,1 2,99999999999", "big error=coordinate out of the 32-bit range"},
-        {" j 1,1 2,2\x03junk", "j error=malformed point"},           // an ETX: two arguments on the wire
-        {" z 1,1 2,2\0"s "3,3", "z error=malformed point"},          // a NUL inside the argument
-        {"noblank 1,1 2,2", "noblank score="},                       // a peer may send what it likes
+        {" j 1,1 2,2\x03junk", "j error=malformed point"}, // an ETX: two arguments on the wire
+        {" z 1,1 2,2\0"s
+         "3,3",
+         "z error=malformed point"},           // a NUL inside the argument
+        {"noblank 1,1 2,2", "noblank score="}, // a peer may send what it likes
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.rest);

@@ -15,10 +15,7 @@ namespace {
 
 using EKind = CFileFailure::EKind;
 
-void Write(const char* path, const std::string& text)
-{
-    std::ofstream(path, std::ios::binary) << text;
-}
+void Write(const char* path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 TEST(OpenRegularFile, RefusesWhatIsNoRegularFileAndNamesTheFailingCall)
 {

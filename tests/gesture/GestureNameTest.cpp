@@ -22,8 +22,8 @@ TEST(GestureName, TableOfNames)
     struct Case {
         std::string name;
         bool ok;
-        std::size_t at;      // where a refusal points, in bytes
-        const char* reason;  // a part of the refusal's reason
+        std::size_t at;     // where a refusal points, in bytes
+        const char* reason; // a part of the refusal's reason
         const char* why;
     };
     const Case cases[] = {
@@ -54,7 +54,9 @@ TEST(GestureName, TableOfNames)
         {"\xED\xA0\x80", false, 0, "UTF-8", "a surrogate"},
         {"a\xFF", false, 1, "UTF-8", "a byte that starts nothing"},
         {"\xE2\x98\x83", false, 0, "only letters", "a snowman is no letter"},
-        {"a\xC2\xA0" "b", false, 1, "only letters", "a no-break space is no space here"},
+        {"a\xC2\xA0"
+         "b",
+         false, 1, "only letters", "a no-break space is no space here"},
         {std::string("a\0b", 3), false, 1, "only letters", "a NUL byte"},
     };
     for (const Case& c : cases) {

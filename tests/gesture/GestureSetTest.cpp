@@ -28,7 +28,9 @@ TEST(GestureName, TheProblemOfEachRefusal)
         {"नमस्ते", ENameProblem::None, 0, "Devanagari with its vowel signs and virama"},
         {"e\xcc\x81", ENameProblem::None, 0, "an accent combined with its letter"},
         {"a  b", ENameProblem::None, 0, "two inner spaces"},
-        {"\xcc\x81" "e", ENameProblem::BadCharacter, 0, "an accent on no letter"},
+        {"\xcc\x81"
+         "e",
+         ENameProblem::BadCharacter, 0, "an accent on no letter"},
         {"1\xcc\x81", ENameProblem::BadCharacter, 1, "an accent on a digit"},
         {"", ENameProblem::Empty, 0, "nothing"},
         {std::string(41, 'x'), ENameProblem::TooLong, 40, "41 bytes"},

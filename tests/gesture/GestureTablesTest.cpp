@@ -14,8 +14,8 @@ TEST(GestureTables, NamesAreFixedAsciiTexts)
     const struct {
         int index;
         const char* name;
-    } rows[] = {{0, "up"}, {10, "rectangle"}, {13, "left arrow"}, {19, "down-right cross"},
-                {22, "hour-glass"}, {24, "circle"}, {28, "W"}};
+    } rows[] = {{0, "up"},          {10, "rectangle"}, {13, "left arrow"}, {19, "down-right cross"},
+                {22, "hour-glass"}, {24, "circle"},    {28, "W"}};
     for (const auto& row : rows)
         EXPECT_STREQ(GestureNames[row.index], row.name);
     for (const char* name : GestureNames)

@@ -21,7 +21,8 @@ CRead Read(std::string_view text, std::size_t maxPoints = 1000)
 {
     CRead read;
     CTextSource source(text);
-    read.result = ReadPoints(source, [&](CPoint p) { read.points.push_back(p); }, maxPoints);
+    read.result = ReadPoints(
+        source, [&](CPoint p) { read.points.push_back(p); }, maxPoints);
     read.consumed = source.Position();
     return read;
 }

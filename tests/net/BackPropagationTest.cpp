@@ -210,7 +210,8 @@ TEST(BackPropagation, ChangesFollowTheGradient)
             std::vector<double> minus = weights;
             plus[i] += h;
             minus[i] -= h;
-            const double gradient = (SquaredError(net, plus, input, target) - SquaredError(net, minus, input, target)) / (2 * h);
+            const double gradient =
+                (SquaredError(net, plus, input, target) - SquaredError(net, minus, input, target)) / (2 * h);
             // The change is float arithmetic on float outputs: about 1e-7 relative, plus the
             // difference quotient's own error.
             EXPECT_NEAR(net.m_weightChanges[i], -gradient, 1e-6 + 1e-4 * std::fabs(gradient)) << "weight " << i;

@@ -59,10 +59,7 @@ public:
     std::size_t m_draws = 0;
 };
 
-inline bool SameBits(float a, float b)
-{
-    return std::memcmp(&a, &b, sizeof a) == 0;
-}
+inline bool SameBits(float a, float b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
 inline ::testing::AssertionResult SameBits(const CFloatArray& a, const CFloatArray& b)
 {
@@ -165,7 +162,8 @@ inline float TemplateError(const CPerceptron& net)
 
 // The step with the reference forward pass; the three later stages are the library's own,
 // which the worked examples and the gradient check cover.
-inline void TrainStep(CPerceptron& net, const CFloatArray& input, const CFloatArray& target, double rate, double momentum)
+inline void TrainStep(CPerceptron& net, const CFloatArray& input, const CFloatArray& target, double rate,
+                      double momentum)
 {
     CFloatArray values = ForwardAll(net, input);
     CPerceptronPeer::ComputeDeltas(net, values, target);

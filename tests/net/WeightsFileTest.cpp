@@ -15,14 +15,14 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
-#include <string>
 #include <linux/capability.h>
 #include <sched.h>
+#include <string>
 #include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/un.h>
 #include <sys/wait.h>
@@ -41,7 +41,6 @@ constexpr std::size_t kFileSize = 8052;
 // the file is called test.dat as the program calls it.
 class WeightsFile : public ::testing::Test {
 protected:
-
     static std::vector<unsigned char> ReadBytes(const fs::path& path)
     {
         std::ifstream in(path, std::ios::binary);
@@ -53,7 +52,10 @@ protected:
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     // Only `expected` in the directory: no temporary file left behind.
-    void ExpectDirectoryHolds(const std::vector<std::string>& expected) const { EXPECT_EQ(m_workdir.Names(), expected); }
+    void ExpectDirectoryHolds(const std::vector<std::string>& expected) const
+    {
+        EXPECT_EQ(m_workdir.Names(), expected);
+    }
 
     test::CTempWorkingDirectory m_workdir{"tarlo-weights"};
     const fs::path& m_dir = m_workdir.Path();
@@ -76,9 +78,12 @@ TEST_F(WeightsFile, BytesAreLittleEndianFloatsInWeightOrder)
 
     const std::vector<unsigned char> bytes = ReadBytes("test.dat");
     ASSERT_EQ(bytes.size(), kFileSize);
-    EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 4), (std::vector<unsigned char>{0x00, 0x00, 0x80, 0x3F}));
-    EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + 4224, bytes.begin() + 4228), (std::vector<unsigned char>{0x00, 0x00, 0x00, 0x3F}));
-    EXPECT_EQ(std::vector<unsigned char>(bytes.end() - 4, bytes.end()), (std::vector<unsigned char>{0x00, 0x00, 0x00, 0xC0}));
+    EXPECT_EQ(std::vector<unsigned char>(bytes.begin(), bytes.begin() + 4),
+              (std::vector<unsigned char>{0x00, 0x00, 0x80, 0x3F}));
+    EXPECT_EQ(std::vector<unsigned char>(bytes.begin() + 4224, bytes.begin() + 4228),
+              (std::vector<unsigned char>{0x00, 0x00, 0x00, 0x3F}));
+    EXPECT_EQ(std::vector<unsigned char>(bytes.end() - 4, bytes.end()),
+              (std::vector<unsigned char>{0x00, 0x00, 0x00, 0xC0}));
     EXPECT_EQ(std::count(bytes.begin() + 4, bytes.begin() + 4224, 0), 4220);
     ExpectDirectoryHolds({"test.dat"});
 }
@@ -254,7 +259,8 @@ TEST_F(WeightsFile, SavingOntoAnythingButARegularFileReplacesNothing)
         std::string message;
         std::function<bool()> unchanged;
     } rows[] = {
-        {"a character device (mknod c 1 3, as /dev/null is)", [] { return ::mknod("test.dat", S_IFCHR | 0666, makedev(1, 3)) == 0; },
+        {"a character device (mknod c 1 3, as /dev/null is)",
+         [] { return ::mknod("test.dat", S_IFCHR | 0666, makedev(1, 3)) == 0; },
          "cannot save weights to test.dat: a device, not a regular file", isKind(S_IFCHR)},
         {"a FIFO", [] { return ::mkfifo("test.dat", 0600) == 0; },
          "cannot save weights to test.dat: a FIFO, not a regular file", isKind(S_IFIFO)},
@@ -284,7 +290,10 @@ TEST_F(WeightsFile, SavingOntoAnythingButARegularFileReplacesNothing)
              return true;
          },
          "cannot save weights to test.dat: a read-only file (mode 0444)",
-         [] { return ReadBytes("test.dat") == std::vector<unsigned char>{1, 2, 3} && (fs::status("test.dat").permissions() & fs::perms::all) == fs::perms(0444); }},
+         [] {
+             return ReadBytes("test.dat") == std::vector<unsigned char>{1, 2, 3} &&
+                    (fs::status("test.dat").permissions() & fs::perms::all) == fs::perms(0444);
+         }},
         {"a link to a read-only file",
          [] {
              WriteBytes("kept.dat", {4, 5});
@@ -293,8 +302,11 @@ TEST_F(WeightsFile, SavingOntoAnythingButARegularFileReplacesNothing)
              return true;
          },
          "cannot save weights to test.dat: a read-only file (mode 0400)",
-         [] { return fs::is_symlink("test.dat") && ReadBytes("kept.dat") == std::vector<unsigned char>{4, 5}; }},
-        {"a loop of links", [] {
+         [] {
+             return fs::is_symlink("test.dat") && ReadBytes("kept.dat") == std::vector<unsigned char>{4, 5};
+         }},
+        {"a loop of links",
+         [] {
              fs::create_symlink("loop.dat", "test.dat");
              fs::create_symlink("test.dat", "loop.dat");
              return true;
@@ -351,15 +363,21 @@ TEST_F(WeightsFile, SavesGoThroughLinksAndKeepModeAndOwner)
         std::function<void()> check; // beyond "the file the name leads to holds the weights"
         std::vector<std::string> entries;
     } rows[] = {
-        {"a new file: 0666 less the umask (022 here)", "test.dat", [] {},
-         [] { EXPECT_EQ(fs::status("test.dat").permissions() & fs::perms::all, fs::perms(0644)); }, {"test.dat"}},
-        {"a 0600 file stays 0600", "test.dat",
+        {"a new file: 0666 less the umask (022 here)",
+         "test.dat",
+         [] {},
+         [] { EXPECT_EQ(fs::status("test.dat").permissions() & fs::perms::all, fs::perms(0644)); },
+         {"test.dat"}},
+        {"a 0600 file stays 0600",
+         "test.dat",
          [] {
              WriteBytes("test.dat", {1});
              fs::permissions("test.dat", fs::perms(0600));
          },
-         [] { EXPECT_EQ(fs::status("test.dat").permissions() & fs::perms::all, fs::perms(0600)); }, {"test.dat"}},
-        {"a link to a file: the target gets the weights, the link stays", "test.dat",
+         [] { EXPECT_EQ(fs::status("test.dat").permissions() & fs::perms::all, fs::perms(0600)); },
+         {"test.dat"}},
+        {"a link to a file: the target gets the weights, the link stays",
+         "test.dat",
          [] {
              fs::create_directory("data");
              WriteBytes("data/weights.dat", {1});
@@ -371,7 +389,8 @@ TEST_F(WeightsFile, SavesGoThroughLinksAndKeepModeAndOwner)
              EXPECT_EQ(fs::file_size("data/weights.dat"), kFileSize);
          },
          {"data", "test.dat"}},
-        {"a chain of links, relative to each link's own directory", "test.dat",
+        {"a chain of links, relative to each link's own directory",
+         "test.dat",
          [] {
              fs::create_directories("a/b");
              WriteBytes("a/b/weights.dat", {1});
@@ -385,14 +404,16 @@ TEST_F(WeightsFile, SavesGoThroughLinksAndKeepModeAndOwner)
              EXPECT_EQ(std::distance(fs::directory_iterator("a/b"), fs::directory_iterator()), 1);
          },
          {"a", "test.dat"}},
-        {"a dangling link creates the file it names", "test.dat",
+        {"a dangling link creates the file it names",
+         "test.dat",
          [] { fs::create_symlink("made.dat", "test.dat"); },
          [] {
              EXPECT_TRUE(fs::is_symlink("test.dat"));
              EXPECT_EQ(fs::file_size("made.dat"), kFileSize);
          },
          {"made.dat", "test.dat"}},
-        {"a hard link keeps the old contents (a save breaks hard links)", "test.dat",
+        {"a hard link keeps the old contents (a save breaks hard links)",
+         "test.dat",
          [] {
              WriteBytes("test.dat", {7, 7});
              fs::create_hard_link("test.dat", "other.dat");
@@ -404,9 +425,13 @@ TEST_F(WeightsFile, SavesGoThroughLinksAndKeepModeAndOwner)
          {"other.dat", "test.dat"}},
         {"a 250-byte name", longName, [] {}, [] {}, {longName}},
         {"a 250-byte name that exists", longName, [&] { WriteBytes(longName, {1}); }, [] {}, {longName}},
-        {"a 255-byte name, the longest there is", longestName, [&] { WriteBytes(longestName, {1}); }, [] {},
+        {"a 255-byte name, the longest there is",
+         longestName,
+         [&] { WriteBytes(longestName, {1}); },
+         [] {},
          {longestName}},
-        {"root keeps the owner and group of someone else's 0640 file", "test.dat",
+        {"root keeps the owner and group of someone else's 0640 file",
+         "test.dat",
          [] {
              WriteBytes("test.dat", {1});
              fs::permissions("test.dat", fs::perms(0640));

@@ -5,15 +5,15 @@
 #include "gesture/GestureSet.h"
 #include "gesture/GestureTables.h"
 #include "stroke/StrokeFeatures.h"
-#include "training/GestureNetwork.h"
 #include "tests/support/PosixRegex.h"
 #include "tests/support/TemplateStrokes.h"
 #include "tests/support/TrainedWeights.h"
+#include "training/GestureNetwork.h"
 
 #include <gtest/gtest.h>
 
-#include <vector>
 #include <string>
+#include <vector>
 
 namespace tarlo {
 namespace {
@@ -46,7 +46,8 @@ TEST(RecognizeRequest, GoodAndBadRequestsAndTheirReasons)
     const std::string longest(64, 'z');
     const RequestCase cases[] = {
         {" s1 0,0 0,100", "s1", 2, nullptr, "the smallest stroke"},
-        {"\tA.b:c-d_9 \t0,0\t 0,100  ", "A.b:c-d_9", 2, nullptr, "tabs and runs of blanks separate; every ID character"},
+        {"\tA.b:c-d_9 \t0,0\t 0,100  ", "A.b:c-d_9", 2, nullptr,
+         "tabs and runs of blanks separate; every ID character"},
         {" " + longest + " 0,0 1,1", longest, 2, nullptr, "an ID of 64 characters"},
         {" m 2147483647,-2147483648 -0,0", "m", 2, nullptr, "the ends of the 32-bit range"},
         {" big" + Points(1000), "big", 1000, nullptr, "as many points as the stroke store holds"},
@@ -71,8 +72,12 @@ TEST(RecognizeRequest, GoodAndBadRequestsAndTheirReasons)
         {" a 0,0 +1,2", "a", 0, "malformed point", "a plus sign"},
         {" a 0,0 -,2", "a", 0, "malformed point", "a lone minus"},
         {" a 0,0 1,2\r", "a", 0, "malformed point", "a CR: bus messages carry no line end"},
-        {" a 0,0 1,2\x03" "3,4", "a", 0, "malformed point", "an ETX, where a message argument ends"},
-        {" a 0,0 1,2\0"s "3,4", "a", 0, "malformed point", "a NUL byte"},
+        {" a 0,0 1,2\x03"
+         "3,4",
+         "a", 0, "malformed point", "an ETX, where a message argument ends"},
+        {" a 0,0 1,2\0"s
+         "3,4",
+         "a", 0, "malformed point", "a NUL byte"},
     };
     for (const RequestCase& c : cases) {
         SCOPED_TRACE(c.why);
@@ -132,7 +137,7 @@ TEST(RecognizeRequest, TheExpressionMatchesRequestsOnlyAsAPeerMatchesIt)
             ASSERT_EQ(posixGroups.size(), 1u);
             EXPECT_EQ(posixGroups[0], c.rest);
         }
-}
+    }
 }
 
 TEST(RecognizeRequest, ScoresHaveThreeDecimals)
@@ -168,9 +173,9 @@ TEST_F(RequestAnswererTest, AnswersAreThoseOfTheFeaturesAndForwardPassOfTheStrok
         ASSERT_TRUE(ExtractFeatures(points, nPoints, kPointCount, segCos, segSin, input));
         s_network.Forward(input, output);
         const int winner = WinningClass(output);
-        EXPECT_EQ(m_answerer.Answer("Tarlo", rest, s_network, 0.0f),
-                  "Tarlo Recognized t" + std::to_string(c) + " score=" + FormatScore(output[winner]) +
-                      " name=" + GestureNames[winner]);
+        EXPECT_EQ(m_answerer.Answer("Tarlo", rest, s_network, 0.0f), "Tarlo Recognized t" + std::to_string(c) +
+                                                                         " score=" + FormatScore(output[winner]) +
+                                                                         " name=" + GestureNames[winner]);
     }
 }
 
@@ -189,14 +194,14 @@ TEST_F(RequestAnswererTest, NamesAreTheLoadedNetworksOwn)
     CGestureSet set;
     ASSERT_TRUE(CGestureSet::FromNames({"big tick", "étoile"}, set));
     const CGestureNetwork network(set);
-    EXPECT_EQ(m_answerer.Answer("Tarlo", " n 0,0 0,100", network, 0.0f), "Tarlo Recognized n score=0.000 name=big tick");
+    EXPECT_EQ(m_answerer.Answer("Tarlo", " n 0,0 0,100", network, 0.0f),
+              "Tarlo Recognized n score=0.000 name=big tick");
 }
 
 TEST_F(RequestAnswererTest, ABadRequestIsAnsweredWithItsReason)
 {
     EXPECT_EQ(m_answerer.Answer("Tarlo", "", s_network, 0.0f), "Tarlo Recognized - error=no ID");
-    EXPECT_EQ(m_answerer.Answer("Tarlo", " k 1,1", s_network, 0.0f),
-              "Tarlo Recognized k error=fewer than 2 points");
+    EXPECT_EQ(m_answerer.Answer("Tarlo", " k 1,1", s_network, 0.0f), "Tarlo Recognized k error=fewer than 2 points");
     EXPECT_EQ(m_answerer.Answer("Tarlo", " k" + Points(1000000), s_network, 0.0f),
               "Tarlo Recognized k error=more than 1000 points");
 }

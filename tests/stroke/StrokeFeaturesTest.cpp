@@ -96,34 +96,41 @@ TEST(StrokeFeatures, ResamplesTheWorkedStrokes)
     CPointArray longStepsExpected = OnXAxis({750, 2700});
     for (std::int32_t x = 3800; x <= 17800; x += 1000)
         longStepsExpected.push_back({x, 0});
-    const CPointArray seventeen = {{0, 0}, {5, 1}, {9, -4}, {9, -4}, {20, 3}, {-6, 7}, {0, 0}, {1, 1}, {2, 2},
-                                   {40, 2}, {40, 50}, {3, 50}, {3, 49}, {-100, -100}, {7, 7}, {8, 9}, {8, 10}};
+    const CPointArray seventeen = {{0, 0},  {5, 1},   {9, -4}, {9, -4}, {20, 3},      {-6, 7}, {0, 0}, {1, 1}, {2, 2},
+                                   {40, 2}, {40, 50}, {3, 50}, {3, 49}, {-100, -100}, {7, 7},  {8, 9}, {8, 10}};
     const std::vector<Case> cases = {
-        {"two points: the longest segment is split until 17, midpoints truncated",
-         OnXAxis({0, 100}),
-         kPointCount,
+        {"two points: the longest segment is split until 17, midpoints truncated", OnXAxis({0, 100}), kPointCount,
          OnXAxis({0, 6, 12, 18, 25, 31, 37, 43, 50, 56, 62, 68, 75, 81, 87, 93, 100})},
-        {"a one-pixel stroke: every later split is of a zero-length segment, so segment 0",
-         OnXAxis({0, 1}),
-         kPointCount,
-         Concat(CPointArray(16, CPoint{0, 0}), CPointArray{{1, 0}})},
-        {"a negative midpoint truncates toward zero: (-3 + 0) / 2 is -1, not -2",
-         OnXAxis({-3, 0}),
-         3,
+        {"a one-pixel stroke: every later split is of a zero-length segment, so segment 0", OnXAxis({0, 1}),
+         kPointCount, Concat(CPointArray(16, CPoint{0, 0}), CPointArray{{1, 0}})},
+        {"a negative midpoint truncates toward zero: (-3 + 0) / 2 is -1, not -2", OnXAxis({-3, 0}), 3,
          OnXAxis({-3, -1, 0})},
         {"forty equal segments: the earliest is merged first, and midpoints merge again",
          Line({50, 0}, {0, 10}, 40),
          kPointCount,
-         {{50, 15}, {50, 55}, {50, 95}, {50, 125}, {50, 145}, {50, 165}, {50, 185}, {50, 205}, {50, 225},
-          {50, 245}, {50, 265}, {50, 285}, {50, 305}, {50, 325}, {50, 345}, {50, 365}, {50, 385}}},
+         {{50, 15},
+          {50, 55},
+          {50, 95},
+          {50, 125},
+          {50, 145},
+          {50, 165},
+          {50, 185},
+          {50, 205},
+          {50, 225},
+          {50, 245},
+          {50, 265},
+          {50, 285},
+          {50, 305},
+          {50, 325},
+          {50, 345},
+          {50, 365},
+          {50, 385}}},
         {"no segment shorter than the fixed bound 1000: segment 0 is merged", OnXAxis(longSteps), kPointCount,
          longStepsExpected},
         {"one segment of 999 is shorter than the bound: it is merged", OnXAxis(shortFourth), kPointCount,
          shortFourthExpected},
         {"exactly 17 points stay as they are", seventeen, kPointCount, seventeen},
-        {"the sum of the two ends of the 32-bit range is -1, halved toward zero to 0",
-         OnXAxis({kMin, kMax}),
-         3,
+        {"the sum of the two ends of the 32-bit range is -1, halved toward zero to 0", OnXAxis({kMin, kMax}), 3,
          OnXAxis({kMin, 0, kMax})},
         {"the diagonal across the whole range (squared length near 2^65) is the longest segment",
          {{kMin, kMin}, {kMax, kMax}, {kMax, kMin}},
@@ -148,22 +155,18 @@ TEST(StrokeFeatures, FeaturesAreSixteenCosinesThenSixteenSines)
     };
     // 3-4-5 segments: the cosine is the float nearest 0.8, the sine is derived from it and lands one
     // float step below the float nearest 0.6.
-    const float cos34 = std::bit_cast<float>(0x3f4ccccdu); // 0.800000011920929
-    const float sin34 = std::bit_cast<float>(0x3f199999u); // 0.599999964237213
+    const float cos34 = std::bit_cast<float>(0x3f4ccccdu);    // 0.800000011920929
+    const float sin34 = std::bit_cast<float>(0x3f199999u);    // 0.599999964237213
     const float diagonal = std::bit_cast<float>(0x3f3504f3u); // 1/sqrt(2) as a float
     const float diagonalSine = static_cast<float>(std::sqrt(1.0 - double(diagonal) * double(diagonal)));
     const std::vector<Case> cases = {
         {"rightward: cosine 0, sine 1", OnXAxis({0, 100}), Repeat(0.0f, 16), Repeat(1.0f, 16)},
-        {"fifteen coincident pairs read as downward, then one rightward segment",
-         OnXAxis({0, 1}),
-         Concat(Repeat(1.0f, 15), Repeat(0.0f, 1)),
-         Concat(Repeat(0.0f, 15), Repeat(1.0f, 1))},
+        {"fifteen coincident pairs read as downward, then one rightward segment", OnXAxis({0, 1}),
+         Concat(Repeat(1.0f, 15), Repeat(0.0f, 1)), Concat(Repeat(0.0f, 15), Repeat(1.0f, 1))},
         {"upward: cosine -1 and a sine of +0", {{0, 0}, {0, -30}}, Repeat(-1.0f, 16), Repeat(0.0f, 16)},
         {"dx 3, dy 4", Line({0, 0}, {3, 4}, 17), Repeat(cos34, 16), Repeat(sin34, 16)},
         {"dx -3, dy 4: the sine is negated", Line({0, 0}, {-3, 4}, 17), Repeat(cos34, 16), Repeat(-sin34, 16)},
-        {"across the whole x range: the difference 2^32 - 1 keeps its sign",
-         OnXAxis({kMin, kMax}),
-         Repeat(0.0f, 16),
+        {"across the whole x range: the difference 2^32 - 1 keeps its sign", OnXAxis({kMin, kMax}), Repeat(0.0f, 16),
          Repeat(1.0f, 16)},
         {"right to left across the whole range", OnXAxis({kMax, kMin}), Repeat(0.0f, 16), Repeat(-1.0f, 16)},
         {"down the whole y range", {{5, kMin}, {5, kMax}}, Repeat(1.0f, 16), Repeat(0.0f, 16)},

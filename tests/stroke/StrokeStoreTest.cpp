@@ -75,7 +75,8 @@ CPointArray RandomStroke(int count, std::uint32_t seed, int smallShare = 85)
             x += smallShare == 0 && dx > -1000 && dx < 1000 ? dx + (dx < 0 ? -1000 : 1000) : dx;
             y += large(engine) / 3;
         } else {
-            x = (engine() & 1) != 0 ? std::numeric_limits<std::int32_t>::max() : std::numeric_limits<std::int32_t>::min();
+            x = (engine() & 1) != 0 ? std::numeric_limits<std::int32_t>::max()
+                                    : std::numeric_limits<std::int32_t>::min();
         }
         x = clamp(x);
         y = clamp(y);
@@ -104,8 +105,8 @@ TEST(StrokeStore, LongStrokesMatchRescanningEverySegment)
         std::uint32_t seed;
         int smallShare;
     };
-    for (const Case c : {Case{1001, 1, 85}, Case{1002, 2, 85}, Case{2500, 3, 85}, Case{6000, 4, 85},
-                         Case{20000, 5, 85}, Case{3000, 6, 0}, Case{3000, 7, 30}}) {
+    for (const Case c : {Case{1001, 1, 85}, Case{1002, 2, 85}, Case{2500, 3, 85}, Case{6000, 4, 85}, Case{20000, 5, 85},
+                         Case{3000, 6, 0}, Case{3000, 7, 30}}) {
         SCOPED_TRACE(testing::Message() << c.count << " points, seed " << c.seed << ", small steps " << c.smallShare);
         const CPointArray stroke = RandomStroke(c.count, c.seed, c.smallShare);
         CStrokeStore store;

@@ -40,15 +40,9 @@ int FreeUdpPort()
     return port;
 }
 
-CHeldUdpPort::CHeldUdpPort()
-{
-    m_fd = BindAnyUdpPort(m_port);
-}
+CHeldUdpPort::CHeldUdpPort() { m_fd = BindAnyUdpPort(m_port); }
 
-CHeldUdpPort::~CHeldUdpPort()
-{
-    ::close(m_fd);
-}
+CHeldUdpPort::~CHeldUdpPort() { ::close(m_fd); }
 
 std::string BusFor(int port) { return "127.255.255.255:" + std::to_string(port); }
 

@@ -12,7 +12,8 @@ namespace tarlo::test {
 
 // True when `expression` compiles and matches somewhere in `text`; *groups, when given, gets
 // groups 1.. ("" for one that took no part). The text must hold no NUL.
-inline bool PosixSearch(const std::string& text, const std::string& expression, std::vector<std::string>* groups = nullptr)
+inline bool PosixSearch(const std::string& text, const std::string& expression,
+                        std::vector<std::string>* groups = nullptr)
 {
     regex_t compiled;
     if (::regcomp(&compiled, expression.c_str(), REG_EXTENDED) != 0)
@@ -23,8 +24,9 @@ inline bool PosixSearch(const std::string& text, const std::string& expression, 
         groups->clear();
         for (std::size_t i = 1; i < matches.size(); ++i) {
             const regmatch_t m = matches[i];
-            groups->push_back(m.rm_so < 0 ? std::string() : text.substr(static_cast<std::size_t>(m.rm_so),
-                                                                       static_cast<std::size_t>(m.rm_eo - m.rm_so)));
+            groups->push_back(m.rm_so < 0 ? std::string()
+                                          : text.substr(static_cast<std::size_t>(m.rm_so),
+                                                        static_cast<std::size_t>(m.rm_eo - m.rm_so)));
         }
     }
     ::regfree(&compiled);

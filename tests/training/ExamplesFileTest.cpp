@@ -90,7 +90,8 @@ TEST(ExamplesText, ABadLineIsReportedByLineAndColumn)
         {"circle\t", EKind::TooFewPoints, 1, 8, "line 1, column 8: an example needs at least 2 points"},
         {"# one\r\n\r\nup\t0,0 0,1\r\n\rdown\t0,0 x", EKind::BadPoint, 5, 10,
          "line 5, column 10: expected points as x,y (whole numbers) separated by spaces"},
-        {manyPoints, EKind::TooManyPoints, 1, static_cast<long>(point1001), "line 1, column " + std::to_string(point1001) + ": more than 1000 points"},
+        {manyPoints, EKind::TooManyPoints, 1, static_cast<long>(point1001),
+         "line 1, column " + std::to_string(point1001) + ": more than 1000 points"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.text.substr(0, 60));
@@ -173,7 +174,9 @@ TEST_F(ExamplesFile, ReadingRefusesWhatIsNoExamplesFile)
 {
     ASSERT_EQ(::mkdir("directory", 0755), 0);
     ASSERT_EQ(::mkfifo("fifo", 0644), 0); // opening it for reading must not wait for a writer
-    { std::ofstream large("large"); }
+    {
+        std::ofstream large("large");
+    }
     fs::resize_file("large", kMaxExamplesFileBytes + 1); // sparse: costs no disk
     Write("bad", "up\t0,0 0,1\nnope\t0,0 1,1\n");
     const struct {
@@ -220,7 +223,9 @@ TEST_F(ExamplesFile, AppendingStaysWithinTheBoundsAndForgettingWorksBeyondThem)
     EXPECT_EQ(count, 10000u) << "room again for one";
 
     // Just under the byte bound: a first line of blanks (sparse, no disk) and one example.
-    { std::ofstream padding("examples.txt", std::ios::trunc); }
+    {
+        std::ofstream padding("examples.txt", std::ios::trunc);
+    }
     fs::resize_file("examples.txt", kMaxExamplesFileBytes - 12);
     std::ofstream("examples.txt", std::ios::app) << "\nup\t0,0 0,1\n";
     const auto size = fs::file_size("examples.txt");

@@ -165,7 +165,8 @@ protected:
     {
         CGestureNetwork net(SetOf({"circle", "étoile", "up"}));
         net.SetTaughtStrokes({Taught(1, kStar, -8), Taught(1, kStar, 8)});
-        net.SetTaughtExamples({CExample(1, {{0, 0}, {10, -30}, {20, 0}}), CExample(1, {{-5, 7}, {2147483647, -2147483647 - 1}})});
+        net.SetTaughtExamples(
+            {CExample(1, {{0, 0}, {10, -30}, {20, 0}}), CExample(1, {{-5, 7}, {2147483647, -2147483647 - 1}})});
         TrainFirstRun(net);
         return net;
     }

@@ -77,10 +77,7 @@ std::vector<CCall> ReferenceTrain(CGestureNetwork& net, std::uint32_t n, CRect b
 }
 
 // x > 0: a step, so that outputs can be exactly 0 or 1.
-double Step(float x)
-{
-    return x > 0.0f ? 1.0 : 0.0;
-}
+double Step(float x) { return x > 0.0f ? 1.0 : 0.0; }
 
 // Hidden unit c fires on template c alone, output c copies it: outputs exactly one-hot.
 CGestureNetwork OneHotNetwork()

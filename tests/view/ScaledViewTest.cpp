@@ -28,8 +28,8 @@ constexpr QRgb kGrey = qRgb(128, 128, 128);
 
 QImage GreyImage(QSize logical, qreal ratio)
 {
-    QImage image(static_cast<int>(std::ceil(logical.width() * ratio)), static_cast<int>(std::ceil(logical.height() * ratio)),
-                 QImage::Format_RGB32);
+    QImage image(static_cast<int>(std::ceil(logical.width() * ratio)),
+                 static_cast<int>(std::ceil(logical.height() * ratio)), QImage::Format_RGB32);
     image.setDevicePixelRatio(ratio);
     image.fill(kGrey);
     return image;
@@ -114,7 +114,8 @@ TEST(ScaledDeviceContextTest, ShapesKeepTheirLogicalPlaceAtEveryRatio)
         EXPECT_EQ(QRect(QPoint(squares[0].minX, squares[0].minY), QPoint(squares[0].maxX, squares[0].maxY)),
                   QRect(QPoint(std::floor(6 * ratio + 0.5), std::floor(6 * ratio + 0.5)),
                         QPoint(std::floor(10 * ratio + 0.5) - 1, std::floor(10 * ratio + 0.5) - 1)));
-        EXPECT_EQ(image.pixel(squares[0].minX + static_cast<int>(std::round(ratio)), squares[0].minY + 3), qRgb(255, 255, 255))
+        EXPECT_EQ(image.pixel(squares[0].minX + static_cast<int>(std::round(ratio)), squares[0].minY + 3),
+                  qRgb(255, 255, 255))
             << "white inside a one-logical-pixel outline";
 
         // The red circle of (25, 15): centred on the pixel edge there, 3.5 logical pixels round.
@@ -141,7 +142,8 @@ protected:
     }
     void CreateViewOn(QScreen* screen)
     {
-        ASSERT_NE(screen, nullptr) << "the test's screens are missing; QT_QPA_PLATFORM is " << qgetenv("QT_QPA_PLATFORM").constData();
+        ASSERT_NE(screen, nullptr) << "the test's screens are missing; QT_QPA_PLATFORM is "
+                                   << qgetenv("QT_QPA_PLATFORM").constData();
         m_view = std::make_unique<CTarloView>(m_bus.c_str());
         m_view->setScreen(screen);
         m_view->move(screen->geometry().topLeft() + QPoint(20, 20));
@@ -199,8 +201,10 @@ TEST_F(ScaledViewTest, MarkersAndNameKeepTheirLogicalPlaces)
         const std::vector<CBlob> circles = FindBlobs(image, kRed);
         ASSERT_EQ(circles.size(), 17u);
         for (std::size_t i = 0; i < circles.size(); ++i) {
-            EXPECT_NEAR((circles[i].minX + circles[i].maxX + 1) / 2.0 / ratio, expected[i].x(), 1.0 / ratio) << "circle " << i;
-            EXPECT_NEAR((circles[i].minY + circles[i].maxY + 1) / 2.0 / ratio, expected[i].y(), 1.0 / ratio) << "circle " << i;
+            EXPECT_NEAR((circles[i].minX + circles[i].maxX + 1) / 2.0 / ratio, expected[i].x(), 1.0 / ratio)
+                << "circle " << i;
+            EXPECT_NEAR((circles[i].minY + circles[i].maxY + 1) / 2.0 / ratio, expected[i].y(), 1.0 / ratio)
+                << "circle " << i;
         }
 
         const QRectF text = Logical(DarkBox(image), ratio), textAtOne = DarkBox(reference);

@@ -102,12 +102,42 @@ TEST_F(TarloViewTest, SeventeenRedCirclesAtTheResampledPoints)
     } cases[] = {
         {"two points 160 apart: the longest segment is halved until there are 17",
          {QPoint(10, 100), QPoint(170, 100)},
-         {{10, 100}, {20, 100}, {30, 100}, {40, 100}, {50, 100}, {60, 100}, {70, 100}, {80, 100}, {90, 100},
-          {100, 100}, {110, 100}, {120, 100}, {130, 100}, {140, 100}, {150, 100}, {160, 100}, {170, 100}}},
+         {{10, 100},
+          {20, 100},
+          {30, 100},
+          {40, 100},
+          {50, 100},
+          {60, 100},
+          {70, 100},
+          {80, 100},
+          {90, 100},
+          {100, 100},
+          {110, 100},
+          {120, 100},
+          {130, 100},
+          {140, 100},
+          {150, 100},
+          {160, 100},
+          {170, 100}}},
         {"forty points 10 apart: the earliest of equal segments is merged first",
          vertical,
-         {{50, 15}, {50, 55}, {50, 95}, {50, 125}, {50, 145}, {50, 165}, {50, 185}, {50, 205}, {50, 225},
-          {50, 245}, {50, 265}, {50, 285}, {50, 305}, {50, 325}, {50, 345}, {50, 365}, {50, 385}}},
+         {{50, 15},
+          {50, 55},
+          {50, 95},
+          {50, 125},
+          {50, 145},
+          {50, 165},
+          {50, 185},
+          {50, 205},
+          {50, 225},
+          {50, 245},
+          {50, 265},
+          {50, 285},
+          {50, 305},
+          {50, 325},
+          {50, 345},
+          {50, 365},
+          {50, 385}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
@@ -434,9 +464,9 @@ TEST_F(TarloViewTest, ATrainingRunDrawsItsCurveAndTakesNoInput)
     QObject::connect(m_view.get(), &CTarloView::painted, [&] { paintsDuringRun += m_view->IsTraining(); });
     const std::vector<float> before = m_view->Network().m_weights;
     const QPoint p(100, 100);
-    QCoreApplication::postEvent(m_view.get(), new QMouseEvent(QEvent::MouseButtonPress, QPointF(p),
-                                                              QPointF(m_view->mapToGlobal(p)), Qt::LeftButton,
-                                                              Qt::LeftButton, Qt::NoModifier));
+    QCoreApplication::postEvent(m_view.get(),
+                                new QMouseEvent(QEvent::MouseButtonPress, QPointF(p), QPointF(m_view->mapToGlobal(p)),
+                                                Qt::LeftButton, Qt::LeftButton, Qt::NoModifier));
     m_view->OnTrainNetwork();
     EXPECT_GT(paintsDuringRun, 0);
     EXPECT_EQ(Peer().Drawing(), 0) << "the queued press waited for the end of the run";

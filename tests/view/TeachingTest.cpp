@@ -155,9 +155,8 @@ TEST_F(TeachingTest, AStrokeBelowTheMinimumScoreIsLeftUnnamed)
     m_view->SetMinScore(0.0f);
     DrawStroke(m_view.get(), TemplateStroke(1, QPoint(125, 220), 40.0, 8));
     ASSERT_TRUE(peer.WaitForMessage("Tarlo Gesture=down"));
-    EXPECT_EQ(peer.Messages(),
-              (std::vector<std::string>{"Tarlo Ready", "Tarlo Gesture=triangle", "Tarlo Gesture=triangle",
-                                        "Tarlo Gesture=down"}));
+    EXPECT_EQ(peer.Messages(), (std::vector<std::string>{"Tarlo Ready", "Tarlo Gesture=triangle",
+                                                         "Tarlo Gesture=triangle", "Tarlo Gesture=down"}));
 }
 
 } // namespace

@@ -14,7 +14,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace tarlo {
 namespace {
 
@@ -33,11 +32,21 @@ struct CInfoFields {
 bool ParseInfo(const std::string& text, CInfoFields& f)
 {
     std::vector<std::string> g;
-    if (!PosixSearch(text, "^Tarlo GestureInfo id=([0-9]+) score=([0-9][.][0-9]{3}) x=(-?[0-9]+) y=(-?[0-9]+) "
-                           "w=([0-9]+) h=([0-9]+) t0=([0-9]+) t1=([0-9]+) points=([0-9]+) name=(.*)$", &g))
+    if (!PosixSearch(text,
+                     "^Tarlo GestureInfo id=([0-9]+) score=([0-9][.][0-9]{3}) x=(-?[0-9]+) y=(-?[0-9]+) "
+                     "w=([0-9]+) h=([0-9]+) t0=([0-9]+) t1=([0-9]+) points=([0-9]+) name=(.*)$",
+                     &g))
         return false;
-    f = {std::stoll(g[0]), std::stoll(g[2]), std::stoll(g[3]), std::stoll(g[4]), std::stoll(g[5]),
-         std::stoll(g[6]), std::stoll(g[7]), std::stoll(g[8]), g[1], g[9]};
+    f = {std::stoll(g[0]),
+         std::stoll(g[2]),
+         std::stoll(g[3]),
+         std::stoll(g[4]),
+         std::stoll(g[5]),
+         std::stoll(g[6]),
+         std::stoll(g[7]),
+         std::stoll(g[8]),
+         g[1],
+         g[9]};
     return true;
 }
 

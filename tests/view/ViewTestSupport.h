@@ -50,7 +50,8 @@ public:
         m_ivy.BindMsg("^(Tarlo .*)$", std::make_unique<CRecorder>(m_messages, m_infos, m_all));
         QUdpSocket listener;
         const quint16 port = static_cast<quint16>(std::stoi(bus.substr(bus.rfind(':') + 1)));
-        EXPECT_TRUE(listener.bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+        EXPECT_TRUE(
+            listener.bind(QHostAddress::AnyIPv4, port, QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
         m_ivy.start(bus.c_str());
         EXPECT_TRUE(WaitFor([&] { return listener.hasPendingDatagrams(); })) << "the peer never announced itself";
     }
@@ -163,8 +164,7 @@ inline std::vector<QPoint> TemplateStroke(int c, QPoint centre, double length = 
 inline void SendMouse(QWidget* widget, QEvent::Type type, QPoint position, Qt::MouseButton button,
                       Qt::MouseButtons buttons)
 {
-    QMouseEvent event(type, QPointF(position), QPointF(widget->mapToGlobal(position)), button, buttons,
-                      Qt::NoModifier);
+    QMouseEvent event(type, QPointF(position), QPointF(widget->mapToGlobal(position)), button, buttons, Qt::NoModifier);
     QApplication::sendEvent(widget, &event);
 }
 inline void Press(QWidget* w, QPoint p) { SendMouse(w, QEvent::MouseButtonPress, p, Qt::LeftButton, Qt::LeftButton); }
@@ -235,9 +235,6 @@ inline int CountNonWhite(const QImage& image, int left, int top, int right, int 
     return count;
 }
 
-inline bool AllWhite(const QImage& image)
-{
-    return CountNonWhite(image, 0, 0, image.width(), image.height()) == 0;
-}
+inline bool AllWhite(const QImage& image) { return CountNonWhite(image, 0, 0, image.width(), image.height()) == 0; }
 
 } // namespace tarlo::test

@@ -1,0 +1,22 @@
+# Every C++ file of the source folders is laid out as .clang-format says: clang-format, run with
+# --dry-run --Werror, finds nothing to change. Skipped (status 77) when clang-format is missing.
+find_program(CLANG_FORMAT NAMES clang-format clang-format-14)
+if(NOT CLANG_FORMAT)
+  message("clang-format not found (Debian package clang-format): the layout is not checked")
+  cmake_language(EXIT 77)
+endif()
+set(files)
+foreach(folder app bench bus fileio gesture net service stroke tests training view)
+  file(GLOB_RECURSE found ${SOURCE_DIR}/${folder}/*.cpp ${SOURCE_DIR}/${folder}/*.h)
+  list(APPEND files ${found})
+endforeach()
+list(SORT files)
+execute_process(COMMAND ${CLANG_FORMAT} --dry-run --Werror --style=file ${files}
+                WORKING_DIRECTORY ${SOURCE_DIR} RESULT_VARIABLE status ERROR_VARIABLE complaints)
+if(NOT status EQUAL 0)
+  string(REGEX MATCHALL "[^\n]*: error: [^\n]*" lines "${complaints}")
+  list(LENGTH lines count)
+  list(SUBLIST lines 0 20 shown)
+  string(REPLACE ";" "\n" shown "${shown}")
+  message(FATAL_ERROR "${count} place(s) differ from .clang-format; run clang-format -i on the files named:\n${shown}")
+endif()
