@@ -120,8 +120,7 @@ protected:
 
     // openbox as the window manager, once it has taken the screen (it names itself on the root
     // window). False when openbox is not installed. An openbox that ends before it has taken the
-    // screen (as it may on a loaded machine, when the server is slow to answer its first requests)
-    // is started again, a few times; what it said is shown if it never does.
+    // screen is started again; what it said is shown if it never does.
     bool StartWindowManager()
     {
         const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
@@ -132,17 +131,21 @@ protected:
         process->setProcessChannelMode(QProcess::MergedChannels);
         QByteArray said;
         int starts = 0;
+        QElapsedTimer sinceStart;
         const auto start = [&] {
             ++starts;
+            sinceStart.start();
             process->start(openbox, {QStringLiteral("--sm-disable")});
             EXPECT_TRUE(process->waitForStarted(5000));
         };
         start();
+        // On a loaded two-core machine openbox has been seen to fail to open the display that the
+        // server had just said was ready; it is tried again, a second apart.
         const bool taken = WaitFor(
             [&] {
                 if (process->state() == QProcess::NotRunning) {
                     said += process->readAll();
-                    if (starts < 4)
+                    if (starts < 20 && sinceStart.elapsed() >= 1000)
                         start();
                     return false;
                 }
