@@ -100,13 +100,13 @@ void CTeaching::Teach(const std::string& name)
 
 bool CTeaching::TeachStroke(const std::string& name, std::span<const CPoint> points)
 {
-    std::size_t count = 0;
+    std::size_t count = 0, unreadable = 0;
     CExamplesFailure failure;
-    if (!AppendExample(kExamplesFileName, name, points, &count, nullptr, &failure)) {
+    if (!AppendExample(kExamplesFileName, name, points, &count, nullptr, &failure, &unreadable)) {
         emit commandFailed(ExamplesCommandFailure(CCommandFailure::ECommand::Teach, failure));
         return false;
     }
-    Show(TaughtText(QString::fromStdString(name), count, CountUnreadableExamples(kExamplesFileName, name)));
+    Show(TaughtText(QString::fromStdString(name), count, unreadable));
     return true;
 }
 
@@ -133,16 +133,15 @@ void CTeaching::NewGesture()
 void CTeaching::ForgetLastExample()
 {
     std::string name;
-    std::size_t count = 0;
+    std::size_t count = 0, unreadable = 0;
     CExamplesFailure failure;
-    if (!RemoveLastExample(kExamplesFileName, &name, &count, nullptr, &failure)) {
+    if (!RemoveLastExample(kExamplesFileName, &name, &count, nullptr, &failure, &unreadable)) {
         emit commandFailed(ExamplesCommandFailure(CCommandFailure::ECommand::Forget, failure));
         return;
     }
     // A line whose name is no gesture (a hand edit) shows as forgotten without a count.
     const bool known = m_pView->FileSet().IndexOf(name) >= 0 || GestureClassOf(name) >= 0;
-    Show(known ? TaughtText(QString::fromStdString(name), count, CountUnreadableExamples(kExamplesFileName, name))
-               : tr("exemple oublié"));
+    Show(known ? TaughtText(QString::fromStdString(name), count, unreadable) : tr("exemple oublié"));
 }
 
 void CTeaching::Show(const QString& text)

@@ -303,18 +303,20 @@ CNamedLines CountNamedLines(std::string_view text, std::string_view name)
     return lines;
 }
 
+// The examples of name left in text and its unreadable lines, for the callers that asked (either
+// may be null).
+void SetCounts(std::string_view text, std::string_view name, std::size_t* count, std::size_t* unreadable)
+{
+    const CNamedLines lines = CountNamedLines(text, name);
+    if (count != nullptr)
+        *count = lines.usable;
+    if (unreadable != nullptr)
+        *unreadable = lines.unreadable;
+}
+
 } // namespace
 
 std::size_t CountExamples(std::string_view text, std::string_view name) { return CountNamedLines(text, name).usable; }
-
-std::size_t CountUnreadableExamples(const char* path, std::string_view name)
-{
-    std::string text;
-    bool missing = false;
-    if (!ReadText(path, text, &missing, nullptr, nullptr, kMaxForgettableFileBytes))
-        return 0;
-    return CountNamedLines(text, name).unreadable;
-}
 
 bool AppendExample(const char* path, int gestureClass, std::span<const CPoint> points, std::size_t* count,
                    std::string* error, CExamplesFailure* failure)
@@ -323,7 +325,7 @@ bool AppendExample(const char* path, int gestureClass, std::span<const CPoint> p
 }
 
 bool AppendExample(const char* path, std::string_view name, std::span<const CPoint> points, std::size_t* count,
-                   std::string* error, CExamplesFailure* failure)
+                   std::string* error, CExamplesFailure* failure, std::size_t* unreadable)
 {
     std::string text;
     bool missing = false;
@@ -344,8 +346,7 @@ bool AppendExample(const char* path, std::string_view name, std::span<const CPoi
     }
     if (!Replace(path, text, error, failure))
         return false;
-    if (count != nullptr)
-        *count = CountExamples(text, name);
+    SetCounts(text, name, count, unreadable);
     return true;
 }
 
@@ -364,7 +365,7 @@ bool RemoveLastExample(const char* path, int* gestureClass, std::size_t* count, 
 }
 
 bool RemoveLastExample(const char* path, std::string* name, std::size_t* count, std::string* error,
-                       CExamplesFailure* failure)
+                       CExamplesFailure* failure, std::size_t* unreadable)
 {
     std::string text;
     bool missing = false;
@@ -390,8 +391,7 @@ bool RemoveLastExample(const char* path, std::string* name, std::size_t* count, 
         return false;
     if (name != nullptr)
         *name = removed;
-    if (count != nullptr)
-        *count = CountExamples(text, removed);
+    SetCounts(text, removed, count, unreadable);
     return true;
 }
 

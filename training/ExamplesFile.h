@@ -99,9 +99,6 @@ std::string ExampleLine(std::string_view name, std::span<const CPoint> points);
 // their tab whose points read. What the window shows after teaching or forgetting.
 std::size_t CountExamples(std::string_view text, int gestureClass);
 std::size_t CountExamples(std::string_view text, std::string_view name);
-// The lines of the file at path that name name but whose points do not read (a hand edit gone
-// wrong): training refuses the file until they are mended. 0 when the file does not read.
-std::size_t CountUnreadableExamples(const char* path, std::string_view name);
 
 // Appends one example line to the file at path (created if missing), unless the file then holds
 // more than kMaxExamples examples (Full) or kMaxExamplesFileBytes bytes (WouldBeTooLarge), which
@@ -112,8 +109,11 @@ std::size_t CountUnreadableExamples(const char* path, std::string_view name);
 bool AppendExample(const char* path, int gestureClass, std::span<const CPoint> points, std::size_t* count,
                    std::string* error = nullptr, CExamplesFailure* failure = nullptr);
 // The same under any name (the caller checks it belongs to the gesture set).
+// *unreadable: the lines of that name whose points do not read, afterwards (a hand edit gone
+// wrong: training refuses the file until they are mended).
 bool AppendExample(const char* path, std::string_view name, std::span<const CPoint> points, std::size_t* count,
-                   std::string* error = nullptr, CExamplesFailure* failure = nullptr);
+                   std::string* error = nullptr, CExamplesFailure* failure = nullptr,
+                   std::size_t* unreadable = nullptr);
 
 // Removes the last example line of the file (the last one appended), with the same care. False
 // with kind NoExample when there is none (a missing file included). *gestureClass: the class named
@@ -122,7 +122,7 @@ bool RemoveLastExample(const char* path, int* gestureClass, std::size_t* count, 
                        CExamplesFailure* failure = nullptr);
 // The same, giving the removed line's name in *name (whatever it is) and its examples afterwards in *count.
 bool RemoveLastExample(const char* path, std::string* name, std::size_t* count, std::string* error = nullptr,
-                       CExamplesFailure* failure = nullptr);
+                       CExamplesFailure* failure = nullptr, std::size_t* unreadable = nullptr);
 
 // Removes exactly line `line` (1-based, as CExample::line), which must still be an example line
 // naming `name`; otherwise (the file changed since it was read) kind Changed and nothing is
