@@ -13,6 +13,8 @@ namespace {
 
 constexpr std::size_t kMaxPeers = 1000; // connections beyond are refused
 constexpr int kMaxProblemReports = 20;  // per start; one more line says the rest are not
+constexpr long long kPeerMatchBudgetMs =
+    std::chrono::duration_cast<std::chrono::milliseconds>(ivy::kPeerMatchBudget).count();
 
 std::string WithoutLineFeeds(std::string text)
 {
@@ -249,6 +251,9 @@ int CIvyCore::SendMatching(std::string_view text, const ivy::CPeer* only)
     // Each expression is tried once, whoever bound it; then one Msg line goes out per binding
     // that holds a matching one, peer after peer and, within a peer, in the order it bound them.
     const std::span<const ivy::CExpressionTable::Match> matches = m_expressions.MatchAll(text);
+    // Copied: the sends below may drop peers, and the table's lists with the next match.
+    const std::vector<ivy::CExpressionTable::Overrun> overruns = m_expressions.Overruns();
+    const std::vector<ivy::CPeer*> overspenders = m_expressions.Overspenders();
     m_deliveries.clear();
     for (std::size_t i = 0; i < matches.size(); ++i) {
         for (const ivy::Subscriber& subscriber : matches[i].expression->Subscribers()) {
@@ -269,6 +274,18 @@ int CIvyCore::SendMatching(std::string_view text, const ivy::CPeer* only)
         views.assign(arguments.begin(), arguments.end());
         delivery.subscriber.peer->SendLine(ivy::FormatMsg(delivery.subscriber.id, views));
         ++sent; // one Msg line per matching binding, as the C library counts
+    }
+    for (const ivy::CExpressionTable::Overrun& overrun : overruns) {
+        if (overrun.subscriber.peer->IsOpen())
+            overrun.subscriber.peer->RefuseOverrun(overrun.subscriber.id, overrun.source, overrun.error);
+    }
+    for (ivy::CPeer* peer : overspenders) {
+        if (!peer->IsOpen())
+            continue;
+        ReportProblem("agent '" + peer->Name() + "' dropped: its bindings took more than " +
+                      std::to_string(kPeerMatchBudgetMs) + " ms to match each of " +
+                      std::to_string(ivy::kBudgetStrikes) + " messages in a row");
+        peer->Expel("bindings too slow to match, connection closed");
     }
     return sent;
 }

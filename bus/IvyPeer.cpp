@@ -196,6 +196,8 @@ void CPeer::HandleAddRegexp(long long id, std::string_view regexp)
         // Kept, so that its id stays known, but it never matches.
         Refuse(expression->Binding().ErrorOffset(),
                "Error compiling '" + std::string(regexp) + "', " + expression->Binding().ErrorReason());
+    } else if (expression->LimitError() != 0) {
+        RefuseOverrun(id, expression->Binding().Source(), expression->LimitError()); // set aside before
     }
     if (old == nullptr) {
         m_placeOfId[id] = fresh.place;
@@ -211,6 +213,29 @@ void CPeer::HandleAddRegexp(long long id, std::string_view regexp)
 }
 
 void CPeer::Refuse(long long number, const std::string& text) { SendLine(FormatLine(kError, number, text)); }
+
+void CPeer::RefuseOverrun(long long id, const std::string& source, int error)
+{
+    Refuse(id, "Error matching '" + source + "', " + CBinding::DescribeError(error));
+}
+
+void CPeer::Expel(const std::string& why)
+{
+    if (m_listener == nullptr)
+        return;
+    SendLine(FormatLine(kError, 0, why));
+    SendLine(FormatLine(kBye, 0, {}));
+    ReleaseBindings();
+    m_dropListener = m_listener;
+    m_listener = nullptr;
+    // Reported from the event loop, as a drop is: we may be deep inside a send to many peers.
+    QTimer::singleShot(0, this, [this] {
+        if (m_dropListener != nullptr)
+            m_dropListener->OnPeerClosed(this);
+        m_dropListener = nullptr;
+        CloseSocket(true);
+    });
+}
 
 void CPeer::HandleDelRegexp(long long id)
 {

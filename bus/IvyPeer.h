@@ -78,6 +78,11 @@ public:
 
     // Queues one complete line; drops the peer (reported later) past kMaxQueuedBytes.
     void SendLine(const std::string& line);
+    // Tells the peer that its binding `id` of `source` reached PCRE2's limit `error` and is set
+    // aside, as an Error line like the one for an expression that does not compile.
+    void RefuseOverrun(long long id, const std::string& source, int error);
+    // Sends an Error line saying `why`, Bye, and closes; reported later, from the event loop.
+    void Expel(const std::string& why);
     // Leaves: optional Bye, then the queued bytes go out and the connection closes. Nothing is
     // reported to the listener any more.
     void Leave(bool sayBye);
