@@ -12,7 +12,10 @@ namespace tarlo {
 namespace {
 
 constexpr std::size_t kMaxPeers = 1000; // connections beyond are refused
-constexpr int kMaxProblemReports = 20;  // per start; one more line says the rest are not
+// Of those, the most that may still be in their handshake: the others are kept for agents that
+// completed theirs. A new connection beyond closes the oldest one still waiting.
+constexpr std::size_t kMaxHandshaking = 100;
+constexpr int kMaxProblemReports = 20; // per start; one more line says the rest are not
 constexpr long long kPeerMatchBudgetMs =
     std::chrono::duration_cast<std::chrono::milliseconds>(ivy::kPeerMatchBudget).count();
 
@@ -179,16 +182,31 @@ void CIvyCore::OnAnnouncement(const QHostAddress& sender, const ivy::Announcemen
     const bool known = announcement.hasId && std::any_of(m_peers.begin(), m_peers.end(), [&](const ivy::CPeer* peer) {
                            return peer->AnnouncedId() == announcement.id;
                        });
-    if (known || m_peers.size() >= kMaxPeers)
+    if (known || !MakeRoom())
         return;
     AddPeer(new ivy::CPeer(PlainIPv4(sender), announcement.tcpPort, announcement.id, this));
+}
+
+bool CIvyCore::MakeRoom()
+{
+    std::size_t handshaking = 0;
+    ivy::CPeer* oldest = nullptr;
+    for (ivy::CPeer* peer : m_peers) {
+        if (!peer->IsConnected()) {
+            ++handshaking;
+            oldest = oldest != nullptr ? oldest : peer;
+        }
+    }
+    if (oldest != nullptr && (handshaking >= kMaxHandshaking || m_peers.size() >= kMaxPeers))
+        oldest->Drop(); // never reported: no agent was reported until its handshake completed
+    return m_peers.size() < kMaxPeers;
 }
 
 void CIvyCore::OnNewConnection()
 {
     while (m_server != nullptr && m_server->hasPendingConnections()) {
         QTcpSocket* socket = m_server->nextPendingConnection();
-        if (m_peers.size() >= kMaxPeers) {
+        if (!MakeRoom()) {
             socket->abort();
             socket->deleteLater();
             continue;

@@ -589,6 +589,26 @@ TEST_F(RawPeerTest, APeerWhoseBindingsKeepOverrunningTheMatchingBudgetIsDropped)
                                  "circle\x03\n");
 }
 
+TEST_F(RawPeerTest, ConnectionsThatNeverCompleteTheirHandshakeNeitherStayNorTakeTheSlotsOfAgents)
+{
+    // As many connections as the agent takes, none of which ever says a word.
+    std::vector<std::unique_ptr<RawConnection>> silent(1000);
+    for (std::unique_ptr<RawConnection>& connection : silent) {
+        connection = std::make_unique<RawConnection>();
+        ASSERT_TRUE(connection->Connect(m_ivy->GetTcpPort()));
+        QCoreApplication::processEvents(); // accepted as they come
+    }
+    RawConnection agent;
+    Join(agent, "6 1\x02Late\n1 0\x02^hello$\n5 0\x02\n");
+    EXPECT_EQ(agent.Barrier(), "") << "an agent still joins";
+    ASSERT_TRUE(test::WaitFor([&] { return m_apps.connected == std::vector<std::string>{"Late"}; }));
+    EXPECT_TRUE(silent.front()->WaitForEof(0)) << "the oldest waiting made room";
+    EXPECT_TRUE(silent.back()->WaitForEof(10000)) << "the newest closed once the wait was over";
+    EXPECT_EQ(m_ivy->SendMsg("hello"), 1) << "the agent that completed its handshake stays";
+    EXPECT_EQ(agent.ReadLine(), "2 0\x02\n");
+    EXPECT_TRUE(m_apps.disconnected.empty());
+}
+
 // The largest lists real applications bind: thousands of expressions, some bound several times.
 TEST_F(RawPeerTest, APeerBinding12500ExpressionsReceivesEveryMatch)
 {
