@@ -1,5 +1,7 @@
 #include "session/RecogniserSession.h"
 
+#include "training/GestureSetFile.h"
+
 namespace tarlo {
 
 CRecogniserSession::CRecogniserSession(const std::string& busAddress, std::string name,
@@ -13,6 +15,22 @@ CRecogniserSession::CRecogniserSession(const std::string& busAddress, std::strin
 }
 
 CRecogniserSession::~CRecogniserSession() { m_agent.Close(); }
+
+CPreparedTraining CRecogniserSession::PrepareTraining(const CTrainingFiles& files)
+{
+    CPreparedTraining prepared = tarlo::PrepareTraining(files, std::move(m_network));
+    m_network = std::move(prepared.network);
+    if (files.gestureSet != nullptr)
+        m_fileSet = prepared.set;
+    return prepared;
+}
+
+void CRecogniserSession::ReadFileSet(const char* path)
+{
+    CGestureSet set;
+    ReadGestureSetFile(path, set);
+    m_fileSet = set; // the default set when it cannot be read
+}
 
 CRecognition CRecogniserSession::OnStroke(const CFinishedStroke& stroke)
 {

@@ -11,6 +11,7 @@
 #include "service/RecognizeRequest.h"
 #include "training/GestureNetwork.h"
 #include "training/StrokeRecognition.h"
+#include "training/TrainingPreparation.h"
 
 #include <cstdint>
 #include <memory>
@@ -40,13 +41,28 @@ public:
     CBusAgent& Agent() { return m_agent; }
     const CBusAgent& Agent() const { return m_agent; }
 
-    // The network that names strokes and answers requests. SetNetwork replaces it (a new, a
-    // trained or a loaded one); TakeNetwork hands it over to be trained, and the session names
-    // nothing until it gets one back.
+    // The network that names strokes and answers requests. SetNetwork replaces it (a new one).
     const CGestureNetwork& Network() const { return *m_network; }
     CGestureNetwork& Network() { return *m_network; }
     void SetNetwork(std::unique_ptr<CGestureNetwork> network) { m_network = std::move(network); }
-    std::unique_ptr<CGestureNetwork> TakeNetwork() { return std::move(m_network); }
+
+    // The network's files: its weights loaded into it or saved from it (as CGestureNetwork's
+    // LoadNetwork and SaveNetwork: nothing changes after a failure), and a training run prepared
+    // from the set and examples files (PrepareTraining, with the session's network as the one to
+    // keep): after it the session holds the network to train, or its own again after a failure.
+    bool LoadNetwork(const char* path, CNetworkFileFailure* failure = nullptr)
+    {
+        return m_network->LoadNetwork(path, nullptr, failure);
+    }
+    bool SaveNetwork(const char* path, CNetworkFileFailure* failure = nullptr) const
+    {
+        return m_network->SaveNetwork(path, nullptr, failure);
+    }
+    CPreparedTraining PrepareTraining(const CTrainingFiles& files);
+    // The set of the gesture set file as last read (ReadFileSet, or PrepareTraining): the default
+    // set when it is missing or cannot be read. What the next training run uses.
+    const CGestureSet& FileSet() const { return m_fileSet; }
+    void ReadFileSet(const char* path);
 
     // Strokes whose score is below score (0..1, default 0) are left unnamed: no "Gesture=" text,
     // "name=?" in their GestureInfo and in the answers to requests.
@@ -62,6 +78,7 @@ private:
     CBusAgent m_agent;
     std::unique_ptr<CGestureNetwork> m_network;
     float m_minScore = 0.0f;
+    CGestureSet m_fileSet;
     CStrokeRecogniser m_recogniser;  // the strokes handed over
     CRequestAnswerer m_answerer;     // other agents' requests, apart from any stroke
     std::uint64_t m_strokesSent = 0; // GestureInfo ids so far

@@ -3,9 +3,6 @@
 // for an update; paintEvent only copies the image, and a new stroke or a resize erases it.
 #include "view/TarloView.h"
 
-#include "training/GestureSetFile.h"
-#include "training/TrainingPreparation.h"
-
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
@@ -61,20 +58,19 @@ CTarloView::CTarloView(const std::string& busAddress, QWidget* parent)
     // shortcuts and menu keys work whichever widget has the focus.
     setFocusPolicy(Qt::StrongFocus);
 
-    auto network = std::make_unique<CGestureNetwork>();
+    m_session = std::make_unique<CRecogniserSession>(busAddress, kAgentName, std::make_unique<CGestureNetwork>());
     // A first start has no weights file: the fresh network simply names every stroke "up"
     // until it is trained or loaded, so a failure here is not shown. Weights that load but are
     // not all finite are told, once the window (which connects after building the view) hears.
-    if (network->LoadNetwork(kWeightsFileName) && network->HasNonFiniteWeights())
+    if (m_session->LoadNetwork(kWeightsFileName) && Network().HasNonFiniteWeights())
         QMetaObject::invokeMethod(
             this, [this] { emit nonFiniteWeightsLoaded(WorkingDirectoryFile(kWeightsFileName)); },
             Qt::QueuedConnection);
     // A gesture set file that cannot be read is told when it matters, at the next training run.
-    ReadFileSet();
+    m_session->ReadFileSet(kGestureSetFileName);
     QMetaObject::invokeMethod(
         this, [this] { emit gestureSetChanged(); }, Qt::QueuedConnection);
 
-    m_session = std::make_unique<CRecogniserSession>(busAddress, kAgentName, std::move(network));
     m_session->Agent().SubscribeAll(); // a failed bind only means no messages are kept: nothing to show
     // The agent calls this from inside its own socket handling; the window may only close once
     // that has returned, so the signal goes through the event loop.
@@ -218,10 +214,8 @@ bool CTarloView::OnTrainNetwork()
 {
     // The set of gestures.txt, if there is one, and the taught strokes of examples.txt, if
     // there is one; without them the run is the untaught one of the 29 built-ins, bit for bit.
-    CPreparedTraining prepared =
-        PrepareTraining({.gestureSet = kGestureSetFileName, .examples = kExamplesFileName}, m_session->TakeNetwork());
-    m_fileSet = prepared.set;
-    m_session->SetNetwork(std::move(prepared.network));
+    const CPreparedTraining prepared =
+        m_session->PrepareTraining({.gestureSet = kGestureSetFileName, .examples = kExamplesFileName});
     CCommandFailure failure;
     switch (prepared.failure) {
     case CPreparedTraining::EFailure::None:
@@ -240,7 +234,7 @@ bool CTarloView::OnTrainNetwork()
     case CPreparedTraining::EFailure::Untaught:
         failure.command = CCommandFailure::ECommand::Train;
         failure.path = WorkingDirectoryFile(kExamplesFileName).toStdString();
-        failure.untaughtGesture = m_fileSet.Name(static_cast<std::size_t>(prepared.untaughtGesture));
+        failure.untaughtGesture = FileSet().Name(static_cast<std::size_t>(prepared.untaughtGesture));
         emit commandFailed(failure);
         return false;
     }
@@ -278,14 +272,14 @@ int CTarloView::RepaintInterval() const
 void CTarloView::OnSaveNetwork()
 {
     CNetworkFileFailure failure;
-    if (!m_session->Network().SaveNetwork(kWeightsFileName, nullptr, &failure))
+    if (!m_session->SaveNetwork(kWeightsFileName, &failure))
         ReportFailure(CCommandFailure::ECommand::Save, failure.file);
 }
 
 void CTarloView::OnLoadNetwork()
 {
     CNetworkFileFailure failure;
-    if (!m_session->Network().LoadNetwork(kWeightsFileName, nullptr, &failure)) {
+    if (!m_session->LoadNetwork(kWeightsFileName, &failure)) {
         ReportFailure(CCommandFailure::ECommand::Load, failure.file, &failure);
         return;
     }
@@ -295,16 +289,9 @@ void CTarloView::OnLoadNetwork()
     emit gestureSetChanged();
 }
 
-void CTarloView::ReadFileSet()
-{
-    CGestureSet set;
-    ReadGestureSetFile(kGestureSetFileName, set);
-    m_fileSet = set; // the default set when it cannot be read
-}
-
 void CTarloView::ReloadGestureSet()
 {
-    ReadFileSet();
+    m_session->ReadFileSet(kGestureSetFileName);
     emit gestureSetChanged();
 }
 

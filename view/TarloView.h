@@ -85,8 +85,8 @@ public:
     // run uses. ReloadGestureSet reads the file again (after a change to it) and emits
     // gestureSetChanged.
     const CGestureSet& NetworkSet() const { return Network().GestureSet(); }
-    const CGestureSet& FileSet() const { return m_fileSet; }
-    bool SetDiffers() const { return !(m_fileSet == NetworkSet()); }
+    const CGestureSet& FileSet() const { return m_session->FileSet(); }
+    bool SetDiffers() const { return !(FileSet() == NetworkSet()); }
     void ReloadGestureSet();
     // Strokes whose highest output is below score (0..1, default 0) are left unnamed: "?" in the
     // window, no "Tarlo Gesture=" message (their "Tarlo GestureInfo" says "name=?"), and "?" in
@@ -160,8 +160,6 @@ private:
     bool ImageFitsView() const;
     void ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason,
                        const CNetworkFileFailure* network = nullptr);
-    // Reads gestures.txt into m_fileSet (the default set when it cannot be read).
-    void ReadFileSet();
     CDeviceContext GetDC();
     int RepaintInterval() const;
 
@@ -180,11 +178,10 @@ private:
     bool m_bTraining = false;
     int m_repaintIntervalMs = -1;
 
-    // Teaching: the last stroke as it was stored (empty before the first), the class it was
-    // named (-1 when left unnamed), and the minimum score of a name.
+    // Teaching: the last stroke as it was stored (empty before the first) and the class it was
+    // named (-1 when left unnamed).
     CPointArray m_lastStroke;
     int m_lastClass = -1; // an output of the network that named it
-    CGestureSet m_fileSet;
 
     // The tests' view of the stroke buffer and their hold on the network (tests/view).
     friend class CTarloViewTestPeer;
