@@ -260,13 +260,7 @@ std::string ExampleLine(std::string_view name, std::span<const CPoint> points)
 {
     std::string line(name);
     line += '\t';
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (i != 0)
-            line += ' ';
-        line += std::to_string(points[i].x);
-        line += ',';
-        line += std::to_string(points[i].y);
-    }
+    AppendPointText(line, points);
     line += '\n';
     return line;
 }
