@@ -19,6 +19,7 @@
 #include "bus/BusAgent.h"
 #include "bus/Ivy.h"
 #include "cmdline/CommandLine.h"
+#include "fileio/FileIo.h"
 
 #include <QCoreApplication>
 #include <QFileSystemWatcher>
@@ -98,7 +99,8 @@ struct CFileStamp {
     static CFileStamp Of(const std::string& path)
     {
         struct stat info {};
-        if (::stat(path.c_str(), &info) != 0)
+        CFileFailure failure;
+        if (!fileio::Examine(path.c_str(), info, failure))
             return {};
         return CFileStamp{true, info.st_dev, info.st_ino, info.st_size, info.st_ctim};
     }

@@ -5,10 +5,10 @@
 
 #include "fileio/FileIo.h"
 #include "fileio/FileReplace.h"
+#include "fileio/TextFile.h"
 #include "gesture/GestureTables.h"
 #include "gesture/PointText.h"
 #include "gesture/TextLines.h"
-#include "training/TextFile.h"
 
 #include <cerrno>
 #include <cstdint>
