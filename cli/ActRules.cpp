@@ -1,8 +1,8 @@
 #include "ActRules.h"
 
+#include "fileio/TextFile.h"
 #include "gesture/GestureName.h"
 #include "gesture/TextLines.h"
-#include "training/TextFile.h"
 
 #include <cerrno>
 #include <cstring>

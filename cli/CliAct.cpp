@@ -16,8 +16,10 @@
 #include "GestureAnnouncement.h"
 
 #include "bus/BusAddress.h"
+#include "bus/BusAgent.h"
 #include "bus/Ivy.h"
 #include "cmdline/CommandLine.h"
+#include "fileio/FileIo.h"
 
 #include <QCoreApplication>
 #include <QFileSystemWatcher>
@@ -38,6 +40,7 @@ namespace {
 
 constexpr const char* kCommand = "act";
 constexpr const char* kAgentName = "TarloAct";
+constexpr const char* kRecogniserName = tarlo::kAgentName; // whose gestures it hears: the window's
 // An editor's save is several steps (truncate and write, or write and rename): the file is read
 // once it has been quiet this long, in milliseconds.
 constexpr int kReloadSettleMs = 50;
@@ -96,7 +99,8 @@ struct CFileStamp {
     static CFileStamp Of(const std::string& path)
     {
         struct stat info {};
-        if (::stat(path.c_str(), &info) != 0)
+        CFileFailure failure;
+        if (!fileio::Examine(path.c_str(), info, failure))
             return {};
         return CFileStamp{true, info.st_dev, info.st_ino, info.st_size, info.st_ctim};
     }
@@ -115,9 +119,9 @@ public:
           m_stamp(CFileStamp::Of(m_path)),
           m_ivy(kAgentName, (std::string(kAgentName) + " Ready").c_str(), this, false)
     {
-        m_ivy.BindMsg("^Tarlo Gesture=(.*)$",
+        m_ivy.BindMsg(GestureExpression(kRecogniserName).c_str(),
                       Call([this](IvyApplication* from, const char* name) { OnGesture(from, name); }));
-        m_ivy.BindMsg("^Tarlo GestureInfo (.*)$",
+        m_ivy.BindMsg(GestureInfoExpression(kRecogniserName).c_str(),
                       Call([this](IvyApplication* from, const char* fields) { OnDetail(from, fields); }));
         m_ivy.SetDieHandler([this] {
             Say("told to die by the bus");
@@ -204,13 +208,14 @@ private:
     void OnDetail(IvyApplication* from, const char* fields)
     {
         CGestureInfo info;
-        if (!ParseGestureInfo(fields, info))
+        CGestureInfoReading reading;
+        if (!ParseGestureInfo(fields, info, reading))
             return;
         std::vector<CGestureAction> actions;
-        m_pairing.OnDetail(from, info, actions);
-        if (!actions.empty() && !info.boxProblem.empty() && actions.front().name == info.name)
+        m_pairing.OnDetail(from, info.name, reading.hasBox ? std::optional(info.box) : std::nullopt, actions);
+        if (!actions.empty() && !reading.boxProblem.empty() && actions.front().name == info.name)
             Say("the detail of '" + info.name + "' from " + PrintableExcerpt(from->GetName(), kQuotedBytes) + " has " +
-                info.boxProblem +
+                reading.boxProblem +
                 ", not a whole number: its command runs without TARLO_X, TARLO_Y, TARLO_W and TARLO_H");
         Act(actions);
     }

@@ -7,11 +7,11 @@
 #include "CliCommands.h"
 #include "CliCommon.h"
 
+#include "fileio/FileIo.h"
 #include "fileio/FileReplace.h"
 #include "training/GestureNetwork.h"
-#include "training/GestureSetFile.h"
-#include "training/TaughtStrokes.h"
 #include "training/TrainingDefaults.h"
+#include "training/TrainingPreparation.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -151,46 +151,44 @@ int RunTrain(int argc, char** argv)
         return Fail(kCommand, kExitFailure, "cannot write the curve to " + curvePath + ": " + error);
 
     // One file cannot hold both: the curve would silently replace the weights just saved.
-    struct stat curveInfo {};
-    struct stat outInfo {};
-    if (!curvePath.empty() && (curvePath == outPath ||
-                               (::stat(curvePath.c_str(), &curveInfo) == 0 && ::stat(outPath.c_str(), &outInfo) == 0 &&
-                                curveInfo.st_dev == outInfo.st_dev && curveInfo.st_ino == outInfo.st_ino)))
+    if (!curvePath.empty() && (curvePath == outPath || fileio::SameFile(curvePath.c_str(), outPath.c_str())))
         return Fail(kCommand, kExitUsage, "--curve and --out name the same file, " + curvePath);
 
     // Files named on the command line must exist: a mistyped name would train another set, untaught.
     const auto mustExist = [](const std::string& path, const char* what) {
         struct stat info {};
-        if (::stat(path.c_str(), &info) == 0)
+        CFileFailure failure;
+        if (fileio::Examine(path.c_str(), info, failure))
             return true;
         Fail(kCommand, kExitFailure,
-             std::string("cannot read ") + what + " from " + path + ": " + std::strerror(errno));
+             std::string("cannot read ") + what + " from " + path + ": " + std::strerror(failure.systemError));
         return false;
     };
-    CGestureSet set;
+    CTrainingFiles files;
     if (!gesturesPath.empty()) {
         gesturesPath = FullPath(gesturesPath);
         if (!mustExist(gesturesPath, "the gesture set"))
             return kExitFailure;
-        if (!ReadGestureSetFile(gesturesPath.c_str(), set, nullptr, &error))
-            return Fail(kCommand, kExitFailure, "cannot read the gesture set from " + error);
+        files.gestureSet = gesturesPath.c_str();
     }
-    CGestureNetwork network(set);
     if (!examplesPath.empty()) {
         examplesPath = FullPath(examplesPath);
         if (!mustExist(examplesPath, "examples"))
             return kExitFailure;
-        std::vector<CExample> examples;
-        if (!ReadExamplesFile(examplesPath.c_str(), set, examples, &error))
-            return Fail(kCommand, kExitFailure, "cannot read examples from " + error);
-        std::vector<CTaughtStroke> taught;
-        for (CExample& example : examples) {
-            taught.push_back(TaughtStrokeOf(example));
-            example.name.clear(), example.line = 0;
-        }
-        network.SetTaughtStrokes(std::move(taught));
-        network.SetTaughtExamples(std::move(examples));
+        files.examples = examplesPath.c_str();
     }
+    CPreparedTraining prepared = PrepareTraining(files, nullptr);
+    switch (prepared.failure) {
+    case CPreparedTraining::EFailure::None:
+        break;
+    case CPreparedTraining::EFailure::GestureSet:
+        return Fail(kCommand, kExitFailure, "cannot read the gesture set from " + prepared.error);
+    case CPreparedTraining::EFailure::Examples:
+        return Fail(kCommand, kExitFailure, "cannot read examples from " + prepared.error);
+    case CPreparedTraining::EFailure::Untaught:
+        return Fail(kCommand, kExitFailure, prepared.error);
+    }
+    CGestureNetwork& network = *prepared.network;
     CCurveRecorder recorder(static_cast<int>(width), ::isatty(STDERR_FILENO) == 1);
     if (!network.Train(recorder, static_cast<std::uint32_t>(iterations), kLearningRate, kMomentum, &error))
         return Fail(kCommand, kExitFailure, error);
