@@ -259,16 +259,32 @@ private:
         }
     }
 
-    // The file and its directory: an editor that saves by renaming a new file over the old one
-    // leaves the watch of the old file behind, and the directory tells of the new one.
+    // The path and the file it resolves to (through a symbolic link), and the directory of each:
+    // an editor that saves by renaming a new file over the old one leaves the watch of the old
+    // file behind, and the directory tells of the new one. A watch holds the file it was set
+    // on, not its path, so all are set again after every change: the path may lead elsewhere.
     void Watch()
     {
-        const QString file = QString::fromStdString(m_path);
-        const QString directory = QString::fromStdString(std::filesystem::path(m_path).parent_path().string());
-        if (!m_watcher.directories().contains(directory))
-            m_watcher.addPath(directory);
-        if (!m_watcher.files().contains(file) && CFileStamp::Of(m_path).exists)
-            m_watcher.addPath(file);
+        namespace fs = std::filesystem;
+        QStringList files, directories;
+        directories << QString::fromStdString(fs::path(m_path).parent_path().string());
+        if (CFileStamp::Of(m_path).exists)
+            files << QString::fromStdString(m_path);
+        std::error_code error;
+        const fs::path target = fs::canonical(m_path, error);
+        if (!error) {
+            files << QString::fromStdString(target.string());
+            directories << QString::fromStdString(target.parent_path().string());
+        }
+        files.removeDuplicates();
+        directories.removeDuplicates();
+        if (!m_watcher.files().isEmpty())
+            m_watcher.removePaths(m_watcher.files());
+        if (!m_watcher.directories().isEmpty())
+            m_watcher.removePaths(m_watcher.directories());
+        m_watcher.addPaths(directories);
+        if (!files.isEmpty())
+            m_watcher.addPaths(files);
         if (!m_watching) {
             m_watching = true;
             QObject::connect(&m_watcher, &QFileSystemWatcher::fileChanged, [this] { m_reloadTimer.start(); });

@@ -207,6 +207,38 @@ TEST_F(ActTest, ReadsItsFileAgainWhenItChangesOrOnSighupAndKeepsItsRulesAfterABa
     EXPECT_FALSE(fs::exists(m_dir / "up3.out"));
 }
 
+TEST_F(ActTest, FollowsItsFileThroughSymbolicLinksThatChange)
+{
+    Start("up\ttouch up1.out\n");
+    const std::string path = (fs::canonical(m_dir.Path()) / "rules.txt").string();
+    const auto readAgain = [&](int rules) {
+        return "tarlo-cli act: " + path + " read again: " + std::to_string(rules) +
+               (rules == 1 ? " rule\n" : " rules\n");
+    };
+    // "ln -sfn targets/b.act rules.txt": a new link renamed over the path, to another directory.
+    fs::create_directory(m_dir / "targets");
+    test::WriteFile(m_dir / "targets" / "b.act", "up\ttouch up2.out\ndown\ttouch down.out\n");
+    const auto pointTo = [&](const fs::path& target) {
+        fs::remove(m_dir / "rules.link");
+        fs::create_symlink(target, m_dir / "rules.link");
+        fs::rename(m_dir / "rules.link", m_dir / "rules.txt");
+    };
+    pointTo("targets/b.act");
+    ASSERT_TRUE(WaitForErrors(readAgain(2))) << Errors();
+    test::WriteFile(m_dir / "targets" / "b.act", "up\ttouch up3.out\n"); // an edit of the target
+    ASSERT_TRUE(WaitForErrors(readAgain(1))) << "the link's new target is watched: " << Errors();
+
+    // Once a link to a device, then a file renamed over it: its edits are seen too.
+    pointTo("/dev/zero");
+    ASSERT_TRUE(WaitForErrors("cannot read rules from " + path)) << Errors();
+    ReplaceRules("up\ttouch up4.out\ndown\ttrue\n");
+    ASSERT_TRUE(WaitForErrors(readAgain(2), 2)) << Errors();
+    test::WriteFile(m_dir / "rules.txt", "up\ttouch up5.out\n");
+    ASSERT_TRUE(WaitForErrors(readAgain(1), 2)) << Errors();
+    Send({"Tarlo Gesture=up"});
+    EXPECT_TRUE(WaitForFile("up5.out"));
+}
+
 TEST_F(ActTest, LeavesOnSigterm)
 {
     Start("up\ttrue\n");
