@@ -52,11 +52,12 @@ protected:
     }
 
     // Starts act on rules (written to rules.txt) and waits until its bindings are known.
-    void Start(const std::string& rules)
+    void Start(const std::string& rules, const QStringList& options = {})
     {
         test::WriteFile(m_dir / "rules.txt", rules);
         m_act.setWorkingDirectory(QString::fromStdString(m_dir.Path().string()));
-        m_act.start(TARLO_CLI_PATH, {"act", "-b", QString::fromStdString(test::BusFor(m_port)), "rules.txt"});
+        m_act.start(TARLO_CLI_PATH, QStringList{"act", "-b", QString::fromStdString(test::BusFor(m_port))} + options +
+                                        QStringList{"rules.txt"});
         ASSERT_TRUE(m_act.waitForStarted(kDeadlineMs));
         ASSERT_TRUE(test::WaitFor([&] { return m_tester->Knows("TarloAct"); }, kDeadlineMs)) << Errors();
     }
@@ -181,6 +182,20 @@ TEST_F(ActTest, ACommandStillRunningIsNotStartedAgainAndAFailureIsSaid)
     Send({"Tarlo Gesture=slow"});
     EXPECT_TRUE(WaitForFile("started")) << "once it has ended it runs again";
     EXPECT_TRUE(test::ReleaseFifoReaders(m_dir / "gate", kDeadlineMs));
+}
+
+TEST_F(ActTest, AGestureStartsAtMostMaxRateCommandsASecondAndTheRestAreSaid)
+{
+    Start("quick\techo x >> quick.out\n", {"--max-rate", "2"});
+    for (int i = 0; i < 6; ++i) { // 100 ms apart: each command has ended before the next gesture
+        Send({"Tarlo Gesture=quick"});
+        test::WaitFor([] { return false; }, 100);
+    }
+    EXPECT_TRUE(WaitForErrors("tarlo-cli act: 'quick': started 2 times in the last second (--max-rate), not started "
+                              "again for now\n"))
+        << Errors();
+    EXPECT_TRUE(test::WaitFor([&] { return fs::exists(m_dir / "quick.out"); }, kDeadlineMs));
+    EXPECT_LT(test::SplitLines(WaitForLine("quick.out")).size(), 6u) << "some were skipped";
 }
 
 TEST_F(ActTest, ReadsItsFileAgainWhenItChangesOrOnSighupAndKeepsItsRulesAfterABadOne)
