@@ -256,6 +256,14 @@
         <translation>its taught stroke number %1 is invalid</translation>
     </message>
     <message>
+        <source>il annonce %1 tracés appris, plus que les %2 permis</source>
+        <translation>it declares %1 taught strokes, more than the %2 allowed</translation>
+    </message>
+    <message>
+        <source>il annonce %1 tracés appris, mais finit dans le tracé n° %2</source>
+        <translation>it declares %1 taught strokes, but ends inside stroke %2</translation>
+    </message>
+    <message>
         <source>gestures.txt diffère du réseau chargé : le prochain apprentissage le suivra</source>
         <translation>gestures.txt differs from the loaded network: the next training follows it</translation>
     </message>
