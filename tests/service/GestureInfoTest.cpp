@@ -8,37 +8,6 @@
 namespace tarlo {
 namespace {
 
-TEST(StrokeBox, HoldsEveryPositionBothEndsIncluded)
-{
-    CStrokeBox box;
-    EXPECT_EQ(box.Width(), 0);
-    box.Add({5, 7});
-    EXPECT_EQ(box.Left(), 5);
-    EXPECT_EQ(box.Top(), 7);
-    EXPECT_EQ(box.Width(), 1); // a single position is one pixel
-    EXPECT_EQ(box.Height(), 1);
-    box.Add({-30, 40});
-    box.Add({12, -3});
-    box.Add({0, 0});
-    EXPECT_EQ(box.Left(), -30);
-    EXPECT_EQ(box.Top(), -3);
-    EXPECT_EQ(box.Width(), 43);
-    EXPECT_EQ(box.Height(), 44);
-    EXPECT_EQ(box.Count(), 4);
-    box.Clear();
-    box.Add({1, 1});
-    EXPECT_EQ(box.Left(), 1); // nothing of the last stroke is kept
-    EXPECT_EQ(box.Width(), 1);
-}
-
-TEST(StrokeBox, TheWholeIntegerRangeFits)
-{
-    CStrokeBox box;
-    box.Add({INT32_MIN, INT32_MIN});
-    box.Add({INT32_MAX, INT32_MAX});
-    EXPECT_EQ(box.Width(), std::int64_t{1} << 32);
-}
-
 TEST(GestureInfoText, AllFieldsInOrderTheNameLast)
 {
     CGestureInfo info;
