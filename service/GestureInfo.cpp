@@ -9,14 +9,21 @@ namespace tarlo {
 
 namespace {
 
-// A whole decimal number of T, an optional '-' and digits, nothing else.
+// A whole decimal number of T, an optional '-' and digits, nothing else. *outOfRange (when
+// given) tells a whole number beyond T's range from text that is none.
 template <typename T>
-bool ParseWhole(std::string_view text, T& value)
+bool ParseWhole(std::string_view text, T& value, bool* outOfRange = nullptr)
 {
+    if (outOfRange != nullptr)
+        *outOfRange = false;
     if (text.empty() || text[0] == '+')
         return false;
     const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), value);
-    return status == std::errc() && end == text.data() + text.size();
+    if (end != text.data() + text.size())
+        return false;
+    if (status == std::errc::result_out_of_range && outOfRange != nullptr)
+        *outOfRange = true;
+    return status == std::errc();
 }
 
 constexpr std::string_view kBoxKeys[4] = {"x", "y", "w", "h"};
@@ -34,9 +41,11 @@ void ReadBox(const std::optional<std::string_view> (&values)[4], CGestureInfo& i
             reading.boxProblem = "no " + std::string(kBoxKeys[i]);
             return;
         }
-        if (!ParseWhole(*values[i], *targets[i])) {
+        bool outOfRange = false;
+        if (!ParseWhole(*values[i], *targets[i], &outOfRange)) {
             constexpr std::size_t kQuoted = 20; // bus text is quoted in messages, but not all of it
-            reading.boxProblem = std::string(kBoxKeys[i]) + "='" + PrintableExcerpt(*values[i], kQuoted) + "'";
+            reading.boxProblem = std::string(kBoxKeys[i]) + "='" + PrintableExcerpt(*values[i], kQuoted) + "', " +
+                                 (outOfRange ? "out of range" : "not a whole number");
             return;
         }
     }

@@ -39,7 +39,7 @@ std::string GestureInfoExpression(std::string_view prefix);
 // What the reader says of a detail's box besides its fields.
 struct CGestureInfoReading {
     bool hasBox = false;    // x, y, w and h were all given, as whole numbers within 64 bits
-    std::string boxProblem; // why not, when one of them was given: "no h", "x='1.5'"
+    std::string boxProblem; // why not, when one of them was given: "no h", "x='1.5', not a whole number"
 };
 
 // Reads a detail's fields (the text after "PREFIX GestureInfo "): "key=value" words in any order,
