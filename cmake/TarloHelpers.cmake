@@ -5,19 +5,23 @@ function(tarlo_core_library name)
   set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
 endfunction()
 
-# tarlo_links_qt(out lib...): out is ON when one of the libraries, or one they link, is Qt's.
+# tarlo_links_qt(out lib...): out is Widgets when the libraries, or those they link, bring Qt's
+# widgets, Qt when they bring another part of Qt only, else OFF.
 function(tarlo_links_qt out)
   set(pending ${ARGN})
   set(seen)
+  set(qt)
   while(pending)
     list(POP_FRONT pending library)
     if(library IN_LIST seen)
       continue()
     endif()
     list(APPEND seen ${library})
-    if(library MATCHES "^Qt6::")
-      set(${out} ON PARENT_SCOPE)
+    if(library STREQUAL "Qt6::Widgets")
+      set(${out} Widgets PARENT_SCOPE)
       return()
+    elseif(library MATCHES "^Qt6::")
+      set(qt Qt)
     endif()
     if(TARGET ${library})
       get_target_property(links ${library} INTERFACE_LINK_LIBRARIES)
@@ -26,22 +30,27 @@ function(tarlo_links_qt out)
       endif()
     endif()
   endwhile()
-  set(${out} OFF PARENT_SCOPE)
+  if(qt)
+    set(${out} Qt PARENT_SCOPE)
+  else()
+    set(${out} OFF PARENT_SCOPE)
+  endif()
 endfunction()
 
 # tarlo_add_test(name SOURCES a.cpp b.cpp LIBS lib... [FILTER gtest-filter]): one GoogleTest
 # executable, discovered by CTest (only the tests FILTER selects, when it is given). Tests run in a
 # temporary working directory of their own under the build tree. With TARLO_TEST_PCH, its files
-# use the tests' precompiled headers (tests/CMakeLists.txt): Qt's as well where LIBS bring Qt.
+# use the tests' precompiled headers (tests/CMakeLists.txt), with Qt's widget headers where LIBS
+# bring Qt's widgets; a test with another part of Qt only (compiled otherwise) uses none.
 function(tarlo_add_test name)
   cmake_parse_arguments(T "" "FILTER" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   if(TARLO_TEST_PCH)
     tarlo_links_qt(qt ${T_LIBS})
-    if(qt)
+    if(qt STREQUAL "Widgets")
       target_precompile_headers(${name} REUSE_FROM tarlo_test_pch_qt)
-    else()
+    elseif(NOT qt)
       target_precompile_headers(${name} REUSE_FROM tarlo_test_pch)
     endif()
   endif()
