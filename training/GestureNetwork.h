@@ -91,15 +91,45 @@ public:
         double weight = 0.8;
         double spread = 0.03; // in units of a stroke's larger side
         int candidates = 12;  // the outputs asked: the network's highest ones; the others score 0
+        // The confidence in the winner (Confidence): 0.5^(D / width), D its nearest shape's
+        // distance, width = perSpread * Spread + floor for a gesture of two shapes or more,
+        // `single` for one of a single shape (one taught stroke, or an untaught built-in's
+        // template). Chosen so that kDefaultRefusal (0.5) refuses most strokes of other shapes
+        // and few of the set's (bench/teaching, eval_gesture_sets --refusal).
+        double perSpread = 1.2;
+        double floor = 0.06;
+        double single = 0.18;
     };
     void SetSecondOpinion(const CSecondOpinion& opinion) { m_opinion = opinion; }
     // Whether Recognize asks the taught strokes too: a set other than the default one, taught.
     bool HasSecondOpinion() const { return !m_set.IsDefault() && !m_matchFirst.empty(); }
 
+    // What the second opinion found about a stroke's two highest scores, for its confidence.
+    struct CEvidence {
+        int winner = -1;     // the output naming it (WinningClass of the scores)
+        int runnerUp = -1;   // the next highest score's, -1 for a single output
+        double output = 0.0; // the network's output for the winner, in [0, 1]
+        double score = 0.0;  // the winner's score, and the runner-up's
+        double runnerUpScore = 0.0;
+        double distance = 0.0; // the winner's nearest shape (LoopDistance), and the runner-up's
+        double runnerUpDistance = 0.0;
+        double spread = 0.0; // how far the winner's shapes lie from each other (Spread)
+    };
+
     // The scores of a stroke, one per output in [0, 1], the highest naming it (WinningClass):
     // stroke as stored (before resampling, at least 2 points), features its 32 features. Without
-    // a second opinion, exactly the Forward pass's outputs.
-    void Recognize(std::span<const CPoint> stroke, const CFloatArray& features, CFloatArray& scores) const;
+    // a second opinion, exactly the Forward pass's outputs. With one, *evidence (when given) says
+    // what the winner's confidence is made of.
+    void Recognize(std::span<const CPoint> stroke, const CFloatArray& features, CFloatArray& scores,
+                   CEvidence* evidence = nullptr) const;
+    // How sure the network is that the stroke is the winner's gesture, in [0, 1]: with a second
+    // opinion, from how near the stroke lies to the winner's own shapes (CSecondOpinion), so that
+    // a shape of no gesture of the set gets little even where the network names it firmly;
+    // without one, the winner's output as it always was.
+    double Confidence(const CEvidence& evidence) const;
+    // How far output c's shapes lie from each other: the mean distance of each to its nearest
+    // sibling, for an output with at least two; 0 for one with fewer.
+    double Spread(std::size_t output) const { return output < m_spread.size() ? m_spread[output] : 0.0; }
 
     // Taught strokes for the next runs (none: exactly the run without teaching, draw for draw).
     // Their gestures must lie in 0 .. OutputCount() - 1.
@@ -150,8 +180,13 @@ private:
     // untaught built-in, its template's.
     std::vector<CMatchShape> m_matchShapes;
     std::vector<std::uint32_t> m_matchFirst;
+    std::vector<double> m_spread; // Spread, per output
     CSecondOpinion m_opinion;
 };
+
+// The confidence below which a set of the user's own leaves a stroke unnamed, unless the user
+// sets another threshold.
+inline constexpr double kDefaultRefusal = 0.5;
 
 // The noise rule: with i and N as 16-bit values, theta unchanged for a decision draw with
 // remainder mod 100 <= 50, else shifted uniformly in [-A, A], A = 45 e^(-2i/N) degrees, folded to [0, 360].

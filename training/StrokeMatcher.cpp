@@ -58,6 +58,8 @@ CMatchShape Normalised(std::size_t count, PointAt pointAt)
         shape.x[k] = static_cast<float>((points[k].x - cx) * scale);
         shape.y[k] = static_cast<float>((points[k].y - cy) * scale);
     }
+    const float endX = shape.x.back() - shape.x.front(), endY = shape.y.back() - shape.y.front();
+    shape.closed = side > 0.0 && std::sqrt(endX * endX + endY * endY) < kClosedEnds;
     return shape;
 }
 
@@ -106,6 +108,24 @@ double MatchDistance(const CMatchShape& a, const CMatchShape& b)
     }
 #endif
     return static_cast<double>(sum) / kMatchPoints;
+}
+
+double LoopDistance(const CMatchShape& a, const CMatchShape& b)
+{
+    double best = MatchDistance(a, b);
+    if (!a.closed || !b.closed)
+        return best;
+    // a's loop: its points 0 .. kMatchPoints - 2, the last one being about the first again.
+    constexpr std::size_t kLoop = kMatchPoints - 1;
+    CMatchShape shifted;
+    for (std::size_t shift = 1; shift < kLoop; ++shift) {
+        for (std::size_t k = 0; k < static_cast<std::size_t>(kMatchPoints); ++k) {
+            shifted.x[k] = a.x[(k + shift) % kLoop];
+            shifted.y[k] = a.y[(k + shift) % kLoop];
+        }
+        best = std::min(best, MatchDistance(shifted, b));
+    }
+    return best;
 }
 
 } // namespace tarlo
