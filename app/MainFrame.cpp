@@ -1,8 +1,8 @@
 #include "app/MainFrame.h"
 
 #include "app/CommandIds.h"
-#include "app/FailureText.h"
-#include "app/GestureGallery.h"
+#include "teach/GestureGallery.h"
+#include "view/FailureText.h"
 
 #include <QAction>
 #include <QEvent>

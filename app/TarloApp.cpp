@@ -2,15 +2,15 @@
 
 #include "app/AboutDlg.h"
 #include "app/CommandIds.h"
-#include "app/CommandLine.h"
-#include "app/FailureText.h"
-#include "app/GlobalGestures.h"
-#include "app/HomeDirectory.h"
 #include "app/MainFrame.h"
 #include "app/TarloDoc.h"
 #include "app/Translations.h"
-#include "app/Version.h"
 #include "bus/BusAddress.h"
+#include "cmdline/CommandLine.h"
+#include "cmdline/HomeDirectory.h"
+#include "cmdline/Version.h"
+#include "view/FailureText.h"
+#include "x11/GlobalGestures.h"
 
 #include "app/Icons.h"
 

@@ -110,7 +110,7 @@ signals:
     void busDied();
     // A network command (load, save, train) did nothing: the network and the files are as they
     // were. The view shows nothing itself: the window words the failure and shows it (teaching's
-    // failures come from app/Teaching.h).
+    // failures come from teach/Teaching.h).
     void commandFailed(const tarlo::CCommandFailure& failure);
     // Weights were loaded (at start-up, or by the load command) that hold a NaN or an infinity:
     // such a network names every stroke alike. path is the file's full path. Emitted once per

@@ -15,9 +15,9 @@
 #include "CommandRunner.h"
 #include "GestureAnnouncement.h"
 
-#include "app/CommandLine.h"
 #include "bus/BusAddress.h"
 #include "bus/Ivy.h"
+#include "cmdline/CommandLine.h"
 
 #include <QCoreApplication>
 #include <QFileSystemWatcher>

@@ -1,4 +1,4 @@
-#include "app/StrokeTrail.h"
+#include "x11/StrokeTrail.h"
 
 #include <xcb/shape.h>
 

@@ -2,7 +2,7 @@
 // messages. Plain C++ and POSIX; the numeric core is used, never changed.
 #pragma once
 
-#include "app/CommandLine.h"
+#include "cmdline/CommandLine.h"
 #include "net/Perceptron.h"
 #include "stroke/StrokeFeatures.h"
 #include "stroke/StrokeStore.h"

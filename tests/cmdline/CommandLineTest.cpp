@@ -1,6 +1,6 @@
 // The command-line parser both programs share: one table of command lines against one grammar
 // with a flag, a long option, a one-letter option and at most one other argument.
-#include "app/CommandLine.h"
+#include "cmdline/CommandLine.h"
 
 #include <gtest/gtest.h>
 

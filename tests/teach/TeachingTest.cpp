@@ -2,7 +2,7 @@
 // driven here by the keyboard as a user would once it is open; choosing a name appends the last
 // stroke as stored to examples.txt, forgetting removes it, and a failed change is reported; a new
 // gesture named in the menu's dialog is taught, trained and announced under its own name.
-#include "app/Teaching.h"
+#include "teach/Teaching.h"
 
 #include "tests/support/WindowScript.h"
 #include "tests/view/ViewTestSupport.h"

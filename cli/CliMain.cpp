@@ -2,7 +2,7 @@
 // probe, serve, act).
 #include "CliCommands.h"
 
-#include "app/Version.h"
+#include "cmdline/Version.h"
 
 #include <cstdio>
 #include <cstring>

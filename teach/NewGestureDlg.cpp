@@ -1,6 +1,6 @@
-#include "app/NewGestureDlg.h"
+#include "teach/NewGestureDlg.h"
 
-#include "app/FailureText.h"
+#include "view/FailureText.h"
 
 #include <QDialogButtonBox>
 #include <QLabel>

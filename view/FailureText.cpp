@@ -1,4 +1,4 @@
-#include "app/FailureText.h"
+#include "view/FailureText.h"
 
 #include <QCoreApplication>
 

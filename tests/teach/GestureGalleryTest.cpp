@@ -3,11 +3,11 @@
 // along; a built-in taken out of the set is never named after training and can be put back; the
 // guided teaching teaches each stroke at once, ends on Escape keeping them, and offers to train
 // and save. Also the new gesture dialog's refusals, one table.
-#include "app/GestureGallery.h"
+#include "teach/GestureGallery.h"
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
-#include "app/NewGestureDlg.h"
 #include "app/TarloApp.h"
+#include "teach/NewGestureDlg.h"
 
 #include "../view/ViewTestSupport.h"
 

@@ -5,7 +5,7 @@
 
 #include "CliBusLoop.h"
 
-#include "app/CommandLine.h"
+#include "cmdline/CommandLine.h"
 
 #include "bus/BusAddress.h"
 #include "bus/Ivy.h"

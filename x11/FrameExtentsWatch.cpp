@@ -1,4 +1,4 @@
-#include "app/FrameExtentsWatch.h"
+#include "x11/FrameExtentsWatch.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>

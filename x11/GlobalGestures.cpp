@@ -1,4 +1,4 @@
-#include "app/GlobalGestures.h"
+#include "x11/GlobalGestures.h"
 
 #include <QAbstractEventDispatcher>
 #include <QDateTime>

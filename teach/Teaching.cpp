@@ -1,11 +1,11 @@
-#include "app/Teaching.h"
+#include "teach/Teaching.h"
 
-#include "app/FailureText.h"
-#include "app/NewGestureDlg.h"
 #include "gesture/GestureConstants.h"
 #include "gesture/GestureTables.h"
+#include "teach/NewGestureDlg.h"
 #include "training/ExamplesFile.h"
 #include "training/GestureSetFile.h"
+#include "view/FailureText.h"
 #include "view/GesturePicture.h"
 #include "view/TarloView.h"
 

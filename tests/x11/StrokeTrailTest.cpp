@@ -1,6 +1,6 @@
 // The trail's shape along one segment: every pixel of the line, drawn width wide, is covered,
 // nothing lies far from the line, and runs along it are one rectangle each.
-#include "app/StrokeTrail.h"
+#include "x11/StrokeTrail.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "app/GestureGallery.h"
+#include "teach/GestureGallery.h"
 
-#include "app/FailureText.h"
 #include "fileio/FileReplace.h"
 #include "gesture/GestureTables.h"
 #include "training/GestureSetFile.h"
+#include "view/FailureText.h"
 #include "view/GesturePicture.h"
 #include "view/TarloView.h"
 

@@ -1,6 +1,6 @@
 // The gallery's pictures on a screen of device pixel ratio 2: each drawn at that resolution, not
 // enlarged, whether a label's picture (the gesture's) or a button's icon (each example's).
-#include "app/GestureGallery.h"
+#include "teach/GestureGallery.h"
 
 #include "../view/ViewTestSupport.h"
 

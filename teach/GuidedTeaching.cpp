@@ -1,4 +1,4 @@
-#include "app/GuidedTeaching.h"
+#include "teach/GuidedTeaching.h"
 
 #include "stroke/StrokeStore.h"
 #include "view/GesturePicture.h"

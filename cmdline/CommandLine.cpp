@@ -1,6 +1,6 @@
-#include "app/CommandLine.h"
+#include "cmdline/CommandLine.h"
 
-#include "app/Version.h"
+#include "cmdline/Version.h"
 
 #include <charconv>
 #include <cstdio>

@@ -6,8 +6,8 @@
 // pixels of the root window, through its signals.
 #pragma once
 
-#include "app/GlobalTrigger.h"
-#include "app/StrokeTrail.h"
+#include "x11/GlobalTrigger.h"
+#include "x11/StrokeTrail.h"
 
 #include <QObject>
 #include <QPoint>

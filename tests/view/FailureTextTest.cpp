@@ -1,5 +1,5 @@
 // The French words of a failed load or save, reason by reason, as the window's box shows them.
-#include "app/FailureText.h"
+#include "view/FailureText.h"
 
 #include <gtest/gtest.h>
 

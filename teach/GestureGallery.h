@@ -6,8 +6,8 @@
 // and reads both again after each change.
 #pragma once
 
-#include "app/GuidedTeaching.h"
 #include "gesture/GestureSet.h"
+#include "teach/GuidedTeaching.h"
 #include "training/ExamplesFile.h"
 #include "training/GestureSetFile.h"
 

@@ -1,7 +1,7 @@
 // Tarlo's own working directory (tarlo --home): which directory the environment names, its
 // creation, and the first network trained into it, which must be `tarlo-cli train`'s and leave
 // the process's random sequence alone.
-#include "app/HomeDirectory.h"
+#include "cmdline/HomeDirectory.h"
 
 #include "net/RandomSource.h"
 #include "tests/support/EnvironmentVariable.h"

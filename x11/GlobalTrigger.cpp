@@ -1,4 +1,4 @@
-#include "app/GlobalTrigger.h"
+#include "x11/GlobalTrigger.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "app/HomeDirectory.h"
+#include "cmdline/HomeDirectory.h"
 
 #include "net/RandomSource.h"
 #include "training/GestureNetwork.h"
