@@ -96,11 +96,13 @@ public:
         // `single` for one of a single shape (one taught stroke, or an untaught built-in's
         // template). Chosen so that kDefaultRefusal (0.5) refuses most strokes of other shapes
         // and few of the set's (bench/teaching, eval_gesture_sets --refusal).
-        double perSpread = 1.2;
-        double floor = 0.06;
-        double single = 0.18;
+        // The shapes' distance adds `turn` times their TurnDistance (StrokeMatcher.h).
+        double turn = 0.7;
+        double perSpread = 1.26;
+        double floor = 0.1;
+        double single = 0.29;
     };
-    void SetSecondOpinion(const CSecondOpinion& opinion) { m_opinion = opinion; }
+    void SetSecondOpinion(const CSecondOpinion& opinion);
     // Whether Recognize asks the taught strokes too: a set other than the default one, taught.
     bool HasSecondOpinion() const { return !m_set.IsDefault() && !m_matchFirst.empty(); }
 
@@ -163,6 +165,8 @@ private:
     // The output layer's net inputs for features, as Recognize asks them of a set of the user's
     // own; false for a network of another shape.
     bool FastNetInputs(const CFloatArray& features, CFloatArray& netInputs) const;
+    // Spread of every output, from the second opinion's shapes.
+    void MeasureSpreads();
     // The angles the template error takes for output `output`.
     const float* ReferenceAngles(std::size_t output) const;
     // The features of a varied copy of a taught stroke.

@@ -86,6 +86,21 @@ void CGestureNetwork::SetTaughtExamples(std::vector<CExample> examples)
         m_matchShapes.insert(m_matchShapes.end(), byOutput[c].begin(), byOutput[c].end());
     }
     m_matchFirst.push_back(static_cast<std::uint32_t>(m_matchShapes.size()));
+    MeasureSpreads();
+}
+
+void CGestureNetwork::SetSecondOpinion(const CSecondOpinion& opinion)
+{
+    m_opinion = opinion;
+    MeasureSpreads(); // they depend on how shapes are compared
+}
+
+void CGestureNetwork::MeasureSpreads()
+{
+    m_spread.clear();
+    if (m_matchFirst.empty())
+        return;
+    const std::size_t count = m_matchFirst.size() - 1;
     m_spread.assign(count, 0.0);
     for (std::size_t c = 0; c < count; ++c) {
         // Its first 16 shapes tell well enough, and keep a gesture taught thousands of times quick.
@@ -97,7 +112,7 @@ void CGestureNetwork::SetTaughtExamples(std::vector<CExample> examples)
             double nearest = std::numeric_limits<double>::infinity();
             for (std::uint32_t b = first; b < end; ++b) {
                 if (b != a)
-                    nearest = std::min(nearest, LoopDistance(m_matchShapes[a], m_matchShapes[b]));
+                    nearest = std::min(nearest, LoopDistance(m_matchShapes[a], m_matchShapes[b], m_opinion.turn));
             }
             sum += nearest;
         }
@@ -145,7 +160,7 @@ void CGestureNetwork::Recognize(std::span<const CPoint> stroke, const CFloatArra
     for (std::size_t i = 0; i < asked; ++i) {
         double d = std::numeric_limits<double>::infinity();
         for (std::uint32_t s = m_matchFirst[top[i]]; s < m_matchFirst[top[i] + 1u]; ++s)
-            d = std::min(d, LoopDistance(shape, m_matchShapes[s]));
+            d = std::min(d, LoopDistance(shape, m_matchShapes[s], m_opinion.turn));
         nearest[i] = d;
         best = std::min(best, d);
     }

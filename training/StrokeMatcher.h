@@ -16,10 +16,12 @@ inline constexpr int kMatchPoints = 32;
 
 // A stroke's normalised shape; x and y in units of its larger side, centroid at (0, 0).
 // `closed`: its ends lie closer than kClosedEnds to each other, so that it may start anywhere
-// round its loop.
+// round its loop. dx, dy: the unit direction from each point to the next (the last entry 0).
 struct CMatchShape {
     std::array<float, kMatchPoints> x{};
     std::array<float, kMatchPoints> y{};
+    std::array<float, kMatchPoints> dx{};
+    std::array<float, kMatchPoints> dy{};
     bool closed = false;
 };
 
@@ -38,6 +40,10 @@ double MatchDistance(const CMatchShape& a, const CMatchShape& b);
 // The same, but when both shapes are closed, the least of it over every start point of a round
 // its loop (its kMatchPoints - 1 distinct points shifted cyclically, in the direction drawn): a
 // circle started further round than the one taught is still that circle.
-double LoopDistance(const CMatchShape& a, const CMatchShape& b);
+// With turnWeight > 0, each start point's distance adds turnWeight times TurnDistance there.
+double LoopDistance(const CMatchShape& a, const CMatchShape& b, double turnWeight = 0.0);
+// How far apart the two shapes' directions lie, step by step: the mean of (1 - cos) / 2 of the
+// angle between corresponding steps, 0 for the same directions, 1 for opposite ones.
+double TurnDistance(const CMatchShape& a, const CMatchShape& b);
 
 } // namespace tarlo

@@ -216,6 +216,7 @@ CRefusalResult RunRefusal(int setSize, int k, unsigned firstSeed, int persons, i
         rule.perSpread = g_confidence.perSpread;
         rule.floor = g_confidence.floor;
         rule.single = g_confidence.single;
+        rule.turn = g_confidence.turn;
         const CGestureNetwork net = Trained(set, person, k, seed, rule);
         const double threshold = g_threshold >= 0 ? g_threshold : kDefaultRefusal;
         int named = 0, inSet = 0, refused = 0, strangers = 0;
@@ -235,11 +236,10 @@ CRefusalResult RunRefusal(int setSize, int k, unsigned firstSeed, int persons, i
                     ++strangers;
                 }
                 if (dump != nullptr)
-                    std::fprintf(dump, "%d,%d,%u,%d,%d,%d,%d,%.5f,%.5f,%.5f,%.5f,%.5f,%.5f,%.5f,%.5f\n", setSize, k,
-                                 seed, expected, evidence.winner, evidence.runnerUp,
-                                 static_cast<int>(IsClosedShape(shape)), evidence.output, evidence.score,
-                                 evidence.runnerUpScore, evidence.distance, evidence.runnerUpDistance, evidence.spread,
-                                 0.0, confidence);
+                    std::fprintf(dump, "%d,%d,%u,%d,%d,%d,%d,%d,%.5f,%.5f,%.5f,%.5f,%.5f,%.5f,%.5f\n", setSize, k, seed,
+                                 expected, evidence.winner, evidence.runnerUp, static_cast<int>(IsClosedShape(shape)),
+                                 shape, evidence.output, evidence.score, evidence.runnerUpScore, evidence.distance,
+                                 evidence.runnerUpDistance, evidence.spread, confidence);
             }
         }
         Count(result.named, named, inSet);
@@ -295,6 +295,8 @@ int main(int argc, char** argv)
             if (std::sscanf(argv[++i], "%lf,%lf,%lf", &g_confidence.perSpread, &g_confidence.floor,
                             &g_confidence.single) != 3)
                 return 2;
+        } else if (std::strcmp(argv[i], "--turn") == 0 && i + 1 < argc) {
+            g_confidence.turn = std::atof(argv[++i]);
         } else if (std::strcmp(argv[i], "--refusal") == 0)
             refusal = true;
         else if (std::strcmp(argv[i], "--moved") == 0 && i + 1 < argc)
