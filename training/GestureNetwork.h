@@ -47,6 +47,10 @@ struct CTeachingMix {
     double far = 60.0;
 };
 
+// The confidence below which a set of the user's own leaves a stroke unnamed, unless the user
+// sets another threshold.
+inline constexpr double kDefaultRefusal = 0.5;
+
 class CGestureNetwork : public CPerceptron {
 public:
     // The system's network: 32 inputs, 32 hidden units, 29 outputs, the default set.
@@ -124,6 +128,15 @@ public:
     // what the winner's confidence is made of.
     void Recognize(std::span<const CPoint> stroke, const CFloatArray& features, CFloatArray& scores,
                    CEvidence* evidence = nullptr) const;
+    // Whether every weight is 0.0, as a network is before it is first trained or loaded (and after
+    // "Créer un réseau"): it names nothing then, since its outputs all say the same.
+    bool IsBlank() const;
+    // The confidence below which a stroke is left unnamed when the user sets no threshold:
+    // kDefaultRefusal for a taught set of the user's own (HasSecondOpinion), whose confidence
+    // measures how near the stroke lies to the winner's own shapes; 0 for any other network, which
+    // names every stroke as it always has.
+    float DefaultMinScore() const { return HasSecondOpinion() ? static_cast<float>(kDefaultRefusal) : 0.0f; }
+
     // How sure the network is that the stroke is the winner's gesture, in [0, 1]: with a second
     // opinion, from how near the stroke lies to the winner's own shapes (CSecondOpinion), so that
     // a shape of no gesture of the set gets little even where the network names it firmly;
@@ -187,10 +200,6 @@ private:
     std::vector<double> m_spread; // Spread, per output
     CSecondOpinion m_opinion;
 };
-
-// The confidence below which a set of the user's own leaves a stroke unnamed, unless the user
-// sets another threshold.
-inline constexpr double kDefaultRefusal = 0.5;
 
 // The noise rule: with i and N as 16-bit values, theta unchanged for a decision draw with
 // remainder mod 100 <= 50, else shifted uniformly in [-A, A], A = 45 e^(-2i/N) degrees, folded to [0, 360].

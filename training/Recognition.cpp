@@ -206,10 +206,15 @@ void CGestureNetwork::Recognize(std::span<const CPoint> stroke, const CFloatArra
     }
 }
 
+bool CGestureNetwork::IsBlank() const
+{
+    return std::all_of(m_weights.begin(), m_weights.end(), [](float w) { return w == 0.0f; });
+}
+
 double CGestureNetwork::Confidence(const CEvidence& evidence) const
 {
     if (!HasSecondOpinion() || evidence.winner < 0)
-        return std::clamp(evidence.output, 0.0, 1.0);
+        return evidence.output; // the winner's output itself, as it always was
     if (!std::isfinite(evidence.distance))
         return 0.0;
     const auto winner = static_cast<std::size_t>(evidence.winner);
