@@ -16,8 +16,10 @@
 #include "GestureAnnouncement.h"
 
 #include "bus/BusAddress.h"
+#include "bus/BusAgent.h"
 #include "bus/Ivy.h"
 #include "cmdline/CommandLine.h"
+#include "fileio/FileIo.h"
 
 #include <QCoreApplication>
 #include <QFileSystemWatcher>
@@ -38,6 +40,7 @@ namespace {
 
 constexpr const char* kCommand = "act";
 constexpr const char* kAgentName = "TarloAct";
+constexpr const char* kRecogniserName = tarlo::kAgentName; // whose gestures it hears: the window's
 // An editor's save is several steps (truncate and write, or write and rename): the file is read
 // once it has been quiet this long, in milliseconds.
 constexpr int kReloadSettleMs = 50;
@@ -96,7 +99,8 @@ struct CFileStamp {
     static CFileStamp Of(const std::string& path)
     {
         struct stat info {};
-        if (::stat(path.c_str(), &info) != 0)
+        CFileFailure failure;
+        if (!fileio::Examine(path.c_str(), info, failure))
             return {};
         return CFileStamp{true, info.st_dev, info.st_ino, info.st_size, info.st_ctim};
     }
@@ -115,10 +119,10 @@ public:
           m_stamp(CFileStamp::Of(m_path)),
           m_ivy(kAgentName, (std::string(kAgentName) + " Ready").c_str(), this, false)
     {
-        m_ivy.BindMsg("^Tarlo Gesture=(.*)$",
-                      Call([this](IvyApplication* from, const char* name) { OnGesture(from, name); }));
-        m_ivy.BindMsg("^Tarlo GestureInfo (.*)$",
-                      Call([this](IvyApplication* from, const char* fields) { OnDetail(from, fields); }));
+        m_ivy.BindMsg(GestureExpression(kRecogniserName).c_str(),
+                      Call([this](IvyApplication* from, std::string_view name) { OnGesture(from, name); }));
+        m_ivy.BindMsg(GestureInfoExpression(kRecogniserName).c_str(),
+                      Call([this](IvyApplication* from, std::string_view fields) { OnDetail(from, fields); }));
         m_ivy.SetDieHandler([this] {
             Say("told to die by the bus");
             Leave();
@@ -176,10 +180,12 @@ private:
     template <typename F>
     struct CCallback : IvyMessageCallback {
         explicit CCallback(F f) : m_f(std::move(f)) {}
-        void OnMessage(IvyApplication* from, int argc, const char** argv) override
+        void OnMessage(IvyApplication*, int, const char**) override {}
+        // The exact bytes: a NUL inside the text does not end it here.
+        void OnMessageTexts(IvyApplication* from, std::span<const std::string_view> texts) override
         {
-            if (argc == 1)
-                m_f(from, argv[0]);
+            if (texts.size() == 1)
+                m_f(from, texts[0]);
         }
         F m_f;
     };
@@ -191,27 +197,27 @@ private:
 
     static void Say(const std::string& line) { Fail(kCommand, 0, line); }
 
-    void OnGesture(IvyApplication* from, const char* name)
+    void OnGesture(IvyApplication* from, std::string_view name)
     {
         std::vector<CGestureAction> actions;
-        if (FindActRule(m_rules, name) != nullptr)
-            m_pairing.OnGesture(from, name, CAnnouncementPairing::Clock::now(), actions);
+        if (m_rules.Find(name) != nullptr)
+            m_pairing.OnGesture(from, std::string(name), CAnnouncementPairing::Clock::now(), actions);
         else // not ours; but a gesture of the same sender still waiting has lost its detail
             m_pairing.OnSenderGone(from, actions);
         Act(actions);
     }
 
-    void OnDetail(IvyApplication* from, const char* fields)
+    void OnDetail(IvyApplication* from, std::string_view fields)
     {
         CGestureInfo info;
-        if (!ParseGestureInfo(fields, info))
+        CGestureInfoReading reading;
+        if (!ParseGestureInfo(fields, info, reading))
             return;
         std::vector<CGestureAction> actions;
-        m_pairing.OnDetail(from, info, actions);
-        if (!actions.empty() && !info.boxProblem.empty() && actions.front().name == info.name)
+        m_pairing.OnDetail(from, info.name, reading.hasBox ? std::optional(info.box) : std::nullopt, actions);
+        if (!actions.empty() && !reading.boxProblem.empty() && actions.front().name == info.name)
             Say("the detail of '" + info.name + "' from " + PrintableExcerpt(from->GetName(), kQuotedBytes) + " has " +
-                info.boxProblem +
-                ", not a whole number: its command runs without TARLO_X, TARLO_Y, TARLO_W and TARLO_H");
+                reading.boxProblem + ": its command runs without TARLO_X, TARLO_Y, TARLO_W and TARLO_H");
         Act(actions);
     }
 
@@ -226,7 +232,7 @@ private:
     void Act(const std::vector<CGestureAction>& actions)
     {
         for (const CGestureAction& action : actions) {
-            const CActRule* rule = FindActRule(m_rules, action.name);
+            const CActRule* rule = m_rules.Find(action.name);
             if (rule == nullptr) // the rules changed while it waited for its detail
                 continue;
             const CCommandRunner::CStart start = m_runner.Start(rule->name, rule->command, action.box);
@@ -285,12 +291,12 @@ private:
             Say(error + "; the " + CountRules(m_rules.size()) + " read before are kept");
             return;
         }
-        m_rules = std::move(rules);
+        m_rules = CActRuleSet(std::move(rules));
         Say(m_path + " read again: " + CountRules(m_rules.size()));
     }
 
     std::string m_path; // absolute
-    std::vector<CActRule> m_rules;
+    CActRuleSet m_rules;
     CFileStamp m_stamp; // of the file as last read
     Ivy m_ivy;
     CAnnouncementPairing m_pairing;

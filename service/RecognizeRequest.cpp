@@ -84,15 +84,22 @@ CRecognizeRequest ParseRecognizeRequest(std::string_view rest)
 
 std::string RecognizeExpression(std::string_view prefix)
 {
+    std::string expression = "^";
+    expression += QuotedForExpression(prefix);
+    return expression + " Recognize($| .*)";
+}
+
+std::string QuotedForExpression(std::string_view text)
+{
     // A backslash before each character that is special outside brackets in PCRE, POSIX extended
     // expressions and Python's; "]" and "}" alone are plain in all three, and POSIX leaves "\\]" undefined.
-    std::string expression = "^";
-    for (const char c : prefix) {
+    std::string quoted;
+    for (const char c : text) {
         if (std::string_view("\\^$.|?*+()[{").find(c) != std::string_view::npos)
-            expression += '\\';
-        expression += c;
+            quoted += '\\';
+        quoted += c;
     }
-    return expression + " Recognize($| .*)";
+    return quoted;
 }
 
 std::string FormatScore(float score)

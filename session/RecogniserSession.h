@@ -9,6 +9,7 @@
 #include "gesture/Point.h"
 #include "service/GestureInfo.h"
 #include "service/RecognizeRequest.h"
+#include "stroke/StrokeCapture.h"
 #include "training/GestureNetwork.h"
 #include "training/StrokeRecognition.h"
 #include "training/TrainingPreparation.h"

@@ -116,13 +116,9 @@ void CTarloView::mouseReleaseEvent(QMouseEvent* event)
 
 void CTarloView::OnLButtonDown(CPoint point)
 {
-    m_bDrawing = 1;
     EraseAll(); // the previous stroke, its name and any learning curve go at once
-    m_ptPrevious = point;
-    m_strokeStore.Clear();
-    m_strokeBox.Clear();
+    m_capture.Begin(point);
     m_pressMs = QDateTime::currentMSecsSinceEpoch();
-    StorePoint(point);
     CDeviceContext dc = GetDC();
     MarkerSquare(dc, point);
     update();
@@ -130,41 +126,27 @@ void CTarloView::OnLButtonDown(CPoint point)
 
 void CTarloView::OnMouseMove(bool leftButton, CPoint point)
 {
-    if (!(leftButton && m_bDrawing))
-        return;
-    if (point == m_ptPrevious)
+    const CPoint previous = m_capture.Last();
+    if (!leftButton || !m_capture.Add(point))
         return; // the same position again stores and draws nothing
     CDeviceContext dc = GetDC();
-    const CPoint segment[2] = {m_ptPrevious, point};
+    const CPoint segment[2] = {previous, point};
     dc.Polyline(segment, 2);
-    StorePoint(point);
     MarkerSquare(dc, point);
-    m_ptPrevious = point;
     update();
-}
-
-// The store merges its shortest segment when full (the resampling's own reduction) to make room,
-// rather than starting over, so a long stroke keeps its whole shape in 1000 points, which the
-// session gets at button up.
-void CTarloView::StorePoint(CPoint point)
-{
-    m_strokeStore.Add(point);
-    m_strokeBox.Add(point);
 }
 
 void CTarloView::OnLButtonUp()
 {
     m_releaseMs = QDateTime::currentMSecsSinceEpoch();
-    m_bDrawing = 0;
-    CPointArray stroke;
-    std::int32_t nPoints = 0;
-    m_strokeStore.CopyTo(stroke, nPoints); // none while idle: the last button up took them
-    m_strokeStore.Clear();
-    if (nPoints >= 2) // the stroke as stored, for teaching
-        m_lastStroke = stroke;
+    // The store merges its shortest segment when full (the resampling's own reduction) to make
+    // room, rather than starting over, so a long stroke keeps its whole shape in 1000 points.
+    const std::span<const CPoint> stroke = m_capture.End();
+    if (stroke.size() >= 2) // the stroke as stored, for teaching
+        m_lastStroke.assign(stroke.begin(), stroke.end());
     const QPoint offset = ScreenOffset();
     const CRecognition recognition = m_session->OnStroke({.points = stroke,
-                                                          .box = &m_strokeBox,
+                                                          .box = &m_capture.Box(),
                                                           .offsetX = offset.x(),
                                                           .offsetY = offset.y(),
                                                           .pressMs = m_pressMs,
@@ -206,7 +188,7 @@ QPoint CTarloView::ScreenOffset() const
 
 void CTarloView::OnCreateNetwork()
 {
-    m_strokeStore.Clear();
+    m_capture.ClearPoints();
     m_lastClass = -1;
     m_session->SetNetwork(std::make_unique<CGestureNetwork>()); // all weights 0.0, no activation
     emit gestureSetChanged();
@@ -327,7 +309,7 @@ CCommandFailure ExamplesCommandFailure(CCommandFailure::ECommand command, const 
 
 void CTarloView::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (m_bDrawing || m_bTraining)
+    if (m_capture.Drawing() || m_bTraining)
         return; // a stroke in progress keeps the mouse
     // A platform may send its own menu key here too, placed at the pointer.
     const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;

@@ -8,7 +8,7 @@
 #include "bus/BusAgent.h"
 #include "service/GestureInfo.h"
 #include "session/RecogniserSession.h"
-#include "stroke/StrokeStore.h"
+#include "stroke/StrokeCapture.h"
 #include "training/GestureNetwork.h"
 #include "training/TrainingDefaults.h"
 #include "view/CommandFailure.h"
@@ -148,7 +148,6 @@ private:
     void OnLButtonDown(CPoint point);
     void OnMouseMove(bool leftButton, CPoint point);
     void OnLButtonUp();
-    void StorePoint(CPoint point);
     void DrawResampledMarkers(const CPointArray& points);
     // Where the view's (0, 0) is, in screen pixels; in window pixels where the platform does not
     // tell where windows are (Wayland).
@@ -167,13 +166,9 @@ private:
 
     // The recogniser: network, bus agent, announcements, answers to requests.
     std::unique_ptr<CRecogniserSession> m_session;
-    // The stroke being drawn: m_bDrawing is 1 from its press to its release; its points, the
-    // detailed event's box of every position (those the store thins out included), the press and
-    // release times in ms since the epoch.
-    std::int32_t m_bDrawing = 0;
-    CPoint m_ptPrevious;
-    CStrokeStore m_strokeStore;
-    CStrokeBox m_strokeBox;
+    // The stroke being drawn, from its press to its release, and the press and release times in
+    // ms since the epoch.
+    CStrokeCapture m_capture;
     std::int64_t m_pressMs = 0;
     std::int64_t m_releaseMs = 0;
     QImage m_image;

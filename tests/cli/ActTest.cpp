@@ -144,7 +144,10 @@ TEST_F(ActTest, AHostileNameNeverReachesAShell)
 {
     // Two rules, so that no gesture comes while its own command may still run.
     Start("circle\tprintf '%s|%s\\n' \"$TARLO_GESTURE\" \"$TARLO_X\" > circle.out\n"
-          "square\tprintf '%s|%s\\n' \"$TARLO_GESTURE\" \"$TARLO_X\" > square.out\n");
+          "square\tprintf '%s|%s\\n' \"$TARLO_GESTURE\" \"$TARLO_X\" > square.out\n"
+          "tri\ttouch tri.out\n");
+    // A name with a NUL or another control byte is no rule's name, whatever precedes it.
+    Send({std::string("Tarlo Gesture=tri\0; touch j", 27), "Tarlo Gesture=tri\x1b", "Tarlo Gesture=\x7ftri"});
     Send({"Tarlo Gesture=$(touch a)", "Tarlo Gesture=; touch b", "Tarlo Gesture=`touch c`",
           "Tarlo Gesture=circle; touch d", "Tarlo Gesture=circle' ; touch e ; '", "Tarlo Gesture=circle\" ; touch f"});
     Send({"Tarlo Gesture=$(touch g)", Detail("$(touch g)")});
@@ -154,7 +157,7 @@ TEST_F(ActTest, AHostileNameNeverReachesAShell)
     Send({"Tarlo Gesture=square", Detail("square", "x=$(touch i) y=1 w=1 h=1")});
     EXPECT_EQ(WaitForLine("square.out"), "square|\n") << "a box that is not numbers is not passed on";
     EXPECT_TRUE(WaitForErrors("x='$(touch', not a whole number")) << Errors();
-    for (const char* file : {"a", "b", "c", "d", "e", "f", "g", "h", "i"})
+    for (const char* file : {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "tri.out"})
         EXPECT_FALSE(fs::exists(m_dir / file)) << file;
 }
 
