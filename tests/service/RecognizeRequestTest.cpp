@@ -190,10 +190,13 @@ TEST_F(RequestAnswererTest, BelowTheMinimumScoreTheNameIsAQuestionMark)
 
 TEST_F(RequestAnswererTest, NamesAreTheLoadedNetworksOwn)
 {
-    // A set of the user's own, untrained: every output 0, so the first gesture wins.
+    // A set of the user's own whose outputs are all 0, so the first gesture wins; blank (never
+    // trained nor loaded), it names nothing.
     CGestureSet set;
     ASSERT_TRUE(CGestureSet::FromNames({"big tick", "étoile"}, set));
-    const CGestureNetwork network(set);
+    CGestureNetwork network(set);
+    EXPECT_EQ(m_answerer.Answer("Tarlo", " n 0,0 0,100", network, 0.0f), "Tarlo Recognized n score=0.000 name=?");
+    test::MakeUniform(network.m_weights);
     EXPECT_EQ(m_answerer.Answer("Tarlo", " n 0,0 0,100", network, 0.0f),
               "Tarlo Recognized n score=0.000 name=big tick");
 }
