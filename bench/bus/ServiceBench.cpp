@@ -50,9 +50,11 @@
 #include <vector>
 
 #include <arpa/inet.h>
+#include <linux/perf_event.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 // Allocations counted on the threads that ask for it: malloc, calloc and realloc taken from the
@@ -137,11 +139,13 @@ std::string Stroke32(int gestureClass)
     return text;
 }
 
-// The kernel's counts for one thread of this process: read and write calls (/proc/.../io:
-// syscr, syscw; a read or write of a socket or of an eventfd, not a poll) and the times it went
-// to sleep (voluntary context switches), each a wake-up when it comes back.
+// The kernel's counts for one thread of this process: every system call it makes (the tracepoint
+// raw_syscalls:sys_enter through perf_event_open; -1 where the kernel does not allow it), its
+// read and write calls (/proc/.../io: syscr, syscw: a read() or write() of a socket or an
+// eventfd, not a send() or a poll) and the times it went to sleep (voluntary context switches),
+// each a wake-up when it comes back.
 struct CKernelCounts {
-    long reads = 0, writes = 0, sleeps = 0;
+    long calls = 0, reads = 0, writes = 0, sleeps = 0;
 };
 
 long ProcField(const std::string& path, const char* field)
@@ -156,10 +160,46 @@ long ProcField(const std::string& path, const char* field)
     return -1;
 }
 
-CKernelCounts KernelCounts(pid_t tid)
+// A counter of one thread's system calls; Count() is -1 when it could not be opened.
+class CSystemCallCounter {
+public:
+    explicit CSystemCallCounter(pid_t tid)
+    {
+        std::ifstream idFile("/sys/kernel/tracing/events/raw_syscalls/sys_enter/id");
+        long id = -1;
+        if (!(idFile >> id)) // the directory may be mounted on its first use: its format names the id too
+            id = ProcField("/sys/kernel/tracing/events/raw_syscalls/sys_enter/format", "ID:");
+        if (id < 0)
+            return;
+        perf_event_attr attribute{};
+        attribute.type = PERF_TYPE_TRACEPOINT;
+        attribute.size = sizeof attribute;
+        attribute.config = static_cast<std::uint64_t>(id);
+        m_fd = static_cast<int>(::syscall(SYS_perf_event_open, &attribute, tid, -1, -1, 0UL));
+    }
+    ~CSystemCallCounter()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    CSystemCallCounter(const CSystemCallCounter&) = delete;
+    CSystemCallCounter& operator=(const CSystemCallCounter&) = delete;
+    long Count() const
+    {
+        std::uint64_t count = 0;
+        if (m_fd < 0 || ::read(m_fd, &count, sizeof count) != static_cast<ssize_t>(sizeof count))
+            return -1;
+        return static_cast<long>(count);
+    }
+
+private:
+    int m_fd = -1;
+};
+
+CKernelCounts KernelCounts(pid_t tid, const CSystemCallCounter& calls)
 {
     const std::string task = "/proc/self/task/" + std::to_string(tid);
-    return {ProcField(task + "/io", "syscr:"), ProcField(task + "/io", "syscw:"),
+    return {calls.Count(), ProcField(task + "/io", "syscr:"), ProcField(task + "/io", "syscw:"),
             ProcField(task + "/status", "voluntary_ctxt_switches:")};
 }
 
@@ -395,7 +435,7 @@ private:
 // request the kernel's counts and the allocations on its thread (those of its last round).
 struct CAgentFigures {
     std::vector<double> rates;
-    double reads = 0, writes = 0, sleeps = 0, allocations = 0;
+    double calls = 0, reads = 0, writes = 0, sleeps = 0, allocations = 0;
     std::vector<double> delays; // request to answer, with one in flight
 };
 
@@ -421,13 +461,15 @@ void Round(EAgent kind, CAsker* asker, const std::string& bus, const std::string
             asker->Requests(n, window, points, PumpOnce);
     };
     requests(std::min(count, 2000L)); // warming up
-    const CKernelCounts start = KernelCounts(agent.tid);
+    const CSystemCallCounter calls(agent.tid);
+    const CKernelCounts start = KernelCounts(agent.tid, calls);
     const long allocationsBefore = g_allocations;
     requests(count);
     const long allocations = g_allocations - allocationsBefore;
-    const CKernelCounts end = KernelCounts(agent.tid);
+    const CKernelCounts end = KernelCounts(agent.tid, calls);
     figures.rates.push_back(plain != nullptr ? plain->RequestRate() : asker->RequestRate());
     const double n = static_cast<double>(count);
+    figures.calls = start.calls < 0 ? -1.0 : static_cast<double>(end.calls - start.calls) / n;
     figures.reads = static_cast<double>(end.reads - start.reads) / n;
     figures.writes = static_cast<double>(end.writes - start.writes) / n;
     figures.sleeps = static_cast<double>(end.sleeps - start.sleeps) / n;
@@ -464,13 +506,13 @@ void RatesAndDelays(const std::string& weights)
     const std::string points = Stroke32(24);
     constexpr int kRounds = 3;
     std::printf("requests of 32 points, answered per second by Tarlo and by a no-work responder on the same bus "
-                "client, the same sender, %d rounds each (median); per request on the agent's thread: reads and "
-                "writes (syscr, syscw), sleeps (voluntary context switches), allocations. The plain sender writes "
-                "each request at once, as the C library does; our own client (Ivy) sends what it was given "
-                "between two turns of its loop together\n",
+                "client, the same sender, %d rounds each (median); per request on the agent's thread: system "
+                "calls (all: raw_syscalls:sys_enter; read() and write(): syscr, syscw), sleeps (voluntary context "
+                "switches), allocations. The plain sender writes each request at once, as the C library does; our "
+                "own client (Ivy) sends what it was given between two turns of its loop together\n",
                 kRounds);
-    std::printf("%9s | %-6s | %-17s | %9s | %5s | %6s | %6s | %6s | %s\n", "in flight", "sender", "agent", "answers/s",
-                "reads", "writes", "sleeps", "allocs", "Tarlo / responder (goal >= 0.9)");
+    std::printf("%9s | %-6s | %-17s | %9s | %5s | %5s | %5s | %6s | %6s | %s\n", "in flight", "sender", "agent",
+                "answers/s", "calls", "syscr", "syscw", "sleeps", "allocs", "Tarlo / responder (goal >= 0.9)");
     std::unique_ptr<CAsker> asker;
     for (const bool plain : {true, false}) {
         if (!plain)
@@ -488,9 +530,9 @@ void RatesAndDelays(const std::string& weights)
             const double tarlo = Percentile(figures[1].rates, 0.5);
             for (const EAgent kind : {EAgent::Responder, EAgent::Tarlo}) {
                 const CAgentFigures& f = figures[static_cast<int>(kind)];
-                std::printf("%9ld | %-6s | %-17s | %9.0f | %5.2f | %6.2f | %6.2f | %6.2f |", window,
-                            plain ? "plain" : "Ivy", AgentName(kind), Percentile(f.rates, 0.5), f.reads, f.writes,
-                            f.sleeps, f.allocations);
+                std::printf("%9ld | %-6s | %-17s | %9.0f | %5.2f | %5.2f | %5.2f | %6.2f | %6.2f |", window,
+                            plain ? "plain" : "Ivy", AgentName(kind), Percentile(f.rates, 0.5), f.calls, f.reads,
+                            f.writes, f.sleeps, f.allocations);
                 if (kind == EAgent::Tarlo)
                     std::printf(" %.2f: %s", tarlo / responder, tarlo / responder >= 0.9 ? "met" : "NOT MET");
                 std::printf("\n");
