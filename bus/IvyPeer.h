@@ -1,6 +1,13 @@
 // One TCP connection to another agent: its line buffer, its half of the handshake, the bindings
 // it made (by its own ids), and a bounded outgoing queue. It reports upwards through
 // CPeerListener and never calls the program itself; once closed it deletes itself.
+//
+// What is sent to any peer while a peer's input is being handled (a read batch: the answers to
+// the requests of one read) is held, and leaves at the end of that batch in one send() per peer
+// straight to the kernel; what the kernel does not take, and everything sent outside a batch,
+// goes through the Qt socket, which writes it when the event loop comes round. So an answer
+// costs no wake-up of the loop. Should a callback run the event loop inside a batch, what is
+// held leaves as soon as that loop turns.
 #pragma once
 
 #include "bus/Ivy.h"
@@ -77,7 +84,7 @@ public:
     void Retire();
 
     // Queues one complete line; drops the peer (reported later) past kMaxQueuedBytes.
-    void SendLine(const std::string& line);
+    void SendLine(std::string_view line);
     // Leaves: optional Bye, then the queued bytes go out and the connection closes. Nothing is
     // reported to the listener any more.
     void Leave(bool sayBye);
@@ -88,6 +95,9 @@ private:
     void Setup();
     void SendHandshake();
     void OnReadyRead();
+    void ReadLines(); // a read batch
+    void SendHeld();  // what is held: straight to the kernel, the rest through the socket
+    static void SendAllHeld();
     void HandleLine(std::string_view text);
     void HandleAddRegexp(long long id, std::string_view regexp);
     void HandleDelRegexp(long long id);
@@ -104,6 +114,7 @@ private:
     CPeerListener* m_listener;               // null once closed or left
     CPeerListener* m_dropListener = nullptr; // to be told of a drop from the event loop
     LineBuffer m_buffer{kMaxLineBytes};
+    std::string m_held; // lines held for the end of the read batch (see above)
     std::string m_name;
     std::string m_host;
     std::string m_announcedId;

@@ -143,9 +143,10 @@ std::string Stroke32(int gestureClass)
 // raw_syscalls:sys_enter through perf_event_open; -1 where the kernel does not allow it), its
 // read and write calls (/proc/.../io: syscr, syscw: a read() or write() of a socket or an
 // eventfd, not a send() or a poll) and the times it went to sleep (voluntary context switches),
-// each a wake-up when it comes back.
+// each a wake-up when it comes back; and its time on a processor (/proc/.../schedstat, in ns).
 struct CKernelCounts {
     long calls = 0, reads = 0, writes = 0, sleeps = 0;
+    double cpuNs = 0;
 };
 
 long ProcField(const std::string& path, const char* field)
@@ -199,8 +200,10 @@ private:
 CKernelCounts KernelCounts(pid_t tid, const CSystemCallCounter& calls)
 {
     const std::string task = "/proc/self/task/" + std::to_string(tid);
+    double cpuNs = 0;
+    std::ifstream(task + "/schedstat") >> cpuNs;
     return {calls.Count(), ProcField(task + "/io", "syscr:"), ProcField(task + "/io", "syscw:"),
-            ProcField(task + "/status", "voluntary_ctxt_switches:")};
+            ProcField(task + "/status", "voluntary_ctxt_switches:"), cpuNs};
 }
 
 // The two agents an asker's requests are measured against, each on a thread of its own, as
@@ -215,6 +218,7 @@ public:
     CAgentThread(EAgent kind, std::string bus, std::string weights, std::string answer)
         : m_kind(kind), m_bus(std::move(bus)), m_weights(std::move(weights)), m_answer(std::move(answer))
     {
+        setObjectName(kind == EAgent::Tarlo ? "Tarlo" : "Responder"); // the thread's name, for a profiler
     }
     std::atomic<bool> ready{false};
     std::atomic<pid_t> tid{0};
@@ -435,7 +439,7 @@ private:
 // request the kernel's counts and the allocations on its thread (those of its last round).
 struct CAgentFigures {
     std::vector<double> rates;
-    double calls = 0, reads = 0, writes = 0, sleeps = 0, allocations = 0;
+    double calls = 0, reads = 0, writes = 0, sleeps = 0, allocations = 0, cpuUs = 0;
     std::vector<double> delays; // request to answer, with one in flight
 };
 
@@ -474,6 +478,7 @@ void Round(EAgent kind, CAsker* asker, const std::string& bus, const std::string
     figures.writes = static_cast<double>(end.writes - start.writes) / n;
     figures.sleeps = static_cast<double>(end.sleeps - start.sleeps) / n;
     figures.allocations = static_cast<double>(allocations) / n;
+    figures.cpuUs = (end.cpuNs - start.cpuNs) / 1000.0 / n;
     if (window == 1)
         figures.delays = plain != nullptr ? plain->Delays() : asker->Delays();
     plain.reset();
@@ -504,15 +509,17 @@ void RatesAndDelays(const std::string& weights)
 {
     const std::string bus = test::FreeBusAddress();
     const std::string points = Stroke32(24);
-    constexpr int kRounds = 3;
+    constexpr int kRounds = 5;
     std::printf("requests of 32 points, answered per second by Tarlo and by a no-work responder on the same bus "
                 "client, the same sender, %d rounds each (median); per request on the agent's thread: system "
                 "calls (all: raw_syscalls:sys_enter; read() and write(): syscr, syscw), sleeps (voluntary context "
-                "switches), allocations. The plain sender writes each request at once, as the C library does; our "
+                "switches), allocations, its time on a processor (us). The plain sender writes each request at once, "
+                "as the C library does; our "
                 "own client (Ivy) sends what it was given between two turns of its loop together\n",
                 kRounds);
-    std::printf("%9s | %-6s | %-17s | %9s | %5s | %5s | %5s | %6s | %6s | %s\n", "in flight", "sender", "agent",
-                "answers/s", "calls", "syscr", "syscw", "sleeps", "allocs", "Tarlo / responder (goal >= 0.9)");
+    std::printf("%9s | %-6s | %-17s | %9s | %5s | %5s | %5s | %6s | %6s | %6s | %s\n", "in flight", "sender", "agent",
+                "answers/s", "calls", "syscr", "syscw", "sleeps", "allocs", "cpu us",
+                "Tarlo / responder (goal >= 0.9)");
     std::unique_ptr<CAsker> asker;
     for (const bool plain : {true, false}) {
         if (!plain)
@@ -530,9 +537,9 @@ void RatesAndDelays(const std::string& weights)
             const double tarlo = Percentile(figures[1].rates, 0.5);
             for (const EAgent kind : {EAgent::Responder, EAgent::Tarlo}) {
                 const CAgentFigures& f = figures[static_cast<int>(kind)];
-                std::printf("%9ld | %-6s | %-17s | %9.0f | %5.2f | %5.2f | %5.2f | %6.2f | %6.2f |", window,
+                std::printf("%9ld | %-6s | %-17s | %9.0f | %5.2f | %5.2f | %5.2f | %6.2f | %6.2f | %6.2f |", window,
                             plain ? "plain" : "Ivy", AgentName(kind), Percentile(f.rates, 0.5), f.calls, f.reads,
-                            f.writes, f.sleeps, f.allocations);
+                            f.writes, f.sleeps, f.allocations, f.cpuUs);
                 if (kind == EAgent::Tarlo)
                     std::printf(" %.2f: %s", tarlo / responder, tarlo / responder >= 0.9 ? "met" : "NOT MET");
                 std::printf("\n");
