@@ -1,4 +1,4 @@
-// The text form of a stroke's points, read by the examples file and by tarlo-cli: "x,y x,y ...",
+// The text form of a stroke's points, written and read by the examples file and by tarlo-cli: "x,y x,y ...",
 // each coordinate an optional '-' and decimal digits within 32 bits, points separated by spaces or
 // tabs, up to the line's end ("\n", "\r\n", a lone "\r") or the end of the text. Header only;
 // standard library only.
@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <span>
+#include <string>
 #include <string_view>
 
 namespace tarlo {
@@ -181,6 +183,19 @@ CPointTextResult ReadPointsInText(std::string_view text, OnPoint&& onPoint,
         }
         onPoint(CPoint{x, y});
         ++count;
+    }
+}
+
+// Appends points to text in the form the reader reads: "x,y x,y ...", one space between points,
+// nothing before the first or after the last.
+inline void AppendPointText(std::string& text, std::span<const CPoint> points)
+{
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i != 0)
+            text += ' ';
+        text += std::to_string(points[i].x);
+        text += ',';
+        text += std::to_string(points[i].y);
     }
 }
 

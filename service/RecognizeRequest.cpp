@@ -1,9 +1,7 @@
 #include "service/RecognizeRequest.h"
 
 #include "gesture/GestureConstants.h"
-#include "gesture/GestureTables.h"
 #include "gesture/PointText.h"
-#include "stroke/StrokeFeatures.h"
 #include "stroke/StrokeStore.h"
 
 #include <charconv>
@@ -90,15 +88,22 @@ void ParseRecognizeRequest(std::string_view rest, CRecognizeRequest& request)
 
 std::string RecognizeExpression(std::string_view prefix)
 {
+    std::string expression = "^";
+    expression += QuotedForExpression(prefix);
+    return expression + " Recognize($| .*)";
+}
+
+std::string QuotedForExpression(std::string_view text)
+{
     // A backslash before each character that is special outside brackets in PCRE, POSIX extended
     // expressions and Python's; "]" and "}" alone are plain in all three, and POSIX leaves "\\]" undefined.
-    std::string expression = "^";
-    for (const char c : prefix) {
+    std::string quoted;
+    for (const char c : text) {
         if (std::string_view("\\^$.|?*+()[{").find(c) != std::string_view::npos)
-            expression += '\\';
-        expression += c;
+            quoted += '\\';
+        quoted += c;
     }
-    return expression + " Recognize($| .*)";
+    return quoted;
 }
 
 std::string FormatScore(float score)
@@ -108,8 +113,6 @@ std::string FormatScore(float score)
         std::to_chars(text, text + sizeof text, static_cast<double>(score), std::chars_format::fixed, 3);
     return status == std::errc() ? std::string(text, end) : std::string("nan");
 }
-
-CRequestAnswerer::CRequestAnswerer() : m_segCos(kSegmentCount), m_segSin(kSegmentCount), m_input(kFeatureCount) {}
 
 std::string CRequestAnswerer::Answer(std::string_view prefix, std::string_view rest, const CGestureNetwork& network,
                                      float minScore)
@@ -125,16 +128,11 @@ std::string CRequestAnswerer::Answer(std::string_view prefix, std::string_view r
         m_answer += m_request.error;
         return m_answer;
     }
-    m_points.assign(m_request.points.begin(), m_request.points.end());
-    std::int32_t nPoints = static_cast<std::int32_t>(m_points.size());
-    ExtractFeatures(m_points, nPoints, kPointCount, m_segCos, m_segSin, m_input); // 2 points or more: true
-    network.Recognize(m_request.points, m_input, m_output);
-    const std::size_t winner = static_cast<std::size_t>(WinningClass(m_output));
-    const float score = m_output[winner];
+    const CRecognition recognition = m_recogniser.Recognise(network, m_request.points, minScore); // 2 points or more
     m_answer += " score=";
-    m_answer += FormatScore(score);
+    m_answer += FormatScore(recognition.score);
     m_answer += " name=";
-    m_answer += score < minScore ? std::string_view("?") : std::string_view(network.GestureName(winner));
+    m_answer += recognition.Name(network);
     return m_answer;
 }
 

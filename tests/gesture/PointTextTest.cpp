@@ -142,5 +142,20 @@ TEST(PointText, TheQuickReaderOfATextAgreesWithTheCarefulOne)
     }
 }
 
+// The writer's text is the reader's: the 32-bit extremes and negative zero-crossings come back.
+TEST(PointText, WhatIsWrittenReadsBack)
+{
+    const CPointArray points = {{INT32_MIN, INT32_MAX}, {-1, 0}, {7, -7}};
+    std::string text;
+    AppendPointText(text, points);
+    EXPECT_EQ(text, "-2147483648,2147483647 -1,0 7,-7");
+    const CRead read = Read(text);
+    EXPECT_EQ(read.result.result, EPointText::Ok);
+    EXPECT_EQ(read.points, points);
+    text.clear();
+    AppendPointText(text, {});
+    EXPECT_EQ(text, "");
+}
+
 } // namespace
 } // namespace tarlo

@@ -14,9 +14,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace tarlo {
@@ -256,6 +258,25 @@ TEST_F(NetworkFile, ADamagedCutOrForeignFileIsRefusedAndTheNetworkKept)
     EXPECT_FALSE(net.LoadNetwork("short.dat", &error));
     EXPECT_EQ(error, "cannot load weights from short.dat: 15 bytes, expected 8052");
     EXPECT_EQ(net.GestureSet(), trained.GestureSet());
+}
+
+// A file that cannot be opened names the call that failed with its errno, as every other file
+// Tarlo reads does; a directory is no regular file.
+TEST_F(NetworkFile, AFileThatCannotBeOpenedNamesTheFailingCall)
+{
+    CGestureNetwork net;
+    CNetworkFileFailure failure;
+    std::string error;
+    EXPECT_FALSE(net.LoadNetwork("missing.dat", &error, &failure));
+    EXPECT_EQ(failure.file.kind, CFileFailure::EKind::System);
+    EXPECT_STREQ(failure.file.call, "open");
+    EXPECT_EQ(failure.file.systemError, ENOENT);
+    EXPECT_EQ(error, "cannot load weights from missing.dat: No such file or directory");
+    ASSERT_EQ(::mkdir("folder.dat", 0700), 0);
+    EXPECT_FALSE(net.LoadNetwork("folder.dat", &error, &failure));
+    EXPECT_EQ(failure.file.kind, CFileFailure::EKind::NotRegularFile);
+    EXPECT_TRUE(failure.file.directory);
+    EXPECT_EQ(error, "cannot load weights from folder.dat: a directory, not a regular file");
 }
 
 } // namespace

@@ -1,0 +1,148 @@
+#include "CliCommon.h"
+
+#include "fileio/FileIo.h"
+#include "gesture/PointText.h"
+
+#include <bit>
+#include <cerrno>
+#include <charconv>
+#include <cstring>
+#include <filesystem>
+
+namespace tarlo::cli {
+
+int Fail(const char* command, int status, const std::string& message)
+{
+    std::fprintf(stderr, "tarlo-cli %s: %s\n", command, message.c_str());
+    return status;
+}
+
+NumberParse ParseWholeNumber(std::string_view text, std::int64_t min, std::int64_t max, std::int64_t& value)
+{
+    const char* const first = text.data();
+    const char* const last = first + text.size();
+    std::int64_t parsed = 0;
+    const auto [end, status] = std::from_chars(first, last, parsed);
+    if (text.empty() || end != last || (status != std::errc() && status != std::errc::result_out_of_range))
+        return NumberParse::NotANumber;
+    if (status == std::errc::result_out_of_range || parsed < min || parsed > max)
+        return NumberParse::OutOfRange;
+    value = parsed;
+    return NumberParse::Ok;
+}
+
+CStrokeReader::CStrokeReader(std::FILE* in, std::string inputName) : m_in(in), m_inputName(std::move(inputName)) {}
+
+CStrokeReader::Result CStrokeReader::ReadError(std::string& error)
+{
+    error = "cannot read strokes from " + m_inputName + ": " + std::strerror(errno);
+    return Result::Malformed;
+}
+
+CStrokeReader::Result CStrokeReader::Malformed(std::string& error, long column, const std::string& why)
+{
+    if (std::ferror(m_in)) // the input failed, it was not malformed
+        return ReadError(error);
+    error = m_inputName + ": line " + std::to_string(m_line) + ", column " + std::to_string(column) + ": " + why;
+    return Result::Malformed;
+}
+
+namespace {
+
+// ReadPoints' source: the stream itself, one byte at a time.
+class CStreamSource {
+public:
+    explicit CStreamSource(std::FILE* in) : m_in(in) {}
+    int Get() { return std::getc(m_in); }
+    void Unget(int c) { std::ungetc(c, m_in); }
+
+private:
+    std::FILE* m_in;
+};
+static_assert(EOF == kEndOfText);
+
+} // namespace
+
+CStrokeReader::Result CStrokeReader::Next(CPointArray& points, std::int32_t& nPoints, std::string& error)
+{
+    points.clear();
+    nPoints = 0;
+    m_store.Clear();
+    const int c = std::getc(m_in);
+    if (c == EOF)
+        return std::ferror(m_in) ? ReadError(error) : Result::End;
+    std::ungetc(c, m_in);
+    ++m_line;
+
+    CStreamSource source(m_in);
+    const CPointTextResult read = ReadPoints(source, [&](CPoint point) { m_store.Add(point); });
+    // Columns are 1-based; the end of the input counts as one place past the last character.
+    const long column = static_cast<long>(read.offset) + 1;
+    if (read.result == EPointText::BadPoint)
+        return Malformed(error, column, std::string("malformed stroke: ") + PointTextProblem(read.result));
+    if (read.result != EPointText::Ok)
+        return Malformed(error, column, PointTextProblem(read.result));
+    if (std::ferror(m_in)) // the input failed before its end, which ended the line
+        return ReadError(error);
+    m_store.CopyTo(points, nPoints);
+    return Result::Stroke;
+}
+
+int ForEachStroke(const char* command, const std::string& inputPath,
+                  const std::function<void(CPointArray& points, std::int32_t& nPoints)>& onStroke)
+{
+    const bool fromStdin = inputPath.empty() || inputPath == "-";
+    const std::string inputName = fromStdin ? "stdin" : FullPath(inputPath);
+    CFileFailure failure;
+    std::FILE* in = fromStdin ? stdin : fileio::OpenStream(inputName.c_str(), failure);
+    if (in == nullptr)
+        return Fail(command, kExitFailure,
+                    "cannot read strokes from " + inputName + ": " + std::strerror(failure.systemError));
+
+    CStrokeReader reader(in, inputName);
+    CPointArray points;
+    std::int32_t nPoints = 0;
+    std::string error;
+    int status = 0;
+    for (;;) {
+        const CStrokeReader::Result result = reader.Next(points, nPoints, error);
+        if (result == CStrokeReader::Result::End)
+            break;
+        if (result == CStrokeReader::Result::Malformed) {
+            std::fflush(stdout); // the answers so far come before the complaint
+            status = Fail(command, kExitFailure, error);
+            break;
+        }
+        onStroke(points, nPoints);
+        std::fflush(stdout);
+    }
+    if (!fromStdin)
+        std::fclose(in);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        return Fail(command, kExitFailure, "cannot write the results to stdout");
+    return status;
+}
+
+std::string FullPath(const std::string& path)
+{
+    std::error_code failed;
+    const std::filesystem::path absolute = std::filesystem::absolute(path, failed);
+    if (failed || path.empty())
+        return path;
+    // Only "." steps go: a ".." after a symbolic link leads elsewhere than its lexical parent.
+    std::filesystem::path cleaned;
+    for (const std::filesystem::path& step : absolute) {
+        if (step != ".")
+            cleaned /= step;
+    }
+    return cleaned.string();
+}
+
+std::string FloatBits(float value)
+{
+    char text[9];
+    std::snprintf(text, sizeof text, "%08x", static_cast<unsigned>(std::bit_cast<std::uint32_t>(value)));
+    return text;
+}
+
+} // namespace tarlo::cli

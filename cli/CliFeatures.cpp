@@ -1,0 +1,54 @@
+// tarlo-cli features [--hex] [FILE|-]: per stroke line, the 17 resampled points "x,y" and the
+// 32 features (16 cosines then 16 sines), exactly as the desktop view computes them.
+#include "CliCommands.h"
+#include "CliCommon.h"
+
+#include "gesture/GestureConstants.h"
+#include "gesture/PointText.h"
+
+#include <span>
+#include <string>
+#include <vector>
+
+namespace tarlo::cli {
+namespace {
+
+constexpr const char* kCommand = "features";
+constexpr const char* kHelp = "usage: tarlo-cli features [--hex] [FILE|-]\n";
+
+void PrintFeatures(const CPointArray& points, std::int32_t nPoints, const std::vector<float>& input, bool hex)
+{
+    std::string text;
+    AppendPointText(text, std::span<const CPoint>(points.data(), static_cast<std::size_t>(nPoints)));
+    std::printf("%s", text.c_str());
+    for (float value : input) {
+        if (hex)
+            std::printf(" %s", FloatBits(value).c_str());
+        else
+            std::printf(" %.9g", static_cast<double>(value));
+    }
+    std::printf("\n");
+}
+
+} // namespace
+
+int RunFeatures(int argc, char** argv)
+{
+    bool hex = false;
+    std::vector<std::string> files;
+    const CCommandLineOption options[] = {{.name = "--hex", .flag = &hex}};
+    const CCommandLine grammar{.program = "tarlo-cli features", .help = kHelp, .options = options, .arguments = &files};
+    if (const int status = HandleCommandLine(grammar, argc, argv); status >= 0)
+        return status;
+    const std::string inputPath = files.empty() ? "" : files[0];
+
+    std::vector<float> segCos(kSegmentCount), segSin(kSegmentCount), input(kFeatureCount);
+    return ForEachStroke(kCommand, inputPath, [&](CPointArray& points, std::int32_t& nPoints) {
+        if (ExtractFeatures(points, nPoints, kPointCount, segCos, segSin, input))
+            PrintFeatures(points, nPoints, input, hex);
+        else
+            std::printf("rejected\n");
+    });
+}
+
+} // namespace tarlo::cli
