@@ -2,7 +2,6 @@
 
 #include "service/RecognizeRequest.h"
 
-#include <algorithm>
 #include <charconv>
 #include <optional>
 
@@ -74,20 +73,6 @@ void ReadField(std::string_view key, std::string_view value, CGestureInfo& info)
 }
 
 } // namespace
-
-void CStrokeBox::Add(CPoint point)
-{
-    if (m_count == 0) {
-        m_left = m_right = point.x;
-        m_top = m_bottom = point.y;
-    } else {
-        m_left = std::min<std::int64_t>(m_left, point.x);
-        m_right = std::max<std::int64_t>(m_right, point.x);
-        m_top = std::min<std::int64_t>(m_top, point.y);
-        m_bottom = std::max<std::int64_t>(m_bottom, point.y);
-    }
-    ++m_count;
-}
 
 std::string GestureText(std::string_view prefix, std::string_view name)
 {

@@ -1,10 +1,8 @@
 // The announcements of a stroke: "PREFIX Gesture=NAME" for a named one, then the detailed event
 // "PREFIX GestureInfo id=N score=S x=X y=Y w=W h=H t0=T0 t1=T1 points=P name=NAME", sent after
 // each stroke so that other agents know where, when and how surely it was drawn; their writer and
-// their reader (tarlo-cli act's), and the box that gathers a stroke's positions.
+// their reader (tarlo-cli act's).
 #pragma once
-
-#include "gesture/Point.h"
 
 #include <cstdint>
 #include <string>
@@ -12,26 +10,8 @@
 
 namespace tarlo {
 
-// The smallest box holding every position added, and how many were added. 64-bit, so that
-// positions far outside the window and an offset added to them never overflow.
-class CStrokeBox {
-public:
-    void Clear() { *this = CStrokeBox(); }
-    void Add(CPoint point);
-    std::int64_t Count() const { return m_count; }
-    // The box from (Left(), Top()) to (Left() + Width() - 1, Top() + Height() - 1), both ends
-    // included: a single position is 1 x 1. All 0 while Count() is 0.
-    std::int64_t Left() const { return m_count > 0 ? m_left : 0; }
-    std::int64_t Top() const { return m_count > 0 ? m_top : 0; }
-    std::int64_t Width() const { return m_count > 0 ? m_right - m_left + 1 : 0; }
-    std::int64_t Height() const { return m_count > 0 ? m_bottom - m_top + 1 : 0; }
-
-private:
-    std::int64_t m_count = 0;
-    std::int64_t m_left = 0, m_top = 0, m_right = 0, m_bottom = 0;
-};
-
-// Where a stroke was drawn: its box on the screen, logical pixels, y downwards (see CStrokeBox).
+// Where a stroke was drawn: its box on the screen, logical pixels, y downwards
+// (stroke/StrokeCapture.h gathers it).
 struct CGestureBox {
     std::int64_t x = 0, y = 0, w = 0, h = 0;
 };

@@ -92,7 +92,15 @@ TEST(CliGestureSet, ANewSetIsSavedWithItsNamesAndRecognizedByThem)
     const CCliResult scored = RunCli(dir.Path(), {"recognize", "--weights", "net.dat", "--scores"}, strokes);
     const std::vector<std::string> lines = SplitLines(scored.out);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(SplitWords(lines[2].substr(lines[2].find('\t') + 1)).size(), 3u) << "one score per output of the file";
+    // The outputs' scores after a tab, then, for a taught set of one's own, the winner's confidence
+    // after another.
+    const std::size_t outputs = lines[2].find('\t') + 1, confidence = lines[2].find('\t', outputs);
+    ASSERT_NE(confidence, std::string::npos) << lines[2];
+    EXPECT_EQ(SplitWords(lines[2].substr(outputs, confidence - outputs)).size(), 3u)
+        << "one score per output of the file";
+    const double sure = std::stod(lines[2].substr(confidence + 1));
+    EXPECT_GT(sure, 0.5) << "a template taught under its own name is surely its gesture";
+    EXPECT_LE(sure, 1.0);
 }
 
 TEST(CliGestureSet, ABuiltInOutOfTheSetIsNeverNamed)

@@ -8,37 +8,6 @@
 namespace tarlo {
 namespace {
 
-TEST(StrokeBox, HoldsEveryPositionBothEndsIncluded)
-{
-    CStrokeBox box;
-    EXPECT_EQ(box.Width(), 0);
-    box.Add({5, 7});
-    EXPECT_EQ(box.Left(), 5);
-    EXPECT_EQ(box.Top(), 7);
-    EXPECT_EQ(box.Width(), 1); // a single position is one pixel
-    EXPECT_EQ(box.Height(), 1);
-    box.Add({-30, 40});
-    box.Add({12, -3});
-    box.Add({0, 0});
-    EXPECT_EQ(box.Left(), -30);
-    EXPECT_EQ(box.Top(), -3);
-    EXPECT_EQ(box.Width(), 43);
-    EXPECT_EQ(box.Height(), 44);
-    EXPECT_EQ(box.Count(), 4);
-    box.Clear();
-    box.Add({1, 1});
-    EXPECT_EQ(box.Left(), 1); // nothing of the last stroke is kept
-    EXPECT_EQ(box.Width(), 1);
-}
-
-TEST(StrokeBox, TheWholeIntegerRangeFits)
-{
-    CStrokeBox box;
-    box.Add({INT32_MIN, INT32_MIN});
-    box.Add({INT32_MAX, INT32_MAX});
-    EXPECT_EQ(box.Width(), std::int64_t{1} << 32);
-}
-
 TEST(GestureInfoText, AllFieldsInOrderTheNameLast)
 {
     CGestureInfo info;
@@ -56,14 +25,13 @@ TEST(GestureInfoText, AllFieldsInOrderTheNameLast)
 // What the writer writes, the reader reads back, every field (the score to its 3 decimals).
 TEST(ParseGestureInfo, ReadsWhatTheWriterWrites)
 {
-    CGestureInfo info;
-    info.id = 7;
-    info.score = 0.5f;
-    info.box = {.x = -5000000000, .y = 3, .w = 4294967296, .h = 1};
-    info.pressMs = 1798000000123;
-    info.releaseMs = 1798000000987;
-    info.points = 1;
-    info.name = "?";
+    const CGestureInfo info{.id = 7,
+                            .score = 0.5f,
+                            .box = {.x = -5000000000, .y = 3, .w = 4294967296, .h = 1},
+                            .pressMs = -1,
+                            .releaseMs = 1798000000987,
+                            .points = 1,
+                            .name = "?"};
     const std::string text = GestureInfoText("Tarlo", info);
     const std::string prefix = "Tarlo GestureInfo ";
     ASSERT_EQ(text.substr(0, prefix.size()), prefix);
