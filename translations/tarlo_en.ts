@@ -483,6 +483,14 @@
 <context>
     <name>tarlo::CMainFrame</name>
     <message>
+        <source>Entraîner un premier réseau à sa place ? Le fichier illisible est gardé à côté, sous un autre nom.</source>
+        <translation>Train a first network in its place? The unreadable file is kept beside it, under another name.</translation>
+    </message>
+    <message>
+        <source>Impossible d&apos;entraîner un premier réseau : %1</source>
+        <translation>Cannot train a first network: %1</translation>
+    </message>
+    <message>
         <source>Tarlo</source>
         <translation>Tarlo</translation>
     </message>

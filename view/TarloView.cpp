@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <cmath>
 #include <string>
 
@@ -64,10 +65,18 @@ CTarloView::CTarloView(const std::string& busAddress, QWidget* parent)
     // A first start has no weights file: the fresh network names no stroke, and says how to train
     // it at each one, until it is trained or loaded, so a failure here is not shown. Weights that load but are
     // not all finite are told, once the window (which connects after building the view) hears.
-    if (m_session->LoadNetwork(kWeightsFileName) && Network().HasNonFiniteWeights())
+    CNetworkFileFailure loadFailure;
+    if (m_session->LoadNetwork(kWeightsFileName, &loadFailure)) {
+        if (Network().HasNonFiniteWeights())
+            QMetaObject::invokeMethod(
+                this, [this] { emit nonFiniteWeightsLoaded(WorkingDirectoryFile(kWeightsFileName)); },
+                Qt::QueuedConnection);
+    } else if (!(loadFailure.file.kind == CFileFailure::EKind::System && loadFailure.file.systemError == ENOENT)) {
+        // There but unreadable: the untrained network would name strokes as if nothing were wrong.
+        const CCommandFailure failure = WeightsFailure(CCommandFailure::ECommand::Load, loadFailure.file, &loadFailure);
         QMetaObject::invokeMethod(
-            this, [this] { emit nonFiniteWeightsLoaded(WorkingDirectoryFile(kWeightsFileName)); },
-            Qt::QueuedConnection);
+            this, [this, failure] { emit startupLoadFailed(failure); }, Qt::QueuedConnection);
+    }
     // A gesture set file that cannot be read is told when it matters, at the next training run.
     m_session->ReadFileSet(kGestureSetFileName);
     QMetaObject::invokeMethod(
@@ -286,13 +295,19 @@ void CTarloView::ReloadGestureSet()
 void CTarloView::ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason,
                                const CNetworkFileFailure* network)
 {
+    emit commandFailed(WeightsFailure(command, reason, network));
+}
+
+CCommandFailure CTarloView::WeightsFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason,
+                                           const CNetworkFileFailure* network) const
+{
     CCommandFailure failure;
     failure.command = command;
     failure.path = WorkingDirectoryFile(kWeightsFileName).toStdString();
     failure.reason = reason;
     if (network != nullptr)
         failure.network = *network;
-    emit commandFailed(failure);
+    return failure;
 }
 
 CCommandFailure ExamplesCommandFailure(CCommandFailure::ECommand command, const CExamplesFailure& reason)

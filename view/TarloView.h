@@ -114,6 +114,10 @@ signals:
     // were. The view shows nothing itself: the window words the failure and shows it (teaching's
     // failures come from teach/Teaching.h).
     void commandFailed(const tarlo::CCommandFailure& failure);
+    // The weights file at start-up is there but could not be read: the view goes on with an
+    // untrained network. Emitted from the event loop, once the window is built; a missing file
+    // (a first start) is no failure.
+    void startupLoadFailed(const tarlo::CCommandFailure& failure);
     // Weights were loaded (at start-up, or by the load command) that hold a NaN or an infinity:
     // such a network names every stroke alike. path is the file's full path. Emitted once per
     // load; the start-up one from the event loop, once the window is built.
@@ -161,6 +165,8 @@ private:
     bool ImageFitsView() const;
     void ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason,
                        const CNetworkFileFailure* network = nullptr);
+    CCommandFailure WeightsFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason,
+                                   const CNetworkFileFailure* network) const;
     CDeviceContext GetDC();
     int RepaintInterval() const;
 
