@@ -60,7 +60,6 @@ Figures Summary(std::vector<double> v)
     return {v[v.size() / 2], v.back()};
 }
 
-
 // An agent on a thread of its own, made and bound by `setUp` there; it runs until quit.
 class CAgentThread : public QThread {
 public:
