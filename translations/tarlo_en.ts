@@ -252,6 +252,10 @@
         <translation>? The network is not trained yet and recognises nothing: Actions › Train the network trains it (tarlo --home trains a first one).</translation>
     </message>
     <message>
+        <source>Nouveau réseau appris et en service</source>
+        <translation>New network trained and in use</translation>
+    </message>
+    <message>
         <source>Impossible d&apos;apprendre avec les gestes de %1 : %2</source>
         <translation>Cannot train with the gestures of %1: %2</translation>
     </message>
