@@ -535,6 +535,45 @@ TEST_F(EndToEndTest, ATaughtStrokeIsAnnouncedWithItsTaughtName)
     EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=helix"))) << m_probeOutput.toStdString();
 }
 
+// Teach a star under a new name from the menu ("Nouveau geste…"): with no training command, the
+// network learns it in the background, is saved within 2 s, and the next star is announced under
+// that name.
+TEST_F(EndToEndTest, AStarTaughtUnderANewNameIsAnnouncedAtTheNextStroke)
+{
+    CWorkingDirectory dir;
+    const QString window = StartTrainedTarlo(dir);
+    ASSERT_FALSE(window.isEmpty());
+    m_origin = QPoint(100, 100);
+    XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+    DrawWithMouse(StarStroke());
+    ASSERT_TRUE(WaitFor([&] { return ProbeSaid(QStringLiteral("Tarlo: Tarlo Gesture="), true); }, kEventWaitMs));
+    const QByteArray untaught = ReadBytes(dir.File("test.dat"));
+
+    // The 29 names, then "Nouveau geste…": Down 30 times and Return open its dialog; the name and
+    // Return teach the star under it.
+    const int windowsBefore = VisibleWindows();
+    XDoTool({QStringLiteral("mousemove"), QStringLiteral("200"), QStringLiteral("300"), QStringLiteral("click"),
+             QStringLiteral("3")});
+    ASSERT_TRUE(WaitFor([&] { return VisibleWindows() > windowsBefore; }, kEventWaitMs)) << "no menu opened";
+    QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")};
+    for (int i = 0; i < 30; ++i)
+        keys << QStringLiteral("Down");
+    XDoTool(keys << QStringLiteral("Return"));
+    ASSERT_TRUE(WaitFor([&] { return VisibleWindows() > windowsBefore; }, kEventWaitMs)) << "no dialog opened";
+    XDoTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("spark")});
+    XDoTool({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(WaitFor([&] { return ReadBytes(dir.File("examples.txt")).startsWith("spark\t"); }, kEventWaitMs))
+        << ReadBytes(dir.File("examples.txt")).toStdString();
+    QElapsedTimer taught;
+    taught.start();
+    EXPECT_TRUE(WaitFor([&] { return ReadBytes(dir.File("test.dat")) != untaught; }, 2000))
+        << "the new network is not saved within 2 s";
+    EXPECT_LT(taught.elapsed(), 2000);
+
+    DrawWithMouse(StarStroke());
+    EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=spark"))) << m_probeOutput.toStdString();
+}
+
 // Another agent that asks Tarlo to recognise strokes, with at most kInFlight requests unanswered
 // (beyond what a reader would leave queued), and checks each answer in turn.
 class CFlooder : public IvyApplicationCallback, public IvyMessageCallback {
