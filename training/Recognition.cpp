@@ -125,7 +125,8 @@ void CGestureNetwork::Recognize(std::span<const CPoint> stroke, const CFloatArra
 {
     const bool fast = HasSecondOpinion() && FastNetInputs(features, scores);
     if (!fast) {
-        CFloatArray input = features; // Forward leaves the hidden outputs in it
+        thread_local CFloatArray input; // the thread's own, kept: Forward leaves the hidden outputs in it
+        input.assign(features.begin(), features.end());
         Forward(input, scores);
         if (!HasSecondOpinion()) {
             if (evidence != nullptr) {

@@ -209,5 +209,32 @@ TEST_F(RequestAnswererTest, ABadRequestIsAnsweredWithItsReason)
               "Tarlo Recognized k error=more than 1000 points");
 }
 
+TEST_F(RequestAnswererTest, ARequestIsAnsweredAloneWhateverCameBefore)
+{
+    // The answerer keeps its buffers from one request to the next: a long ID, a long stroke or a
+    // refusal before must leave nothing behind in the next answer.
+    const std::string before[] = {
+        " " + std::string(64, 'a') + Points(1000),
+        " r 1,1",
+        " " + std::string(64, 'b') + " 0,0 x",
+        " s " + test::StrokeLine(test::TemplateStroke(3, {500, 500})),
+    };
+    const std::string requests[] = {
+        " q " + test::StrokeLine(test::TemplateStroke(24, {0, 0})),
+        " t 0,0 0,100",
+        "",
+        " u 5,5 5,5",
+    };
+    for (const std::string& request : requests) {
+        CRequestAnswerer fresh;
+        const std::string alone = fresh.Answer("Tarlo", request, s_network, 0.0f);
+        for (const std::string& previous : before) {
+            SCOPED_TRACE(previous.substr(0, 80) + " then " + request);
+            m_answerer.Answer("Tarlo", previous, s_network, 0.0f);
+            EXPECT_EQ(m_answerer.Answer("Tarlo", request, s_network, 0.0f), alone);
+        }
+    }
+}
+
 } // namespace
 } // namespace tarlo
