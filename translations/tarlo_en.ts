@@ -534,6 +534,14 @@
         <translation>“%1” is already a gesture of the set.</translation>
     </message>
     <message>
+        <source>le nom dépasse %1 caractères</source>
+        <translation>the name is longer than %1 characters</translation>
+    </message>
+    <message>
+        <source>le nom dépasse %1 octets (une lettre accentuée en compte 2, d&apos;autres 3 ou 4)</source>
+        <translation>the name is longer than %1 bytes (an accented letter counts 2, others 3 or 4)</translation>
+    </message>
+    <message>
         <source>Le jeu compte déjà %1 gestes, le plus qu&apos;il puisse en tenir.</source>
         <translation>The set already holds %1 gestures, the most it can hold.</translation>
     </message>
