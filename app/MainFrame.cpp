@@ -48,6 +48,8 @@ CMainFrame::CMainFrame(const std::string& busAddress, QWidget* parent) : QMainWi
     connect(m_pView, &CTarloView::commandFailed, this, &CMainFrame::ShowFailure);
     connect(m_pView, &CTarloView::startupLoadFailed, this, &CMainFrame::ShowStartupFailure);
     connect(m_pTeaching, &CTeaching::commandFailed, this, &CMainFrame::ShowFailure);
+    // What was taught takes effect at once: the network learns it again in the background.
+    connect(m_pTeaching, &CTeaching::examplesChanged, m_pView, &CTarloView::RetrainAfterTeaching);
     connect(m_pView, &CTarloView::nonFiniteWeightsLoaded, this,
             [this](const QString& path) { QMessageBox::warning(this, tr("Tarlo"), NonFiniteWeightsMessage(path)); });
     // The next training follows gestures.txt; until then the network names another set.
@@ -94,6 +96,7 @@ void CMainFrame::OpenGallery()
                                    std::span<const CPoint> points) { return m_pTeaching->TeachStroke(name, points); },
                             this);
     connect(&gallery, &CGestureGallery::gestureSetChanged, m_pView, &CTarloView::ReloadGestureSet);
+    connect(&gallery, &CGestureGallery::gestureSetChanged, m_pView, &CTarloView::RetrainAfterTeaching);
     connect(&gallery, &CGestureGallery::trainAndSaveRequested, this, &CMainFrame::TrainAndSave);
     gallery.exec();
 }

@@ -272,6 +272,10 @@
         <translation>? The network is not trained yet and recognises nothing: Actions › Train the network trains it (tarlo --home trains a first one).</translation>
     </message>
     <message>
+        <source>Nouveau réseau appris et en service</source>
+        <translation>New network trained and in use</translation>
+    </message>
+    <message>
         <source>Impossible d&apos;apprendre avec les gestes de %1 : %2</source>
         <translation>Cannot train with the gestures of %1: %2</translation>
     </message>
@@ -556,6 +560,14 @@
     <message>
         <source>« %1 » est déjà un geste du jeu.</source>
         <translation>“%1” is already a gesture of the set.</translation>
+    </message>
+    <message>
+        <source>le nom dépasse %1 caractères</source>
+        <translation>the name is longer than %1 characters</translation>
+    </message>
+    <message>
+        <source>le nom dépasse %1 octets (une lettre accentuée en compte 2, d&apos;autres 3 ou 4)</source>
+        <translation>the name is longer than %1 bytes (an accented letter counts 2, others 3 or 4)</translation>
     </message>
     <message>
         <source>Le jeu compte déjà %1 gestes, le plus qu&apos;il puisse en tenir.</source>
