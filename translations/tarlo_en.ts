@@ -596,6 +596,18 @@
 <context>
     <name>tarlo::CTeaching</name>
     <message>
+        <source>%1 %</source>
+        <translation>%1 %</translation>
+    </message>
+    <message>
+        <source>Ce trait était :</source>
+        <translation>This stroke was:</translation>
+    </message>
+    <message>
+        <source>&amp;Autres gestes</source>
+        <translation>&amp;Other gestures</translation>
+    </message>
+    <message>
         <source>&amp;Oublier le dernier exemple</source>
         <translation>&amp;Forget the last example</translation>
     </message>

@@ -269,12 +269,13 @@ protected:
         return WaitFor([&] { return ProbeSaid(line); }, timeoutMs);
     }
 
-    // A right click at screen point at opens the teaching menu; Down `downs` times and Return
-    // teach the last stroke as the gesture of class downs - 1, whose name is name. The taught
-    // example's first point, once examples.txt starts with it.
+    // A right click at screen point at opens the teaching menu; "Autres gestes" (Down past the 5
+    // guesses, Right), Down `downs - 1` times and Return teach the last stroke as the gesture of
+    // class downs - 1, whose name is name. The taught example's first point, once examples.txt
+    // starts with it.
     QPoint TeachFromMenu(const QPoint& at, int downs, const QByteArray& name, const CWorkingDirectory& dir)
     {
-        ChooseFromMenu(at, downs);
+        ChooseFromMenu(at, 6, downs - 1);
         EXPECT_TRUE(WaitFor([&] { return ReadBytes(dir.File("examples.txt")).startsWith(name + '\t'); }, kEventWaitMs))
             << ReadBytes(dir.File("examples.txt")).toStdString();
         const QByteArray example = ReadBytes(dir.File("examples.txt"));
@@ -283,8 +284,10 @@ protected:
     }
 
     // A right click at screen point at opens the teaching menu; Down `downs` times and Return choose
-    // its entry number downs (separators do not count). Returns the visible windows before it.
-    int ChooseFromMenu(const QPoint& at, int downs)
+    // its entry number downs (separators and the heading do not count), or with subDowns >= 0,
+    // Right opens that entry's submenu and Down subDowns times more and Return choose there.
+    // Returns the visible windows before it.
+    int ChooseFromMenu(const QPoint& at, int downs, int subDowns = -1)
     {
         const int windowsBefore = VisibleWindows();
         XDoTool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
@@ -292,6 +295,10 @@ protected:
         EXPECT_TRUE(WaitFor([&] { return VisibleWindows() > windowsBefore; }, kEventWaitMs)) << "no menu opened";
         QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")};
         for (int i = 0; i < downs; ++i)
+            keys << QStringLiteral("Down");
+        if (subDowns >= 0)
+            keys << QStringLiteral("Right");
+        for (int i = 0; i < subDowns; ++i)
             keys << QStringLiteral("Down");
         XDoTool(keys << QStringLiteral("Return"));
         return windowsBefore;
@@ -536,7 +543,7 @@ TEST_F(EndToEndTest, ATaughtStrokeIsAnnouncedWithItsTaughtName)
     ASSERT_NO_FATAL_FAILURE(StartAndDrawAStar(dir));
     ASSERT_FALSE(ProbeSaid(QStringLiteral("Tarlo: Tarlo Gesture=helix"))) << "a star is no helix yet";
 
-    // A right click opens the names; Down 21 times selects "helix" (class 20), Return teaches it.
+    // A right click opens the menu; "helix" (class 20) of the whole set is taught.
     TeachFromMenu(QPoint(200, 300), 21, "helix", dir);
     ASSERT_FALSE(HasFailure());
 
@@ -559,9 +566,9 @@ TEST_F(EndToEndTest, AStarTaughtUnderANewNameIsAnnouncedAtTheNextStroke)
     ASSERT_NO_FATAL_FAILURE(StartAndDrawAStar(dir));
     const QByteArray untaught = ReadBytes(dir.File("test.dat"));
 
-    // The 29 names, then "Nouveau geste…": Down 30 times and Return open its dialog; the name and
-    // Return teach the star under it.
-    const int windowsBefore = ChooseFromMenu(QPoint(200, 300), 30);
+    // The 5 guesses, "Autres gestes", then "Nouveau geste…": Down 7 times and Return open its
+    // dialog; the name and Return teach the star under it.
+    const int windowsBefore = ChooseFromMenu(QPoint(200, 300), 7);
     ASSERT_TRUE(WaitFor([&] { return VisibleWindows() > windowsBefore; }, kEventWaitMs)) << "no dialog opened";
     XDoTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("spark")});
     XDoTool({QStringLiteral("key"), QStringLiteral("Return")});
