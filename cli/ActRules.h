@@ -3,6 +3,8 @@
 // checks every line, and a file with one bad line gives no rules at all. Standard library and POSIX.
 #pragma once
 
+#include "gesture/GestureSet.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -25,6 +27,10 @@ bool ParseActRules(std::string_view text, std::vector<CActRule>& rules, std::str
 // Reads and parses the regular file at path (not following FIFOs or devices). False with *error
 // naming path: "cannot read rules from PATH: REASON" or "PATH: line 3, column 7: why".
 bool ReadActRules(const std::string& path, std::vector<CActRule>& rules, std::string* error);
+
+// The names of the rules that name no gesture of set, in file order: their rules never run on an
+// announcement of that set.
+std::vector<std::string> NamesOutsideSet(const std::vector<CActRule>& rules, const CGestureSet& set);
 
 // The rule of that gesture name, or null.
 const CActRule* FindActRule(const std::vector<CActRule>& rules, std::string_view name);
