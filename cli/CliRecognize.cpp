@@ -6,11 +6,11 @@
 #include "CliCommands.h"
 #include "CliCommon.h"
 
-#include "gesture/GestureConstants.h"
-#include "gesture/GestureTables.h"
 #include "training/GestureNetwork.h"
+#include "training/StrokeRecognition.h"
 #include "training/TrainingDefaults.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -74,23 +74,16 @@ int RunRecognize(int argc, char** argv)
              "warning: " + FullPath(weightsPath) +
                  " holds non-finite weights (NaN or infinite); its names mean nothing");
 
-    std::vector<float> segCos(kSegmentCount), segSin(kSegmentCount), input(kFeatureCount),
-        output(network.OutputCount());
+    CStrokeRecogniser recogniser;
     return ForEachStroke(kCommand, inputPath, [&](CPointArray& points, std::int32_t& nPoints) {
-        // The stroke as read, for the second opinion of a set of the user's own: resampling
-        // changes points in place.
-        const CPointArray stroke = network.HasSecondOpinion() ? points : CPointArray{};
-        if (!ExtractFeatures(points, nPoints, kPointCount, segCos, segSin, input)) {
+        const CRecognition recognition = recogniser.Recognise(
+            network, std::span<const CPoint>(points.data(), static_cast<std::size_t>(nPoints)), minScore);
+        if (!recognition.stroke) {
             std::printf("rejected\n");
             return;
         }
-        if (network.HasSecondOpinion())
-            network.Recognize(stroke, input, output);
-        else
-            network.Forward(input, output); // input now holds the hidden outputs
-        const int winner = WinningClass(output);
-        std::printf("%s", output[winner] < minScore ? "unknown"
-                                                    : network.GestureName(static_cast<std::size_t>(winner)).c_str());
+        std::printf("%s", recognition.named ? recognition.Name(network).c_str() : "unknown");
+        const CFloatArray& output = recogniser.Scores();
         if (scores) {
             // After a tab, since names may contain spaces, in the file's output order.
             for (std::size_t c = 0; c < output.size(); ++c)

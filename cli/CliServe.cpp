@@ -9,7 +9,7 @@
 
 #include "bus/BusAddress.h"
 #include "bus/BusAgent.h"
-#include "service/RecognizeRequest.h"
+#include "session/RecogniserSession.h"
 #include "training/GestureNetwork.h"
 #include "training/TrainingDefaults.h"
 
@@ -90,31 +90,30 @@ int RunServe(int argc, char** argv)
     Options options;
     if (const int status = ParseOptions(argc, argv, options); status >= 0)
         return status;
-    CGestureNetwork network;
+    auto network = std::make_unique<CGestureNetwork>();
     std::string error;
-    if (!network.LoadNetwork(FullPath(options.weightsPath).c_str(), &error))
+    if (!network->LoadNetwork(FullPath(options.weightsPath).c_str(), &error))
         return Fail(kCommand, kExitFailure, error); // it names the file and says why
-    if (network.HasNonFiniteWeights())
+    if (network->HasNonFiniteWeights())
         Fail(kCommand, 0,
              "warning: " + FullPath(options.weightsPath) +
                  " holds non-finite weights (NaN or infinite); its names mean nothing");
 
+    const std::size_t outputs = network->OutputCount();
     std::string named;
     const std::string bus = ChooseBus(kCommand, options.bus, &named);
     const std::unique_ptr<QCoreApplication> app = MakeCoreApplication();
-    CBusAgent agent(bus.c_str(), options.name);
+    CRecogniserSession session(bus, options.name, std::move(network));
+    session.SetMinScore(options.minScore);
+    CBusAgent& agent = session.Agent();
     if (!agent.JoinError().empty())
         return Fail(kCommand, kExitFailure, "cannot join the bus " + named + ": " + agent.JoinError());
     agent.SetProblemHandler([](const std::string& problem) { Fail(kCommand, 0, problem); });
 
-    CRequestAnswerer answerer;
-    agent.ServeRequests(RecognizeExpression(options.name), [&](std::string_view rest) {
-        return answerer.Answer(options.name, rest, network, options.minScore);
-    });
     // One line once it answers, so that a script knows when to send.
     Fail(kCommand, 0,
          "ready on the bus " + named + " as " + options.name + ", the network of " + FullPath(options.weightsPath) +
-             " naming " + std::to_string(network.OutputCount()) + " gestures");
+             " naming " + std::to_string(outputs) + " gestures");
     bool leaving = false;
     const auto leave = [&] {
         if (leaving)

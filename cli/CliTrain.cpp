@@ -10,9 +10,8 @@
 
 #include "fileio/FileReplace.h"
 #include "training/GestureNetwork.h"
-#include "training/GestureSetFile.h"
-#include "training/TaughtStrokes.h"
 #include "training/TrainingDefaults.h"
+#include "training/TrainingPreparation.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -216,30 +215,31 @@ int RunTrain(int argc, char** argv)
              std::string("cannot read ") + what + " from " + path + ": " + std::strerror(errno));
         return false;
     };
-    CGestureSet set;
+    CTrainingFiles files;
     if (!gesturesPath.empty()) {
         gesturesPath = FullPath(gesturesPath);
         if (!mustExist(gesturesPath, "the gesture set"))
             return kExitFailure;
-        if (!ReadGestureSetFile(gesturesPath.c_str(), set, nullptr, &error))
-            return Fail(kCommand, kExitFailure, "cannot read the gesture set from " + error);
+        files.gestureSet = gesturesPath.c_str();
     }
-    CGestureNetwork network(set);
     if (!examplesPath.empty()) {
         examplesPath = FullPath(examplesPath);
         if (!mustExist(examplesPath, "examples"))
             return kExitFailure;
-        std::vector<CExample> examples;
-        if (!ReadExamplesFile(examplesPath.c_str(), set, examples, &error))
-            return Fail(kCommand, kExitFailure, "cannot read examples from " + error);
-        std::vector<CTaughtStroke> taught;
-        for (CExample& example : examples) {
-            taught.push_back(TaughtStrokeOf(example));
-            example.name.clear(), example.line = 0;
-        }
-        network.SetTaughtStrokes(std::move(taught));
-        network.SetTaughtExamples(std::move(examples));
+        files.examples = examplesPath.c_str();
     }
+    CPreparedTraining prepared = PrepareTraining(files, nullptr);
+    switch (prepared.failure) {
+    case CPreparedTraining::EFailure::None:
+        break;
+    case CPreparedTraining::EFailure::GestureSet:
+        return Fail(kCommand, kExitFailure, "cannot read the gesture set from " + prepared.error);
+    case CPreparedTraining::EFailure::Examples:
+        return Fail(kCommand, kExitFailure, "cannot read examples from " + prepared.error);
+    case CPreparedTraining::EFailure::Untaught:
+        return Fail(kCommand, kExitFailure, prepared.error);
+    }
+    CGestureNetwork& network = *prepared.network;
     CCurveRecorder recorder(static_cast<int>(width), ::isatty(STDERR_FILENO) == 1);
     if (!network.Train(recorder, static_cast<std::uint32_t>(iterations), kLearningRate, kMomentum, &error))
         return Fail(kCommand, kExitFailure, error);
