@@ -7,6 +7,7 @@
 #include "x11/GlobalTrigger.h"
 
 #include <QApplication>
+#include <QLockFile>
 #include <QStringList>
 
 #include <memory>
@@ -31,6 +32,9 @@ struct CTarloOptions {
     CGlobalTrigger trigger;               // its trigger, by default the right button
     int globalThreshold = kDefaultGlobalThreshold; // --global-threshold PX, logical pixels
 };
+
+// The lock file of a --home folder: a second Tarlo there finds it held and ends.
+inline constexpr const char* kHomeLockFileName = "tarlo.lock";
 
 // The help of `tarlo --help`.
 const char* TarloHelp();
@@ -83,13 +87,24 @@ private:
     CPoint ScreenToView(const QPoint& screen) const;
     // Problems of the bus go to stderr; a failed join also to a box that does not block.
     void ReportBusState();
+    // --home: the lock of dir (made if needed), held until the end. False when another Tarlo
+    // holds it, after saying so on stderr and in a box: this one then ends.
+    bool LockHome(const std::string& dir);
 
     std::string m_busAddress;
+    bool m_home = false; // the working directory is Tarlo's own
+    std::unique_ptr<QLockFile> m_homeLock;
     int m_failureStatus = 0;
     std::unique_ptr<CTarloDoc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::unique_ptr<CGlobalGestures> m_pGlobal;
 };
+
+// The trigger as people know it, in the user's language: "le bouton droit", "Ctrl + le bouton
+// gauche".
+QString TriggerName(const CGlobalTrigger& trigger);
+// Why the grab failed, in the user's language.
+QString GlobalStartFailureReason(EGlobalStartFailure failure);
 
 // The line tarlo --global says, and its exit status (2), where there is no X11 display to grab:
 // a Wayland session (platform is Qt's, "wayland"), or none at all.
