@@ -866,6 +866,9 @@ TEST_F(GlobalGestureTest, AFailedGrabIsSaidAndTheWindowStillWorks)
         << errors.toStdString();
     EXPECT_TRUE(WaitFor([&] { return IsVisible(QStringLiteral("^Tarlo$")); }, kEventWaitMs)) << "no box";
 
+    // The box stays open, out of the way of the stroke (it opens over the window).
+    XDoTool({QStringLiteral("windowmove"), FindWindow(QStringLiteral("^Tarlo$")), QStringLiteral("500"),
+             QStringLiteral("500")});
     m_origin = QPoint(100, 100);
     DrawWithMouse(DownLeftStroke());
     EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=down-left"))) << m_probeOutput.toStdString();
