@@ -3,6 +3,7 @@
 #include "app/AboutDlg.h"
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
+#include "app/PointerLabel.h"
 #include "app/TarloDoc.h"
 #include "app/Translations.h"
 #include "bus/BusAddress.h"
@@ -112,6 +113,7 @@ CTarloApp::~CTarloApp()
 void CTarloApp::ExitInstance()
 {
     m_pGlobal.reset(); // the trigger is free again
+    m_pPointerLabel.reset();
     m_pMainFrame.reset();
     m_pDocument.reset();
     m_homeLock.reset(); // the folder is free for another Tarlo
@@ -121,6 +123,7 @@ const char* TarloHelp()
 {
     static const std::string help =
         std::string("usage: tarlo [-b BUS] [--home] [--min-score S] [--global [TRIGGER]] [--global-threshold PX]\n"
+                    "             [--global-quiet]\n"
                     "  -b BUS         the Ivy bus to join, \"domain[,domain...]:port\"; without it, the\n"
                     "                 IVYBUS environment variable, else ") +
         kIvyDefaultBus +
@@ -137,17 +140,19 @@ const char* TarloHelp()
         "                 a press that moves less than the threshold is handed back as a click\n"
         "  --global-threshold PX\n"
         "                 that threshold, in logical pixels (1 to 1000, default 8)\n"
+        "  --global-quiet\n"
+        "                 no name shown beside the pointer after a stroke drawn anywhere\n"
         "  --version      the version\n";
     return help.c_str();
 }
 
-// The options are -b BUS, --home, --min-score S, --global [TRIGGER] and --global-threshold PX;
-// any argument that is not an option can only
-// be a mistake, as the program opens no documents.
+// The options are -b BUS, --home, --min-score S, --global [TRIGGER], --global-threshold PX and
+// --global-quiet; any argument that is not an option can only be a mistake, as the program opens
+// no documents.
 bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options, std::string* error)
 {
     std::string bus;
-    bool home = false;
+    bool home = false, quiet = false;
     std::string minScore = "0";
     std::string global, threshold;
     static const std::string missingBus =
@@ -158,6 +163,7 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options
         {.name = "--min-score", .value = &minScore},
         {.name = "--global", .value = &global, .implicitValue = kDefaultGlobalTrigger},
         {.name = "--global-threshold", .value = &threshold},
+        {.name = "--global-quiet", .flag = &quiet},
     };
     const CCommandLine grammar{.program = "tarlo", .help = TarloHelp(), .options = table};
     std::vector<std::string> rest;
@@ -184,6 +190,11 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options
     }
     if (!threshold.empty() && !ParseGlobalThreshold(threshold, &options->globalThreshold, error))
         return false;
+    if (quiet && !options->global) {
+        *error = "--global-quiet goes with --global";
+        return false;
+    }
+    options->globalQuiet = quiet;
     options->home = home;
     // A bus whose port or domains cannot be read would leave the program alone and silent on no
     // bus at all. As the other Ivy programs do, a malformed domain among good ones is skipped.
@@ -280,7 +291,23 @@ void CTarloApp::StartGlobalGestures(const CTarloOptions& options)
             [this, view](const QPoint& p, qint64 pressMs) { view->BeginStroke(ScreenToView(p), pressMs); });
     connect(m_pGlobal.get(), &CGlobalGestures::strokeMoved, view,
             [this, view](const QPoint& p) { view->ContinueStroke(ScreenToView(p)); });
-    connect(m_pGlobal.get(), &CGlobalGestures::strokeEnded, view, &CTarloView::EndStroke);
+    connect(m_pGlobal.get(), &CGlobalGestures::strokeEnded, view, [this, view] {
+        m_globalStrokeEnding = true;
+        view->EndStroke();
+        m_globalStrokeEnding = false;
+    });
+    // The name of a stroke drawn anywhere, beside the pointer, where the eyes are.
+    if (!options.globalQuiet) {
+        m_pPointerLabel = std::make_unique<CPointerLabel>();
+        connect(view, &CTarloView::gestureRecognized, this, [this](const QString& name) {
+            if (m_globalStrokeEnding)
+                m_pPointerLabel->ShowText(name);
+        });
+        connect(view, &CTarloView::gestureUnknown, this, [this] {
+            if (m_globalStrokeEnding)
+                m_pPointerLabel->ShowText(QStringLiteral("?"));
+        });
+    }
     connect(m_pGlobal.get(), &CGlobalGestures::stopped, this, [](const QString& reason) {
         std::fprintf(stderr, "tarlo: strokes outside the window have stopped: %s\n", reason.toUtf8().constData());
     });

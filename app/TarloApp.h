@@ -17,6 +17,7 @@
 namespace tarlo {
 
 class CGlobalGestures;
+class CPointerLabel;
 class CMainFrame;
 class CTarloDoc;
 
@@ -31,6 +32,7 @@ struct CTarloOptions {
     bool global = false;                  // --global [TRIGGER]: strokes anywhere on the screen (X11)
     CGlobalTrigger trigger;               // its trigger, by default the right button
     int globalThreshold = kDefaultGlobalThreshold; // --global-threshold PX, logical pixels
+    bool globalQuiet = false;                      // --global-quiet: no name beside the pointer
 };
 
 // The lock file of a --home folder: a second Tarlo there finds it held and ends.
@@ -98,6 +100,8 @@ private:
     std::unique_ptr<CTarloDoc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::unique_ptr<CGlobalGestures> m_pGlobal;
+    std::unique_ptr<CPointerLabel> m_pPointerLabel; // --global without --global-quiet
+    bool m_globalStrokeEnding = false;              // the view names a stroke drawn anywhere
 };
 
 // The trigger as people know it, in the user's language: "le bouton droit", "Ctrl + le bouton

@@ -798,11 +798,27 @@ TEST_F(GlobalGestureTest, AClickWithTheTriggerReachesTheClientBelow)
         << "pressed where the button went down: " << m_watchOutput.toStdString();
     EXPECT_FALSE(m_watchOutput.contains(QStringLiteral(" sent"))) << m_watchOutput.toStdString();
 
-    // The next stroke is the first thing Tarlo announces.
+    // The next stroke is the first thing Tarlo announces; its name shows beside the pointer for a
+    // moment, and no click showed it.
+    EXPECT_FALSE(IsVisible(QStringLiteral("^Tarlo label$")));
     m_origin = QPoint(500, 100);
     DrawWithMouse(DownLeftStroke(), QStringLiteral("3"));
     ASSERT_TRUE(WaitFor([&] { return ProbeSaid(QStringLiteral("Tarlo: Tarlo Gesture="), true); }, kEventWaitMs));
     EXPECT_EQ(m_probeOutput.count(QStringLiteral("Tarlo Gesture=")), 1) << m_probeOutput.toStdString();
+    EXPECT_TRUE(WaitFor([&] { return IsVisible(QStringLiteral("^Tarlo label$")); }, kEventWaitMs)) << "no label";
+    EXPECT_TRUE(WaitFor([&] { return !IsVisible(QStringLiteral("^Tarlo label$")); }, kEventWaitMs))
+        << "the label stayed";
+}
+
+// With --global-quiet, a stroke drawn anywhere is announced and no label shows.
+TEST_F(GlobalGestureTest, QuietShowsNoLabel)
+{
+    CWorkingDirectory dir;
+    ASSERT_FALSE(StartTrainedTarlo(dir, {QStringLiteral("--global"), QStringLiteral("--global-quiet")}).isEmpty());
+    m_origin = QPoint(500, 100);
+    DrawWithMouse(DownLeftStroke(), QStringLiteral("3"));
+    ASSERT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=down-left"))) << m_probeOutput.toStdString();
+    EXPECT_FALSE(WaitFor([&] { return IsVisible(QStringLiteral("^Tarlo label$")); }, 1000));
 }
 
 // A stroke drawn on the bare screen is Tarlo's last stroke, in its window's own pixels: the right
