@@ -1,9 +1,9 @@
 #include "ActRules.h"
 
+#include "fileio/TextFile.h"
 #include "gesture/GestureName.h"
 #include "gesture/GestureTables.h"
 #include "gesture/TextLines.h"
-#include "training/TextFile.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -56,7 +56,7 @@ bool ParseRule(std::string_view line, long lineNumber, const std::unordered_map<
     if (const std::size_t nul = command.find('\0'); nul != std::string_view::npos)
         return Refuse(error, lineNumber, tab + 1 + nul, "a NUL byte in the command");
     rule.name = name;
-    if (const auto first = lineOf.find(rule.name); first != lineOf.end())
+    if (const auto first = lineOf.find(LookAlikeKey(rule.name)); first != lineOf.end())
         return Refuse(error, lineNumber, 0,
                       "a second rule for '" + rule.name + "' (the first is on line " + std::to_string(first->second) +
                           ")");
@@ -99,7 +99,7 @@ bool ParseActRules(std::string_view text, std::vector<CActRule>& rules, std::str
         CActRule rule;
         ok = ParseRule(line.text, lineNumber, lineOf, rule, error);
         if (ok) {
-            lineOf.emplace(rule.name, lineNumber);
+            lineOf.emplace(LookAlikeKey(rule.name), lineNumber);
             rules.push_back(std::move(rule));
         }
         return ok;
@@ -137,13 +137,20 @@ std::vector<std::string> NamesOutsideSet(const std::vector<CActRule>& rules, con
     return outside;
 }
 
-const CActRule* FindActRule(const std::vector<CActRule>& rules, std::string_view name)
+CActRuleSet::CActRuleSet(std::vector<CActRule> rules) : m_rules(std::move(rules))
 {
-    for (const CActRule& rule : rules) {
-        if (rule.name == name)
-            return &rule;
-    }
-    return nullptr;
+    for (std::size_t i = 0; i < m_rules.size(); ++i)
+        m_byName.emplace(m_rules[i].name, i);
+}
+
+const CActRule* CActRuleSet::Find(std::string_view name) const
+{
+    const bool control =
+        std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    if (control)
+        return nullptr;
+    const auto found = m_byName.find(name);
+    return found == m_byName.end() ? nullptr : &m_rules[found->second];
 }
 
 } // namespace tarlo::cli

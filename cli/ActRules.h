@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tarlo::cli {
@@ -32,7 +33,25 @@ bool ReadActRules(const std::string& path, std::vector<CActRule>& rules, std::st
 // announcement of that set.
 std::vector<std::string> NamesOutsideSet(const std::vector<CActRule>& rules, const CGestureSet& set);
 
-// The rule of that gesture name, or null.
-const CActRule* FindActRule(const std::vector<CActRule>& rules, std::string_view name);
+// The rules of a file, found by name in constant time, however many there are.
+class CActRuleSet {
+public:
+    CActRuleSet() = default;
+    explicit CActRuleSet(std::vector<CActRule> rules);
+
+    // The rule of that gesture name, or null; never for a name holding a control byte (a NUL
+    // included), which no rule's name holds.
+    const CActRule* Find(std::string_view name) const;
+    std::size_t size() const { return m_rules.size(); }
+    const std::vector<CActRule>& Rules() const { return m_rules; }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::vector<CActRule> m_rules;
+    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> m_byName; // index in m_rules
+};
 
 } // namespace tarlo::cli

@@ -2,7 +2,8 @@
 // as the desktop program does: the network loaded from FILE (default test.dat; either form, with
 // its gesture set) with the logistic activation, the 17-point features, one forward pass (for a
 // taught set of the user's own, combined with the taught strokes' second opinion), the name of
-// the highest score (lowest output among equals), or "unknown" when that score is below S.
+// the highest score (lowest output among equals), or "unknown" when its confidence is below S
+// (and for every stroke of a network never trained).
 #include "CliCommands.h"
 #include "CliCommon.h"
 
@@ -32,7 +33,7 @@ int RunRecognize(int argc, char** argv)
 {
     std::string weightsPath = kWeightsFileName;
     bool scores = false;
-    std::string minScoreText = "0";
+    std::string minScoreText; // none: the network's own
     bool home = false;
     std::vector<std::string> files;
     const CCommandLineOption options[] = {
@@ -45,8 +46,8 @@ int RunRecognize(int argc, char** argv)
         {.name = "--min-score",
          .value = &minScoreText,
          .argument = "S",
-         .help = "name a stroke only when its highest output is at least S (0 to 1, default 0);\n"
-                 "otherwise print unknown"},
+         .help = "name a stroke only when its score is at least S (0 to 1; default 0, or 0.5 with a\n"
+                 "taught set of your own); otherwise print unknown"},
     };
     const CCommandLine grammar{.program = "tarlo-cli recognize",
                                .synopsis = "[FILE|-]",
@@ -59,9 +60,9 @@ int RunRecognize(int argc, char** argv)
     if (home && !WeightsInHome(kCommand, weightsPath))
         return weightsPath.empty() ? kExitFailure : kExitUsage;
     const std::string inputPath = files.empty() ? "" : files[0];
-    float minScore = 0.0f;
+    float minScore = kNetworkMinScore;
     std::string error;
-    if (!ParseMinScore(minScoreText, &minScore, &error))
+    if (!minScoreText.empty() && !ParseMinScore(minScoreText, &minScore, &error))
         return Fail(kCommand, kExitUsage, error);
 
     CGestureNetwork network;
@@ -88,6 +89,9 @@ int RunRecognize(int argc, char** argv)
             // After a tab, since names may contain spaces, in the file's output order.
             for (std::size_t c = 0; c < output.size(); ++c)
                 std::printf(c == 0 ? "\t%.9g" : " %.9g", static_cast<double>(output[c]));
+            // A taught set of one's own: the winner's confidence, which no output is, after another.
+            if (network.HasSecondOpinion())
+                std::printf("\t%.9g", static_cast<double>(recognition.score));
         }
         std::printf("\n");
     });

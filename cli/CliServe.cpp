@@ -31,7 +31,7 @@ struct Options {
     std::string bus; // empty: $IVYBUS, else the default
     std::string name = kAgentName;
     std::string weightsPath = kWeightsFileName;
-    float minScore = 0.0f;
+    float minScore = kNetworkMinScore;
 };
 
 // Returns -1 when parsed, else the exit status (after one line on stderr, or the help on stdout).
@@ -39,7 +39,7 @@ int ParseOptions(int argc, char** argv, Options& options)
 {
     static const std::string nameHelp =
         std::string("the name on the bus, and the one the requests answered start with (default ") + kAgentName + ")";
-    std::string minScoreText = "0";
+    std::string minScoreText; // none: the network's own
     bool home = false;
     const CCommandLineOption table[] = {
         {.name = "-b", .value = &options.bus, .emptyValueAllowed = true, .argument = "BUS", .help = BusOptionHelp()},
@@ -52,8 +52,8 @@ int ParseOptions(int argc, char** argv, Options& options)
         {.name = "--min-score",
          .value = &minScoreText,
          .argument = "S",
-         .help = "name a stroke only when its highest output is at least S (0 to 1, default 0);\n"
-                 "otherwise answer name=?"},
+         .help = "name a stroke only when its score is at least S (0 to 1; default 0, or 0.5 with a\n"
+                 "taught set of your own); otherwise answer name=?"},
     };
     const CCommandLine grammar{
         .program = "tarlo-cli serve",
@@ -68,7 +68,7 @@ int ParseOptions(int argc, char** argv, Options& options)
     if (home && !WeightsInHome(kCommand, options.weightsPath))
         return options.weightsPath.empty() ? kExitFailure : kExitUsage;
     std::string error;
-    if (!ParseMinScore(minScoreText, &options.minScore, &error))
+    if (!minScoreText.empty() && !ParseMinScore(minScoreText, &options.minScore, &error))
         return Fail(kCommand, kExitUsage, error);
     if (options.name.empty() || options.name.find_first_of(" \t\n\r") != std::string::npos)
         return Fail(kCommand, kExitUsage, "-n needs a name without blanks, not '" + options.name + "'");

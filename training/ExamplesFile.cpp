@@ -5,10 +5,10 @@
 
 #include "fileio/FileIo.h"
 #include "fileio/FileReplace.h"
+#include "fileio/TextFile.h"
 #include "gesture/GestureTables.h"
 #include "gesture/PointText.h"
 #include "gesture/TextLines.h"
-#include "training/TextFile.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -260,13 +260,7 @@ std::string ExampleLine(std::string_view name, std::span<const CPoint> points)
 {
     std::string line(name);
     line += '\t';
-    for (std::size_t i = 0; i < points.size(); ++i) {
-        if (i != 0)
-            line += ' ';
-        line += std::to_string(points[i].x);
-        line += ',';
-        line += std::to_string(points[i].y);
-    }
+    AppendPointText(line, points);
     line += '\n';
     return line;
 }

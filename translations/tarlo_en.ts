@@ -182,6 +182,14 @@
         <translation>it is the gesture “%1” written in another case</translation>
     </message>
     <message>
+        <source>une lettre porte au plus %1 signes combinants</source>
+        <translation>a letter carries at most %1 combining marks</translation>
+    </message>
+    <message>
+        <source>le nom n&apos;est pas en Unicode NFC : écrivez chaque lettre accentuée d&apos;un seul caractère</source>
+        <translation>the name is not in Unicode NFC: write each accented letter as one character</translation>
+    </message>
+    <message>
         <source>aucune ligne ne nomme le geste « %1 »</source>
         <translation>no line names the gesture “%1”</translation>
     </message>
@@ -192,6 +200,10 @@
     <message>
         <source>« %1 » est déjà nommé ligne %2</source>
         <translation>“%1” is named already on line %2</translation>
+    </message>
+    <message>
+        <source>« %1 » ressemble à « %2 », nommé ligne %3</source>
+        <translation>“%1” looks the same as “%2”, named on line %3</translation>
     </message>
     <message>
         <source>plus de %1 gestes</source>
@@ -246,6 +258,10 @@
     <message>
         <source>gestures.txt diffère du réseau chargé : le prochain apprentissage le suivra</source>
         <translation>gestures.txt differs from the loaded network: the next training follows it</translation>
+    </message>
+    <message>
+        <source>? Le réseau n&apos;est pas encore entraîné et ne reconnaît rien : Actions › Apprendre du réseau l&apos;entraîne (tarlo --home en entraîne un premier).</source>
+        <translation>? The network is not trained yet and recognises nothing: Actions › Train the network trains it (tarlo --home trains a first one).</translation>
     </message>
     <message>
         <source>Impossible d&apos;apprendre avec les gestes de %1 : %2</source>

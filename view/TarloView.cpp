@@ -3,6 +3,8 @@
 // for an update; paintEvent only copies the image, and a new stroke or a resize erases it.
 #include "view/TarloView.h"
 
+#include "view/FailureText.h"
+
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
@@ -59,8 +61,8 @@ CTarloView::CTarloView(const std::string& busAddress, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
 
     m_session = std::make_unique<CRecogniserSession>(busAddress, kAgentName, std::make_unique<CGestureNetwork>());
-    // A first start has no weights file: the fresh network simply names every stroke "up"
-    // until it is trained or loaded, so a failure here is not shown. Weights that load but are
+    // A first start has no weights file: the fresh network names no stroke, and says how to train
+    // it at each one, until it is trained or loaded, so a failure here is not shown. Weights that load but are
     // not all finite are told, once the window (which connects after building the view) hears.
     if (m_session->LoadNetwork(kWeightsFileName) && Network().HasNonFiniteWeights())
         QMetaObject::invokeMethod(
@@ -114,13 +116,9 @@ void CTarloView::mouseReleaseEvent(QMouseEvent* event)
 
 void CTarloView::OnLButtonDown(CPoint point)
 {
-    m_bDrawing = 1;
     EraseAll(); // the previous stroke, its name and any learning curve go at once
-    m_ptPrevious = point;
-    m_strokeStore.Clear();
-    m_strokeBox.Clear();
+    m_capture.Begin(point);
     m_pressMs = QDateTime::currentMSecsSinceEpoch();
-    StorePoint(point);
     CDeviceContext dc = GetDC();
     MarkerSquare(dc, point);
     update();
@@ -128,41 +126,27 @@ void CTarloView::OnLButtonDown(CPoint point)
 
 void CTarloView::OnMouseMove(bool leftButton, CPoint point)
 {
-    if (!(leftButton && m_bDrawing))
-        return;
-    if (point == m_ptPrevious)
+    const CPoint previous = m_capture.Last();
+    if (!leftButton || !m_capture.Add(point))
         return; // the same position again stores and draws nothing
     CDeviceContext dc = GetDC();
-    const CPoint segment[2] = {m_ptPrevious, point};
+    const CPoint segment[2] = {previous, point};
     dc.Polyline(segment, 2);
-    StorePoint(point);
     MarkerSquare(dc, point);
-    m_ptPrevious = point;
     update();
-}
-
-// The store merges its shortest segment when full (the resampling's own reduction) to make room,
-// rather than starting over, so a long stroke keeps its whole shape in 1000 points, which the
-// session gets at button up.
-void CTarloView::StorePoint(CPoint point)
-{
-    m_strokeStore.Add(point);
-    m_strokeBox.Add(point);
 }
 
 void CTarloView::OnLButtonUp()
 {
     m_releaseMs = QDateTime::currentMSecsSinceEpoch();
-    m_bDrawing = 0;
-    CPointArray stroke;
-    std::int32_t nPoints = 0;
-    m_strokeStore.CopyTo(stroke, nPoints); // none while idle: the last button up took them
-    m_strokeStore.Clear();
-    if (nPoints >= 2) // the stroke as stored, for teaching
-        m_lastStroke = stroke;
+    // The store merges its shortest segment when full (the resampling's own reduction) to make
+    // room, rather than starting over, so a long stroke keeps its whole shape in 1000 points.
+    const std::span<const CPoint> stroke = m_capture.End();
+    if (stroke.size() >= 2) // the stroke as stored, for teaching
+        m_lastStroke.assign(stroke.begin(), stroke.end());
     const QPoint offset = ScreenOffset();
     const CRecognition recognition = m_session->OnStroke({.points = stroke,
-                                                          .box = &m_strokeBox,
+                                                          .box = &m_capture.Box(),
                                                           .offsetX = offset.x(),
                                                           .offsetY = offset.y(),
                                                           .pressMs = m_pressMs,
@@ -173,7 +157,10 @@ void CTarloView::OnLButtonUp()
     // Doubtful: left unnamed, "?" drawn, and only the detailed event sent.
     m_lastClass = recognition.named ? recognition.winner : -1;
     const std::string& name = recognition.Name(Network());
-    GetDC().DrawText(name.c_str(), kNameRect);
+    if (recognition.blank)
+        ShowText(UntrainedNetworkText()); // "?", and how to train it
+    else
+        GetDC().DrawText(name.c_str(), kNameRect);
     update();
     if (recognition.named)
         emit gestureRecognized(QString::fromStdString(name));
@@ -201,7 +188,7 @@ QPoint CTarloView::ScreenOffset() const
 
 void CTarloView::OnCreateNetwork()
 {
-    m_strokeStore.Clear();
+    m_capture.ClearPoints();
     m_lastClass = -1;
     m_session->SetNetwork(std::make_unique<CGestureNetwork>()); // all weights 0.0, no activation
     emit gestureSetChanged();
@@ -322,7 +309,7 @@ CCommandFailure ExamplesCommandFailure(CCommandFailure::ECommand command, const 
 
 void CTarloView::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (m_bDrawing || m_bTraining)
+    if (m_capture.Drawing() || m_bTraining)
         return; // a stroke in progress keeps the mouse
     // A platform may send its own menu key here too, placed at the pointer.
     const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
@@ -356,17 +343,25 @@ QPoint CTarloView::KeyboardMenuPoint() const
 void CTarloView::ShowText(const QString& text)
 {
     CDeviceContext dc = GetDC();
-    const CRect place{kNameRect.left, kNameRect.top, std::max(kNameRect.right, width()), kNameRect.bottom};
-    const CPen kept = dc.SelectPen(CPen{qRgb(255, 255, 255), 1}); // white outline, white inside
-    dc.Rectangle(place.left, place.top, place.right, place.bottom);
-    dc.SelectPen(kept);
-    dc.DrawText(text.toUtf8().constData(), place);
+    // Across the view, short of its right edge by the name's own margin, in as many lines as the
+    // text needs: a notice longer than the narrow window wraps instead of running off it.
+    // The lines of a longer text shown before go too.
+    const int right = std::max(kNameRect.right, width() - kNameRect.left);
+    const int bottom = std::max(kNameRect.bottom, m_shownTextBottom);
+    m_shownText = text;
+    m_shownTextBottom =
+        dc.DrawWrappedText(text.toUtf8().constData(), CRect{kNameRect.left, kNameRect.top, right, bottom});
     update();
 }
 
 // ---- painting -------------------------------------------------------------------------------
 
-void CTarloView::EraseAll() { m_image.fill(Qt::white); }
+void CTarloView::EraseAll()
+{
+    m_image.fill(Qt::white);
+    m_shownTextBottom = 0;
+    m_shownText.clear();
+}
 
 // The image has the screen's resolution: at a ratio of 2 a logical pixel is 2 x 2 image pixels,
 // copied to the 2 x 2 screen pixels it covers, so nothing is enlarged.

@@ -57,7 +57,9 @@ TEST(CliHome, TrainAndRecognizeWithHomeUseTheWindowsFiles)
     EXPECT_EQ(fromHome.out, named.out);
     const std::vector<std::string> lines = SplitLines(fromHome.out);
     ASSERT_FALSE(lines.empty());
-    EXPECT_EQ(SplitWords(lines[0]).size(), 5u) << "a name and the 4 outputs of the home's set: " << fromHome.out;
+    const std::string scores = lines[0].substr(lines[0].find('\t') + 1);
+    EXPECT_EQ(SplitWords(scores.substr(0, scores.find('\t'))).size(), 4u)
+        << "the 4 outputs of the home's set: " << fromHome.out;
 }
 
 TEST(CliHome, HomeWithAFileOfItsOwnOrWithoutAHomeIsRefused)
