@@ -24,6 +24,25 @@ namespace {
 constexpr int kPictureSide = 128;
 constexpr int kCanvasSide = 260;
 
+// A label of plain text that wraps, named for the tests.
+QLabel* WrappedLabel(QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+// A button that Return does not press unless it has the focus, named for the tests.
+QPushButton* Button(QWidget* parent, const QString& text, const char* name)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
 } // namespace
 
 // Where the walk's strokes are drawn: one left-button stroke at a time, captured as the view
@@ -114,27 +133,15 @@ CGuidedTeaching::CGuidedTeaching(std::vector<CGuideGesture> gestures, int stroke
     m_pPicture->setFixedSize(kPictureSide, kPictureSide);
     m_pPicture->setWordWrap(true);
     m_pPicture->setAlignment(Qt::AlignCenter);
-    m_pProgress = new QLabel(this);
-    m_pProgress->setObjectName(QStringLiteral("progress"));
-    m_pProgress->setTextFormat(Qt::PlainText);
-    m_pProgress->setWordWrap(true);
+    m_pProgress = WrappedLabel(this, "progress");
     m_pCanvas = new CGuideCanvas([this](const std::vector<CPoint>& points) { OnStroke(points); }, this);
 
-    const auto button = [this](const QString& text, const char* name) {
-        auto* made = new QPushButton(text, this);
-        made->setObjectName(QString::fromLatin1(name));
-        made->setAutoDefault(false);
-        return made;
-    };
     // The question about a stroke that looks like another gesture, in place of the buttons.
     m_pQuestion = new QFrame(this);
     m_pQuestion->setObjectName(QStringLiteral("question"));
-    m_pQuestionText = new QLabel(m_pQuestion);
-    m_pQuestionText->setObjectName(QStringLiteral("questionText"));
-    m_pQuestionText->setTextFormat(Qt::PlainText);
-    m_pQuestionText->setWordWrap(true);
-    QPushButton* keep = button(tr("&Garder"), "keep");
-    QPushButton* again = button(tr("Re&dessiner"), "drawAgain");
+    m_pQuestionText = WrappedLabel(m_pQuestion, "questionText");
+    QPushButton* keep = Button(m_pQuestion, tr("&Garder"), "keep");
+    QPushButton* again = Button(m_pQuestion, tr("Re&dessiner"), "drawAgain");
     connect(keep, &QPushButton::clicked, this, &CGuidedTeaching::Keep);
     connect(again, &QPushButton::clicked, this, &CGuidedTeaching::DrawAgain);
     auto* answers = new QHBoxLayout;
@@ -144,15 +151,13 @@ CGuidedTeaching::CGuidedTeaching(std::vector<CGuideGesture> gestures, int stroke
     questionLayout->setContentsMargins(0, 0, 0, 0);
     questionLayout->addWidget(m_pQuestionText);
     questionLayout->addLayout(answers);
-    keep->setParent(m_pQuestion);
-    again->setParent(m_pQuestion);
     m_pQuestion->hide();
 
-    m_pRedo = button(tr("&Refaire"), "redo");
+    m_pRedo = Button(this, tr("&Refaire"), "redo");
     m_pRedo->setToolTip(tr("Reprend le dernier trait, pour le dessiner à nouveau"));
-    m_pSkip = button(tr("&Passer"), "skip");
+    m_pSkip = Button(this, tr("&Passer"), "skip");
     m_pSkip->setToolTip(tr("Passe au geste suivant"));
-    QPushButton* finish = button(tr("&Terminer"), "finish");
+    QPushButton* finish = Button(this, tr("&Terminer"), "finish");
     connect(m_pRedo, &QPushButton::clicked, this, &CGuidedTeaching::Redo);
     connect(m_pSkip, &QPushButton::clicked, this, &CGuidedTeaching::Skip);
     connect(finish, &QPushButton::clicked, this, &QDialog::reject);
@@ -177,14 +182,9 @@ CGuidedTeaching::CGuidedTeaching(std::vector<CGuideGesture> gestures, int stroke
     // The end: the offer to train and save, then the notice while the window trains.
     auto* offer = new QWidget(this);
     offer->setObjectName(QStringLiteral("offer"));
-    m_pOffer = new QLabel(offer);
-    m_pOffer->setObjectName(QStringLiteral("offerText"));
-    m_pOffer->setTextFormat(Qt::PlainText);
-    m_pOffer->setWordWrap(true);
-    QPushButton* train = button(tr("&Apprendre et sauvegarder"), "trainAndSave");
-    QPushButton* later = button(tr("&Plus tard"), "later");
-    train->setParent(offer);
-    later->setParent(offer);
+    m_pOffer = WrappedLabel(offer, "offerText");
+    QPushButton* train = Button(offer, tr("&Apprendre et sauvegarder"), "trainAndSave");
+    QPushButton* later = Button(offer, tr("&Plus tard"), "later");
     train->setDefault(true);
     connect(train, &QPushButton::clicked, this, [this] {
         m_trainAndSave = true;
