@@ -161,18 +161,19 @@ void CTeaching::NewGesture()
     Teach(name);
 }
 
-void CTeaching::ForgetLastExample()
+bool CTeaching::ForgetLastExample()
 {
     std::string name;
     std::size_t count = 0, unreadable = 0;
     CExamplesFailure failure;
     if (!RemoveLastExample(kExamplesFileName, &name, &count, nullptr, &failure, &unreadable)) {
         emit commandFailed(ExamplesCommandFailure(CCommandFailure::ECommand::Forget, failure));
-        return;
+        return false;
     }
     // A line whose name is no gesture (a hand edit) shows as forgotten without a count.
     const bool known = m_pView->FileSet().IndexOf(name) >= 0 || GestureClassOf(name) >= 0;
     Show(known ? TaughtText(QString::fromStdString(name), count, unreadable) : tr("exemple oublié"));
+    return true;
 }
 
 void CTeaching::Show(const QString& text)

@@ -50,8 +50,9 @@ public:
     // points (2 to 1000, client pixels) become an example of the gesture name (of FileSet), and
     // the view shows its count; false when the file could not be changed (reported, unchanged).
     bool TeachStroke(const std::string& name, std::span<const CPoint> points);
-    // Removes the file's last example; the view shows that name's count afterwards.
-    void ForgetLastExample();
+    // Removes the file's last example; the view shows that name's count afterwards. False when
+    // the file could not be changed (reported, unchanged).
+    bool ForgetLastExample();
 
 signals:
     // An example was added or removed; text is what the view shows, "circle (3 exemples)".
