@@ -92,6 +92,7 @@ int main(int argc, char** argv)
         }
         // A round trip: every request is done before the connection goes.
         std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        xcb_disconnect(connection);
         return 0;
     }
     if (mode == "grab") {
