@@ -1,0 +1,176 @@
+#include "training/StrokeSetMatcher.h"
+
+#include "gesture/Strokes.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace tarlo {
+
+namespace {
+
+constexpr std::size_t kMax = kMaxGestureStrokes;
+using CCostMatrix = std::array<std::array<double, kMax>, kMax>;
+
+// The least total cost of a one-to-one assignment of n rows to n columns (n <= kMax): the
+// Hungarian method with potentials, O(n^3), nothing allocated.
+double LeastAssignment(const CCostMatrix& cost, std::size_t n)
+{
+    constexpr double kInfinity = std::numeric_limits<double>::infinity();
+    std::array<double, kMax + 1> u{}, v{};
+    std::array<std::size_t, kMax + 1> p{}, way{}; // p[j]: the row (1-based) given column j
+    for (std::size_t i = 1; i <= n; ++i) {
+        p[0] = i;
+        std::size_t j0 = 0;
+        std::array<double, kMax + 1> least;
+        least.fill(kInfinity);
+        std::array<bool, kMax + 1> used{};
+        do {
+            used[j0] = true;
+            const std::size_t i0 = p[j0];
+            double delta = kInfinity;
+            std::size_t j1 = 0;
+            for (std::size_t j = 1; j <= n; ++j) {
+                if (used[j])
+                    continue;
+                const double reduced = cost[i0 - 1][j - 1] - u[i0] - v[j];
+                if (reduced < least[j])
+                    least[j] = reduced, way[j] = j0;
+                if (least[j] < delta)
+                    delta = least[j], j1 = j;
+            }
+            for (std::size_t j = 0; j <= n; ++j) {
+                if (used[j])
+                    u[p[j]] += delta, v[j] -= delta;
+                else
+                    least[j] -= delta;
+            }
+            j0 = j1;
+        } while (p[j0] != 0);
+        do {
+            const std::size_t j1 = way[j0];
+            p[j0] = p[j1];
+            j0 = j1;
+        } while (j0 != 0);
+    }
+    double total = 0.0;
+    for (std::size_t j = 1; j <= n; ++j)
+        total += cost[p[j] - 1][j - 1];
+    return total;
+}
+
+} // namespace
+
+CStrokeSetShape Reversed(const CStrokeSetShape& shape)
+{
+    CStrokeSetShape backwards = shape;
+    for (CStrokeShape& stroke : backwards.strokes) {
+        std::reverse(stroke.dx.begin(), stroke.dx.end());
+        std::reverse(stroke.dy.begin(), stroke.dy.end());
+        for (std::size_t k = 0; k < stroke.dx.size(); ++k)
+            stroke.dx[k] = -stroke.dx[k], stroke.dy[k] = -stroke.dy[k];
+    }
+    return backwards;
+}
+
+double StrokePairCost(const CStrokeShape& a, const CStrokeShape& b, bool reversed, const CStrokeSetCosts& costs)
+{
+    float sum = 0.0f;
+    constexpr std::size_t n = kSegmentCount;
+    if (reversed) {
+        for (std::size_t k = 0; k < n; ++k) {
+            const float dx = a.dx[k] + b.dx[n - 1 - k], dy = a.dy[k] + b.dy[n - 1 - k];
+            sum += dx * dx + dy * dy;
+        }
+    } else {
+        for (std::size_t k = 0; k < n; ++k) {
+            const float dx = a.dx[k] - b.dx[k], dy = a.dy[k] - b.dy[k];
+            sum += dx * dx + dy * dy;
+        }
+    }
+    const double place = std::hypot(double(a.cx) - b.cx, double(a.cy) - b.cy);
+    const double size = std::fabs(double(a.width) - b.width) + std::fabs(double(a.height) - b.height);
+    return double(sum) / (4.0 * n) + costs.place * place + costs.size * size;
+}
+
+double StrokeSetDistance(const CStrokeSetShape& a, const CStrokeSetShape& b, bool eitherDirection,
+                         const CStrokeSetCosts& costs)
+{
+    const std::size_t n = std::min(a.strokes.size(), kMax), m = std::min(b.strokes.size(), kMax);
+    const std::size_t side = std::max(n, m);
+    if (side == 0)
+        return 0.0;
+    if (n == 1 && m == 1) {
+        const double forward = StrokePairCost(a.strokes[0], b.strokes[0], false, costs);
+        return eitherDirection ? std::min(forward, StrokePairCost(a.strokes[0], b.strokes[0], true, costs)) : forward;
+    }
+    CCostMatrix cost;
+    for (std::size_t i = 0; i < side; ++i) {
+        for (std::size_t j = 0; j < side; ++j) {
+            if (i >= n || j >= m) {
+                cost[i][j] = costs.unmatched;
+                continue;
+            }
+            double c = StrokePairCost(a.strokes[i], b.strokes[j], false, costs);
+            if (eitherDirection)
+                c = std::min(c, StrokePairCost(a.strokes[i], b.strokes[j], true, costs));
+            cost[i][j] = c;
+        }
+    }
+    return LeastAssignment(cost, side) / static_cast<double>(side);
+}
+
+void CStrokeSetMatcher::Clear()
+{
+    m_examples.clear();
+    m_either.clear();
+}
+
+void CStrokeSetMatcher::Add(std::size_t output, CStrokeSetShape shape)
+{
+    if (m_either.size() <= output)
+        m_either.resize(output + 1, 0);
+    m_examples.push_back(CEntry{output, std::move(shape)});
+}
+
+void CStrokeSetMatcher::SetEitherDirection(std::size_t output, bool either)
+{
+    if (m_either.size() <= output)
+        m_either.resize(output + 1, 0);
+    m_either[output] = either ? 1 : 0;
+}
+
+void CStrokeSetMatcher::SetEitherDirectionByExamples(double similar)
+{
+    std::vector<std::uint8_t> multistroke(m_either.size(), 0), directed(m_either.size(), 0);
+    for (const CEntry& entry : m_examples)
+        multistroke[entry.output] |= entry.shape.strokes.size() > 1 ? 1 : 0;
+    for (const CEntry& entry : m_examples) {
+        if (multistroke[entry.output] || directed[entry.output])
+            continue;
+        const CStrokeSetShape backwards = Reversed(entry.shape);
+        for (const CEntry& other : m_examples) {
+            if (other.output != entry.output && StrokeSetDistance(backwards, other.shape, false, m_costs) < similar) {
+                directed[entry.output] = 1;
+                break;
+            }
+        }
+    }
+    for (std::size_t c = 0; c < m_either.size(); ++c)
+        m_either[c] = multistroke[c] || !directed[c] ? 1 : 0;
+}
+
+void CStrokeSetMatcher::Nearest(const CStrokeSetShape& gesture, std::size_t outputs, std::vector<double>& nearest) const
+{
+    nearest.assign(outputs, std::numeric_limits<double>::infinity());
+    for (const CEntry& entry : m_examples) {
+        if (entry.output >= outputs)
+            continue;
+        const double d = StrokeSetDistance(gesture, entry.shape, EitherDirection(entry.output), m_costs);
+        nearest[entry.output] = std::min(nearest[entry.output], d);
+    }
+}
+
+} // namespace tarlo
