@@ -25,7 +25,8 @@ std::string GestureInfoText(std::string_view prefix, const CGestureInfo& info)
     return std::string(prefix) + " GestureInfo id=" + std::to_string(info.id) + " score=" + FormatScore(info.score) +
            " x=" + std::to_string(info.x) + " y=" + std::to_string(info.y) + " w=" + std::to_string(info.width) +
            " h=" + std::to_string(info.height) + " t0=" + std::to_string(info.pressMs) +
-           " t1=" + std::to_string(info.releaseMs) + " points=" + std::to_string(info.points) + " name=" + info.name;
+           " t1=" + std::to_string(info.releaseMs) + " points=" + std::to_string(info.points) +
+           " strokes=" + std::to_string(info.strokes) + " name=" + info.name;
 }
 
 } // namespace tarlo

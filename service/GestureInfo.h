@@ -1,5 +1,5 @@
 // The detailed gesture event, "PREFIX GestureInfo id=N score=S x=X y=Y w=W h=H t0=T0 t1=T1
-// points=P name=NAME", sent after each stroke drawn in the window so that other agents know
+// points=P strokes=S name=NAME", sent after each gesture drawn in the window so that other agents know
 // where, when and how surely it was drawn; and the box that gathers a stroke's positions.
 #pragma once
 
@@ -34,8 +34,11 @@ struct CGestureInfo {
     std::uint64_t id = 0;                             // the stroke's number in this run, from 1
     float score = 0.0f;                               // the winning output
     std::int64_t x = 0, y = 0, width = 0, height = 0; // the box, logical pixels (see CStrokeBox)
-    std::int64_t pressMs = 0, releaseMs = 0;          // milliseconds since the Unix epoch, UTC
+    std::int64_t pressMs = 0, releaseMs = 0;          // milliseconds since the Unix epoch, UTC: the
+                                                      // first press, the last release
     std::int64_t points = 0;                          // positions captured, before any thinning or resampling
+                                                      // (all strokes')
+    std::int64_t strokes = 1;                         // the gesture's strokes
     std::string name; // "?" when the stroke was left unnamed; last, so it may hold spaces
 };
 

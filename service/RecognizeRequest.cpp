@@ -3,6 +3,7 @@
 #include "gesture/GestureConstants.h"
 #include "gesture/GestureTables.h"
 #include "gesture/PointText.h"
+#include "gesture/Strokes.h"
 #include "stroke/StrokeFeatures.h"
 #include "stroke/StrokeStore.h"
 
@@ -46,6 +47,7 @@ std::string_view NextToken(std::string_view text, std::size_t& at)
 CRecognizeRequest Refused(CRecognizeRequest request, const char* reason)
 {
     request.points.clear();
+    request.breaks.clear();
     request.error = reason;
     return request;
 }
@@ -62,23 +64,48 @@ CRecognizeRequest ParseRecognizeRequest(std::string_view rest)
     if (!IsValidId(id))
         return Refused(std::move(request), "bad ID");
     request.id = std::string(id);
-    // The points to the end of the text: a line end inside it (a CR) is junk too.
+    // The points to the end of the text: a line end inside it (a CR) is junk too. A gesture of
+    // several strokes separates them by '|', the bound on points holding for all of them.
     const std::string_view points = rest.substr(at);
-    CTextSource source(points);
-    const CPointTextResult read = ReadPoints(
-        source, [&](CPoint point) { request.points.push_back(point); }, static_cast<std::size_t>(kStrokeCapacity));
-    switch (read.result) {
-    case EPointText::TooManyPoints:
-        return Refused(std::move(request), "more than 1000 points");
-    case EPointText::OutOfRange:
-        return Refused(std::move(request), "coordinate out of the 32-bit range");
-    case EPointText::BadPoint:
-        return Refused(std::move(request), "malformed point");
-    case EPointText::Ok:
-        if (read.offset != points.size())
-            return Refused(std::move(request), "malformed point");
-        break;
-    }
+    const char* refusal = nullptr;
+    std::size_t strokes = 0;
+    ForEachStrokeText(points, [&](std::string_view text, std::size_t) {
+        if (++strokes > kMaxGestureStrokes) {
+            refusal = "more than 16 strokes";
+            return false;
+        }
+        if (strokes > 1)
+            request.breaks.push_back(static_cast<std::uint32_t>(request.points.size()));
+        const std::size_t before = request.points.size();
+        CTextSource source(text);
+        const CPointTextResult read = ReadPoints(
+            source, [&](CPoint point) { request.points.push_back(point); },
+            static_cast<std::size_t>(kStrokeCapacity) - before);
+        switch (read.result) {
+        case EPointText::TooManyPoints:
+            refusal = "more than 1000 points";
+            return false;
+        case EPointText::OutOfRange:
+            refusal = "coordinate out of the 32-bit range";
+            return false;
+        case EPointText::BadPoint:
+            refusal = "malformed point";
+            return false;
+        case EPointText::Ok:
+            if (read.offset != text.size()) {
+                refusal = "malformed point";
+                return false;
+            }
+            break;
+        }
+        if (request.points.size() == before && text.size() != points.size()) {
+            refusal = "empty stroke";
+            return false;
+        }
+        return true;
+    });
+    if (refusal != nullptr)
+        return Refused(std::move(request), refusal);
     if (request.points.size() < 2)
         return Refused(std::move(request), "fewer than 2 points");
     return request;
@@ -114,10 +141,14 @@ std::string CRequestAnswerer::Answer(std::string_view prefix, std::string_view r
     std::string answer = std::string(prefix) + " Recognized " + request.id;
     if (request.error != nullptr)
         return answer + " error=" + request.error;
-    m_points = request.points;
-    std::int32_t nPoints = static_cast<std::int32_t>(m_points.size());
-    ExtractFeatures(m_points, nPoints, kPointCount, m_segCos, m_segSin, m_input); // 2 points or more: true
-    network.Recognize(request.points, m_input, m_output);
+    if (!request.breaks.empty()) {
+        network.RecognizeGesture(CStrokesView{request.points, request.breaks}, m_output);
+    } else {
+        m_points = request.points;
+        std::int32_t nPoints = static_cast<std::int32_t>(m_points.size());
+        ExtractFeatures(m_points, nPoints, kPointCount, m_segCos, m_segSin, m_input); // 2 points or more: true
+        network.Recognize(request.points, m_input, m_output);
+    }
     const std::size_t winner = static_cast<std::size_t>(WinningClass(m_output));
     const float score = m_output[winner];
     return answer + " score=" + FormatScore(score) + " name=" + (score < minScore ? "?" : network.GestureName(winner));

@@ -9,6 +9,7 @@
 #include "training/ExamplesFile.h"
 #include "training/NetworkFile.h"
 #include "training/StrokeMatcher.h"
+#include "training/StrokeSetMatcher.h"
 
 #include "gesture/GestureConstants.h"
 #include "gesture/GestureSet.h"
@@ -101,6 +102,17 @@ public:
     // a second opinion, exactly the Forward pass's outputs.
     void Recognize(std::span<const CPoint> stroke, const CFloatArray& features, CFloatArray& scores) const;
 
+    // Whether the set has a multistroke gesture: one with a taught example of several strokes.
+    bool HasMultistrokeGestures() const { return !m_strokeSets.Empty(); }
+    // The scores of a gesture of one or more strokes (at least 2 points in all), one per output in
+    // [0, 1], the highest naming it. A set without multistroke gestures names the strokes joined
+    // in drawing order as Recognize names a stroke (one stroke: exactly Recognize's scores). A set
+    // with multistroke gestures names every gesture by its stroke set (StrokeSetMatcher.h) against
+    // the taught examples (and the template of a built-in gesture nobody taught), output c
+    // scoring exp(-D / kStrokeSetScoreScale), D its nearest example's distance.
+    void RecognizeGesture(const CStrokesView& gesture, CFloatArray& scores) const;
+    static constexpr double kStrokeSetScoreScale = 0.1;
+
     // Taught strokes for the next runs (none: exactly the run without teaching, draw for draw).
     // Their gestures must lie in 0 .. OutputCount() - 1.
     void SetTaughtStrokes(std::vector<CTaughtStroke> strokes);
@@ -151,6 +163,9 @@ private:
     std::vector<CMatchShape> m_matchShapes;
     std::vector<std::uint32_t> m_matchFirst;
     CSecondOpinion m_opinion;
+    // The stroke sets of a set with multistroke gestures, empty otherwise.
+    CStrokeSetMatcher m_strokeSets;
+    void SetStrokeSets();
 };
 
 // The noise rule: with i and N as 16-bit values, theta unchanged for a decision draw with

@@ -68,6 +68,7 @@ bool CGestureNetwork::FastNetInputs(const CFloatArray& features, CFloatArray& ne
 void CGestureNetwork::SetTaughtExamples(std::vector<CExample> examples)
 {
     m_taughtExamples = std::move(examples);
+    SetStrokeSets();
     m_matchShapes.clear();
     m_matchFirst.clear();
     const std::size_t count = m_set.Count();

@@ -2,7 +2,8 @@
 // as the desktop program does: the network loaded from FILE (default test.dat; either form, with
 // its gesture set) with the logistic activation, the 17-point features, one forward pass (for a
 // taught set of the user's own, combined with the taught strokes' second opinion), the name of
-// the highest score (lowest output among equals), or "unknown" when that score is below S.
+// the highest score (lowest output among equals), or "unknown" when that score is below S. A line
+// may hold a gesture of several strokes separated by '|' (CGestureNetwork::RecognizeGesture).
 #include "CliCommands.h"
 #include "CliCommon.h"
 
@@ -54,20 +55,13 @@ int RunRecognize(int argc, char** argv)
              "warning: " + FullPath(weightsPath) +
                  " holds non-finite weights (NaN or infinite); its names mean nothing");
 
-    std::vector<float> segCos(kSegmentCount), segSin(kSegmentCount), input(kFeatureCount),
-        output(network.OutputCount());
-    return ForEachStroke(kCommand, inputPath, [&](CPointArray& points, std::int32_t& nPoints) {
-        // The stroke as read, for the second opinion of a set of the user's own: resampling
-        // changes points in place.
-        const CPointArray stroke = network.HasSecondOpinion() ? points : CPointArray{};
-        if (!ExtractFeatures(points, nPoints, kPointCount, segCos, segSin, input)) {
+    std::vector<float> output(network.OutputCount());
+    return ForEachGesture(kCommand, inputPath, [&](const CPointArray& points, const CStrokeBreaks& breaks) {
+        if (points.size() < 2) {
             std::printf("rejected\n");
             return;
         }
-        if (network.HasSecondOpinion())
-            network.Recognize(stroke, input, output);
-        else
-            network.Forward(input, output); // input now holds the hidden outputs
+        network.RecognizeGesture(CStrokesView{points, breaks}, output);
         const int winner = WinningClass(output);
         std::printf("%s", output[winner] < minScore ? "unknown"
                                                     : network.GestureName(static_cast<std::size_t>(winner)).c_str());

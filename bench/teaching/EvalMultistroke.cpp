@@ -10,10 +10,12 @@
 //                  compares one-stroke shapes (StrokeMatcher.h).
 //
 //   eval_multistroke [--persons N] [--tests T] [--first SEED] [--costs PLACE,SIZE,UNMATCHED]...
+//   eval_multistroke --write DIR common|harder K [--first SEED]   one person's set as files
 //
 // Persons from seed 1 are the reported ones; the costs were chosen on others (--first 1001).
 #include "bench/teaching/MultiStrokeHands.h"
 
+#include "training/ExamplesFile.h"
 #include "training/StrokeMatcher.h"
 #include "training/StrokeSetMatcher.h"
 
@@ -102,6 +104,34 @@ void Evaluate(const CPerson& person, int k, EWay way, const CStrokeSetCosts& cos
     score.worst = std::min(score.worst, double(right) / double(total));
 }
 
+// One person's set as the programs take it: DIR/gestures.txt, DIR/examples.txt (k taught per
+// symbol) and DIR/tests.txt (the other drawings, one gesture a line, strokes separated by " | ")
+// with DIR/names.txt (the name each line should get), for tarlo-cli train --gestures, recognize.
+bool WriteSet(const std::string& dir, const CPerson& person, bool harder, int k)
+{
+    std::string gestures, examples, tests, names;
+    for (int symbol = 0; symbol < kSymbolCount; ++symbol) {
+        const std::string name = SymbolName(harder, symbol);
+        gestures += name + "\n";
+        for (int i = 0; i < k; ++i)
+            examples += ExampleLine(name, person.taught[symbol][i].View());
+        for (const CDrawing& drawing : person.tests[symbol]) {
+            const std::string line = ExampleLine(name, drawing.View());
+            tests += line.substr(line.find('\t') + 1);
+            names += name + "\n";
+        }
+    }
+    const auto write = [&](const char* file, const std::string& text) {
+        std::FILE* out = std::fopen((dir + "/" + file).c_str(), "w");
+        if (out == nullptr)
+            return false;
+        const bool written = std::fwrite(text.data(), 1, text.size(), out) == text.size();
+        return std::fclose(out) == 0 && written;
+    };
+    return write("gestures.txt", gestures) && write("examples.txt", examples) && write("tests.txt", tests) &&
+           write("names.txt", names);
+}
+
 double Percent(const CScore& s) { return s.total > 0 ? 100.0 * double(s.right) / double(s.total) : 0.0; }
 
 } // namespace
@@ -114,6 +144,9 @@ int main(int argc, char** argv)
     int persons = 20, tests = 10;
     unsigned first = 1;
     bool confusions = false;
+    const char* writeDir = nullptr;
+    int writeK = 1;
+    bool writeHarder = false;
     std::vector<CStrokeSetCosts> costs;
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
@@ -123,7 +156,11 @@ int main(int argc, char** argv)
             tests = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "--first") && more)
             first = static_cast<unsigned>(std::atoi(argv[++i]));
-        else if (!std::strcmp(argv[i], "--confusions"))
+        else if (!std::strcmp(argv[i], "--write") && i + 3 < argc) {
+            writeDir = argv[++i];
+            writeHarder = !std::strcmp(argv[++i], "harder");
+            writeK = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--confusions"))
             confusions = true;
         else if (!std::strcmp(argv[i], "--costs") && more) {
             CStrokeSetCosts c;
@@ -134,10 +171,13 @@ int main(int argc, char** argv)
             costs.push_back(c);
         } else {
             std::fprintf(stderr, "usage: eval_multistroke [--persons N] [--tests T] [--first SEED] "
-                                 "[--costs PLACE,SIZE,UNMATCHED]... [--confusions]\n");
+                                 "[--costs PLACE,SIZE,UNMATCHED]... [--confusions] "
+                                 "[--write DIR common|harder K]\n");
             return 2;
         }
     }
+    if (writeDir != nullptr)
+        return WriteSet(writeDir, DrawPerson(first, writeHarder, tests), writeHarder, writeK) ? 0 : 1;
     const bool sweep = !costs.empty();
     if (!sweep)
         costs.push_back(CStrokeSetCosts{});

@@ -34,7 +34,7 @@ bool ParseInfo(const std::string& text, CInfoFields& f)
     std::vector<std::string> g;
     if (!PosixSearch(text,
                      "^Tarlo GestureInfo id=([0-9]+) score=([0-9][.][0-9]{3}) x=(-?[0-9]+) y=(-?[0-9]+) "
-                     "w=([0-9]+) h=([0-9]+) t0=([0-9]+) t1=([0-9]+) points=([0-9]+) name=(.*)$",
+                     "w=([0-9]+) h=([0-9]+) t0=([0-9]+) t1=([0-9]+) points=([0-9]+) strokes=1 name=(.*)$",
                      &g))
         return false;
     f = {std::stoll(g[0]),
