@@ -1,7 +1,7 @@
 #include "app/AboutDlg.h"
 
 #include "app/Icons.h"
-#include "app/Version.h"
+#include "cmdline/Version.h"
 
 #include <QGridLayout>
 #include <QLabel>

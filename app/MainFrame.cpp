@@ -1,8 +1,8 @@
 #include "app/MainFrame.h"
 
 #include "app/CommandIds.h"
-#include "app/FailureText.h"
-#include "app/GestureGallery.h"
+#include "teach/GestureGallery.h"
+#include "view/FailureText.h"
 
 #include <QAction>
 #include <QEvent>
@@ -75,12 +75,7 @@ void CMainFrame::OpenGallery()
 // Saving after a training run that did nothing would only save the old network again.
 void CMainFrame::TrainAndSave()
 {
-    bool failed = false;
-    const QMetaObject::Connection watch =
-        connect(m_pView, &CTarloView::commandFailed, this, [&failed](const CCommandFailure&) { failed = true; });
-    m_pView->OnTrainNetwork();
-    disconnect(watch);
-    if (!failed)
+    if (m_pView->OnTrainNetwork())
         m_pView->OnSaveNetwork();
 }
 

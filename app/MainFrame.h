@@ -5,9 +5,9 @@
 // the document is never modified.
 #pragma once
 
-#include "app/FrameExtentsWatch.h"
-#include "app/Teaching.h"
+#include "teach/Teaching.h"
 #include "view/TarloView.h"
+#include "x11/FrameExtentsWatch.h"
 
 #include <QMainWindow>
 

@@ -2,30 +2,27 @@
 
 #include "app/AboutDlg.h"
 #include "app/CommandIds.h"
-#include "app/CommandLine.h"
-#include "app/FailureText.h"
-#include "app/GlobalGestures.h"
-#include "app/HomeDirectory.h"
 #include "app/MainFrame.h"
 #include "app/TarloDoc.h"
 #include "app/Translations.h"
-#include "app/Version.h"
 #include "bus/BusAddress.h"
+#include "cmdline/CommandLine.h"
+#include "cmdline/HomeDirectory.h"
+#include "cmdline/Version.h"
+#include "session/SignalCalls.h"
+#include "view/FailureText.h"
+#include "x11/GlobalGestures.h"
 
 #include "app/Icons.h"
 
 #include <QLocale>
 #include <QMessageBox>
 #include <QScreen>
-#include <QSocketNotifier>
 #include <QStringList>
 
 #include <cmath>
-#include <csignal>
 #include <cstdio>
-#include <fcntl.h>
 #include <string_view>
-#include <unistd.h>
 #include <vector>
 
 namespace tarlo {
@@ -36,32 +33,6 @@ namespace {
 constexpr int kFrameX = 100, kFrameY = 100, kFrameWidth = 250, kFrameHeight = 400;
 // The trail of a stroke drawn anywhere on the screen, in logical pixels.
 constexpr double kTrailWidth = 3.0;
-
-// SIGTERM and SIGINT, written to a pipe the event loop reads, so that Tarlo ends through its
-// event loop: the grab released, the bus left.
-int g_signalPipe[2] = {-1, -1};
-
-void OnTerminationSignal(int)
-{
-    const char byte = 's';
-    [[maybe_unused]] const ssize_t ignored = ::write(g_signalPipe[1], &byte, 1);
-}
-
-void QuitOnTerminationSignals(QObject* owner)
-{
-    if (g_signalPipe[0] < 0 && ::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
-        return; // the process then ends as without --global: the X server drops its grab all the same
-    struct sigaction action {};
-    action.sa_handler = OnTerminationSignal;
-    sigemptyset(&action.sa_mask);
-    ::sigaction(SIGINT, &action, nullptr);
-    ::sigaction(SIGTERM, &action, nullptr);
-    auto* notifier = new QSocketNotifier(g_signalPipe[0], QSocketNotifier::Read, owner);
-    QObject::connect(notifier, &QSocketNotifier::activated, owner, [notifier] {
-        notifier->setEnabled(false);
-        QCoreApplication::quit();
-    });
-}
 
 } // namespace
 
@@ -163,17 +134,16 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options
     if (!threshold.empty() && !ParseGlobalThreshold(threshold, &options->globalThreshold, error))
         return false;
     options->home = home;
-    options->bus = ResolveBusAddress(bus.c_str(), kIvyDefaultBus, &options->busFromEnvironment);
     // A bus whose port or domains cannot be read would leave the program alone and silent on no
     // bus at all. As the other Ivy programs do, a malformed domain among good ones is skipped.
-    const std::string named = NameBus(options->bus, options->busFromEnvironment);
-    const BusAddress parsed = ParseBusAddress(options->bus);
-    if (!parsed.ok) {
-        *error = "cannot join the bus " + named + ": " + parsed.error;
+    const BusChoice choice = ChooseBus(bus);
+    options->bus = choice.address;
+    options->busFromEnvironment = choice.fromEnvironment;
+    if (!choice.parsed.ok) {
+        *error = "cannot join the bus " + choice.named + ": " + choice.parsed.error;
         return false;
     }
-    for (const std::string& skipped : parsed.skipped)
-        options->busWarnings.push_back("bad domain '" + skipped + "' in bus " + named + ", skipped");
+    options->busWarnings = choice.warnings;
     return true;
 }
 
@@ -243,7 +213,10 @@ void CTarloApp::StartGlobalGestures(const CTarloOptions& options)
         box->show();
         return;
     }
-    QuitOnTerminationSignals(this);
+    // SIGTERM and SIGINT end Tarlo through its event loop: the grab released, the bus left. Without
+    // them the process ends as without --global: the X server drops its grab all the same.
+    std::string signalError;
+    CallOnTerminationSignal([] { QCoreApplication::quit(); }, &signalError);
     CTarloView* view = m_pMainFrame->View();
     connect(m_pGlobal.get(), &CGlobalGestures::strokeStarted, view,
             [this, view](const QPoint& p, qint64 pressMs) { view->BeginStroke(ScreenToView(p), pressMs); });

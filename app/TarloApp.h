@@ -3,8 +3,8 @@
 // and handles the about box and the new and open document commands. It stores no settings.
 #pragma once
 
-#include "app/GlobalTrigger.h"
 #include "gesture/Point.h"
+#include "x11/GlobalTrigger.h"
 
 #include <QApplication>
 #include <QStringList>

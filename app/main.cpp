@@ -1,6 +1,6 @@
 // tarlo: the desktop gesture recogniser.
-#include "app/CommandLine.h"
 #include "app/TarloApp.h"
+#include "cmdline/CommandLine.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -138,6 +138,17 @@ std::string NameBus(const std::string& address, bool fromEnvironment)
     return "'" + address + "'" + (fromEnvironment ? " (from IVYBUS)" : "");
 }
 
+BusChoice ChooseBus(const std::string& option)
+{
+    BusChoice choice;
+    choice.address = ResolveBusAddress(option.c_str(), kIvyDefaultBus, &choice.fromEnvironment);
+    choice.named = NameBus(choice.address, choice.fromEnvironment);
+    choice.parsed = ParseBusAddress(choice.address);
+    for (const std::string& skipped : choice.parsed.ok ? choice.parsed.skipped : std::vector<std::string>{})
+        choice.warnings.push_back("bad domain '" + skipped + "' in bus " + choice.named + ", skipped");
+    return choice;
+}
+
 std::string FormatIPv4(std::uint32_t address)
 {
     return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 0xFFu) + "." +

@@ -40,6 +40,17 @@ std::string ResolveBusAddress(const char* option, const char* fallback, bool* fr
 // How a message names a bus: "'127:2010'", with " (from IVYBUS)" when it came from there.
 std::string NameBus(const std::string& address, bool fromEnvironment);
 
+// The bus a program joins for `option` (the -b value; empty: IVYBUS, else kIvyDefaultBus), read.
+struct BusChoice {
+    std::string address; // the text to join
+    bool fromEnvironment = false;
+    std::string named; // how messages name it (NameBus)
+    BusAddress parsed; // parsed.ok false: it cannot be joined (parsed.error says why)
+    // One line per malformed domain, which joining skips: "bad domain 'X' in bus NAMED, skipped".
+    std::vector<std::string> warnings;
+};
+BusChoice ChooseBus(const std::string& option);
+
 // Whether a host-order IPv4 address is in 127.0.0.0/8, this host's own.
 bool IsLoopbackIPv4(std::uint32_t address);
 

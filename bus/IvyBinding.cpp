@@ -19,6 +19,8 @@ CMatchData::CMatchData()
 {
     m_context = pcre2_match_context_create(nullptr);
     pcre2_set_heap_limit(m_context, kHeapLimitKiB);
+    pcre2_set_match_limit(m_context, kMatchLimit);
+    pcre2_set_depth_limit(m_context, kDepthLimit);
     m_jitStack = pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr);
     if (m_jitStack != nullptr)
         pcre2_jit_stack_assign(m_context, nullptr, m_jitStack);
@@ -89,15 +91,22 @@ std::string CBinding::ErrorReason() const
 {
     if (m_code != nullptr)
         return {};
+    return DescribeError(m_errorCode);
+}
+
+std::string CBinding::DescribeError(int code)
+{
     PCRE2_UCHAR buffer[256];
-    const int length = pcre2_get_error_message(m_errorCode, buffer, sizeof buffer);
+    const int length = pcre2_get_error_message(code, buffer, sizeof buffer);
     if (length < 0)
-        return "error " + std::to_string(m_errorCode);
+        return "error " + std::to_string(code);
     return std::string(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(length));
 }
 
-bool CBinding::Match(std::string_view text, CMatchData& data, std::vector<std::string>& arguments) const
+bool CBinding::Match(std::string_view text, CMatchData& data, std::vector<std::string>& arguments, int* failure) const
 {
+    if (failure != nullptr)
+        *failure = 0;
     if (m_code == nullptr)
         return false;
     data.Reserve(m_groups);
@@ -105,8 +114,12 @@ bool CBinding::Match(std::string_view text, CMatchData& data, std::vector<std::s
     int result = pcre2_match(m_code, subject, text.size(), 0, 0, data.m_data, data.m_context);
     if (result == PCRE2_ERROR_JIT_STACKLIMIT)
         result = pcre2_match(m_code, subject, text.size(), 0, PCRE2_NO_JIT, data.m_data, data.m_context);
-    if (result <= 0)
-        return false; // no match, or a limit reached (0 cannot happen: the data holds every group)
+    if (result <= 0) {
+        // 0 cannot happen: the data holds every group.
+        if (result != PCRE2_ERROR_NOMATCH && failure != nullptr)
+            *failure = result;
+        return false;
+    }
     // The result is one more than the highest group that took part.
     const PCRE2_SIZE* offsets = pcre2_get_ovector_pointer(data.m_data);
     const int last = result - 1;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -16,6 +17,14 @@ struct pcre2_real_match_context_8;
 struct pcre2_real_jit_stack_8;
 
 namespace tarlo::ivy {
+
+// The work one match may take, in PCRE2's own units. The match limit counts the engine's steps,
+// JIT or not: a million, a tenth of PCRE2's default, is about a millisecond with the JIT, far
+// beyond what any expression of the usual shape needs on a message, however long, and what an
+// expression that backtracks without end reaches at once. The depth limit bounds the
+// interpreter's nested backtracking (the JIT has its stack instead).
+inline constexpr std::uint32_t kMatchLimit = 1'000'000;
+inline constexpr std::uint32_t kDepthLimit = 100'000;
 
 // Reusable state of the matches made on one thread: grown to the largest group count seen.
 class CMatchData {
@@ -51,8 +60,13 @@ public:
 
     // Searches `text`; on a match fills `arguments` with groups 1 .. the highest group that took
     // part (groups before it that took no part are empty) and returns true. Never matches when
-    // the expression did not compile; a match that exceeds the engine's limits is no match.
-    bool Match(std::string_view text, CMatchData& data, std::vector<std::string>& arguments) const;
+    // the expression did not compile. A match that exceeds the engine's limits is no match, and
+    // `failure` (when given) receives PCRE2's error code for it; else 0.
+    bool Match(std::string_view text, CMatchData& data, std::vector<std::string>& arguments,
+               int* failure = nullptr) const;
+
+    // PCRE2's description of an error code, such as "match limit exceeded".
+    static std::string DescribeError(int code);
 
 private:
     std::string m_source;

@@ -12,7 +12,12 @@ namespace tarlo {
 namespace {
 
 constexpr std::size_t kMaxPeers = 1000; // connections beyond are refused
-constexpr int kMaxProblemReports = 20;  // per start; one more line says the rest are not
+// Of those, the most that may still be in their handshake: the others are kept for agents that
+// completed theirs. A new connection beyond closes the oldest one still waiting.
+constexpr std::size_t kMaxHandshaking = 100;
+constexpr int kMaxProblemReports = 20; // per start; one more line says the rest are not
+constexpr long long kPeerMatchBudgetMs =
+    std::chrono::duration_cast<std::chrono::milliseconds>(ivy::kPeerMatchBudget).count();
 
 std::string WithoutLineFeeds(std::string text)
 {
@@ -177,16 +182,31 @@ void CIvyCore::OnAnnouncement(const QHostAddress& sender, const ivy::Announcemen
     const bool known = announcement.hasId && std::any_of(m_peers.begin(), m_peers.end(), [&](const ivy::CPeer* peer) {
                            return peer->AnnouncedId() == announcement.id;
                        });
-    if (known || m_peers.size() >= kMaxPeers)
+    if (known || !MakeRoom())
         return;
     AddPeer(new ivy::CPeer(PlainIPv4(sender), announcement.tcpPort, announcement.id, this));
+}
+
+bool CIvyCore::MakeRoom()
+{
+    std::size_t handshaking = 0;
+    ivy::CPeer* oldest = nullptr;
+    for (ivy::CPeer* peer : m_peers) {
+        if (!peer->IsConnected()) {
+            ++handshaking;
+            oldest = oldest != nullptr ? oldest : peer;
+        }
+    }
+    if (oldest != nullptr && (handshaking >= kMaxHandshaking || m_peers.size() >= kMaxPeers))
+        oldest->Drop(); // never reported: no agent was reported until its handshake completed
+    return m_peers.size() < kMaxPeers;
 }
 
 void CIvyCore::OnNewConnection()
 {
     while (m_server != nullptr && m_server->hasPendingConnections()) {
         QTcpSocket* socket = m_server->nextPendingConnection();
-        if (m_peers.size() >= kMaxPeers) {
+        if (!MakeRoom()) {
             socket->abort();
             socket->deleteLater();
             continue;
@@ -249,6 +269,9 @@ int CIvyCore::SendMatching(std::string_view text, const ivy::CPeer* only)
     // Each expression is tried once, whoever bound it; then one Msg line goes out per binding
     // that holds a matching one, peer after peer and, within a peer, in the order it bound them.
     const std::span<const ivy::CExpressionTable::Match> matches = m_expressions.MatchAll(text);
+    // Copied: the sends below may drop peers, and the table's lists with the next match.
+    const std::vector<ivy::CExpressionTable::Overrun> overruns = m_expressions.Overruns();
+    const std::vector<ivy::CPeer*> overspenders = m_expressions.Overspenders();
     m_deliveries.clear();
     for (std::size_t i = 0; i < matches.size(); ++i) {
         for (const ivy::Subscriber& subscriber : matches[i].expression->Subscribers()) {
@@ -269,6 +292,18 @@ int CIvyCore::SendMatching(std::string_view text, const ivy::CPeer* only)
         views.assign(arguments.begin(), arguments.end());
         delivery.subscriber.peer->SendLine(ivy::FormatMsg(delivery.subscriber.id, views));
         ++sent; // one Msg line per matching binding, as the C library counts
+    }
+    for (const ivy::CExpressionTable::Overrun& overrun : overruns) {
+        if (overrun.subscriber.peer->IsOpen())
+            overrun.subscriber.peer->RefuseOverrun(overrun.subscriber.id, overrun.source, overrun.error);
+    }
+    for (ivy::CPeer* peer : overspenders) {
+        if (!peer->IsOpen())
+            continue;
+        ReportProblem("agent '" + peer->Name() + "' dropped: its bindings took more than " +
+                      std::to_string(kPeerMatchBudgetMs) + " ms to match each of " +
+                      std::to_string(ivy::kBudgetStrikes) + " messages in a row");
+        peer->Expel("bindings too slow to match, connection closed");
     }
     return sent;
 }

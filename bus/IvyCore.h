@@ -58,6 +58,9 @@ private:
     bool Listen(bool loopbackOnly);
     void Announce();
     void OnAnnouncement(const QHostAddress& sender, const ivy::Announcement& announcement);
+    // Whether a new connection may be made, after closing the oldest one still in its handshake
+    // when too many are.
+    bool MakeRoom();
     void OnNewConnection();
     void AddPeer(ivy::CPeer* peer);
     void Fail(const std::string& error, int systemError = 0);

@@ -152,15 +152,32 @@ CExpression* CExpressionTable::Subscribe(std::string_view source, const Subscrib
     const bool inserted = expression->m_subscribers.insert(subscriber).second;
     assert(inserted && "one binding per (peer, place)");
     (void)inserted;
+    PeerCost& cost = m_costs[subscriber.peer];
+    cost.peer = subscriber.peer;
+    ++cost.bindings;
+    auto& holders = expression->m_holders;
+    const auto holder = std::find_if(holders.begin(), holders.end(), [&](const auto& h) { return h.first == &cost; });
+    if (holder == holders.end())
+        holders.emplace_back(&cost, 1);
+    else
+        ++holder->second;
     return expression;
 }
 
 void CExpressionTable::Unsubscribe(CExpression* expression, const Subscriber& subscriber)
 {
     expression->m_subscribers.erase(subscriber);
+    const auto cost = m_costs.find(subscriber.peer);
+    auto& holders = expression->m_holders;
+    const auto holder =
+        std::find_if(holders.begin(), holders.end(), [&](const auto& h) { return h.first == &cost->second; });
+    if (--holder->second == 0)
+        holders.erase(holder);
+    if (--cost->second.bindings == 0)
+        m_costs.erase(cost);
     if (!expression->m_subscribers.empty())
         return;
-    if (expression->Binding().IsValid())
+    if (expression->m_inIndex)
         RemoveFromIndex(expression);
     CExpression* last = m_all.back();
     m_all[expression->m_allSlot] = last;
@@ -171,6 +188,7 @@ void CExpressionTable::Unsubscribe(CExpression* expression, const Subscriber& su
 
 void CExpressionTable::Resubscribe(CExpression* expression, const Subscriber& from, const Subscriber& to)
 {
+    assert(from.peer == to.peer && "a binding moves within its peer");
     expression->m_subscribers.erase(from);
     expression->m_subscribers.insert(to);
 }
@@ -187,6 +205,7 @@ void CExpressionTable::AddToIndex(CExpression* expression)
 {
     std::vector<CExpression*>& bucket = BucketOf(*expression);
     expression->m_slot = bucket.size();
+    expression->m_inIndex = true;
     bucket.push_back(expression);
     if (expression->m_prefix) {
         Index& index = expression->m_prefix->caseless ? m_caseless : m_exact;
@@ -202,6 +221,7 @@ void CExpressionTable::RemoveFromIndex(CExpression* expression)
     bucket[expression->m_slot] = last;
     last->m_slot = expression->m_slot;
     bucket.pop_back();
+    expression->m_inIndex = false;
     if (!expression->m_prefix)
         return;
     Index& index = expression->m_prefix->caseless ? m_caseless : m_exact;
@@ -212,15 +232,73 @@ void CExpressionTable::RemoveFromIndex(CExpression* expression)
         index.lengths.erase(length);
 }
 
+bool CExpressionTable::Wanted(const CExpression& expression)
+{
+    bool wanted = false;
+    for (const auto& [cost, count] : expression.m_holders) {
+        if (cost->message != m_message) {
+            // The first of its expressions tried on this message: a fresh budget, and the run
+            // of messages over budget goes on only if the one before was one too.
+            if (!cost->over)
+                cost->strikes = 0;
+            cost->message = m_message;
+            cost->spent = {};
+            cost->over = false;
+        }
+        wanted = wanted || !cost->over;
+    }
+    return wanted;
+}
+
+void CExpressionTable::Charge(const CExpression& expression, std::chrono::nanoseconds spent)
+{
+    spent = std::min(spent, kMatchChargeCap);
+    for (const auto& [cost, count] : expression.m_holders) {
+        cost->spent += spent;
+        if (!cost->over && cost->spent > m_budget) {
+            cost->over = true;
+            ++cost->strikes;
+            m_overspent.push_back(cost);
+        }
+    }
+}
+
 void CExpressionTable::Try(CExpression* expression, std::string_view text)
 {
+    if (expression->m_limitError != 0 || !Wanted(*expression))
+        return;
     if (m_matchCount == m_matches.size())
         m_matches.emplace_back();
     Match& slot = m_matches[m_matchCount];
-    if (expression->m_binding.Match(text, m_data, slot.arguments)) {
+    int failure = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const bool matched = expression->m_binding.Match(text, m_data, slot.arguments, &failure);
+    Charge(*expression, std::chrono::steady_clock::now() - start);
+    if (matched) {
         slot.expression = expression;
         ++m_matchCount;
+    } else if (failure != 0) {
+        expression->m_limitError = failure;
+        m_overrun.push_back(expression);
     }
+}
+
+void CExpressionTable::Settle()
+{
+    m_overruns.clear();
+    for (CExpression* expression : m_overrun) {
+        if (expression->m_inIndex)
+            RemoveFromIndex(expression);
+        for (const Subscriber& subscriber : expression->m_subscribers)
+            m_overruns.push_back(Overrun{subscriber, expression->Binding().Source(), expression->m_limitError});
+    }
+    m_overrun.clear();
+    m_overspenders.clear();
+    for (const PeerCost* cost : m_overspent) {
+        if (cost->strikes >= kBudgetStrikes)
+            m_overspenders.push_back(cost->peer);
+    }
+    m_overspent.clear();
 }
 
 void CExpressionTable::TryOn(Index& index, std::string_view key, std::string_view text)
@@ -239,21 +317,23 @@ void CExpressionTable::TryOn(Index& index, std::string_view key, std::string_vie
 std::span<const CExpressionTable::Match> CExpressionTable::MatchAll(std::string_view text)
 {
     m_matchCount = 0;
+    ++m_message;
     if (!m_indexed) {
         for (CExpression* expression : m_all)
             Try(expression, text);
-        return {m_matches.data(), m_matchCount};
+    } else {
+        for (CExpression* expression : m_unindexed)
+            Try(expression, text);
+        TryOn(m_exact, text, text);
+        if (!m_caseless.lengths.empty()) {
+            // The folded start of the message picks the buckets; the match itself runs on the text.
+            const std::size_t longest = m_caseless.lengths.rbegin()->first;
+            m_folded.assign(text.substr(0, std::min(longest, text.size())));
+            std::transform(m_folded.begin(), m_folded.end(), m_folded.begin(), FoldAscii);
+            TryOn(m_caseless, m_folded, text);
+        }
     }
-    for (CExpression* expression : m_unindexed)
-        Try(expression, text);
-    TryOn(m_exact, text, text);
-    if (!m_caseless.lengths.empty()) {
-        // The folded start of the message picks the buckets; the match itself runs on the text.
-        const std::size_t longest = m_caseless.lengths.rbegin()->first;
-        m_folded.assign(text.substr(0, std::min(longest, text.size())));
-        std::transform(m_folded.begin(), m_folded.end(), m_folded.begin(), FoldAscii);
-        TryOn(m_caseless, m_folded, text);
-    }
+    Settle();
     return {m_matches.data(), m_matchCount};
 }
 

@@ -57,6 +57,11 @@ void CPeer::Setup()
     m_socket->setReadBufferSize(kReadChunk);
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     connect(m_socket, &QTcpSocket::readyRead, this, &CPeer::OnReadyRead);
+    m_handshakeTimer = new QTimer(this);
+    m_handshakeTimer->setSingleShot(true);
+    m_handshakeTimer->setInterval(kHandshakeTimeoutMs);
+    connect(m_handshakeTimer, &QTimer::timeout, this, &CPeer::OnHandshakeTimeout);
+    m_handshakeTimer->start();
     // Queued: a write can fail inside a send to many peers, and the program's disconnect
     // callback must not run in the middle of it.
     connect(
@@ -73,6 +78,12 @@ void CPeer::Setup()
                 Drop();
         },
         Qt::QueuedConnection);
+}
+
+void CPeer::OnHandshakeTimeout()
+{
+    if (m_listener != nullptr && !m_connected)
+        Drop();
 }
 
 void CPeer::SendHandshake()
@@ -110,6 +121,8 @@ void CPeer::OnReadyRead()
             const std::optional<std::string_view> line = m_buffer.NextLine();
             if (!line)
                 break;
+            if (!m_connected)
+                m_handshakeTimer->start(); // its handshake is under way: the wait starts again
             HandleLine(*line);
         }
         if (m_listener != nullptr && m_buffer.Overflowed()) {
@@ -142,6 +155,7 @@ void CPeer::HandleLine(std::string_view text)
     case kEndRegexp:
         if (!m_connected) {
             m_connected = true;
+            m_handshakeTimer->stop();
             m_listener->OnPeerConnected(this);
         }
         break;
@@ -196,6 +210,8 @@ void CPeer::HandleAddRegexp(long long id, std::string_view regexp)
         // Kept, so that its id stays known, but it never matches.
         Refuse(expression->Binding().ErrorOffset(),
                "Error compiling '" + std::string(regexp) + "', " + expression->Binding().ErrorReason());
+    } else if (expression->LimitError() != 0) {
+        RefuseOverrun(id, expression->Binding().Source(), expression->LimitError()); // set aside before
     }
     if (old == nullptr) {
         m_placeOfId[id] = fresh.place;
@@ -211,6 +227,29 @@ void CPeer::HandleAddRegexp(long long id, std::string_view regexp)
 }
 
 void CPeer::Refuse(long long number, const std::string& text) { SendLine(FormatLine(kError, number, text)); }
+
+void CPeer::RefuseOverrun(long long id, const std::string& source, int error)
+{
+    Refuse(id, "Error matching '" + source + "', " + CBinding::DescribeError(error));
+}
+
+void CPeer::Expel(const std::string& why)
+{
+    if (m_listener == nullptr)
+        return;
+    SendLine(FormatLine(kError, 0, why));
+    SendLine(FormatLine(kBye, 0, {}));
+    ReleaseBindings();
+    m_dropListener = m_listener;
+    m_listener = nullptr;
+    // Reported from the event loop, as a drop is: we may be deep inside a send to many peers.
+    QTimer::singleShot(0, this, [this] {
+        if (m_dropListener != nullptr)
+            m_dropListener->OnPeerClosed(this);
+        m_dropListener = nullptr;
+        CloseSocket(true);
+    });
+}
 
 void CPeer::HandleDelRegexp(long long id)
 {

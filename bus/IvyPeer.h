@@ -10,6 +10,7 @@
 #include <QHostAddress>
 #include <QObject>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,12 @@ inline constexpr std::size_t kMaxPeerExpressionText = std::size_t(64) << 20;
 inline constexpr std::size_t kMaxPeerCompiledBytes = std::size_t(256) << 20;
 inline constexpr std::size_t kBindingBookkeepingBytes = 256;
 inline constexpr const char* kTooManyBindingsText = "too many bindings, expression ignored";
+// A connection whose handshake is not complete (its EndRegexp read) is closed once this long
+// passes without a line of it: a real agent writes its whole handshake the moment the
+// connection opens, which takes milliseconds even with thousands of bindings, so 5 s is room
+// for a loaded machine or a slow link, and a connection that never speaks holds its slot no
+// longer than that.
+inline constexpr int kHandshakeTimeoutMs = 5000;
 
 class CPeer;
 
@@ -78,15 +85,24 @@ public:
 
     // Queues one complete line; drops the peer (reported later) past kMaxQueuedBytes.
     void SendLine(const std::string& line);
+    // Tells the peer that its binding `id` of `source` reached PCRE2's limit `error` and is set
+    // aside, as an Error line like the one for an expression that does not compile.
+    void RefuseOverrun(long long id, const std::string& source, int error);
+    // Sends an Error line saying `why`, Bye, and closes; reported later, from the event loop.
+    void Expel(const std::string& why);
     // Leaves: optional Bye, then the queued bytes go out and the connection closes. Nothing is
     // reported to the listener any more.
     void Leave(bool sayBye);
+    // The connection failed or the peer left, or it is closed to make room: reported at once,
+    // closed without a word.
+    void Drop();
     // True once a left connection has nothing more to send.
     bool Finished() const { return m_finished; }
 
 private:
     void Setup();
     void SendHandshake();
+    void OnHandshakeTimeout();
     void OnReadyRead();
     void HandleLine(std::string_view text);
     void HandleAddRegexp(long long id, std::string_view regexp);
@@ -95,12 +111,12 @@ private:
     void RefuseBadLine();
     void RemoveBinding(std::uint64_t place);
     void ReleaseBindings(); // before the listener (and with it the table) is let go
-    void Drop();            // the connection failed or the peer left: report and close
     void DropLater();       // the same, reported from the event loop
     void CloseSocket(bool graceful);
     void ShutWritingOnceFlushed();
 
     QTcpSocket* m_socket;
+    QTimer* m_handshakeTimer = nullptr;      // runs until its EndRegexp arrives
     CPeerListener* m_listener;               // null once closed or left
     CPeerListener* m_dropListener = nullptr; // to be told of a drop from the event loop
     LineBuffer m_buffer{kMaxLineBytes};

@@ -1,5 +1,6 @@
 #include "bus/IvyWire.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <limits>
@@ -187,6 +188,8 @@ std::optional<std::string_view> LineBuffer::NextLine()
         m_scanned = m_data.size() - m_start;
         if (m_scanned > m_limit)
             m_overflowed = true;
+        else
+            ShrinkIfIdle(); // the last view handed out is no longer valid: the bytes may move
         return std::nullopt;
     }
     const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(lf) - base);
@@ -198,6 +201,18 @@ std::optional<std::string_view> LineBuffer::NextLine()
     m_start = end + 1;
     m_scanned = 0;
     return line;
+}
+
+void LineBuffer::ShrinkIfIdle()
+{
+    // Every complete line has been taken; what is left is the start of the next one. Once it
+    // holds less than a quarter of a buffer grown beyond kKeptBufferBytes, the rest goes back.
+    if (m_data.capacity() <= kKeptBufferBytes || Pending() * 4 > m_data.capacity())
+        return;
+    std::string rest(m_data, m_start);
+    rest.reserve(std::min(kKeptBufferBytes, m_limit + 1));
+    m_data.swap(rest);
+    m_start = 0;
 }
 
 void LineBuffer::Compact()

@@ -73,6 +73,10 @@ std::string FormatAnnouncement(std::uint16_t tcpPort, std::string_view id, std::
 
 // Reassembles lines from a TCP byte stream. A line longer than `limit` bytes (without its LF)
 // puts the buffer into the overflowed state, after which the connection is to be closed.
+// Memory a long line took is given back once it is handled: an idle connection that once sent
+// a line of many MiB holds no more than kKeptBufferBytes for it.
+inline constexpr std::size_t kKeptBufferBytes = 64 * 1024;
+
 class LineBuffer {
 public:
     explicit LineBuffer(std::size_t limit) : m_limit(limit) {}
@@ -83,9 +87,11 @@ public:
     std::optional<std::string_view> NextLine();
     bool Overflowed() const { return m_overflowed; }
     std::size_t Pending() const { return m_data.size() - m_start; } // bytes not yet taken
+    std::size_t Capacity() const { return m_data.capacity(); }      // bytes held
 
 private:
     void Compact();
+    void ShrinkIfIdle();
 
     std::size_t m_limit; // bytes, without the LF
     std::string m_data;

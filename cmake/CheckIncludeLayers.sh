@@ -5,8 +5,14 @@
 #   stroke/            + gesture/
 #   training/          + fileio/ gesture/ net/ stroke/
 #   service/           + fileio/ gesture/ net/ stroke/ training/
-#   bus/               + Qt Core and Qt Network; none of the folders above, view/ or app/
-#   view/              + fileio/ gesture/ net/ stroke/ training/ service/ bus/, Qt Core, Gui, Network and Widgets
+#   cmdline/           + fileio/ gesture/ net/ stroke/ training/ (the command lines of both programs)
+#   bus/               + Qt Core and Qt Network; none of the folders above, nor any below
+#   session/           + fileio/ gesture/ net/ stroke/ training/ service/ bus/, Qt Core and Network
+#   view/              + session/ and all it may include, Qt Gui and Widgets
+#   teach/             + view/ and all it may include
+#   x11/               the standard library, Qt Core and Gui, and xcb/ (only x11/ and app/ speak to X)
+#   cli/               + fileio/ gesture/ net/ stroke/ training/ service/ cmdline/ bus/ session/, Qt Core and Network;
+#                      none of view/, teach/, x11/, app/, Qt Gui or Widgets (tarlo-cli runs without a display)
 #   app/               everything but tests/ and bench/
 # tests/ and bench/ may include anything and are not read.
 # usage: CheckIncludeLayers.sh SOURCE_DIR QT_INCLUDE_DIR
@@ -15,7 +21,7 @@
 set -euo pipefail
 src="$(cd "$1" && pwd)"
 qt="$2"
-folders=(fileio gesture net stroke training service bus view app)
+folders=(fileio gesture net stroke training service cmdline bus session view teach x11 cli app)
 
 # What a folder may include: std, a Qt module (QtCore ...), a folder, or "any".
 allowed() {
@@ -24,17 +30,24 @@ allowed() {
     net) echo "std fileio" ;;
     stroke) echo "std gesture" ;;
     training) echo "std fileio gesture net stroke" ;;
-    service) echo "std fileio gesture net stroke training" ;;
+    service | cmdline) echo "std fileio gesture net stroke training" ;;
     bus) echo "std QtCore QtNetwork" ;;
-    view) echo "std fileio gesture net stroke training service bus QtCore QtGui QtNetwork QtWidgets" ;;
+    session) echo "std fileio gesture net stroke training service bus QtCore QtNetwork" ;;
+    view) echo "std fileio gesture net stroke training service bus session QtCore QtGui QtNetwork QtWidgets" ;;
+    teach) echo "std fileio gesture net stroke training service bus session view QtCore QtGui QtNetwork QtWidgets" ;;
+    x11) echo "std xcb QtCore QtGui" ;;
+    cli) echo "std fileio gesture net stroke training service cmdline bus session QtCore QtNetwork" ;;
     app) echo "any" ;;
   esac
 }
 
-# The layer of an <...> include: std, a Qt module, Qt? (a Qt-like name no module has) or other.
+# The layer of an <...> include: std, a Qt module, Qt? (a Qt-like name no module has), xcb (the X
+# protocol's C binding) or other.
 angle_layer() {
   local name="$1"
-  if [[ "$name" =~ ^(Qt[A-Za-z]+)/ ]]; then
+  if [[ "$name" =~ ^xcb/ ]]; then
+    echo "xcb"
+  elif [[ "$name" =~ ^(Qt[A-Za-z]+)/ ]]; then
     echo "${BASH_REMATCH[1]}"
   elif [[ "$name" =~ ^Q[A-Za-z0-9]*$ ]]; then
     local dir

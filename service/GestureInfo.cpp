@@ -20,6 +20,11 @@ void CStrokeBox::Add(CPoint point)
     ++m_count;
 }
 
+std::string GestureText(std::string_view prefix, std::string_view name)
+{
+    return std::string(prefix) + " Gesture=" + std::string(name);
+}
+
 std::string GestureInfoText(std::string_view prefix, const CGestureInfo& info)
 {
     return std::string(prefix) + " GestureInfo id=" + std::to_string(info.id) + " score=" + FormatScore(info.score) +

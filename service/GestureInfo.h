@@ -42,6 +42,9 @@ struct CGestureInfo {
     std::string name; // "?" when the stroke was left unnamed; last, so it may hold spaces
 };
 
+// "PREFIX Gesture=NAME": the announcement of a named stroke.
+std::string GestureText(std::string_view prefix, std::string_view name);
+
 // "PREFIX GestureInfo id=... name=NAME", the score with 3 decimals.
 std::string GestureInfoText(std::string_view prefix, const CGestureInfo& info);
 

@@ -1,10 +1,8 @@
 #include "service/RecognizeRequest.h"
 
 #include "gesture/GestureConstants.h"
-#include "gesture/GestureTables.h"
 #include "gesture/PointText.h"
 #include "gesture/Strokes.h"
-#include "stroke/StrokeFeatures.h"
 #include "stroke/StrokeStore.h"
 
 #include <charconv>
@@ -132,8 +130,6 @@ std::string FormatScore(float score)
     return status == std::errc() ? std::string(text, end) : std::string("nan");
 }
 
-CRequestAnswerer::CRequestAnswerer() : m_segCos(kSegmentCount), m_segSin(kSegmentCount), m_input(kFeatureCount) {}
-
 std::string CRequestAnswerer::Answer(std::string_view prefix, std::string_view rest, const CGestureNetwork& network,
                                      float minScore)
 {
@@ -141,17 +137,9 @@ std::string CRequestAnswerer::Answer(std::string_view prefix, std::string_view r
     std::string answer = std::string(prefix) + " Recognized " + request.id;
     if (request.error != nullptr)
         return answer + " error=" + request.error;
-    if (!request.breaks.empty()) {
-        network.RecognizeGesture(CStrokesView{request.points, request.breaks}, m_output);
-    } else {
-        m_points = request.points;
-        std::int32_t nPoints = static_cast<std::int32_t>(m_points.size());
-        ExtractFeatures(m_points, nPoints, kPointCount, m_segCos, m_segSin, m_input); // 2 points or more: true
-        network.Recognize(request.points, m_input, m_output);
-    }
-    const std::size_t winner = static_cast<std::size_t>(WinningClass(m_output));
-    const float score = m_output[winner];
-    return answer + " score=" + FormatScore(score) + " name=" + (score < minScore ? "?" : network.GestureName(winner));
+    const CRecognition recognition = // 2 points or more
+        m_recogniser.RecogniseGesture(network, CStrokesView{request.points, request.breaks}, minScore);
+    return answer + " score=" + FormatScore(recognition.score) + " name=" + recognition.Name(network);
 }
 
 } // namespace tarlo

@@ -9,6 +9,7 @@
 #include "gesture/Point.h"
 #include "gesture/Strokes.h"
 #include "training/GestureNetwork.h"
+#include "training/StrokeRecognition.h"
 
 #include <string>
 #include <string_view>
@@ -43,21 +44,16 @@ std::string RecognizeExpression(std::string_view prefix);
 // A score as the bus carries it: fixed, 3 decimals ("0.934"), whatever the C locale.
 std::string FormatScore(float score);
 
-// Answers requests with a network as the window names its strokes: the request's stroke brought
-// to 17 points, its 32 features, the network's scores (its second opinion included, for a set of
-// the user's own), the highest (lowest output among equals). Holds its own buffers, so a request
-// never touches a stroke being drawn.
+// Answers requests with a network as the window names its strokes (CStrokeRecogniser). Holds its
+// own recogniser, so a request never touches a stroke being drawn.
 class CRequestAnswerer {
 public:
-    CRequestAnswerer();
-
     // The answer to `rest` (see CRecognizeRequest), "PREFIX Recognized ID ...": the name is the
     // network's name of the winning output, or "?" when its score is below minScore (0..1).
     std::string Answer(std::string_view prefix, std::string_view rest, const CGestureNetwork& network, float minScore);
 
 private:
-    CFloatArray m_segCos, m_segSin, m_input, m_output;
-    CPointArray m_points; // the request's points, resampled
+    CStrokeRecogniser m_recogniser;
 };
 
 } // namespace tarlo

@@ -1,10 +1,7 @@
-// The drawing view: stroke capture with its feedback, recognition and announcement, and the
+// The drawing view: stroke capture with its feedback, the session's name of each stroke, and the
 // network commands. Handlers draw at once into m_image through a CDeviceContext and then ask
 // for an update; paintEvent only copies the image, and a new stroke or a resize erases it.
 #include "view/TarloView.h"
-
-#include "gesture/GestureTables.h"
-#include "training/TaughtStrokes.h"
 
 #include <QContextMenuEvent>
 #include <QDateTime>
@@ -52,13 +49,7 @@ QString WorkingDirectoryFile(const char* fileName)
 }
 
 CTarloView::CTarloView(const std::string& busAddress, QWidget* parent)
-    : QWidget(parent),
-      m_points(kStrokeCapacity),
-      m_input(kFeatureCount),
-      m_output(kClassCount),
-      m_segSin(kSegmentCount),
-      m_segCos(kSegmentCount),
-      m_image(1, 1, QImage::Format_RGB32)
+    : QWidget(parent), m_image(1, 1, QImage::Format_RGB32)
 {
     m_image.fill(Qt::white);
     // Painting copies every pixel of the image, so Qt need not clear the widget first.
@@ -67,34 +58,29 @@ CTarloView::CTarloView(const std::string& busAddress, QWidget* parent)
     // shortcuts and menu keys work whichever widget has the focus.
     setFocusPolicy(Qt::StrongFocus);
 
-    m_pNetwork = std::make_unique<CGestureNetwork>();
+    m_session = std::make_unique<CRecogniserSession>(busAddress, kAgentName, std::make_unique<CGestureNetwork>());
     // A first start has no weights file: the fresh network simply names every stroke "up"
     // until it is trained or loaded, so a failure here is not shown. Weights that load but are
     // not all finite are told, once the window (which connects after building the view) hears.
-    if (m_pNetwork->LoadNetwork(kWeightsFileName) && m_pNetwork->HasNonFiniteWeights())
+    if (m_session->LoadNetwork(kWeightsFileName) && Network().HasNonFiniteWeights())
         QMetaObject::invokeMethod(
             this, [this] { emit nonFiniteWeightsLoaded(WorkingDirectoryFile(kWeightsFileName)); },
             Qt::QueuedConnection);
     // A gesture set file that cannot be read is told when it matters, at the next training run.
-    ReadFileSet(nullptr);
+    m_session->ReadFileSet(kGestureSetFileName);
     QMetaObject::invokeMethod(
         this, [this] { emit gestureSetChanged(); }, Qt::QueuedConnection);
 
-    m_pAgent = std::make_unique<CBusAgent>(busAddress);
-    m_pAgent->SubscribeAll(); // a failed bind only means no messages are kept: nothing to show
-    // Requests are answered at once from the current network: nothing is drawn or announced.
-    m_pAgent->ServeRequests(RecognizeExpression(m_pAgent->Name()), [this](std::string_view rest) {
-        return m_requestAnswerer.Answer(m_pAgent->Name(), rest, *m_pNetwork, m_minScore);
-    });
+    m_session->Agent().SubscribeAll(); // a failed bind only means no messages are kept: nothing to show
     // The agent calls this from inside its own socket handling; the window may only close once
     // that has returned, so the signal goes through the event loop.
-    m_pAgent->SetDieHandler([this] {
+    m_session->Agent().SetDieHandler([this] {
         QMetaObject::invokeMethod(
             this, [this] { emit busDied(); }, Qt::QueuedConnection);
     });
 }
 
-CTarloView::~CTarloView() { m_pAgent->Close(); }
+CTarloView::~CTarloView() = default; // the session leaves the bus
 
 CDeviceContext CTarloView::GetDC()
 {
@@ -129,8 +115,6 @@ void CTarloView::mouseReleaseEvent(QMouseEvent* event)
 void CTarloView::OnLButtonDown(CPoint point)
 {
     m_bDrawing = 1;
-    m_nPoints = 0;
-    m_points.resize(kStrokeCapacity);
     EraseAll(); // the previous stroke, its name and any learning curve go at once
     m_ptPrevious = point;
     m_strokeStore.Clear();
@@ -146,99 +130,64 @@ void CTarloView::OnMouseMove(bool leftButton, CPoint point)
 {
     if (!(leftButton && m_bDrawing))
         return;
-    m_ptCurrent = point;
-    if (m_ptCurrent == m_ptPrevious)
+    if (point == m_ptPrevious)
         return; // the same position again stores and draws nothing
     CDeviceContext dc = GetDC();
-    const CPoint segment[2] = {m_ptPrevious, m_ptCurrent};
+    const CPoint segment[2] = {m_ptPrevious, point};
     dc.Polyline(segment, 2);
     StorePoint(point);
     MarkerSquare(dc, point);
-    m_ptPrevious = m_ptCurrent;
+    m_ptPrevious = point;
     update();
 }
 
 // The store merges its shortest segment when full (the resampling's own reduction) to make room,
-// rather than starting over, so a long stroke keeps its whole shape in 1000 points; m_points
-// receives them at button up.
+// rather than starting over, so a long stroke keeps its whole shape in 1000 points, which the
+// session gets at button up.
 void CTarloView::StorePoint(CPoint point)
 {
     m_strokeStore.Add(point);
     m_strokeBox.Add(point);
-    m_nPoints = m_strokeStore.Count();
 }
 
 void CTarloView::OnLButtonUp()
 {
     m_releaseMs = QDateTime::currentMSecsSinceEpoch();
     m_bDrawing = 0;
-    m_strokeStore.CopyTo(m_points, m_nPoints); // none while idle: the last button up took them
+    CPointArray stroke;
+    std::int32_t nPoints = 0;
+    m_strokeStore.CopyTo(stroke, nPoints); // none while idle: the last button up took them
     m_strokeStore.Clear();
-    if (m_nPoints >= 2) // the stroke as stored, for teaching; the buffer is resampled in place
-        m_lastStroke.assign(m_points.begin(), m_points.begin() + m_nPoints);
-    if (!ExtractFeatures(m_points, m_nPoints, m_nTargetPoints, m_segCos, m_segSin, m_input)) {
-        m_nPoints = 0; // a click without a move is no stroke: nothing drawn, nothing sent
-        return;
-    }
-    DrawResampledMarkers();
-    RecognizeAndAnnounce();
+    if (nPoints >= 2) // the stroke as stored, for teaching
+        m_lastStroke = stroke;
+    const QPoint offset = ScreenOffset();
+    const CRecognition recognition = m_session->OnStroke({.points = stroke,
+                                                          .box = &m_strokeBox,
+                                                          .offsetX = offset.x(),
+                                                          .offsetY = offset.y(),
+                                                          .pressMs = m_pressMs,
+                                                          .releaseMs = m_releaseMs});
+    if (!recognition.stroke)
+        return; // a click without a move is no stroke: nothing drawn, nothing sent
+    DrawResampledMarkers(m_session->Recogniser().Resampled());
+    // Doubtful: left unnamed, "?" drawn, and only the detailed event sent.
+    m_lastClass = recognition.named ? recognition.winner : -1;
+    const std::string& name = recognition.Name(Network());
+    GetDC().DrawText(name.c_str(), kNameRect);
+    update();
+    if (recognition.named)
+        emit gestureRecognized(QString::fromStdString(name));
+    else
+        emit gestureUnknown();
 }
 
-void CTarloView::DrawResampledMarkers()
+void CTarloView::DrawResampledMarkers(const CPointArray& points)
 {
     CDeviceContext dc = GetDC();
     const CPen kept = dc.SelectPen(kRedPen);
-    for (std::int32_t i = 0; i < m_nPoints; ++i) {
-        const CPoint p = m_points[i];
+    for (const CPoint p : points)
         dc.Ellipse(p.x - kMarkerReach, p.y - kMarkerReach, p.x + kMarkerReach, p.y + kMarkerReach);
-    }
     dc.SelectPen(kept);
-}
-
-// ---- recognition ----------------------------------------------------------------------------
-
-void CTarloView::RecognizeAndAnnounce()
-{
-    // A set of the user's own, taught, also asks the taught strokes (the stroke as stored);
-    // otherwise the forward pass alone, as it always was (m_input then holds the hidden outputs).
-    if (m_pNetwork->HasSecondOpinion())
-        m_pNetwork->Recognize(m_lastStroke, m_input, m_output);
-    else
-        m_pNetwork->Forward(m_input, m_output);
-    const int winner = WinningClass(m_output);
-    m_nPoints = 0;
-    if (m_output[winner] < m_minScore) { // doubtful: left unnamed, nothing sent
-        m_lastClass = -1;
-        GetDC().DrawText("?", kNameRect);
-        SendGestureInfo(m_output[winner], "?");
-        update();
-        emit gestureUnknown();
-        return;
-    }
-    m_lastClass = winner;
-    const char* name = m_pNetwork->GestureName(static_cast<std::size_t>(winner)).c_str();
-    GetDC().DrawText(name, kNameRect);
-    m_pAgent->Send(std::string("Tarlo Gesture=") + name); // a bus without peers takes it silently
-    SendGestureInfo(m_output[winner], name);
-    update();
-    emit gestureRecognized(QString::fromUtf8(name));
-}
-
-void CTarloView::SendGestureInfo(float score, const char* name)
-{
-    const QPoint offset = ScreenOffset();
-    CGestureInfo info;
-    info.id = ++m_strokesSent;
-    info.score = score;
-    info.x = m_strokeBox.Left() + offset.x();
-    info.y = m_strokeBox.Top() + offset.y();
-    info.width = m_strokeBox.Width();
-    info.height = m_strokeBox.Height();
-    info.pressMs = m_pressMs;
-    info.releaseMs = m_releaseMs;
-    info.points = m_strokeBox.Count();
-    info.name = name;
-    m_pAgent->Send(GestureInfoText(m_pAgent->Name(), info));
 }
 
 QPoint CTarloView::ScreenOffset() const
@@ -252,24 +201,43 @@ QPoint CTarloView::ScreenOffset() const
 
 void CTarloView::OnCreateNetwork()
 {
-    m_nPoints = 0;
     m_strokeStore.Clear();
-    m_nTargetPoints = kPointCount;
-    m_points.resize(kStrokeCapacity);
-    m_input.resize(kFeatureCount);
-    m_output.resize(kClassCount);
-    m_segCos.resize(kSegmentCount);
-    m_segSin.resize(kSegmentCount);
     m_lastClass = -1;
-    m_pNetwork = std::make_unique<CGestureNetwork>(); // all weights 0.0, no activation
+    m_session->SetNetwork(std::make_unique<CGestureNetwork>()); // all weights 0.0, no activation
     emit gestureSetChanged();
 }
 
 // The run draws its learning curve straight into the image and repaints the view now and then,
 // at most once per display frame; repaint() paints without handling any queued input, so no
 // stroke or command can run inside a training run.
-void CTarloView::OnTrainNetwork()
+bool CTarloView::OnTrainNetwork()
 {
+    // The set of gestures.txt, if there is one, and the taught strokes of examples.txt, if
+    // there is one; without them the run is the untaught one of the 29 built-ins, bit for bit.
+    const CPreparedTraining prepared =
+        m_session->PrepareTraining({.gestureSet = kGestureSetFileName, .examples = kExamplesFileName});
+    CCommandFailure failure;
+    switch (prepared.failure) {
+    case CPreparedTraining::EFailure::None:
+        break;
+    case CPreparedTraining::EFailure::GestureSet:
+        failure.command = CCommandFailure::ECommand::GestureSet;
+        failure.path = WorkingDirectoryFile(kGestureSetFileName).toStdString();
+        failure.reason = prepared.setFailure.file;
+        failure.gestureSet = prepared.setFailure;
+        emit commandFailed(failure);
+        emit gestureSetChanged();
+        return false;
+    case CPreparedTraining::EFailure::Examples:
+        emit commandFailed(ExamplesCommandFailure(CCommandFailure::ECommand::Train, prepared.examplesFailure));
+        return false;
+    case CPreparedTraining::EFailure::Untaught:
+        failure.command = CCommandFailure::ECommand::Train;
+        failure.path = WorkingDirectoryFile(kExamplesFileName).toStdString();
+        failure.untaughtGesture = FileSet().Name(static_cast<std::size_t>(prepared.untaughtGesture));
+        emit commandFailed(failure);
+        return false;
+    }
     CDeviceContext dc = GetDC();
     const int interval = RepaintInterval();
     QElapsedTimer sinceRepaint;
@@ -280,57 +248,16 @@ void CTarloView::OnTrainNetwork()
             sinceRepaint.restart();
         }
     });
-    // The set of gestures.txt, if there is one, and the taught strokes of examples.txt, if
-    // there is one; without them the run is the untaught one of the 29 built-ins, bit for bit.
-    // A file that cannot be read trains nothing: the user's examples would be lost.
-    CGestureSetFailure setFailure;
-    if (!ReadFileSet(&setFailure)) {
-        CCommandFailure failure;
-        failure.command = CCommandFailure::ECommand::GestureSet;
-        failure.path = WorkingDirectoryFile(kGestureSetFileName).toStdString();
-        failure.reason = setFailure.file;
-        failure.gestureSet = setFailure;
-        emit commandFailed(failure);
-        emit gestureSetChanged();
-        return;
-    }
-    std::vector<CExample> examples;
-    CExamplesFailure examplesFailure;
-    if (!ReadExamplesFile(kExamplesFileName, m_fileSet, examples, nullptr, &examplesFailure)) {
-        emit commandFailed(ExamplesCommandFailure(CCommandFailure::ECommand::Train, examplesFailure));
-        return;
-    }
-    // A network of another set is a new one; the default set's keeps its object (and so the
-    // momentum an earlier run left, as it always has).
-    auto network = m_fileSet == NetworkSet() ? std::move(m_pNetwork) : std::make_unique<CGestureNetwork>(m_fileSet);
-    std::vector<CTaughtStroke> taught;
-    taught.reserve(examples.size());
-    for (const CExample& example : examples)
-        taught.push_back(TaughtStrokeOf(example));
-    network->SetTaughtStrokes(std::move(taught));
-    if (const int untaught = network->UntrainableGesture(); untaught >= 0) {
-        if (m_pNetwork == nullptr)
-            m_pNetwork = std::move(network);
-        CCommandFailure failure;
-        failure.command = CCommandFailure::ECommand::Train;
-        failure.path = WorkingDirectoryFile(kExamplesFileName).toStdString();
-        failure.untaughtGesture = m_fileSet.Name(static_cast<std::size_t>(untaught));
-        emit commandFailed(failure);
-        return;
-    }
-    for (CExample& example : examples)
-        example.name.clear(), example.line = 0; // what the network file keeps of them: gesture and points
-    network->SetTaughtExamples(std::move(examples));
-    m_pNetwork = std::move(network);
     m_lastClass = -1;
     m_bTraining = true;
     std::string error;
-    const bool trained = m_pNetwork->Train(dc, kTrainingIterations, kLearningRate, kMomentum, &error);
+    const bool trained = m_session->Network().Train(dc, kTrainingIterations, kLearningRate, kMomentum, &error);
     m_bTraining = false;
     assert(trained); // only a length above 65535 or an untaught new gesture is refused
     (void)trained;
     update();
     emit gestureSetChanged();
+    return true;
 }
 
 int CTarloView::RepaintInterval() const
@@ -345,34 +272,26 @@ int CTarloView::RepaintInterval() const
 void CTarloView::OnSaveNetwork()
 {
     CNetworkFileFailure failure;
-    if (!m_pNetwork->SaveNetwork(kWeightsFileName, nullptr, &failure))
+    if (!m_session->SaveNetwork(kWeightsFileName, &failure))
         ReportFailure(CCommandFailure::ECommand::Save, failure.file);
 }
 
 void CTarloView::OnLoadNetwork()
 {
     CNetworkFileFailure failure;
-    if (!m_pNetwork->LoadNetwork(kWeightsFileName, nullptr, &failure)) {
+    if (!m_session->LoadNetwork(kWeightsFileName, &failure)) {
         ReportFailure(CCommandFailure::ECommand::Load, failure.file, &failure);
         return;
     }
     m_lastClass = -1; // the output numbers may name other gestures now
-    if (m_pNetwork->HasNonFiniteWeights())
+    if (Network().HasNonFiniteWeights())
         emit nonFiniteWeightsLoaded(WorkingDirectoryFile(kWeightsFileName));
     emit gestureSetChanged();
 }
 
-bool CTarloView::ReadFileSet(CGestureSetFailure* failure)
-{
-    CGestureSet set;
-    const bool read = ReadGestureSetFile(kGestureSetFileName, set, nullptr, nullptr, failure);
-    m_fileSet = set; // the default set when it cannot be read
-    return read;
-}
-
 void CTarloView::ReloadGestureSet()
 {
-    ReadFileSet(nullptr);
+    m_session->ReadFileSet(kGestureSetFileName);
     emit gestureSetChanged();
 }
 

@@ -1,15 +1,13 @@
 // CTarloView: the drawing view. It captures one left-button stroke at a time with its squares and
-// trail, resamples it to 17 points, names it with its network and announces it on the bus; it
-// also carries the network commands (create, train, save, load). It owns the network and the
-// bus agent. Everything is drawn at once into a backing image that painting only copies.
+// trail and hands each finished one to its recogniser session (session/RecogniserSession.h),
+// which names and announces it; the view draws the 17 points and the name. It also carries the
+// network commands (create, train, save, load) to the session's network. Everything is drawn at
+// once into a backing image that painting only copies.
 #pragma once
 
 #include "bus/BusAgent.h"
-#include "gesture/GestureConstants.h"
-#include "net/Perceptron.h"
 #include "service/GestureInfo.h"
-#include "service/RecognizeRequest.h"
-#include "stroke/StrokeFeatures.h"
+#include "session/RecogniserSession.h"
 #include "stroke/StrokeStore.h"
 #include "training/GestureNetwork.h"
 #include "training/TrainingDefaults.h"
@@ -38,13 +36,15 @@ class CTarloView : public QWidget {
 
 public:
     // Builds the 32-32-29 network, loads test.dat if it can (silently: a first start has none),
-    // joins the bus at busAddress ("domain[,domain...]:port") and subscribes to every message.
+    // and starts the session with it: it joins the bus at busAddress ("domain[,domain...]:port")
+    // and subscribes to every message.
     explicit CTarloView(const std::string& busAddress, QWidget* parent = nullptr);
     ~CTarloView() override;
 
-    // The network commands of the menu.
+    // The network commands of the menu. A training run that did nothing (a file that cannot be
+    // read, a new gesture without an example) returns false after commandFailed.
     void OnCreateNetwork();
-    void OnTrainNetwork();
+    bool OnTrainNetwork();
     void OnSaveNetwork();
     void OnLoadNetwork();
 
@@ -84,24 +84,24 @@ public:
     // when it is missing or cannot be read), what the teaching menu offers and the next training
     // run uses. ReloadGestureSet reads the file again (after a change to it) and emits
     // gestureSetChanged.
-    const CGestureSet& NetworkSet() const { return m_pNetwork->GestureSet(); }
-    const CGestureSet& FileSet() const { return m_fileSet; }
-    bool SetDiffers() const { return !(m_fileSet == NetworkSet()); }
+    const CGestureSet& NetworkSet() const { return Network().GestureSet(); }
+    const CGestureSet& FileSet() const { return m_session->FileSet(); }
+    bool SetDiffers() const { return !(FileSet() == NetworkSet()); }
     void ReloadGestureSet();
     // Strokes whose highest output is below score (0..1, default 0) are left unnamed: "?" in the
     // window, no "Tarlo Gesture=" message (their "Tarlo GestureInfo" says "name=?"), and "?" in
     // the answers to other agents' requests.
-    void SetMinScore(float score) { m_minScore = score; }
+    void SetMinScore(float score) { m_session->SetMinScore(score); }
 
     // The current network (a new one after OnCreateNetwork) and the bus agent, to look at; only
     // the view's commands change them.
-    const CGestureNetwork& Network() const { return *m_pNetwork; }
-    const CBusAgent& Agent() const { return *m_pAgent; }
+    const CGestureNetwork& Network() const { return m_session->Network(); }
+    const CBusAgent& Agent() const { return m_session->Agent(); }
     // Where the agent's bus problems go (see CBusAgent::SetProblemHandler); the view has no
     // place to show them.
     void SetBusProblemHandler(std::function<void(const std::string& problem)> handler)
     {
-        m_pAgent->SetProblemHandler(std::move(handler));
+        m_session->Agent().SetProblemHandler(std::move(handler));
     }
 
 signals:
@@ -110,7 +110,7 @@ signals:
     void busDied();
     // A network command (load, save, train) did nothing: the network and the files are as they
     // were. The view shows nothing itself: the window words the failure and shows it (teaching's
-    // failures come from app/Teaching.h).
+    // failures come from teach/Teaching.h).
     void commandFailed(const tarlo::CCommandFailure& failure);
     // Weights were loaded (at start-up, or by the load command) that hold a NaN or an infinity:
     // such a network names every stroke alike. path is the file's full path. Emitted once per
@@ -147,10 +147,7 @@ private:
     void OnMouseMove(bool leftButton, CPoint point);
     void OnLButtonUp();
     void StorePoint(CPoint point);
-    void DrawResampledMarkers();
-    void RecognizeAndAnnounce();
-    // "Tarlo GestureInfo ..." for the stroke just released, named `name` ("?" when unnamed).
-    void SendGestureInfo(float score, const char* name);
+    void DrawResampledMarkers(const CPointArray& points);
     // Where the view's (0, 0) is, in screen pixels; in window pixels where the platform does not
     // tell where windows are (Wayland).
     QPoint ScreenOffset() const;
@@ -163,46 +160,28 @@ private:
     bool ImageFitsView() const;
     void ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason,
                        const CNetworkFileFailure* network = nullptr);
-    // Reads gestures.txt into m_fileSet; false (m_fileSet: the default set) when it cannot be read.
-    bool ReadFileSet(CGestureSetFailure* failure);
     CDeviceContext GetDC();
     int RepaintInterval() const;
 
-    // The members. The stroke buffer holds m_nPoints points while
-    // m_bDrawing is 1; after a stroke it keeps the 17 resampled points until the next one.
-    std::unique_ptr<CBusAgent> m_pAgent;
-    std::unique_ptr<CGestureNetwork> m_pNetwork;
-    CPoint m_ptPrevious;
-    CPoint m_ptCurrent;
-    CPointArray m_points;
-    std::int32_t m_nPoints = 0;
+    // The recogniser: network, bus agent, announcements, answers to requests.
+    std::unique_ptr<CRecogniserSession> m_session;
+    // The stroke being drawn: m_bDrawing is 1 from its press to its release; its points, the
+    // detailed event's box of every position (those the store thins out included), the press and
+    // release times in ms since the epoch.
     std::int32_t m_bDrawing = 0;
-    std::uint16_t m_nTargetPoints = kPointCount;
-    CFloatArray m_input;
-    CFloatArray m_output;
-    CFloatArray m_segSin;
-    CFloatArray m_segCos;
-
-    CStrokeStore m_strokeStore; // the stroke being drawn
-    // The detailed event of the stroke being drawn: every position's box and count (positions
-    // the store thins out included), the press and release times in ms since the epoch; strokes
-    // sent so far.
+    CPoint m_ptPrevious;
+    CStrokeStore m_strokeStore;
     CStrokeBox m_strokeBox;
     std::int64_t m_pressMs = 0;
     std::int64_t m_releaseMs = 0;
-    std::uint64_t m_strokesSent = 0;
-    // Other agents' requests, answered with the current network apart from any stroke drawn.
-    CRequestAnswerer m_requestAnswerer;
     QImage m_image;
     bool m_bTraining = false;
     int m_repaintIntervalMs = -1;
 
-    // Teaching: the last stroke as it was stored (empty before the first), the class it was
-    // named (-1 when left unnamed), and the minimum score of a name.
+    // Teaching: the last stroke as it was stored (empty before the first) and the class it was
+    // named (-1 when left unnamed).
     CPointArray m_lastStroke;
     int m_lastClass = -1; // an output of the network that named it
-    CGestureSet m_fileSet;
-    float m_minScore = 0.0f;
 
     // The tests' view of the stroke buffer and their hold on the network (tests/view).
     friend class CTarloViewTestPeer;

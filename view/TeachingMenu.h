@@ -1,6 +1,6 @@
 // CTeachingMenu: the view's context menu, for teaching. It shows the entries it is given, in
 // order, and says which one was chosen; what the entries are, their words and what a choice does
-// belong to the window (app/Teaching.h).
+// belong to the window (teach/Teaching.h).
 #pragma once
 
 #include <QIcon>

@@ -2,12 +2,12 @@
 // language the window must then speak in TARLO_EXPECTED_LANGUAGE ("en" or "fr"). French is the
 // texts as written, for French, for C/POSIX and for a language Tarlo has no translation of.
 #include "app/AboutDlg.h"
-#include "app/FailureText.h"
 #include "app/MainFrame.h"
 #include "app/TarloApp.h"
 #include "tests/support/BusPort.h"
 #include "tests/support/EnvironmentVariable.h"
 #include "tests/support/TempWorkingDirectory.h"
+#include "view/FailureText.h"
 
 #include <QMenuBar>
 #include <QPushButton>

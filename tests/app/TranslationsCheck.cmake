@@ -10,7 +10,7 @@ foreach(ts ${ts_files})
   get_filename_component(name ${ts} NAME)
   file(COPY ${ts} DESTINATION ${OUT})
   execute_process(COMMAND ${LUPDATE} -I ${SOURCE_DIR} -I ${BUILD_DIR}/generated -locations none -no-obsolete
-                          ${SOURCE_DIR}/app ${SOURCE_DIR}/view -ts ${OUT}/${name}
+                          ${SOURCE_DIR}/app ${SOURCE_DIR}/teach ${SOURCE_DIR}/view -ts ${OUT}/${name}
                   WORKING_DIRECTORY ${SOURCE_DIR} RESULT_VARIABLE status OUTPUT_VARIABLE output ERROR_VARIABLE output)
   if(NOT status EQUAL 0)
     message(FATAL_ERROR "lupdate failed on ${name}:\n${output}")

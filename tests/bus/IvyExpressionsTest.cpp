@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <set>
 
 namespace tarlo::ivy {
@@ -198,6 +199,33 @@ TEST(IvyMatcher, EachTextIsCompiledOnceAndGoesWithItsLastBinding)
     table.Unsubscribe(b, other);
     EXPECT_EQ(table.Size(), 0u);
     EXPECT_TRUE(table.MatchAll("stop").empty());
+}
+
+// The table only compares peers; these addresses are never followed.
+CPeer* FakePeer(int& storage) { return reinterpret_cast<CPeer*>(&storage); }
+
+TEST(IvyMatcher, APeerOverItsBudgetIsSkippedForTheMessageAndReportedOnlyAfterARun)
+{
+    int a = 0, b = 0;
+    CExpressionTable table;
+    table.SetPeerBudget(std::chrono::microseconds(500));
+    // Some 0.4 ms each on nine letters after "=", within the match limit.
+    for (int i = 0; i < 20; ++i)
+        table.Subscribe("=(.*.*)*\\d{9}(?#" + std::to_string(i) + ")", Subscriber{1, std::uint64_t(i), FakePeer(a), i});
+    table.Subscribe("^go=(.*)", Subscriber{2, 0, FakePeer(b), 0});
+    const std::string slow = "go=wwwwwwwww", quick = "go=w";
+    const std::vector<CPeer*> none, peerA{FakePeer(a)};
+    const struct {
+        const std::string& message;
+        const std::vector<CPeer*>& reported;
+    } steps[] = {{slow, none}, {slow, none}, {quick, none}, {slow, none}, {slow, none}, {slow, peerA}, {slow, peerA}};
+    for (const auto& step : steps) {
+        const auto matches = table.MatchAll(step.message);
+        ASSERT_EQ(matches.size(), 1u) << "the other peer's binding is tried whatever the first spends";
+        EXPECT_EQ(matches[0].arguments, Args{step.message.substr(3)});
+        EXPECT_EQ(table.Overspenders(), step.reported);
+        EXPECT_TRUE(table.Overruns().empty());
+    }
 }
 
 } // namespace

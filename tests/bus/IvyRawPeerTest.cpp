@@ -534,6 +534,81 @@ TEST_F(RawPeerTest, BindingsBeyondTheLimitsAreRefusedAndTheConnectionServesOn)
     ExpectStillServing();
 }
 
+// An expression that backtracks without end on any message of nine characters or more without
+// nine digits in a row: a thousand times over PCRE2's limit, 20 bytes, and it compiles.
+const std::string kSlowExpression = "(.*.*)*\\d{9}(?#1)";
+const std::string kSlowError = "Error matching '" + kSlowExpression + "', match limit exceeded\n";
+
+TEST_F(RawPeerTest, ABindingThatReachesTheMatchLimitIsRefusedAndOthersStillGetTheirMessages)
+{
+    RawConnection honest;
+    Join(honest, "6 1\x02Honest\n1 0\x02^Tarlo Gesture=(.*)\n5 0\x02\n");
+    RawConnection slow;
+    Join(slow, "6 1\x02Slow\n1 4\x02" + kSlowExpression + "\n1 5\x02^Tarlo (.*)\n5 0\x02\n");
+    // The ready message is the first one tried on it: refused then, naming it, by its id.
+    EXPECT_EQ(slow.Barrier(), "2 5\x02Ready\x03\n3 4\x02" + kSlowError);
+    EXPECT_EQ(m_ivy->SendMsg("Tarlo Gesture=circle"), 2);
+    EXPECT_EQ(honest.ReadLine(), "2 0\x02"
+                                 "circle\x03\n");
+    EXPECT_EQ(slow.Barrier(), "2 5\x02Gesture=circle\x03\n") << "refused once; its other binding serves on";
+    RawConnection later; // binds the same text after it was set aside: refused at once
+    Join(later, "6 1\x02Later\n1 9\x02" + kSlowExpression + "\n5 0\x02\n");
+    EXPECT_EQ(later.Barrier(), "3 9\x02" + kSlowError);
+    EXPECT_EQ(m_ivy->SendMsg("Tarlo Gesture=circle"), 2);
+    EXPECT_EQ(honest.ReadLine(), "2 0\x02"
+                                 "circle\x03\n");
+}
+
+TEST_F(RawPeerTest, APeerWhoseBindingsKeepOverrunningTheMatchingBudgetIsDropped)
+{
+    std::vector<std::string> problems;
+    m_ivy->SetProblemHandler([&](const std::string& problem) { problems.push_back(problem); });
+    RawConnection honest;
+    Join(honest, "6 1\x02Honest\n1 0\x02^Tarlo Gesture=(.*)\n5 0\x02\n");
+    // Each takes some 0.4 ms on nine letters after "=", within the match limit: 200 take 80 ms.
+    std::string lines = "6 1\x02Greedy\n";
+    for (int id = 0; id < 200; ++id)
+        lines += "1 " + std::to_string(id) + "\x02=(.*.*)*\\d{9}(?#" + std::to_string(id) + ")\n";
+    RawConnection greedy;
+    Join(greedy, lines + "5 0\x02\n");
+    EXPECT_EQ(greedy.Barrier(), "") << "no single binding reaches the match limit";
+    ASSERT_TRUE(test::WaitFor([&] { return m_apps.connected.size() == 2; }));
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(m_ivy->SendMsg("Tarlo Gesture=wwwwwwwww"), 1);
+        EXPECT_EQ(honest.ReadLine(), "2 0\x02wwwwwwwww\x03\n");
+    }
+    EXPECT_EQ(greedy.Read(100), "3 0\x02"
+                                "bindings too slow to match, connection closed\n0 0\x02\n");
+    EXPECT_TRUE(greedy.WaitForEof());
+    ASSERT_TRUE(test::WaitFor([&] { return !m_apps.disconnected.empty(); }));
+    EXPECT_EQ(m_apps.disconnected, std::vector<std::string>{"Greedy"});
+    EXPECT_EQ(problems, std::vector<std::string>{"agent 'Greedy' dropped: its bindings took more than 10 ms to match "
+                                                 "each of 3 messages in a row"});
+    EXPECT_EQ(m_ivy->SendMsg("Tarlo Gesture=circle"), 1);
+    EXPECT_EQ(honest.ReadLine(), "2 0\x02"
+                                 "circle\x03\n");
+}
+
+TEST_F(RawPeerTest, ConnectionsThatNeverCompleteTheirHandshakeNeitherStayNorTakeTheSlotsOfAgents)
+{
+    // As many connections as the agent takes, none of which ever says a word.
+    std::vector<std::unique_ptr<RawConnection>> silent(1000);
+    for (std::unique_ptr<RawConnection>& connection : silent) {
+        connection = std::make_unique<RawConnection>();
+        ASSERT_TRUE(connection->Connect(m_ivy->GetTcpPort()));
+        QCoreApplication::processEvents(); // accepted as they come
+    }
+    RawConnection agent;
+    Join(agent, "6 1\x02Late\n1 0\x02^hello$\n5 0\x02\n");
+    EXPECT_EQ(agent.Barrier(), "") << "an agent still joins";
+    ASSERT_TRUE(test::WaitFor([&] { return m_apps.connected == std::vector<std::string>{"Late"}; }));
+    EXPECT_TRUE(silent.front()->WaitForEof(0)) << "the oldest waiting made room";
+    EXPECT_TRUE(silent.back()->WaitForEof(10000)) << "the newest closed once the wait was over";
+    EXPECT_EQ(m_ivy->SendMsg("hello"), 1) << "the agent that completed its handshake stays";
+    EXPECT_EQ(agent.ReadLine(), "2 0\x02\n");
+    EXPECT_TRUE(m_apps.disconnected.empty());
+}
+
 // The largest lists real applications bind: thousands of expressions, some bound several times.
 TEST_F(RawPeerTest, APeerBinding12500ExpressionsReceivesEveryMatch)
 {

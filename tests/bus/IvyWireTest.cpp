@@ -189,5 +189,27 @@ TEST(IvyWire, LineBufferManySmallAppendsStayLinear)
     EXPECT_EQ(buffer.Pending(), 0u);
 }
 
+TEST(IvyWire, LineBufferGivesBackWhatALongLineTook)
+{
+    LineBuffer buffer(std::size_t(16) << 20);
+    const std::string line = "2 0\x02" + std::string(std::size_t(16) << 20, 'x').substr(5) + "\x03\n";
+    buffer.Append(line.data(), line.size());
+    buffer.Append("9 1", 3); // and the start of the next line
+    ASSERT_TRUE(buffer.NextLine());
+    EXPECT_GE(buffer.Capacity(), line.size()) << "held while the line is handled";
+    EXPECT_FALSE(buffer.NextLine());
+    EXPECT_LE(buffer.Capacity(), kKeptBufferBytes) << "given back once it is";
+    buffer.Append("\x02\n", 2);
+    EXPECT_EQ(std::string(*buffer.NextLine()), "9 1\x02") << "what followed the long line is kept";
+
+    // A long line still arriving is not cut short.
+    LineBuffer arriving(std::size_t(16) << 20);
+    const std::string half(std::size_t(4) << 20, 'y');
+    arriving.Append(half.data(), half.size());
+    EXPECT_FALSE(arriving.NextLine());
+    arriving.Append("\n", 1);
+    EXPECT_EQ(arriving.NextLine()->size(), half.size());
+}
+
 } // namespace
 } // namespace tarlo::ivy

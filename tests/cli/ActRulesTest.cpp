@@ -1,5 +1,5 @@
 // The rules file of tarlo-cli act: what it accepts, and where and why it refuses a line.
-#include "app/cli/ActRules.h"
+#include "cli/ActRules.h"
 
 #include "CliRunner.h"
 

@@ -1,6 +1,6 @@
 // The children of tarlo-cli act: what a command is given and what it is not, one copy per
 // gesture name, and how its end is told.
-#include "app/cli/CommandRunner.h"
+#include "cli/CommandRunner.h"
 
 #include "CliRunner.h"
 

@@ -1,5 +1,5 @@
 // Reading a gesture's detail, and pairing each gesture with the detail that follows it.
-#include "app/cli/GestureAnnouncement.h"
+#include "cli/GestureAnnouncement.h"
 
 #include <gtest/gtest.h>
 

@@ -13,7 +13,7 @@ failures=0
 # modules each folder may use, tests that include anything.
 clean_tree() {
   local root="$1"
-  mkdir -p "$root"/{fileio,gesture,net,stroke,training,bus,view,app/cli,tests/net}
+  mkdir -p "$root"/{fileio,gesture,net,stroke,training,cmdline,bus,session,view,teach,x11,cli,app,tests/net}
   printf '#include "FileIo.h"\n#include <fcntl.h>\n' >"$root/fileio/FileReplace.cpp"
   printf '#pragma once\n' >"$root/fileio/FileIo.h"
   printf '#include "Constants.h"\n#include <cmath>\n#include <sys/stat.h>\n' >"$root/gesture/Angles.h"
@@ -24,9 +24,14 @@ clean_tree() {
   printf '#include "gesture/Angles.h"\n#include "net/Perceptron.h"\n#include "stroke/Features.h"\n#include "fileio/FileIo.h"\n' >"$root/training/Run.cpp"
   printf '#include <QTcpSocket>\n#include <QString>\n#include <QtCore/QObject>\n' >"$root/bus/Agent.cpp"
   printf '#include "bus/Agent.h"\n#include "training/Run.h"\n#include "stroke/Features.h"\n#include <QWidget>\n#include <QImage>\n' >"$root/view/View.cpp"
-  printf '#include "view/View.h"\n#include "Common.h"\n#include <QMessageBox>\n' >"$root/app/cli/Main.cpp"
-  printf '#pragma once\n' >"$root/app/cli/Common.h"
-  printf '#include "app/cli/Main.h"\n#include <gtest/gtest.h>\n#include <QWidget>\n' >"$root/tests/net/Test.cpp"
+  printf '#include "training/Run.h"\n#include <string>\n' >"$root/cmdline/Args.h"
+  printf '#include "bus/Agent.h"\n#include "training/Run.h"\n#include <QObject>\n' >"$root/session/Session.cpp"
+  printf '#include "view/View.h"\n#include "session/Session.h"\n#include <QDialog>\n' >"$root/teach/Dialog.cpp"
+  printf '#include <xcb/xcb.h>\n#include <QWindow>\n#include <QSocketNotifier>\n' >"$root/x11/Grab.cpp"
+  printf '#include "session/Session.h"\n#include "cmdline/Args.h"\n#include "Common.h"\n#include <QTcpSocket>\n' >"$root/cli/Main.cpp"
+  printf '#pragma once\n' >"$root/cli/Common.h"
+  printf '#include "teach/Dialog.h"\n#include "x11/Grab.h"\n#include "cli/Common.h"\n#include <QMessageBox>\n' >"$root/app/Main.cpp"
+  printf '#include "cli/Main.h"\n#include <gtest/gtest.h>\n#include <QWidget>\n' >"$root/tests/net/Test.cpp"
 }
 
 clean_tree "$work/clean"
@@ -53,6 +58,20 @@ cases=(
   "bus/Bad.cpp|#include \"net/Perceptron.h\"|bus/ may not use net/"
   "view/Bad.cpp|#include \"app/MainFrame.h\"|view/ may not use app/"
   "view/Bad.cpp|#include <QSqlDatabase>|view/ may not use a Qt module outside its list"
+  "view/Bad.cpp|#include \"teach/Teaching.h\"|view/ may not use teach/"
+  "view/Bad.cpp|#include <xcb/xcb.h>|view/ may not speak to X"
+  "session/Bad.cpp|#include <QWidget>|session/ may not use Qt Widgets"
+  "session/Bad.cpp|#include \"view/TarloView.h\"|session/ may not use view/"
+  "cmdline/Bad.cpp|#include <QString>|cmdline/ may not use Qt"
+  "cmdline/Bad.cpp|#include \"bus/Ivy.h\"|cmdline/ may not use bus/"
+  "teach/Bad.cpp|#include \"app/MainFrame.h\"|teach/ may not use app/"
+  "x11/Bad.cpp|#include \"view/TarloView.h\"|x11/ may not use view/"
+  "x11/Bad.cpp|#include <QWidget>|x11/ may not use Qt Widgets"
+  "cli/Bad.cpp|#include \"view/TarloView.h\"|cli/ may not use view/"
+  "cli/Bad.cpp|#include \"app/MainFrame.h\"|cli/ may not use app/"
+  "cli/Bad.cpp|#include <QWidget>|cli/ may not use Qt Widgets"
+  "cli/Bad.cpp|#include <QImage>|cli/ may not use Qt Gui"
+  "cli/Bad.cpp|#include <xcb/xcb.h>|cli/ may not speak to X"
   "app/Bad.cpp|#include \"tests/support/WaitFor.h\"|app/ may not use tests/"
   "net/sub/Bad.cpp|#include \"../../gesture/Constants.h\"|a relative path that climbs into another folder"
   "gesture/Bad.cpp|#include \"Nowhere.h\"|an include whose layer cannot be told"

@@ -1,5 +1,5 @@
-// What the view tests look at inside CTarloView: the stroke buffer and its state, and the
-// network, which they set up (an output bias raised) before a stroke.
+// What the view tests look at inside CTarloView: the stroke being drawn, the last one's 17
+// points, and the network, which they set up (an output bias raised) before a stroke.
 #pragma once
 
 #include "view/TarloView.h"
@@ -10,10 +10,10 @@ class CTarloViewTestPeer {
 public:
     explicit CTarloViewTestPeer(CTarloView& view) : m_view(view) {}
 
-    const CPointArray& Points() const { return m_view.m_points; }
-    std::int32_t PointCount() const { return m_view.m_nPoints; }
+    const CPointArray& Points() const { return m_view.m_session->Recogniser().Resampled(); }
+    std::int32_t PointCount() const { return m_view.m_strokeStore.Count(); }
     std::int32_t Drawing() const { return m_view.m_bDrawing; }
-    CGestureNetwork& Network() { return *m_view.m_pNetwork; }
+    CGestureNetwork& Network() { return m_view.m_session->Network(); }
 
 private:
     CTarloView& m_view;

@@ -1,0 +1,331 @@
+// tarlo-cli act FILE: a bus agent that runs a command for each announced gesture that FILE has a
+// rule for. Nothing of the bus reaches a command line: the command is FILE's text, and the bus
+// gives only the environment variables, checked (a name of FILE, integers). It reads FILE again
+// when it changes or on SIGHUP, and leaves on SIGINT, SIGTERM or another agent's Die.
+//
+// Pairing: Tarlo sends "Tarlo Gesture=NAME" and then its detail "Tarlo GestureInfo ... name=NAME"
+// in one turn of its event loop. A gesture is acted on when its detail arrives, with the box, or
+// CAnnouncementPairing::kDetailWait after it without one (a sender that sends no detail), never
+// twice (GestureAnnouncement.h).
+#include "CliCommands.h"
+#include "CliCommon.h"
+
+#include "ActRules.h"
+#include "CliBusLoop.h"
+#include "CommandRunner.h"
+#include "GestureAnnouncement.h"
+
+#include "bus/BusAddress.h"
+#include "bus/Ivy.h"
+#include "cmdline/CommandLine.h"
+
+#include <QCoreApplication>
+#include <QFileSystemWatcher>
+#include <QString>
+#include <QTimer>
+
+#include <algorithm>
+#include <csignal>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace tarlo::cli {
+
+namespace {
+
+constexpr const char* kCommand = "act";
+constexpr const char* kAgentName = "TarloAct";
+// An editor's save is several steps (truncate and write, or write and rename): the file is read
+// once it has been quiet this long, in milliseconds.
+constexpr int kReloadSettleMs = 50;
+// Bus text quoted on stderr is cut to this many bytes.
+constexpr std::size_t kQuotedBytes = 40;
+
+struct Options {
+    std::string bus; // empty: $IVYBUS, else the default
+    bool allowRemote = false;
+    std::vector<std::string> files;
+};
+
+int ParseOptions(int argc, char** argv, Options& options)
+{
+    const std::string help =
+        std::string("usage: tarlo-cli act [-b BUS] [--allow-remote] FILE\n"
+                    "  FILE            rules, one a line: a gesture name, a tab, the command to run\n"
+                    "  -b BUS          bus address DOMAIN[,DOMAIN...]:PORT (default $IVYBUS, else ") +
+        kIvyDefaultBus +
+        ")\n"
+        "  --allow-remote  join a bus whose addresses are not all loopback (127.0.0.0/8)\n";
+    const CCommandLineOption table[] = {{.name = "-b", .value = &options.bus, .emptyValueAllowed = true},
+                                        {.name = "--allow-remote", .flag = &options.allowRemote}};
+    const CCommandLine grammar{
+        .program = "tarlo-cli act", .help = help.c_str(), .options = table, .arguments = &options.files};
+    if (const int status = HandleCommandLine(grammar, argc, argv); status >= 0)
+        return status;
+    if (options.files.empty())
+        return Fail(kCommand, kExitUsage, "needs a rules file");
+    return -1;
+}
+
+// Why act will not join bus: a domain outside 127.0.0.0/8 without --allow-remote; "" when it may.
+std::string RefusedBus(const std::string& bus, const std::string& named)
+{
+    const BusAddress parsed = ParseBusAddress(bus);
+    if (!parsed.ok || parsed.AllLoopback())
+        return ""; // a bad address is refused by the bus itself, with its reason
+    const auto remote = std::find_if_not(parsed.domains.begin(), parsed.domains.end(), IsLoopbackIPv4);
+    return "refusing the bus " + named + ": " + FormatIPv4(*remote) +
+           " is not a loopback address (127.0.0.0/8); bus messages are not authenticated, so any host that "
+           "can send on that bus could make act run its commands; give --allow-remote to join it anyway";
+}
+
+std::string CountRules(std::size_t count) { return std::to_string(count) + (count == 1 ? " rule" : " rules"); }
+
+// What tells a changed file from an unchanged one: a rename gives another inode, a write
+// another time of change.
+struct CFileStamp {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    off_t size = 0;
+    timespec changed{};
+
+    static CFileStamp Of(const std::string& path)
+    {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) != 0)
+            return {};
+        return CFileStamp{true, info.st_dev, info.st_ino, info.st_size, info.st_ctim};
+    }
+    bool operator==(const CFileStamp& other) const
+    {
+        return exists == other.exists && device == other.device && inode == other.inode && size == other.size &&
+               changed.tv_sec == other.changed.tv_sec && changed.tv_nsec == other.changed.tv_nsec;
+    }
+};
+
+class CActAgent : public IvyApplicationCallback {
+public:
+    CActAgent(std::string path, std::vector<CActRule> rules)
+        : m_path(std::move(path)),
+          m_rules(std::move(rules)),
+          m_stamp(CFileStamp::Of(m_path)),
+          m_ivy(kAgentName, (std::string(kAgentName) + " Ready").c_str(), this, false)
+    {
+        m_ivy.BindMsg("^Tarlo Gesture=(.*)$",
+                      Call([this](IvyApplication* from, const char* name) { OnGesture(from, name); }));
+        m_ivy.BindMsg("^Tarlo GestureInfo (.*)$",
+                      Call([this](IvyApplication* from, const char* fields) { OnDetail(from, fields); }));
+        m_ivy.SetDieHandler([this] {
+            Say("told to die by the bus");
+            Leave();
+        });
+        m_detailTimer.setSingleShot(true);
+        m_detailTimer.setTimerType(Qt::PreciseTimer);
+        QObject::connect(&m_detailTimer, &QTimer::timeout, [this] { OnDetailTimeout(); });
+        m_reloadTimer.setSingleShot(true);
+        m_reloadTimer.setInterval(kReloadSettleMs);
+        QObject::connect(&m_reloadTimer, &QTimer::timeout, [this] { Reload(false); });
+        Watch();
+    }
+
+    // Worded as probe and tarlo word it: "cannot join the bus 'BUS': REASON"; named: as ChooseBus
+    // names the bus.
+    bool Start(const std::string& bus, const std::string& named)
+    {
+        m_ivy.SetProblemHandler([](const std::string& problem) { Say(problem); });
+        m_ivy.start(bus.c_str());
+        if (!m_ivy.IsRunning())
+            Say("cannot join the bus " + named + ": " + m_ivy.GetError());
+        return m_ivy.IsRunning();
+    }
+
+    void OnApplicationConnected(IvyApplication*) override {}
+    void OnApplicationDisconnected(IvyApplication* application) override
+    {
+        std::vector<CGestureAction> actions;
+        m_pairing.OnSenderGone(application, actions);
+        Act(actions);
+    }
+
+    // A signal, from the pipe the handler writes to.
+    void OnSignal(int signal)
+    {
+        if (signal == SIGCHLD)
+            Reap();
+        else if (signal == SIGHUP)
+            Reload(true);
+        else
+            Leave();
+    }
+
+    void Leave()
+    {
+        if (m_leaving)
+            return;
+        m_leaving = true;
+        m_ivy.stop();
+        // Bye lines are small: the event loop sends them out before it has run this.
+        QTimer::singleShot(0, [] { QCoreApplication::quit(); });
+    }
+
+private:
+    template <typename F>
+    struct CCallback : IvyMessageCallback {
+        explicit CCallback(F f) : m_f(std::move(f)) {}
+        void OnMessage(IvyApplication* from, int argc, const char** argv) override
+        {
+            if (argc == 1)
+                m_f(from, argv[0]);
+        }
+        F m_f;
+    };
+    template <typename F>
+    static std::unique_ptr<IvyMessageCallback> Call(F f)
+    {
+        return std::make_unique<CCallback<F>>(std::move(f));
+    }
+
+    static void Say(const std::string& line) { Fail(kCommand, 0, line); }
+
+    void OnGesture(IvyApplication* from, const char* name)
+    {
+        std::vector<CGestureAction> actions;
+        if (FindActRule(m_rules, name) != nullptr)
+            m_pairing.OnGesture(from, name, CAnnouncementPairing::Clock::now(), actions);
+        else // not ours; but a gesture of the same sender still waiting has lost its detail
+            m_pairing.OnSenderGone(from, actions);
+        Act(actions);
+    }
+
+    void OnDetail(IvyApplication* from, const char* fields)
+    {
+        CGestureInfo info;
+        if (!ParseGestureInfo(fields, info))
+            return;
+        std::vector<CGestureAction> actions;
+        m_pairing.OnDetail(from, info, actions);
+        if (!actions.empty() && !info.boxProblem.empty() && actions.front().name == info.name)
+            Say("the detail of '" + info.name + "' from " + PrintableExcerpt(from->GetName(), kQuotedBytes) + " has " +
+                info.boxProblem +
+                ", not a whole number: its command runs without TARLO_X, TARLO_Y, TARLO_W and TARLO_H");
+        Act(actions);
+    }
+
+    void OnDetailTimeout()
+    {
+        std::vector<CGestureAction> actions;
+        m_pairing.OnTime(CAnnouncementPairing::Clock::now(), actions);
+        Act(actions);
+    }
+
+    // Runs the commands of actions, then waits for the next detail that may be due.
+    void Act(const std::vector<CGestureAction>& actions)
+    {
+        for (const CGestureAction& action : actions) {
+            const CActRule* rule = FindActRule(m_rules, action.name);
+            if (rule == nullptr) // the rules changed while it waited for its detail
+                continue;
+            const CCommandRunner::CStart start = m_runner.Start(rule->name, rule->command, action.box);
+            if (start.kind == CCommandRunner::EStart::Failed)
+                Say("'" + rule->name + "': cannot start /bin/sh: " + start.error);
+            else if (start.kind == CCommandRunner::EStart::StillRunning && start.firstRefusal)
+                Say("'" + rule->name + "': its command is still running (process " + std::to_string(start.pid) +
+                    "), not started again");
+        }
+        if (const auto next = m_pairing.NextDeadline()) {
+            const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - CAnnouncementPairing::Clock::now());
+            m_detailTimer.start(static_cast<int>(std::max<long long>(0, wait.count())));
+        } else {
+            m_detailTimer.stop();
+        }
+    }
+
+    void Reap()
+    {
+        for (const CCommandRunner::CFinished& finished : m_runner.Reap()) {
+            const std::string how = DescribeExit(finished.status);
+            if (!how.empty())
+                Say("'" + finished.name + "': its command " + how);
+        }
+    }
+
+    // The file and its directory: an editor that saves by renaming a new file over the old one
+    // leaves the watch of the old file behind, and the directory tells of the new one.
+    void Watch()
+    {
+        const QString file = QString::fromStdString(m_path);
+        const QString directory = QString::fromStdString(std::filesystem::path(m_path).parent_path().string());
+        if (!m_watcher.directories().contains(directory))
+            m_watcher.addPath(directory);
+        if (!m_watcher.files().contains(file) && CFileStamp::Of(m_path).exists)
+            m_watcher.addPath(file);
+        if (!m_watching) {
+            m_watching = true;
+            QObject::connect(&m_watcher, &QFileSystemWatcher::fileChanged, [this] { m_reloadTimer.start(); });
+            QObject::connect(&m_watcher, &QFileSystemWatcher::directoryChanged, [this] { m_reloadTimer.start(); });
+        }
+    }
+
+    // Reads the file again when it changed (always when asked by SIGHUP); a failure keeps the
+    // rules in force, and is said once for the same state of the file.
+    void Reload(bool asked)
+    {
+        Watch();
+        const CFileStamp stamp = CFileStamp::Of(m_path);
+        if (!asked && stamp == m_stamp)
+            return;
+        m_stamp = stamp;
+        std::vector<CActRule> rules;
+        std::string error;
+        if (!ReadActRules(m_path, rules, &error)) {
+            Say(error + "; the " + CountRules(m_rules.size()) + " read before are kept");
+            return;
+        }
+        m_rules = std::move(rules);
+        Say(m_path + " read again: " + CountRules(m_rules.size()));
+    }
+
+    std::string m_path; // absolute
+    std::vector<CActRule> m_rules;
+    CFileStamp m_stamp; // of the file as last read
+    Ivy m_ivy;
+    CAnnouncementPairing m_pairing;
+    CCommandRunner m_runner;
+    QTimer m_detailTimer;
+    QTimer m_reloadTimer;
+    QFileSystemWatcher m_watcher;
+    bool m_watching = false;
+    bool m_leaving = false;
+};
+
+} // namespace
+
+int RunAct(int argc, char** argv)
+{
+    Options options;
+    if (const int status = ParseOptions(argc, argv, options); status >= 0)
+        return status;
+    std::string named;
+    const std::string bus = ChooseBus(kCommand, options.bus, &named);
+    if (const std::string refused = RefusedBus(bus, named); !refused.empty() && !options.allowRemote)
+        return Fail(kCommand, kExitFailure, refused);
+    const std::string path = FullPath(options.files[0]);
+    std::vector<CActRule> rules;
+    std::string error;
+    if (!ReadActRules(path, rules, &error))
+        return Fail(kCommand, kExitFailure, error);
+
+    const std::unique_ptr<QCoreApplication> app = MakeCoreApplication();
+    CActAgent agent(path, std::move(rules));
+    if (!CallOnSignals(kCommand, {SIGCHLD, SIGHUP, SIGINT, SIGTERM}, [&](int signal) { agent.OnSignal(signal); }))
+        return kExitFailure;
+    if (!agent.Start(bus, named))
+        return kExitFailure;
+    return QCoreApplication::exec();
+}
+
+} // namespace tarlo::cli

@@ -1,0 +1,336 @@
+// The gallery of gestures and what it changes, offscreen with simulated input: removing one
+// example removes exactly its line; removing a new gesture asks first and takes its examples
+// along; a built-in taken out of the set is never named after training and can be put back; the
+// guided teaching teaches each stroke at once, ends on Escape keeping them, and offers to train
+// and save. Also the new gesture dialog's refusals, one table.
+#include "teach/GestureGallery.h"
+#include "app/CommandIds.h"
+#include "app/MainFrame.h"
+#include "app/TarloApp.h"
+#include "teach/NewGestureDlg.h"
+
+#include "../view/ViewTestSupport.h"
+
+#include "tests/support/EnvironmentVariable.h"
+#include "tests/support/WindowScript.h"
+#include "training/GestureSetFile.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace tarlo {
+namespace {
+
+using namespace tarlo::test;
+
+// A taught stroke as the recorder below keeps it.
+struct CTaught {
+    std::string name;
+    CPointArray points;
+};
+
+// The 29 built-in names, one per line, as gestures.txt first holds them.
+std::string BuiltInLines(const std::vector<std::string>& without = {})
+{
+    std::string text;
+    for (int c = 0; c < kClassCount; ++c) {
+        if (std::find(without.begin(), without.end(), GestureNames[c]) == without.end())
+            text += std::string(GestureNames[c]) + "\n";
+    }
+    return text;
+}
+
+class GestureGalleryTest : public ::testing::Test {
+protected:
+    CGuidedTeaching::TeachFunction Recorder()
+    {
+        return [this](const std::string& name, std::span<const CPoint> points) {
+            m_taught.push_back(CTaught{name, CPointArray(points.begin(), points.end())});
+            return true;
+        };
+    }
+    static QWidget* Row(const QWidget& gallery, const std::string& objectName)
+    {
+        return gallery.findChild<QWidget*>(QString::fromStdString(objectName));
+    }
+    template <class T>
+    static T* In(const QWidget& gallery, const std::string& row, const char* objectName)
+    {
+        QWidget* found = Row(gallery, row);
+        return found == nullptr ? nullptr : found->findChild<T*>(QString::fromUtf8(objectName));
+    }
+    static void Click(QAbstractButton* button)
+    {
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    CWorkingDirectory m_dir;
+    std::vector<CTaught> m_taught;
+};
+
+TEST_F(GestureGalleryTest, ShowsEveryGestureOfTheSetWithItsExamples)
+{
+    WriteBytes("gestures.txt", QByteArray::fromStdString(BuiltInLines({"up"}) + "étoile\nvide\n"));
+    WriteBytes("examples.txt", "circle\t0,0 10,0 10,10\nétoile\t0,0 5,9 10,0\ncircle\t0,0 0,10\nup\t0,9 0,0\n");
+    CGestureGallery gallery(Recorder());
+    EXPECT_EQ(gallery.windowTitle(), QStringLiteral("Gestes"));
+    EXPECT_EQ(In<QLabel>(gallery, "gesture:circle", "count")->text(), QStringLiteral("2 exemples"));
+    EXPECT_EQ(Row(gallery, "gesture:circle")->findChildren<QToolButton*>(QStringLiteral("example")).size(), 2);
+    EXPECT_EQ(In<QLabel>(gallery, "gesture:étoile", "count")->text(), QStringLiteral("1 exemple"));
+    EXPECT_EQ(In<QLabel>(gallery, "gesture:vide", "count")->text(), QStringLiteral("0 exemple"));
+    EXPECT_FALSE(In<QLabel>(gallery, "gesture:étoile", "picture")->pixmap().isNull()) << "its first stroke";
+    // A built-in out of the set is offered back; its example stays in the file, unseen.
+    EXPECT_EQ(Row(gallery, "gesture:up"), nullptr);
+    EXPECT_NE(Row(gallery, "leftOut:up"), nullptr);
+    // Built-ins leave the set, new gestures are removed.
+    EXPECT_NE(In<QPushButton>(gallery, "gesture:circle", "takeOut"), nullptr);
+    EXPECT_EQ(In<QPushButton>(gallery, "gesture:circle", "remove"), nullptr);
+    EXPECT_NE(In<QPushButton>(gallery, "gesture:étoile", "remove"), nullptr);
+}
+
+// The example's own line goes, and nothing else: not its twin, not a comment or an empty line.
+TEST_F(GestureGalleryTest, RemovingAnExampleRemovesExactlyItsLine)
+{
+    const QByteArray before = "# mes exemples\ncircle\t0,0 10,0 10,10\nup\t0,9 0,0\n\ncircle\t0,0 0,10\n"
+                              "circle\t0,0 10,0 10,10\n";
+    WriteBytes("examples.txt", before);
+    CGestureGallery gallery(Recorder());
+    gallery.show();
+    const QList<QToolButton*> examples =
+        Row(gallery, "gesture:circle")->findChildren<QToolButton*>(QStringLiteral("example"));
+    ASSERT_EQ(examples.size(), 3);
+    EXPECT_EQ(examples[2]->property("line").toLongLong(), 6);
+    CWindowScript script;
+    script.Then(CWindowScript::TypeKeys({Qt::Key_Down, Qt::Key_Return})); // "Retirer cet exemple"
+    Click(examples[2]);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(ReadBytes("examples.txt"),
+              QByteArray("# mes exemples\ncircle\t0,0 10,0 10,10\nup\t0,9 0,0\n\ncircle\t0,0 0,10\n"));
+    EXPECT_EQ(In<QLabel>(gallery, "gesture:circle", "count")->text(), QStringLiteral("2 exemples")) << "read again";
+}
+
+TEST_F(GestureGalleryTest, RemovingANewGestureAsksFirstAndTakesItsExamples)
+{
+    const QByteArray set = QByteArray::fromStdString(BuiltInLines() + "étoile\n");
+    const QByteArray examples = "étoile\t0,0 5,9 10,0\ncircle\t0,0 0,10\nétoile\t1,1 6,9 10,0\n";
+    WriteBytes("gestures.txt", set);
+    WriteBytes("examples.txt", examples);
+    CGestureGallery gallery(Recorder());
+    gallery.show();
+    int changes = 0;
+    QObject::connect(&gallery, &CGestureGallery::gestureSetChanged, [&] { ++changes; });
+    {
+        CWindowScript script;
+        script.Then(CWindowScript::ClickButton(QStringLiteral("Annuler")));
+        Click(In<QPushButton>(gallery, "gesture:étoile", "remove"));
+        EXPECT_TRUE(script.Done());
+    }
+    EXPECT_EQ(ReadBytes("gestures.txt"), set);
+    EXPECT_EQ(ReadBytes("examples.txt"), examples);
+    {
+        CWindowScript script;
+        script.Then(CWindowScript::ClickButton(QStringLiteral("&Supprimer")));
+        Click(In<QPushButton>(gallery, "gesture:étoile", "remove"));
+        EXPECT_TRUE(script.Done());
+    }
+    EXPECT_EQ(ReadBytes("gestures.txt").toStdString(), BuiltInLines());
+    EXPECT_EQ(ReadBytes("examples.txt"), QByteArray("circle\t0,0 0,10\n"));
+    EXPECT_EQ(Row(gallery, "gesture:étoile"), nullptr);
+    EXPECT_EQ(changes, 1);
+}
+
+// Taken out, a built-in is no output of the next training, so no stroke is ever named so, not
+// even its own template; put back, it is the set's last gesture.
+TEST_F(GestureGalleryTest, ABuiltInTakenOutOfTheSetIsNeverNamedAfterTraining)
+{
+    CEnvironmentVariable bus("IVYBUS", FreeBusAddress().c_str());
+    CTarloApp* app = static_cast<CTarloApp*>(QCoreApplication::instance());
+    ASSERT_TRUE(app->InitInstance());
+    CMainFrame* frame = app->MainFrame();
+    CTarloView* view = frame->View();
+    std::vector<std::string> named;
+    QObject::connect(view, &CTarloView::gestureRecognized,
+                     [&](const QString& name) { named.push_back(name.toStdString()); });
+    {
+        CGestureGallery gallery(Recorder());
+        QObject::connect(&gallery, &CGestureGallery::gestureSetChanged, view, &CTarloView::ReloadGestureSet);
+        gallery.show();
+        Click(In<QPushButton>(gallery, "gesture:circle", "takeOut"));
+        EXPECT_EQ(ReadBytes("gestures.txt").toStdString(), BuiltInLines({"circle"})) << "created without it";
+        EXPECT_EQ(Row(gallery, "gesture:circle"), nullptr);
+        ASSERT_NE(Row(gallery, "leftOut:circle"), nullptr);
+    }
+    view->OnTrainNetwork();
+    EXPECT_EQ(view->NetworkSet().IndexOf("circle"), -1);
+    for (int c = 0; c < kClassCount; ++c)
+        DrawStroke(view, TemplateStroke(c, QPoint(125, 180)));
+    ASSERT_EQ(named.size(), static_cast<std::size_t>(kClassCount));
+    EXPECT_EQ(std::count(named.begin(), named.end(), "circle"), 0);
+
+    CGestureGallery gallery(Recorder());
+    gallery.show();
+    Click(qobject_cast<QAbstractButton*>(Row(gallery, "leftOut:circle")));
+    EXPECT_EQ(ReadBytes("gestures.txt").toStdString(), BuiltInLines({"circle"}) + "circle\n");
+    EXPECT_NE(Row(gallery, "gesture:circle"), nullptr);
+    app->ExitInstance();
+}
+
+// The strokes drawn in the guide, in order: each taught as soon as it is drawn; Escape ends the
+// walk with what was taught, and the offer to train is answered.
+TEST_F(GestureGalleryTest, GuidedTeachingTeachesEachStrokeAtOnceAndEscapeKeepsThem)
+{
+    WriteBytes("gestures.txt", "up\ndown\nétoile\n");
+    CGestureGallery gallery(Recorder());
+    gallery.show();
+    bool trainRequested = false;
+    QObject::connect(&gallery, &CGestureGallery::trainAndSaveRequested, [&] { trainRequested = true; });
+    EXPECT_EQ(gallery.findChild<QSpinBox*>(QStringLiteral("strokes"))->value(), 3) << "the default";
+    EXPECT_EQ(gallery.findChild<QSpinBox*>(QStringLiteral("strokes"))->minimum(), 1);
+    EXPECT_EQ(gallery.findChild<QSpinBox*>(QStringLiteral("strokes"))->maximum(), 10);
+    gallery.findChild<QSpinBox*>(QStringLiteral("strokes"))->setValue(2);
+    Click(In<QCheckBox>(gallery, "gesture:étoile", "tick"));
+    Click(In<QCheckBox>(gallery, "gesture:up", "tick"));
+
+    const std::vector<QPoint> first{{10, 10}, {40, 40}, {70, 10}};
+    const std::vector<QPoint> second{{10, 100}, {10, 20}};
+    CWindowScript script;
+    script.Then([&](QWidget* top) {
+        auto* guide = qobject_cast<CGuidedTeaching*>(top);
+        if (guide == nullptr)
+            return false;
+        QWidget* canvas = guide->findChild<QWidget*>(QStringLiteral("canvas"));
+        // The set's order, not the order of the ticks: up first.
+        EXPECT_EQ(guide->findChild<QLabel*>(QStringLiteral("title"))->text(), QStringLiteral("up"));
+        DrawStroke(canvas, second);
+        Press(canvas, QPoint(5, 5)); // a click is no stroke
+        Release(canvas, QPoint(5, 5));
+        DrawStroke(canvas, second);
+        EXPECT_EQ(guide->findChild<QLabel*>(QStringLiteral("title"))->text(), QStringLiteral("étoile"));
+        auto* picture = guide->findChild<QLabel*>(QStringLiteral("picture"));
+        EXPECT_TRUE(picture->pixmap().isNull()) << "a new gesture not taught yet";
+        DrawStroke(canvas, first);
+        EXPECT_FALSE(picture->pixmap().isNull()) << "its first stroke, from now on";
+        QTest::keyClick(guide, Qt::Key_Escape);
+        return true;
+    });
+    script.Then(CWindowScript::ClickButton(QStringLiteral("&Plus tard")));
+    Click(gallery.findChild<QPushButton*>(QStringLiteral("teach")));
+    EXPECT_TRUE(script.Done());
+    ASSERT_EQ(m_taught.size(), 3u);
+    EXPECT_EQ(m_taught[0].name, "up");
+    EXPECT_EQ(m_taught[1].name, "up");
+    EXPECT_EQ(m_taught[2].name, "étoile");
+    EXPECT_EQ(m_taught[2].points, (CPointArray{{10, 10}, {40, 40}, {70, 10}}));
+    EXPECT_FALSE(trainRequested);
+}
+
+// From the window: a whole walk, the offer taken, and the network trained and saved with the new
+// gesture as an output.
+TEST_F(GestureGalleryTest, TheWindowsGuidedTeachingTrainsAndSavesWhenAsked)
+{
+    CEnvironmentVariable bus("IVYBUS", FreeBusAddress().c_str());
+    CTarloApp* app = static_cast<CTarloApp*>(QCoreApplication::instance());
+    ASSERT_TRUE(app->InitInstance());
+    CMainFrame* frame = app->MainFrame();
+    WriteBytes("gestures.txt", "up\ndown\nétoile\n");
+    frame->View()->ReloadGestureSet();
+    CWindowScript script;
+    script.Then([&](QWidget* top) {
+        if (qobject_cast<CGestureGallery*>(top) == nullptr)
+            return false;
+        top->findChild<QSpinBox*>(QStringLiteral("strokes"))->setValue(1);
+        QTest::mouseClick(top->findChild<QPushButton*>(QStringLiteral("teach")), Qt::LeftButton);
+        return true;
+    });
+    script.Then([&](QWidget* top) {
+        auto* guide = qobject_cast<CGuidedTeaching*>(top);
+        if (guide == nullptr)
+            return false;
+        QWidget* canvas = guide->findChild<QWidget*>(QStringLiteral("canvas"));
+        DrawStroke(canvas, {{50, 10}, {50, 60}, {50, 110}}); // up's turn: down, as a test may
+        DrawStroke(canvas, {{50, 110}, {50, 60}, {50, 10}});
+        DrawStroke(canvas, {{10, 10}, {40, 40}, {70, 10}, {10, 30}});
+        return true;
+    });
+    script.Then(CWindowScript::ClickButton(QStringLiteral("&Apprendre et sauvegarder")));
+    script.Then([](QWidget* top) {
+        if (qobject_cast<CGestureGallery*>(top) == nullptr)
+            return false;
+        QTest::mouseClick(top->findChild<QPushButton*>(QStringLiteral("close")), Qt::LeftButton);
+        return true;
+    });
+    frame->Action(ID_GESTURE_GALLERY)->trigger();
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(ReadBytes("examples.txt").count('\n'), 3);
+    EXPECT_EQ(frame->View()->NetworkSet().Count(), 3u) << "trained on the file's set";
+    CGestureNetwork saved;
+    ASSERT_TRUE(saved.LoadNetwork("test.dat"));
+    EXPECT_EQ(saved.GestureSet().Names(), (std::vector<std::string>{"up", "down", "étoile"}));
+    app->ExitInstance();
+}
+
+TEST(NewGestureDlgTest, RefusesNamesThatCannotJoinTheSetAndSaysWhy)
+{
+    CGestureSet set;
+    ASSERT_TRUE(CGestureSet::FromNames({"up", "down", "étoile"}, set));
+    const struct {
+        const char* name;
+        const char* refusal; // "" for a good name
+    } rows[] = {
+        {"copier", ""},
+        {"circle", ""}, // a built-in out of the set comes back
+        {"écrire à 2 mains_v1.0", ""},
+        {"étoile", "« étoile » est déjà un geste du jeu."},
+        {"up", "« up » est déjà un geste du jeu."},
+        {"", "Ce nom ne convient pas : le nom est vide."},
+        {"abcdefghijabcdefghijabcdefghijabcdefghijk", "Ce nom ne convient pas : le nom dépasse 40 octets."},
+        {"a/b", "Ce nom ne convient pas : le caractère « / » n'est pas permis : un nom est fait de lettres, de "
+                "chiffres, d'espaces et de « - », « _ », « . »."},
+        {"a\tb", "Ce nom ne convient pas : le caractère U+0009 n'est pas permis : un nom est fait de lettres, de "
+                 "chiffres, d'espaces et de « - », « _ », « . »."},
+        {" copier", "Ce nom ne convient pas : le nom commence ou finit par une espace."},
+        {"copier ", "Ce nom ne convient pas : le nom commence ou finit par une espace."},
+        {"unknown", "Ce nom ne convient pas : ce nom est réservé aux tracés restés sans nom."},
+        {"Circle", "Ce nom ne convient pas : c'est le geste « circle » écrit autrement."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString refusal = CNewGestureDlg::Refusal(QString::fromUtf8(row.name), set);
+        EXPECT_EQ(refusal.toStdString(), row.refusal);
+    }
+}
+
+// A refused name keeps the dialog open with the reason; a good one closes it.
+TEST(NewGestureDlgTest, StaysOpenOnARefusedName)
+{
+    CNewGestureDlg dialog{CGestureSet()};
+    EXPECT_EQ(dialog.windowTitle(), QStringLiteral("Nouveau geste"));
+    EXPECT_EQ(dialog.findChild<QPushButton*>(QStringLiteral("ok"))->text(), QStringLiteral("OK"));
+    EXPECT_EQ(dialog.findChild<QPushButton*>(QStringLiteral("cancel"))->text(), QStringLiteral("Annuler"));
+    CWindowScript script;
+    script.Then(CWindowScript::TypeLine("tarlo::CNewGestureDlg", "name", QStringLiteral("Circle")));
+    script.Then([](QWidget* top) {
+        auto* refusal = top->findChild<QLabel*>(QStringLiteral("refusal"));
+        EXPECT_TRUE(refusal->isVisible());
+        EXPECT_TRUE(refusal->text().contains(QStringLiteral("écrit autrement")));
+        return true;
+    });
+    script.Then(CWindowScript::TypeLine("tarlo::CNewGestureDlg", "name", QStringLiteral("copier")));
+    EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(dialog.Name(), QStringLiteral("copier"));
+}
+
+} // namespace
+} // namespace tarlo

@@ -1,0 +1,59 @@
+#include "training/StrokeRecognition.h"
+
+#include "gesture/GestureConstants.h"
+#include "gesture/GestureTables.h"
+#include "stroke/StrokeFeatures.h"
+
+namespace tarlo {
+
+namespace {
+
+const std::string kUnnamed = "?";
+
+} // namespace
+
+const std::string& CRecognition::Name(const CGestureNetwork& network) const
+{
+    return named ? network.GestureName(static_cast<std::size_t>(winner)) : kUnnamed;
+}
+
+CStrokeRecogniser::CStrokeRecogniser() : m_segCos(kSegmentCount), m_segSin(kSegmentCount), m_features(kFeatureCount) {}
+
+CRecognition CStrokeRecogniser::Recognise(const CGestureNetwork& network, std::span<const CPoint> stroke,
+                                          float minScore)
+{
+    CRecognition recognition;
+    m_points.assign(stroke.begin(), stroke.end());
+    std::int32_t nPoints = static_cast<std::int32_t>(m_points.size());
+    if (!ExtractFeatures(m_points, nPoints, kPointCount, m_segCos, m_segSin, m_features)) {
+        m_points.clear();
+        return recognition;
+    }
+    m_points.resize(static_cast<std::size_t>(nPoints));
+    network.Recognize(stroke, m_features, m_scores);
+    return Won(minScore);
+}
+
+CRecognition CStrokeRecogniser::RecogniseGesture(const CGestureNetwork& network, const CStrokesView& gesture,
+                                                 float minScore)
+{
+    if (gesture.breaks.empty() && !network.HasMultistrokeGestures())
+        return Recognise(network, gesture.points, minScore);
+    m_points.clear();
+    if (gesture.points.size() < 2)
+        return CRecognition{};
+    network.RecognizeGesture(gesture, m_scores);
+    return Won(minScore);
+}
+
+CRecognition CStrokeRecogniser::Won(float minScore) const
+{
+    CRecognition recognition;
+    recognition.stroke = true;
+    recognition.winner = WinningClass(m_scores);
+    recognition.score = m_scores[static_cast<std::size_t>(recognition.winner)];
+    recognition.named = !(recognition.score < minScore);
+    return recognition;
+}
+
+} // namespace tarlo
