@@ -112,6 +112,10 @@ public:
     // scoring exp(-D / kStrokeSetScoreScale), D its nearest example's distance.
     void RecognizeGesture(const CStrokesView& gesture, CFloatArray& scores) const;
     static constexpr double kStrokeSetScoreScale = 0.1;
+    // The stroke sets that name gestures in a set with multistroke gestures (empty otherwise).
+    const CStrokeSetMatcher& StrokeSets() const { return m_strokeSets; }
+    // The median larger side of the taught gestures' boxes, in pixels (0 without multistroke gestures).
+    double TypicalGestureSize() const { return m_typicalSize; }
 
     // Taught strokes for the next runs (none: exactly the run without teaching, draw for draw).
     // Their gestures must lie in 0 .. OutputCount() - 1.
@@ -165,6 +169,7 @@ private:
     CSecondOpinion m_opinion;
     // The stroke sets of a set with multistroke gestures, empty otherwise.
     CStrokeSetMatcher m_strokeSets;
+    double m_typicalSize = 0;
     void SetStrokeSets();
 };
 

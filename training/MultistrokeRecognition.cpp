@@ -13,18 +13,27 @@ namespace tarlo {
 void CGestureNetwork::SetStrokeSets()
 {
     m_strokeSets.Clear();
+    m_typicalSize = 0;
     if (std::none_of(m_taughtExamples.begin(), m_taughtExamples.end(),
                      [](const CExample& example) { return !example.breaks.empty(); }))
         return;
     const std::size_t count = m_set.Count();
     std::vector<bool> taught(count, false);
+    std::vector<double> sizes;
     for (const CExample& example : m_taughtExamples) {
         if (example.gestureClass < 0 || static_cast<std::size_t>(example.gestureClass) >= count ||
             example.points.empty())
             continue;
         taught[static_cast<std::size_t>(example.gestureClass)] = true;
+        const auto [minX, maxX] = std::minmax_element(example.points.begin(), example.points.end(),
+                                                      [](CPoint a, CPoint b) { return a.x < b.x; });
+        const auto [minY, maxY] = std::minmax_element(example.points.begin(), example.points.end(),
+                                                      [](CPoint a, CPoint b) { return a.y < b.y; });
+        sizes.push_back(std::max(double(maxX->x) - minX->x, double(maxY->y) - minY->y));
         m_strokeSets.Add(static_cast<std::size_t>(example.gestureClass), StrokeSetShapeOf(example.Strokes()));
     }
+    std::nth_element(sizes.begin(), sizes.begin() + static_cast<std::ptrdiff_t>(sizes.size() / 2), sizes.end());
+    m_typicalSize = sizes[sizes.size() / 2]; // one example at least has several strokes
     // A built-in gesture nobody taught keeps its template, drawn 100 pixels a unit.
     for (std::size_t c = 0; c < count; ++c) {
         if (taught[c] || !m_set.IsBuiltIn(c))

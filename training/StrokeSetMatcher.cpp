@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <limits>
 
@@ -160,6 +161,65 @@ void CStrokeSetMatcher::SetEitherDirectionByExamples(double similar)
     }
     for (std::size_t c = 0; c < m_either.size(); ++c)
         m_either[c] = multistroke[c] || !directed[c] ? 1 : 0;
+}
+
+namespace {
+
+// The strokes of shape picked by `picked` (a bit per stroke), their boxes within the box of those
+// strokes alone: what the gesture looked like when only they were drawn.
+CStrokeSetShape Picked(const CStrokeSetShape& shape, std::uint32_t picked)
+{
+    CStrokeSetShape part;
+    float left = 0, right = 0, top = 0, bottom = 0;
+    for (std::size_t i = 0; i < shape.strokes.size(); ++i) {
+        if ((picked >> i & 1u) == 0)
+            continue;
+        const CStrokeShape& s = shape.strokes[i];
+        const float l = s.cx - s.width / 2, r = s.cx + s.width / 2, t = s.cy - s.height / 2, b = s.cy + s.height / 2;
+        if (part.strokes.empty())
+            left = l, right = r, top = t, bottom = b;
+        left = std::min(left, l), right = std::max(right, r), top = std::min(top, t), bottom = std::max(bottom, b);
+        part.strokes.push_back(s);
+    }
+    const float side = std::max(right - left, bottom - top);
+    const float scale = side > 0 ? 1.0f / side : 0.0f;
+    for (CStrokeShape& s : part.strokes) {
+        s.cx = (s.cx - (left + right) / 2) * scale, s.cy = (s.cy - (top + bottom) / 2) * scale;
+        s.width *= scale, s.height *= scale;
+    }
+    return part;
+}
+
+// The next larger set of the same number of bits (Gosper's hack).
+std::uint32_t NextPick(std::uint32_t v)
+{
+    const std::uint32_t t = v | (v - 1);
+    return (t + 1) | (((~t & (t + 1)) - 1) >> (std::countr_zero(v) + 1));
+}
+
+} // namespace
+
+bool CStrokeSetMatcher::Continues(const CStrokeSetShape& soFar, double bound) const
+{
+    const std::size_t k = soFar.strokes.size();
+    if (k == 0)
+        return true;
+    for (const CEntry& entry : m_examples) {
+        const std::size_t m = std::min(entry.shape.strokes.size(), kMax);
+        if (m <= k)
+            continue;
+        if (m > 8)
+            return true; // too many ways to pick: it may
+        // Any k of its strokes may be the ones drawn so far: people change the order.
+        const std::uint32_t last = ((1u << k) - 1) << (m - k);
+        for (std::uint32_t picked = (1u << k) - 1;; picked = NextPick(picked)) {
+            if (StrokeSetDistance(soFar, Picked(entry.shape, picked), EitherDirection(entry.output), m_costs) <= bound)
+                return true;
+            if (picked == last)
+                break;
+        }
+    }
+    return false;
 }
 
 void CStrokeSetMatcher::Nearest(const CStrokeSetShape& gesture, std::size_t outputs, std::vector<double>& nearest) const

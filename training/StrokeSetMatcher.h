@@ -52,6 +52,11 @@ public:
     bool Empty() const { return m_examples.empty(); }
     std::size_t OutputCount() const { return m_either.size(); }
 
+    // Whether a gesture of more strokes may begin with soFar: some example with more strokes
+    // has as many strokes that, on their own (their boxes within the box of those alone), lie
+    // within `bound` of soFar (StrokeSetDistance). Any of its strokes may be those drawn first.
+    bool Continues(const CStrokeSetShape& soFar, double bound) const;
+
     // nearest[c]: the distance from gesture to output c's nearest example (infinity for an
     // output without one), for the first `outputs` outputs.
     void Nearest(const CStrokeSetShape& gesture, std::size_t outputs, std::vector<double>& nearest) const;
