@@ -91,18 +91,23 @@ void CTeaching::Teach(int gesture)
 
 void CTeaching::Teach(const std::string& name)
 {
-    const CPointArray& stroke = m_pView->LastStroke();
-    if (stroke.empty() || m_pView->FileSet().IndexOf(name) < 0)
+    const CStrokesView gesture = m_pView->LastGesture(); // all its strokes
+    if (gesture.points.empty() || m_pView->FileSet().IndexOf(name) < 0)
         return;
-    if (TeachStroke(name, stroke))
+    if (TeachGesture(name, gesture))
         m_pView->SetLastStrokeClass(m_pView->NetworkSet().IndexOf(name)); // -1: not a name of the network yet
 }
 
 bool CTeaching::TeachStroke(const std::string& name, std::span<const CPoint> points)
 {
+    return TeachGesture(name, CStrokesView{points, {}});
+}
+
+bool CTeaching::TeachGesture(const std::string& name, const CStrokesView& gesture)
+{
     std::size_t count = 0, unreadable = 0;
     CExamplesFailure failure;
-    if (!AppendExample(kExamplesFileName, name, points, &count, nullptr, &failure, &unreadable)) {
+    if (!AppendExample(kExamplesFileName, name, gesture, &count, nullptr, &failure, &unreadable)) {
         emit commandFailed(ExamplesCommandFailure(CCommandFailure::ECommand::Teach, failure));
         return false;
     }

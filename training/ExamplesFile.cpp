@@ -357,6 +357,12 @@ bool AppendExample(const char* path, int gestureClass, std::span<const CPoint> p
 bool AppendExample(const char* path, std::string_view name, std::span<const CPoint> points, std::size_t* count,
                    std::string* error, CExamplesFailure* failure, std::size_t* unreadable)
 {
+    return AppendExample(path, name, CStrokesView{points, {}}, count, error, failure, unreadable);
+}
+
+bool AppendExample(const char* path, std::string_view name, const CStrokesView& gesture, std::size_t* count,
+                   std::string* error, CExamplesFailure* failure, std::size_t* unreadable)
+{
     std::string text;
     bool missing = false;
     if (!ReadText(path, text, &missing, error, failure))
@@ -368,7 +374,7 @@ bool AppendExample(const char* path, std::string_view name, std::span<const CPoi
     }
     if (!text.empty() && text.back() != '\n' && text.back() != '\r')
         text += '\n'; // the last line keeps its own, unended, text
-    text += ExampleLine(name, points);
+    text += ExampleLine(name, gesture);
     if (text.size() > kMaxExamplesFileBytes) {
         full.kind = EKind::WouldBeTooLarge;
         full.size = text.size();

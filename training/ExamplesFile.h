@@ -128,6 +128,10 @@ bool AppendExample(const char* path, int gestureClass, std::span<const CPoint> p
 bool AppendExample(const char* path, std::string_view name, std::span<const CPoint> points, std::size_t* count,
                    std::string* error = nullptr, CExamplesFailure* failure = nullptr,
                    std::size_t* unreadable = nullptr);
+// The same for a gesture of one or more strokes (its line: ExampleLine).
+bool AppendExample(const char* path, std::string_view name, const CStrokesView& gesture, std::size_t* count,
+                   std::string* error = nullptr, CExamplesFailure* failure = nullptr,
+                   std::size_t* unreadable = nullptr);
 
 // Removes the last example line of the file (the last one appended), with the same care. False
 // with kind NoExample when there is none (a missing file included). *gestureClass: the class named

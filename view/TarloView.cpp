@@ -18,6 +18,7 @@
 #include <cassert>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace tarlo {
 
@@ -71,6 +72,9 @@ CTarloView::CTarloView(const std::string& busAddress, QWidget* parent)
     QMetaObject::invokeMethod(
         this, [this] { emit gestureSetChanged(); }, Qt::QueuedConnection);
 
+    m_gestureTimer.setSingleShot(true);
+    connect(&m_gestureTimer, &QTimer::timeout, this, &CTarloView::FinishGesture);
+
     m_session->Agent().SubscribeAll(); // a failed bind only means no messages are kept: nothing to show
     // The agent calls this from inside its own socket handling; the window may only close once
     // that has returned, so the signal goes through the event loop.
@@ -115,7 +119,13 @@ void CTarloView::mouseReleaseEvent(QMouseEvent* event)
 void CTarloView::OnLButtonDown(CPoint point)
 {
     m_bDrawing = 1;
-    EraseAll(); // the previous stroke, its name and any learning curve go at once
+    if (GestureInProgress()) {
+        m_gestureTimer.stop();
+        if (IsFarPress(Network(), CStrokesView{m_gesturePoints, m_gestureBreaks}, point, m_endRule))
+            FinishGesture(); // the press begins the next gesture
+    }
+    if (!GestureInProgress())
+        EraseAll(); // the previous gesture, its name and any learning curve go at once
     m_ptPrevious = point;
     m_strokeStore.Clear();
     m_strokeBox.Clear();
@@ -158,15 +168,87 @@ void CTarloView::OnLButtonUp()
     std::int32_t nPoints = 0;
     m_strokeStore.CopyTo(stroke, nPoints); // none while idle: the last button up took them
     m_strokeStore.Clear();
-    if (nPoints >= 2) // the stroke as stored, for teaching
-        m_lastStroke = stroke;
+    const bool alone = std::exchange(m_strokeAlone, false);
+    if (alone || !GroupsStrokes()) {
+        if (nPoints >= 2) { // the stroke as stored, for teaching
+            m_lastStroke = stroke;
+            m_lastBreaks.clear();
+        }
+        const QPoint offset = ScreenOffset();
+        Announce({.points = stroke,
+                  .box = &m_strokeBox,
+                  .breaks = {},
+                  .positions = -1,
+                  .offsetX = offset.x(),
+                  .offsetY = offset.y(),
+                  .pressMs = m_pressMs,
+                  .releaseMs = m_releaseMs});
+        return;
+    }
+    // A click without a move is no stroke, unless it adds a dot to a gesture in progress.
+    if (nPoints == 0 || (nPoints < 2 && !GestureInProgress()) || m_strokeBox.Count() == 0)
+        return;
+    if (GestureInProgress())
+        m_gestureBreaks.push_back(static_cast<std::uint32_t>(m_gesturePoints.size()));
+    else
+        m_gesturePressMs = m_pressMs;
+    // The gesture's points stay within what a request or a line of examples.txt holds.
+    const std::size_t room = kMaxExamplePoints - std::min(kMaxExamplePoints, m_gesturePoints.size());
+    if (room == 0 || m_gestureBreaks.size() >= kMaxGestureStrokes) {
+        if (!m_gestureBreaks.empty() && m_gestureBreaks.back() == m_gesturePoints.size())
+            m_gestureBreaks.pop_back();
+        FinishGesture();
+        return;
+    }
+    m_gesturePoints.insert(m_gesturePoints.end(), stroke.begin(),
+                           stroke.begin() + static_cast<std::ptrdiff_t>(std::min(room, stroke.size())));
+    m_gestureBox.Add(
+        CPoint{static_cast<std::int32_t>(m_strokeBox.Left()), static_cast<std::int32_t>(m_strokeBox.Top())});
+    m_gestureBox.Add(CPoint{static_cast<std::int32_t>(m_strokeBox.Left() + m_strokeBox.Width() - 1),
+                            static_cast<std::int32_t>(m_strokeBox.Top() + m_strokeBox.Height() - 1)});
+    m_gesturePositions += m_strokeBox.Count();
+    const CStrokesView gesture{m_gesturePoints, m_gestureBreaks};
+    if (m_gesturePoints.size() >= 2 && Network().HasMultistrokeGestures() &&
+        EndsAtRelease(Network(), gesture, m_endRule))
+        FinishGesture();
+    else
+        m_gestureTimer.start(static_cast<int>(std::clamp<std::int64_t>(m_endRule.timeoutMs, 0, 600000)));
+}
+
+void CTarloView::FinishGesture()
+{
+    m_gestureTimer.stop();
+    if (!GestureInProgress())
+        return;
+    if (m_gesturePoints.size() >= 2) {
+        m_lastStroke = m_gesturePoints;
+        m_lastBreaks = m_gestureBreaks;
+    }
     const QPoint offset = ScreenOffset();
-    const CRecognition recognition = m_session->OnStroke({.points = stroke,
-                                                          .box = &m_strokeBox,
-                                                          .offsetX = offset.x(),
-                                                          .offsetY = offset.y(),
-                                                          .pressMs = m_pressMs,
-                                                          .releaseMs = m_releaseMs});
+    const CFinishedStroke finished{.points = m_gesturePoints,
+                                   .box = &m_gestureBox,
+                                   .breaks = m_gestureBreaks,
+                                   .positions = m_gesturePositions,
+                                   .offsetX = offset.x(),
+                                   .offsetY = offset.y(),
+                                   .pressMs = m_gesturePressMs,
+                                   .releaseMs = m_releaseMs};
+    Announce(finished);
+    DropGesture();
+}
+
+void CTarloView::DropGesture()
+{
+    m_gestureTimer.stop();
+    m_gesturePoints.clear();
+    m_gestureBreaks.clear();
+    m_gestureBox.Clear();
+    m_gesturePositions = 0;
+}
+
+void CTarloView::Announce(const CFinishedStroke& finished)
+{
+    const CRecognition recognition = m_session->OnStroke(finished);
     if (!recognition.stroke)
         return; // a click without a move is no stroke: nothing drawn, nothing sent
     DrawResampledMarkers(m_session->Recogniser().Resampled());
@@ -201,6 +283,7 @@ QPoint CTarloView::ScreenOffset() const
 
 void CTarloView::OnCreateNetwork()
 {
+    DropGesture();
     m_strokeStore.Clear();
     m_lastClass = -1;
     m_session->SetNetwork(std::make_unique<CGestureNetwork>()); // all weights 0.0, no activation
@@ -238,6 +321,7 @@ bool CTarloView::OnTrainNetwork()
         emit commandFailed(failure);
         return false;
     }
+    DropGesture(); // its strokes were drawn for the network that goes
     CDeviceContext dc = GetDC();
     const int interval = RepaintInterval();
     QElapsedTimer sinceRepaint;
@@ -283,6 +367,7 @@ void CTarloView::OnLoadNetwork()
         ReportFailure(CCommandFailure::ECommand::Load, failure.file, &failure);
         return;
     }
+    DropGesture();
     m_lastClass = -1; // the output numbers may name other gestures now
     if (Network().HasNonFiniteWeights())
         emit nonFiniteWeightsLoaded(WorkingDirectoryFile(kWeightsFileName));
