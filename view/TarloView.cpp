@@ -13,6 +13,8 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTabletEvent>
+#include <QTouchEvent>
 
 #include <algorithm>
 #include <cassert>
@@ -31,11 +33,13 @@ constexpr int kMarkerReach = 2;
 // The pen of the resampled points' circles: pure red, 3 pixels wide.
 constexpr CPen kRedPen{qRgb(255, 0, 0), 3};
 
-CPoint ToPoint(const QMouseEvent* event)
+CPoint ToPoint(QPointF position)
 {
-    const QPoint position = event->position().toPoint();
-    return CPoint{position.x(), position.y()};
+    const QPoint rounded = position.toPoint();
+    return CPoint{rounded.x(), rounded.y()};
 }
+
+CPoint ToPoint(const QMouseEvent* event) { return ToPoint(event->position()); }
 
 void MarkerSquare(CDeviceContext& dc, CPoint point)
 {
@@ -58,6 +62,7 @@ CTarloView::CTarloView(const std::string& busAddress, QWidget* parent)
     // The keyboard reaches the teaching menu too (the Menu key, Shift+F10); the window's own
     // shortcuts and menu keys work whichever widget has the focus.
     setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_AcceptTouchEvents); // one finger draws
 
     m_session = std::make_unique<CRecogniserSession>(busAddress, kAgentName, std::make_unique<CGestureNetwork>());
     // A first start has no weights file: the fresh network simply names every stroke "up"
@@ -479,7 +484,65 @@ bool CTarloView::event(QEvent* event)
         ResizeImage();
         update();
     }
+    if (PenOrFinger(event))
+        return true;
     return QWidget::event(event);
+}
+
+// A pen on a tablet and one finger on a touch screen draw strokes as the left button does; the
+// events are taken here, so that Qt makes no mouse events of them. A second finger is ignored;
+// a touch the system cancels (a gesture of its own) drops the stroke.
+bool CTarloView::PenOrFinger(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease: {
+        auto* tablet = static_cast<QTabletEvent*>(event);
+        if (event->type() != QEvent::TabletMove && tablet->button() != Qt::LeftButton)
+            return false; // a barrel button: Qt's mouse events (a right click opens the menu)
+        const CPoint point = ToPoint(tablet->position());
+        if (event->type() == QEvent::TabletPress && !m_bDrawing && !m_bTraining)
+            OnLButtonDown(point);
+        else if (event->type() == QEvent::TabletMove)
+            OnMouseMove(true, point);
+        else if (event->type() == QEvent::TabletRelease && m_bDrawing)
+            OnLButtonUp();
+        tablet->accept();
+        return true;
+    }
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd: {
+        auto* touch = static_cast<QTouchEvent*>(event);
+        if (touch->points().isEmpty())
+            return false;
+        if (event->type() == QEvent::TouchBegin)
+            m_fingerId = touch->points().front().id(); // the finger that draws
+        for (const QEventPoint& finger : touch->points()) {
+            if (finger.id() != m_fingerId)
+                continue;
+            const CPoint point = ToPoint(finger.position());
+            if (finger.state() == QEventPoint::State::Pressed && !m_bDrawing && !m_bTraining)
+                OnLButtonDown(point);
+            else if (finger.state() == QEventPoint::State::Updated)
+                OnMouseMove(true, point);
+            else if (finger.state() == QEventPoint::State::Released && m_bDrawing) {
+                OnMouseMove(true, point);
+                OnLButtonUp();
+            }
+        }
+        touch->accept();
+        return true;
+    }
+    case QEvent::TouchCancel:
+        m_bDrawing = 0;
+        m_strokeStore.Clear();
+        event->accept();
+        return true;
+    default:
+        return false;
+    }
 }
 
 QSize CTarloView::LogicalSize() const { return size().expandedTo(QSize(1, 1)); }

@@ -167,6 +167,8 @@ private:
     void OnLButtonDown(CPoint point);
     void OnMouseMove(bool leftButton, CPoint point);
     void OnLButtonUp();
+    // A pen's or a finger's event, drawn as the left button's; false for any other event.
+    bool PenOrFinger(QEvent* event);
     // Names and announces the gesture in progress, if any; DropGesture forgets it.
     void FinishGesture();
     void DropGesture();
@@ -216,6 +218,7 @@ private:
     CGestureEndRule m_endRule;
     bool m_timeoutGiven = false;
     bool m_strokeAlone = false;
+    int m_fingerId = -1; // the finger drawing on a touch screen
 
     // Teaching: the last gesture as it was stored (empty before the first) and the class it was
     // named (-1 when left unnamed).
