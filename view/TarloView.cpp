@@ -413,7 +413,8 @@ CCommandFailure ExamplesCommandFailure(CCommandFailure::ECommand command, const 
 void CTarloView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (m_bDrawing || m_bTraining)
-        return; // a stroke in progress keeps the mouse
+        return;      // a stroke in progress keeps the mouse
+    FinishGesture(); // the menu is about the gesture just drawn, all its strokes
     // A platform may send its own menu key here too, placed at the pointer.
     const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
     emit teachingMenuRequested(fromKeyboard ? mapToGlobal(KeyboardMenuPoint()) : event->globalPos());

@@ -9,6 +9,7 @@
 #include "service/RecognizeRequest.h"
 #include "tests/support/PosixRegex.h"
 
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QWindow>
 
@@ -192,6 +193,16 @@ TEST_F(ViewServiceTest, AGestureOfSeveralStrokesIsAnnouncedOnceWithAllItsStrokes
     EXPECT_EQ(m_peer->Everything()[0], "Tarlo Gesture=left");
     ASSERT_TRUE(ParseInfo(m_peer->Everything()[1], f)) << m_peer->Everything()[1];
     EXPECT_EQ(f.strokes, 1);
+
+    // A right click ends the gesture in progress, so that the teaching menu takes all of it.
+    m_peer->Clear();
+    DrawStroke(m_view.get(), Line({200, 100}, {100, 100}));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(150, 150), m_view->mapToGlobal(QPoint(150, 150)));
+    QApplication::sendEvent(m_view.get(), &menu);
+    EXPECT_FALSE(m_view->GestureInProgress());
+    EXPECT_TRUE(m_view->LastStrokeBreaks().empty());
+    EXPECT_EQ(m_view->LastStroke().front(), (CPoint{200, 100}));
+    ASSERT_TRUE(WaitFor([&] { return m_peer->Everything().size() == 2; }));
 
     // A press far from a bar ends it at once: the bar is named before the next stroke is drawn.
     m_peer->Clear();
