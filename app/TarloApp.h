@@ -1,9 +1,11 @@
 // CTarloApp: the application object. It names the program (Tarlo 1.1), builds the document and
-// the main window (whose view loads the weights and joins the bus), places and shows the window,
-// and handles the about box and the new and open document commands. It stores no settings.
+// the main window (whose view's recogniser session loads the weights and joins the bus), places
+// and shows the window, and handles the about box and the new document command. It stores no
+// settings.
 #pragma once
 
 #include "gesture/Point.h"
+#include "training/StrokeRecognition.h"
 #include "x11/GlobalTrigger.h"
 
 #include <QApplication>
@@ -26,7 +28,7 @@ struct CTarloOptions {
     bool busFromEnvironment = false;      // it came from IVYBUS
     std::vector<std::string> busWarnings; // its malformed domains, which are skipped
     bool home = false;                    // --home: work in Tarlo's own directory (app/HomeDirectory.h)
-    float minScore = 0.0f;                // --min-score: strokes whose highest output is below it stay unnamed
+    float minScore = kNetworkMinScore;    // --min-score: strokes whose score is below it stay unnamed
     bool global = false;                  // --global [TRIGGER]: strokes anywhere on the screen (X11)
     CGlobalTrigger trigger;               // its trigger, by default the right button
     int globalThreshold = kDefaultGlobalThreshold; // --global-threshold PX, logical pixels
@@ -59,10 +61,10 @@ public:
     // The end of a run: the main window (with its view, which leaves the bus) and the document go.
     void ExitInstance();
 
-    // The options of the command line args (program name first): "-b BUS" or "-bBUS", else
-    // IVYBUS, else 127.255.255.255:2010. False, with the reason in *error, for any other argument
-    // and for a bus whose port or domains cannot be read. (-h, --help and --version are answered
-    // by main.)
+    // The options of the command line args (program name first), as CTarloOptions lists them; the
+    // bus "-b BUS" or "-bBUS", else IVYBUS, else 127.255.255.255:2010. False, with the reason in
+    // *error, for an argument that is no option, an option's bad value and a bus whose port or
+    // domains cannot be read. (-h, --help and --version are answered by main.)
     static bool ParseCommandLine(const QStringList& args, CTarloOptions* options, std::string* error);
 
     void OnAppAbout();

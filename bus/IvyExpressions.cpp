@@ -271,9 +271,12 @@ void CExpressionTable::Try(CExpression* expression, std::string_view text)
         m_matches.emplace_back();
     Match& slot = m_matches[m_matchCount];
     int failure = 0;
-    const auto start = std::chrono::steady_clock::now();
     const bool matched = expression->m_binding.Match(text, m_data, slot.arguments, &failure);
-    Charge(*expression, std::chrono::steady_clock::now() - start);
+    // One reading of the clock per expression: each is charged the time since the one before,
+    // the walk of the index between them included.
+    const auto now = std::chrono::steady_clock::now();
+    Charge(*expression, now - m_lastTick);
+    m_lastTick = now;
     if (matched) {
         slot.expression = expression;
         ++m_matchCount;
@@ -318,6 +321,7 @@ std::span<const CExpressionTable::Match> CExpressionTable::MatchAll(std::string_
 {
     m_matchCount = 0;
     ++m_message;
+    m_lastTick = std::chrono::steady_clock::now();
     if (!m_indexed) {
         for (CExpression* expression : m_all)
             Try(expression, text);

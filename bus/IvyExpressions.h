@@ -174,9 +174,10 @@ private:
 
     std::unordered_map<const CPeer*, PeerCost> m_costs; // for each peer with a binding here
     std::chrono::nanoseconds m_budget = kPeerMatchBudget;
-    std::uint64_t m_message = 0;         // count of MatchAll calls
-    std::vector<CExpression*> m_overrun; // during the current MatchAll
-    std::vector<PeerCost*> m_overspent;  // peers over budget during the current MatchAll
+    std::uint64_t m_message = 0;                      // count of MatchAll calls
+    std::chrono::steady_clock::time_point m_lastTick; // when the last expression was done with
+    std::vector<CExpression*> m_overrun;              // during the current MatchAll
+    std::vector<PeerCost*> m_overspent;               // peers over budget during the current MatchAll
     std::vector<Overrun> m_overruns;
     std::vector<CPeer*> m_overspenders;
 };

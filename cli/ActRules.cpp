@@ -1,9 +1,10 @@
 #include "ActRules.h"
 
+#include "fileio/TextFile.h"
 #include "gesture/GestureName.h"
 #include "gesture/TextLines.h"
-#include "training/TextFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unordered_map>
@@ -111,13 +112,20 @@ bool ReadActRules(const std::string& path, std::vector<CActRule>& rules, std::st
     return true;
 }
 
-const CActRule* FindActRule(const std::vector<CActRule>& rules, std::string_view name)
+CActRuleSet::CActRuleSet(std::vector<CActRule> rules) : m_rules(std::move(rules))
 {
-    for (const CActRule& rule : rules) {
-        if (rule.name == name)
-            return &rule;
-    }
-    return nullptr;
+    for (std::size_t i = 0; i < m_rules.size(); ++i)
+        m_byName.emplace(m_rules[i].name, i);
+}
+
+const CActRule* CActRuleSet::Find(std::string_view name) const
+{
+    const bool control =
+        std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20 || c == 0x7f; });
+    if (control)
+        return nullptr;
+    const auto found = m_byName.find(name);
+    return found == m_byName.end() ? nullptr : &m_rules[found->second];
 }
 
 } // namespace tarlo::cli

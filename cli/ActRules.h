@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace tarlo::cli {
@@ -26,7 +27,24 @@ bool ParseActRules(std::string_view text, std::vector<CActRule>& rules, std::str
 // naming path: "cannot read rules from PATH: REASON" or "PATH: line 3, column 7: why".
 bool ReadActRules(const std::string& path, std::vector<CActRule>& rules, std::string* error);
 
-// The rule of that gesture name, or null.
-const CActRule* FindActRule(const std::vector<CActRule>& rules, std::string_view name);
+// The rules of a file, found by name in constant time, however many there are.
+class CActRuleSet {
+public:
+    CActRuleSet() = default;
+    explicit CActRuleSet(std::vector<CActRule> rules);
+
+    // The rule of that gesture name, or null; never for a name holding a control byte (a NUL
+    // included), which no rule's name holds.
+    const CActRule* Find(std::string_view name) const;
+    std::size_t size() const { return m_rules.size(); }
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::vector<CActRule> m_rules;
+    std::unordered_map<std::string, std::size_t, Hash, std::equal_to<>> m_byName; // index in m_rules
+};
 
 } // namespace tarlo::cli

@@ -16,8 +16,10 @@
 #include "GestureAnnouncement.h"
 
 #include "bus/BusAddress.h"
+#include "bus/BusAgent.h"
 #include "bus/Ivy.h"
 #include "cmdline/CommandLine.h"
+#include "fileio/FileIo.h"
 
 #include <QCoreApplication>
 #include <QFileSystemWatcher>
@@ -25,6 +27,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <charconv>
 #include <csignal>
 #include <filesystem>
 #include <memory>
@@ -38,6 +41,7 @@ namespace {
 
 constexpr const char* kCommand = "act";
 constexpr const char* kAgentName = "TarloAct";
+constexpr const char* kRecogniserName = tarlo::kAgentName; // whose gestures it hears: the window's
 // An editor's save is several steps (truncate and write, or write and rename): the file is read
 // once it has been quiet this long, in milliseconds.
 constexpr int kReloadSettleMs = 50;
@@ -47,26 +51,39 @@ constexpr std::size_t kQuotedBytes = 40;
 struct Options {
     std::string bus; // empty: $IVYBUS, else the default
     bool allowRemote = false;
+    std::string maxRateText;
+    int maxRate = kDefaultMaxStartsPerSecond;
     std::vector<std::string> files;
 };
 
 int ParseOptions(int argc, char** argv, Options& options)
 {
     const std::string help =
-        std::string("usage: tarlo-cli act [-b BUS] [--allow-remote] FILE\n"
+        std::string("usage: tarlo-cli act [-b BUS] [--allow-remote] [--max-rate N] FILE\n"
                     "  FILE            rules, one a line: a gesture name, a tab, the command to run\n"
                     "  -b BUS          bus address DOMAIN[,DOMAIN...]:PORT (default $IVYBUS, else ") +
         kIvyDefaultBus +
         ")\n"
-        "  --allow-remote  join a bus whose addresses are not all loopback (127.0.0.0/8)\n";
+        "  --allow-remote  join a bus whose addresses are not all loopback (127.0.0.0/8)\n"
+        "  --max-rate N    start each gesture's command at most N times a second (default " +
+        std::to_string(kDefaultMaxStartsPerSecond) + ")\n";
     const CCommandLineOption table[] = {{.name = "-b", .value = &options.bus, .emptyValueAllowed = true},
-                                        {.name = "--allow-remote", .flag = &options.allowRemote}};
+                                        {.name = "--allow-remote", .flag = &options.allowRemote},
+                                        {.name = "--max-rate", .value = &options.maxRateText}};
     const CCommandLine grammar{
         .program = "tarlo-cli act", .help = help.c_str(), .options = table, .arguments = &options.files};
     if (const int status = HandleCommandLine(grammar, argc, argv); status >= 0)
         return status;
     if (options.files.empty())
         return Fail(kCommand, kExitUsage, "needs a rules file");
+    if (!options.maxRateText.empty()) {
+        const std::string& text = options.maxRateText;
+        const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), options.maxRate);
+        if (status != std::errc() || end != text.data() + text.size() || options.maxRate < 1)
+            return Fail(kCommand, kExitUsage,
+                        "--max-rate needs a whole number of starts a second from 1, not '" +
+                            PrintableExcerpt(text, kQuotedBytes) + "'");
+    }
     return -1;
 }
 
@@ -96,7 +113,8 @@ struct CFileStamp {
     static CFileStamp Of(const std::string& path)
     {
         struct stat info {};
-        if (::stat(path.c_str(), &info) != 0)
+        CFileFailure failure;
+        if (!fileio::Examine(path.c_str(), info, failure))
             return {};
         return CFileStamp{true, info.st_dev, info.st_ino, info.st_size, info.st_ctim};
     }
@@ -109,16 +127,18 @@ struct CFileStamp {
 
 class CActAgent : public IvyApplicationCallback {
 public:
-    CActAgent(std::string path, std::vector<CActRule> rules)
+    CActAgent(std::string path, std::vector<CActRule> rules, int maxRate)
         : m_path(std::move(path)),
           m_rules(std::move(rules)),
           m_stamp(CFileStamp::Of(m_path)),
-          m_ivy(kAgentName, (std::string(kAgentName) + " Ready").c_str(), this, false)
+          m_maxRate(maxRate),
+          m_ivy(kAgentName, (std::string(kAgentName) + " Ready").c_str(), this, false),
+          m_runner(maxRate)
     {
-        m_ivy.BindMsg("^Tarlo Gesture=(.*)$",
-                      Call([this](IvyApplication* from, const char* name) { OnGesture(from, name); }));
-        m_ivy.BindMsg("^Tarlo GestureInfo (.*)$",
-                      Call([this](IvyApplication* from, const char* fields) { OnDetail(from, fields); }));
+        m_ivy.BindMsg(GestureExpression(kRecogniserName).c_str(),
+                      Call([this](IvyApplication* from, std::string_view name) { OnGesture(from, name); }));
+        m_ivy.BindMsg(GestureInfoExpression(kRecogniserName).c_str(),
+                      Call([this](IvyApplication* from, std::string_view fields) { OnDetail(from, fields); }));
         m_ivy.SetDieHandler([this] {
             Say("told to die by the bus");
             Leave();
@@ -176,10 +196,12 @@ private:
     template <typename F>
     struct CCallback : IvyMessageCallback {
         explicit CCallback(F f) : m_f(std::move(f)) {}
-        void OnMessage(IvyApplication* from, int argc, const char** argv) override
+        void OnMessage(IvyApplication*, int, const char**) override {}
+        // The exact bytes: a NUL inside the text does not end it here.
+        void OnMessageTexts(IvyApplication* from, std::span<const std::string_view> texts) override
         {
-            if (argc == 1)
-                m_f(from, argv[0]);
+            if (texts.size() == 1)
+                m_f(from, texts[0]);
         }
         F m_f;
     };
@@ -191,27 +213,27 @@ private:
 
     static void Say(const std::string& line) { Fail(kCommand, 0, line); }
 
-    void OnGesture(IvyApplication* from, const char* name)
+    void OnGesture(IvyApplication* from, std::string_view name)
     {
         std::vector<CGestureAction> actions;
-        if (FindActRule(m_rules, name) != nullptr)
-            m_pairing.OnGesture(from, name, CAnnouncementPairing::Clock::now(), actions);
+        if (m_rules.Find(name) != nullptr)
+            m_pairing.OnGesture(from, std::string(name), CAnnouncementPairing::Clock::now(), actions);
         else // not ours; but a gesture of the same sender still waiting has lost its detail
             m_pairing.OnSenderGone(from, actions);
         Act(actions);
     }
 
-    void OnDetail(IvyApplication* from, const char* fields)
+    void OnDetail(IvyApplication* from, std::string_view fields)
     {
         CGestureInfo info;
-        if (!ParseGestureInfo(fields, info))
+        CGestureInfoReading reading;
+        if (!ParseGestureInfo(fields, info, reading))
             return;
         std::vector<CGestureAction> actions;
-        m_pairing.OnDetail(from, info, actions);
-        if (!actions.empty() && !info.boxProblem.empty() && actions.front().name == info.name)
+        m_pairing.OnDetail(from, info.name, reading.hasBox ? std::optional(info.box) : std::nullopt, actions);
+        if (!actions.empty() && !reading.boxProblem.empty() && actions.front().name == info.name)
             Say("the detail of '" + info.name + "' from " + PrintableExcerpt(from->GetName(), kQuotedBytes) + " has " +
-                info.boxProblem +
-                ", not a whole number: its command runs without TARLO_X, TARLO_Y, TARLO_W and TARLO_H");
+                reading.boxProblem + ": its command runs without TARLO_X, TARLO_Y, TARLO_W and TARLO_H");
         Act(actions);
     }
 
@@ -226,7 +248,7 @@ private:
     void Act(const std::vector<CGestureAction>& actions)
     {
         for (const CGestureAction& action : actions) {
-            const CActRule* rule = FindActRule(m_rules, action.name);
+            const CActRule* rule = m_rules.Find(action.name);
             if (rule == nullptr) // the rules changed while it waited for its detail
                 continue;
             const CCommandRunner::CStart start = m_runner.Start(rule->name, rule->command, action.box);
@@ -235,6 +257,12 @@ private:
             else if (start.kind == CCommandRunner::EStart::StillRunning && start.firstRefusal)
                 Say("'" + rule->name + "': its command is still running (process " + std::to_string(start.pid) +
                     "), not started again");
+            else if (start.kind == CCommandRunner::EStart::TooOften && start.firstRefusal)
+                Say("'" + rule->name + "': started " + std::to_string(m_maxRate) +
+                    " times in the last second (--max-rate), not started again for now");
+            if (start.kind == CCommandRunner::EStart::Started && start.skippedBefore > 0)
+                Say("'" + rule->name + "': started again, " + std::to_string(start.skippedBefore) +
+                    (start.skippedBefore == 1 ? " gesture" : " gestures") + " skipped before it");
         }
         if (const auto next = m_pairing.NextDeadline()) {
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - CAnnouncementPairing::Clock::now());
@@ -253,16 +281,32 @@ private:
         }
     }
 
-    // The file and its directory: an editor that saves by renaming a new file over the old one
-    // leaves the watch of the old file behind, and the directory tells of the new one.
+    // The path and the file it resolves to (through a symbolic link), and the directory of each:
+    // an editor that saves by renaming a new file over the old one leaves the watch of the old
+    // file behind, and the directory tells of the new one. A watch holds the file it was set
+    // on, not its path, so all are set again after every change: the path may lead elsewhere.
     void Watch()
     {
-        const QString file = QString::fromStdString(m_path);
-        const QString directory = QString::fromStdString(std::filesystem::path(m_path).parent_path().string());
-        if (!m_watcher.directories().contains(directory))
-            m_watcher.addPath(directory);
-        if (!m_watcher.files().contains(file) && CFileStamp::Of(m_path).exists)
-            m_watcher.addPath(file);
+        namespace fs = std::filesystem;
+        QStringList files, directories;
+        directories << QString::fromStdString(fs::path(m_path).parent_path().string());
+        if (CFileStamp::Of(m_path).exists)
+            files << QString::fromStdString(m_path);
+        std::error_code error;
+        const fs::path target = fs::canonical(m_path, error);
+        if (!error) {
+            files << QString::fromStdString(target.string());
+            directories << QString::fromStdString(target.parent_path().string());
+        }
+        files.removeDuplicates();
+        directories.removeDuplicates();
+        if (!m_watcher.files().isEmpty())
+            m_watcher.removePaths(m_watcher.files());
+        if (!m_watcher.directories().isEmpty())
+            m_watcher.removePaths(m_watcher.directories());
+        m_watcher.addPaths(directories);
+        if (!files.isEmpty())
+            m_watcher.addPaths(files);
         if (!m_watching) {
             m_watching = true;
             QObject::connect(&m_watcher, &QFileSystemWatcher::fileChanged, [this] { m_reloadTimer.start(); });
@@ -285,13 +329,14 @@ private:
             Say(error + "; the " + CountRules(m_rules.size()) + " read before are kept");
             return;
         }
-        m_rules = std::move(rules);
+        m_rules = CActRuleSet(std::move(rules));
         Say(m_path + " read again: " + CountRules(m_rules.size()));
     }
 
     std::string m_path; // absolute
-    std::vector<CActRule> m_rules;
+    CActRuleSet m_rules;
     CFileStamp m_stamp; // of the file as last read
+    int m_maxRate;
     Ivy m_ivy;
     CAnnouncementPairing m_pairing;
     CCommandRunner m_runner;
@@ -320,7 +365,7 @@ int RunAct(int argc, char** argv)
         return Fail(kCommand, kExitFailure, error);
 
     const std::unique_ptr<QCoreApplication> app = MakeCoreApplication();
-    CActAgent agent(path, std::move(rules));
+    CActAgent agent(path, std::move(rules), options.maxRate);
     if (!CallOnSignals(kCommand, {SIGCHLD, SIGHUP, SIGINT, SIGTERM}, [&](int signal) { agent.OnSignal(signal); }))
         return kExitFailure;
     if (!agent.Start(bus, named))

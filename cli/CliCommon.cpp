@@ -1,5 +1,6 @@
 #include "CliCommon.h"
 
+#include "fileio/FileIo.h"
 #include "gesture/PointText.h"
 
 #include <bit>
@@ -143,9 +144,11 @@ int ForEachLine(const char* command, const std::string& inputPath,
 {
     const bool fromStdin = inputPath.empty() || inputPath == "-";
     const std::string inputName = fromStdin ? "stdin" : FullPath(inputPath);
-    std::FILE* in = fromStdin ? stdin : std::fopen(inputName.c_str(), "r");
+    CFileFailure failure;
+    std::FILE* in = fromStdin ? stdin : fileio::OpenStream(inputName.c_str(), failure);
     if (in == nullptr)
-        return Fail(command, kExitFailure, "cannot read strokes from " + inputName + ": " + std::strerror(errno));
+        return Fail(command, kExitFailure,
+                    "cannot read strokes from " + inputName + ": " + std::strerror(failure.systemError));
 
     CStrokeReader reader(in, inputName);
     std::string error;

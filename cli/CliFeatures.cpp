@@ -4,7 +4,9 @@
 #include "CliCommon.h"
 
 #include "gesture/GestureConstants.h"
+#include "gesture/PointText.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -16,8 +18,9 @@ constexpr const char* kHelp = "usage: tarlo-cli features [--hex] [FILE|-]\n";
 
 void PrintFeatures(const CPointArray& points, std::int32_t nPoints, const std::vector<float>& input, bool hex)
 {
-    for (std::int32_t i = 0; i < nPoints; ++i)
-        std::printf(i == 0 ? "%d,%d" : " %d,%d", static_cast<int>(points[i].x), static_cast<int>(points[i].y));
+    std::string text;
+    AppendPointText(text, std::span<const CPoint>(points.data(), static_cast<std::size_t>(nPoints)));
+    std::printf("%s", text.c_str());
     for (float value : input) {
         if (hex)
             std::printf(" %s", FloatBits(value).c_str());

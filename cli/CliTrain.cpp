@@ -7,6 +7,7 @@
 #include "CliCommands.h"
 #include "CliCommon.h"
 
+#include "fileio/FileIo.h"
 #include "fileio/FileReplace.h"
 #include "training/GestureNetwork.h"
 #include "training/TrainingDefaults.h"
@@ -150,20 +151,17 @@ int RunTrain(int argc, char** argv)
         return Fail(kCommand, kExitFailure, "cannot write the curve to " + curvePath + ": " + error);
 
     // One file cannot hold both: the curve would silently replace the weights just saved.
-    struct stat curveInfo {};
-    struct stat outInfo {};
-    if (!curvePath.empty() && (curvePath == outPath ||
-                               (::stat(curvePath.c_str(), &curveInfo) == 0 && ::stat(outPath.c_str(), &outInfo) == 0 &&
-                                curveInfo.st_dev == outInfo.st_dev && curveInfo.st_ino == outInfo.st_ino)))
+    if (!curvePath.empty() && (curvePath == outPath || fileio::SameFile(curvePath.c_str(), outPath.c_str())))
         return Fail(kCommand, kExitUsage, "--curve and --out name the same file, " + curvePath);
 
     // Files named on the command line must exist: a mistyped name would train another set, untaught.
     const auto mustExist = [](const std::string& path, const char* what) {
         struct stat info {};
-        if (::stat(path.c_str(), &info) == 0)
+        CFileFailure failure;
+        if (fileio::Examine(path.c_str(), info, failure))
             return true;
         Fail(kCommand, kExitFailure,
-             std::string("cannot read ") + what + " from " + path + ": " + std::strerror(errno));
+             std::string("cannot read ") + what + " from " + path + ": " + std::strerror(failure.systemError));
         return false;
     };
     CTrainingFiles files;

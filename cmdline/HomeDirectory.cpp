@@ -1,12 +1,10 @@
 #include "cmdline/HomeDirectory.h"
 
+#include "fileio/FileIo.h"
 #include "net/RandomSource.h"
 #include "training/GestureNetwork.h"
 #include "training/TrainingDefaults.h"
 
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -71,8 +69,7 @@ bool EnterHomeDirectory(const std::string& dir, std::string* error)
         *error = "cannot work in " + dir + ": " + failure.message();
         return false;
     }
-    struct stat status;
-    if (lstat(kWeightsFileName, &status) == 0 || errno != ENOENT)
+    if (fileio::PathIsTaken(kWeightsFileName))
         return true; // whatever is there is what the start-up load and the menu will meet
     const std::string path = (fs::current_path(failure) / kWeightsFileName).string();
     std::fprintf(stderr, "tarlo: training a first network into %s\n", path.c_str());

@@ -46,6 +46,33 @@ bool OpenRegularFile(const char* path, CFileDescriptor& file, struct stat& info,
     return true;
 }
 
+bool Examine(const char* path, struct stat& info, CFileFailure& failure)
+{
+    return ::stat(path, &info) == 0 || SystemFailure(failure, "stat", errno);
+}
+
+bool SameFile(const char* a, const char* b)
+{
+    struct stat first {};
+    struct stat second {};
+    return ::stat(a, &first) == 0 && ::stat(b, &second) == 0 && first.st_dev == second.st_dev &&
+           first.st_ino == second.st_ino;
+}
+
+bool PathIsTaken(const char* path)
+{
+    struct stat info {};
+    return ::lstat(path, &info) == 0 || errno != ENOENT;
+}
+
+std::FILE* OpenStream(const char* path, CFileFailure& failure)
+{
+    std::FILE* stream = std::fopen(path, "r");
+    if (stream == nullptr)
+        SystemFailure(failure, "fopen", errno);
+    return stream;
+}
+
 bool ReadToEnd(int fd, std::size_t limit, std::string& text, CFileFailure& failure)
 {
     char buffer[1 << 16];

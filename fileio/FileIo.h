@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstddef>
+#include <cstdio>
 #include <string>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -50,6 +51,18 @@ private:
 // (failure: System, its call and errno) or when the file is no regular file (failure:
 // NotRegularFile, directory set; info still tells its kind).
 bool OpenRegularFile(const char* path, CFileDescriptor& file, struct stat& info, CFileFailure& failure);
+
+// What is at path, a symbolic link followed (stat): false, with failure System ("stat", errno),
+// when nothing is there or it cannot be looked at.
+bool Examine(const char* path, struct stat& info, CFileFailure& failure);
+// Whether a and b are one file (the same device and inode); false when either cannot be examined.
+bool SameFile(const char* a, const char* b);
+// Whether anything is at path, a dangling symbolic link included: true unless lstat finds nothing
+// there (ENOENT), so that a path that cannot be looked at counts as taken.
+bool PathIsTaken(const char* path);
+// Opens the file at path for reading as a C stream; null, with failure System ("fopen", errno),
+// when it cannot be.
+std::FILE* OpenStream(const char* path, CFileFailure& failure);
 
 // Appends what remains of fd to text until the file ends or text holds more than limit bytes
 // (it may then hold up to 64 KiB more; the caller refuses it). False with failure System ("read")

@@ -4,119 +4,123 @@
 // which independent sums are formed changes, so that many of them are in flight at once.
 #include "net/Perceptron.h"
 
+#include "net/SigmoidLanes.h"
+#include "net/VectorLanes.h"
+
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <memory>
 
 namespace tarlo {
 
 namespace {
 
-constexpr std::size_t kLaneBlock = 16; // lanes summed together: 8 SSE2 registers of accumulators
+constexpr std::size_t kLaneBlock = 16; // lanes summed together: 4 groups of accumulators
+constexpr std::size_t kGroups = kLaneBlock / kLaneWidth;
 static_assert(kBatchLanes % kLaneBlock == 0);
 
-// A layer width compiled on its own, so that its loops are fully known: both layers of the
-// gesture network have 32 inputs, and the error measure runs them 7000 times in a training run.
-constexpr std::size_t kUnrolledInputs = 32;
-
-// Block sums of one neuron over kLaneBlock lanes from lane `first` on: acc[t] = bias + sum over
-// k < inputs of below[k][first + t] * w[1 + k], added in k order, each lane on its own. SSE2
-// (every x86-64) adds two lanes per instruction; the operations are the same IEEE double ones
-// as the scalar loop's. Inputs: the input count when known at compile time, else 0.
+// One layer for lanes 0 .. count - 1: neurons neurons on `inputs` values each (Inputs when known
+// at compile time, else 0), their weights from `weights` on, every block of 16 lanes that holds
+// a used lane summed: acc[t] = bias + sum over k of below[k][t] * w[1 + k], added in k order,
+// each lane on its own, then rounded to float and activated.
 template <std::size_t Inputs>
-void SumLanes(const double* below, std::size_t inputCount, std::size_t first, const float* w, double* acc)
+TARLO_LANES_INLINE void BatchLayerBody(const double* below, std::size_t inputCount, const float* weights,
+                                       std::size_t neurons, ActivationFunction activation, std::size_t count,
+                                       double* out)
 {
+    assert(Inputs == 0 || Inputs == inputCount);
     const std::size_t inputs = Inputs != 0 ? Inputs : inputCount;
-#if defined(__SSE2__)
-    constexpr std::size_t kPairs = kLaneBlock / 2;
-    __m128d sums[kPairs];
-    const __m128d bias = _mm_set1_pd(static_cast<double>(w[0]));
-    for (std::size_t p = 0; p < kPairs; ++p)
-        sums[p] = bias;
-    for (std::size_t k = 0; k < inputs; ++k) {
-        const __m128d weight = _mm_set1_pd(static_cast<double>(w[1 + k]));
-        const double* values = below + k * kBatchLanes + first;
-        for (std::size_t p = 0; p < kPairs; ++p)
-            sums[p] = _mm_add_pd(sums[p], _mm_mul_pd(_mm_loadu_pd(values + 2 * p), weight));
+    const std::size_t lanes = (count + kLaneBlock - 1) / kLaneBlock * kLaneBlock;
+    for (std::size_t j = 0; j < neurons; ++j) {
+        const float* w = weights + j * (inputs + 1);
+        double* row = out + j * kBatchLanes;
+        for (std::size_t first = 0; first < lanes; first += kLaneBlock) {
+            CDoubleLanes sums[kGroups];
+            for (std::size_t g = 0; g < kGroups; ++g)
+                sums[g] = LanesOf(static_cast<double>(w[0]));
+            for (std::size_t k = 0; k < inputs; ++k) {
+                const double weight = w[1 + k];
+                const double* values = below + k * kBatchLanes + first;
+                for (std::size_t g = 0; g < kGroups; ++g)
+                    sums[g] = sums[g] + LoadLanes(values + kLaneWidth * g) * weight;
+            }
+            for (std::size_t g = 0; g < kGroups; ++g)
+                StoreLanes(row + first + kLaneWidth * g, RoundedToFloat(sums[g]));
+        }
+        if (activation == &Sigmoid) // whole groups: the lanes past count hold sums too
+            SigmoidLanes(row, (count + kLaneWidth - 1) / kLaneWidth * kLaneWidth);
+        else if (activation != nullptr)
+            for (std::size_t t = 0; t < count; ++t)
+                row[t] = static_cast<float>(activation(static_cast<float>(row[t])));
     }
-    for (std::size_t p = 0; p < kPairs; ++p)
-        _mm_storeu_pd(acc + 2 * p, sums[p]);
-#else
-    for (std::size_t t = 0; t < kLaneBlock; ++t)
-        acc[t] = static_cast<double>(w[0]);
-    for (std::size_t k = 0; k < inputs; ++k) {
-        const double weight = w[1 + k];
-        const double* values = below + k * kBatchLanes + first;
-        for (std::size_t t = 0; t < kLaneBlock; ++t)
-            acc[t] += values[t] * weight;
-    }
-#endif
 }
 
-// A neuron's outputs in lanes 0 .. count - 1 from their net inputs (already rounded to float).
-void ActivateLanes(ActivationFunction activation, double* lanes, std::size_t count)
+template <std::size_t Inputs>
+void BatchLayerPlain(const double* below, std::size_t inputs, const float* weights, std::size_t neurons,
+                     ActivationFunction activation, std::size_t count, double* out)
 {
-    if (activation == nullptr)
-        return;
-    if (activation == &Sigmoid) {
-        // Sigmoid's own formula, split so that the divisions of many lanes overlap.
-        double powers[kBatchLanes];
-        for (std::size_t t = 0; t < count; ++t)
-            powers[t] = std::exp(-static_cast<double>(static_cast<float>(lanes[t])));
-        for (std::size_t t = 0; t < count; ++t)
-            lanes[t] = static_cast<float>(1.0 / (1.0 + powers[t]));
-        return;
-    }
-    for (std::size_t t = 0; t < count; ++t)
-        lanes[t] = static_cast<float>(activation(static_cast<float>(lanes[t])));
+    BatchLayerBody<Inputs>(below, inputs, weights, neurons, activation, count, out);
 }
+
+#if TARLO_LANES_AVX2
+template <std::size_t Inputs>
+TARLO_TARGET_AVX2 void BatchLayerAvx2(const double* below, std::size_t inputs, const float* weights,
+                                      std::size_t neurons, ActivationFunction activation, std::size_t count,
+                                      double* out)
+{
+    BatchLayerBody<Inputs>(below, inputs, weights, neurons, activation, count, out);
+}
+#endif
 
 } // namespace
 
-void CPerceptron::ForwardBatch(CBatchValues& input, std::size_t count, CBatchValues& output) const
+CBatchLayerFunction BatchLayerFor(std::size_t inputs)
+{
+    // The gesture networks' layers all have 32 inputs: 32 features, 32 hidden units.
+    constexpr std::size_t kUnrolledInputs = 32;
+#if TARLO_LANES_AVX2
+    if (Avx2Lanes())
+        return inputs == kUnrolledInputs ? &BatchLayerAvx2<kUnrolledInputs> : &BatchLayerAvx2<0>;
+#endif
+    return inputs == kUnrolledInputs ? &BatchLayerPlain<kUnrolledInputs> : &BatchLayerPlain<0>;
+}
+
+void CPerceptron::ForwardBatch(const CBatchValues& input, std::size_t count, std::span<double> output) const
 {
     assert(m_layerSizes.size() >= 2 && count <= kBatchLanes && input.size() == InputCount() * kBatchLanes);
+    assert(output.size() == OutputCount() * kBatchLanes && m_batchLayers.size() + 1 == m_layerSizes.size());
     if (m_inputGain != 1.0f || m_biasInput != 1.0f) {
         ForwardBatchOneByOne(input, count, output);
         return;
     }
-    const std::size_t lanes = (count + kLaneBlock - 1) / kLaneBlock * kLaneBlock;
+    const std::size_t layers = m_layerSizes.size() - 1;
+    std::size_t widest = 0; // of the layers below the last
+    for (std::size_t l = 1; l < layers; ++l)
+        widest = std::max<std::size_t>(widest, m_layerSizes[l]);
+    // The layers below the last, in turn; every value is written before it is read.
+    const std::unique_ptr<double[]> between(new double[2 * widest * kBatchLanes]);
+    const double* below = input.data();
     std::size_t cursor = 0;
-    for (std::size_t l = 1; l < m_layerSizes.size(); ++l) {
-        if (l > 1)
-            input.swap(output);
+    for (std::size_t l = 1; l <= layers; ++l) {
         const std::size_t inputs = m_layerSizes[l - 1];
         const std::size_t neurons = m_layerSizes[l];
         assert(cursor + neurons * (inputs + 1) <= m_weights.size());
-        output.resize(neurons * kBatchLanes);
-        for (std::size_t j = 0; j < neurons; ++j) {
-            const float* w = m_weights.data() + cursor + j * (inputs + 1);
-            double* out = output.data() + j * kBatchLanes;
-            for (std::size_t first = 0; first < lanes; first += kLaneBlock) {
-                double acc[kLaneBlock];
-                if (inputs == kUnrolledInputs)
-                    SumLanes<kUnrolledInputs>(input.data(), inputs, first, w, acc);
-                else
-                    SumLanes<0>(input.data(), inputs, first, w, acc);
-                for (std::size_t t = 0; t < kLaneBlock; ++t)
-                    out[first + t] = static_cast<float>(acc[t]);
-            }
-            ActivateLanes(m_activation, out, count);
-        }
+        double* out = l == layers ? output.data() : between.get() + (l % 2) * widest * kBatchLanes;
+        m_batchLayers[l - 1](below, inputs, m_weights.data() + cursor, neurons, m_activation, count, out);
+        below = out;
         cursor += neurons * (inputs + 1);
     }
+    assert(cursor == m_weights.size()); // every weight used exactly once
 }
 
 // The general formula, lane by lane through Forward: its factors of gain and bias input are
 // written out in one place only.
-void CPerceptron::ForwardBatchOneByOne(const CBatchValues& input, std::size_t count, CBatchValues& output) const
+void CPerceptron::ForwardBatchOneByOne(const CBatchValues& input, std::size_t count, std::span<double> output) const
 {
     const std::size_t inputs = InputCount();
-    output.assign(static_cast<std::size_t>(OutputCount()) * kBatchLanes, 0.0);
+    std::fill(output.begin(), output.end(), 0.0);
     CFloatArray laneInput, laneOutput;
     for (std::size_t t = 0; t < count; ++t) {
         laneInput.resize(inputs);

@@ -4,10 +4,13 @@
 #include "net/Perceptron.h"
 
 #include "net/RandomSource.h"
+#include "net/SigmoidLanes.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <iterator>
 
 namespace tarlo {
 
@@ -63,6 +66,13 @@ void ForwardLayerUnitGain(const CFloatArray& below, CFloatArray& out, const floa
     std::size_t j = 0;
     for (; j + kNeuronBlock <= out.size(); j += kNeuronBlock) {
         SumBlockUnitGain<kNeuronBlock>(below.data(), inputs, weights + j * stride, sums);
+        if (activation == &Sigmoid) { // the block's logistic at once, bit for bit the same
+            for (double& sum : sums)
+                sum = static_cast<float>(sum);
+            SigmoidLanes(sums, kNeuronBlock);
+            std::copy(std::begin(sums), std::end(sums), out.begin() + static_cast<std::ptrdiff_t>(j));
+            continue;
+        }
         for (std::size_t b = 0; b < kNeuronBlock; ++b)
             out[j + b] = Activated(activation, static_cast<float>(sums[b]));
     }
@@ -90,6 +100,8 @@ CPerceptron::CPerceptron(const std::vector<unsigned>& layerSizes)
     for (unsigned size : layerSizes)
         m_layerSizes.push_back(static_cast<std::uint16_t>(size));
     m_weights.assign(WeightCount(m_layerSizes), 0.0f);
+    for (std::size_t l = 1; l < m_layerSizes.size(); ++l)
+        m_batchLayers.push_back(BatchLayerFor(m_layerSizes[l - 1]));
 }
 
 std::uint16_t CPerceptron::InputCount() const

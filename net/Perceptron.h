@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,12 @@ double SigmoidDerivative(float y);
 // example: value u of lane t is at [u * kBatchLanes + t], a float held in a double.
 inline constexpr std::size_t kBatchLanes = 32;
 using CBatchValues = std::vector<double>;
+// One layer of a batch pass: `neurons` neurons on `inputs` values of below, their weights from
+// `weights` on, outputs into out (neuron j's lanes at out + j * kBatchLanes). Each network picks
+// the one for each of its layers once (BatchLayerFor): one compiled for its width, if any.
+using CBatchLayerFunction = void (*)(const double* below, std::size_t inputs, const float* weights, std::size_t neurons,
+                                     ActivationFunction activation, std::size_t count, double* out);
+CBatchLayerFunction BatchLayerFor(std::size_t inputs);
 
 // Why a weights file could not be loaded or saved (the failure of any file read or replaced).
 using CWeightsFileFailure = CFileFailure;
@@ -55,11 +62,10 @@ public:
     // input unchanged; result: the outputs of every non-input layer, layer 1 first.
     void ForwardAll(const CFloatArray& input, CFloatArray& result) const;
     // Forward on lanes 0 .. count - 1 at once (count <= kBatchLanes), for callers that run many
-    // examples on the same weights. input: InputCount() values per lane, used as the buffer
-    // between layers (unspecified afterwards); output: resized to OutputCount() values per lane.
-    // Each lane's outputs are bit for bit those of Forward on its input; lanes from count on hold
-    // nothing meaningful.
-    void ForwardBatch(CBatchValues& input, std::size_t count, CBatchValues& output) const;
+    // examples on the same weights. input: InputCount() values per lane; output: room for
+    // OutputCount() values per lane. Each lane's outputs are bit for bit those of Forward on its input; lanes from
+    // count on hold nothing meaningful.
+    void ForwardBatch(const CBatchValues& input, std::size_t count, std::span<double> output) const;
 
     // Every weight, index 0 first, from one draw of the process random source each.
     void Randomize(float lo, float hi);
@@ -106,12 +112,13 @@ public:
     ActivationFunction m_activationDerivative = nullptr;
 
 private:
+    std::vector<CBatchLayerFunction> m_batchLayers; // layer l + 1's, chosen from its width
     friend class test::CPerceptronPeer;
 
     // One layer: out.size() neurons, each consuming below.size() + 1 weights from cursor on.
     void ForwardLayer(const CFloatArray& below, CFloatArray& out, std::uint16_t& cursor) const;
     // ForwardBatch through Forward, lane by lane: for a gain or bias input other than 1.
-    void ForwardBatchOneByOne(const CBatchValues& input, std::size_t count, CBatchValues& output) const;
+    void ForwardBatchOneByOne(const CBatchValues& input, std::size_t count, std::span<double> output) const;
 
     // The stages of TrainStep after its forward pass, in order.
     void ComputeDeltas(const CFloatArray& outputs, const CFloatArray& target);

@@ -42,12 +42,11 @@ std::string_view NextToken(std::string_view text, std::size_t& at)
     return text.substr(start, at - start);
 }
 
-CRecognizeRequest Refused(CRecognizeRequest request, const char* reason)
+void Refuse(CRecognizeRequest& request, const char* reason)
 {
     request.points.clear();
     request.breaks.clear();
     request.error = reason;
-    return request;
 }
 
 } // namespace
@@ -55,13 +54,21 @@ CRecognizeRequest Refused(CRecognizeRequest request, const char* reason)
 CRecognizeRequest ParseRecognizeRequest(std::string_view rest)
 {
     CRecognizeRequest request;
+    ParseRecognizeRequest(rest, request);
+    return request;
+}
+
+void ParseRecognizeRequest(std::string_view rest, CRecognizeRequest& request)
+{
+    request.points.clear();
+    request.breaks.clear();
+    request.error = nullptr;
     std::size_t at = 0;
     const std::string_view id = NextToken(rest, at);
-    if (id.empty())
-        return Refused(std::move(request), "no ID");
-    if (!IsValidId(id))
-        return Refused(std::move(request), "bad ID");
-    request.id = std::string(id);
+    const bool good = IsValidId(id);
+    request.id.assign(good ? id : std::string_view(kNoRequestId));
+    if (!good)
+        return Refuse(request, id.empty() ? "no ID" : "bad ID");
     // The points to the end of the text: a line end inside it (a CR) is junk too. A gesture of
     // several strokes separates them by '|', the bound on points holding for all of them.
     const std::string_view points = rest.substr(at);
@@ -75,9 +82,8 @@ CRecognizeRequest ParseRecognizeRequest(std::string_view rest)
         if (strokes > 1)
             request.breaks.push_back(static_cast<std::uint32_t>(request.points.size()));
         const std::size_t before = request.points.size();
-        CTextSource source(text);
-        const CPointTextResult read = ReadPoints(
-            source, [&](CPoint point) { request.points.push_back(point); },
+        const CPointTextResult read = ReadPointsInText(
+            text, [&](CPoint point) { request.points.push_back(point); },
             static_cast<std::size_t>(kStrokeCapacity) - before);
         switch (read.result) {
         case EPointText::TooManyPoints:
@@ -103,23 +109,29 @@ CRecognizeRequest ParseRecognizeRequest(std::string_view rest)
         return true;
     });
     if (refusal != nullptr)
-        return Refused(std::move(request), refusal);
+        return Refuse(request, refusal);
     if (request.points.size() < 2)
-        return Refused(std::move(request), "fewer than 2 points");
-    return request;
+        return Refuse(request, "fewer than 2 points");
 }
 
 std::string RecognizeExpression(std::string_view prefix)
 {
+    std::string expression = "^";
+    expression += QuotedForExpression(prefix);
+    return expression + " Recognize($| .*)";
+}
+
+std::string QuotedForExpression(std::string_view text)
+{
     // A backslash before each character that is special outside brackets in PCRE, POSIX extended
     // expressions and Python's; "]" and "}" alone are plain in all three, and POSIX leaves "\\]" undefined.
-    std::string expression = "^";
-    for (const char c : prefix) {
+    std::string quoted;
+    for (const char c : text) {
         if (std::string_view("\\^$.|?*+()[{").find(c) != std::string_view::npos)
-            expression += '\\';
-        expression += c;
+            quoted += '\\';
+        quoted += c;
     }
-    return expression + " Recognize($| .*)";
+    return quoted;
 }
 
 std::string FormatScore(float score)
@@ -133,13 +145,24 @@ std::string FormatScore(float score)
 std::string CRequestAnswerer::Answer(std::string_view prefix, std::string_view rest, const CGestureNetwork& network,
                                      float minScore)
 {
-    const CRecognizeRequest request = ParseRecognizeRequest(rest);
-    std::string answer = std::string(prefix) + " Recognized " + request.id;
-    if (request.error != nullptr)
-        return answer + " error=" + request.error;
+    // Every buffer is the answerer's own and kept: a request allocates nothing once they are as
+    // large as the longest one so far, but for the answer it returns.
+    ParseRecognizeRequest(rest, m_request);
+    m_answer.assign(prefix);
+    m_answer += " Recognized ";
+    m_answer += m_request.id;
+    if (m_request.error != nullptr) {
+        m_answer += " error=";
+        m_answer += m_request.error;
+        return m_answer;
+    }
     const CRecognition recognition = // 2 points or more
-        m_recogniser.RecogniseGesture(network, CStrokesView{request.points, request.breaks}, minScore);
-    return answer + " score=" + FormatScore(recognition.score) + " name=" + recognition.Name(network);
+        m_recogniser.RecogniseGesture(network, CStrokesView{m_request.points, m_request.breaks}, minScore);
+    m_answer += " score=";
+    m_answer += FormatScore(recognition.score);
+    m_answer += " name=";
+    m_answer += recognition.Name(network);
+    return m_answer;
 }
 
 } // namespace tarlo

@@ -34,12 +34,17 @@ struct CRecognizeRequest {
 // text and bounded by the stroke store's capacity whatever its length: a million points are
 // refused at point 1001. Any byte outside the grammar (a NUL, an ETX, a CR, a letter) is junk.
 CRecognizeRequest ParseRecognizeRequest(std::string_view rest);
+// The same into `request`, whose memory is kept for the next one.
+void ParseRecognizeRequest(std::string_view rest, CRecognizeRequest& request);
 
 // The expression another agent's message must match to be a request to the agent called
 // `prefix` (its bus name): "^PREFIX Recognize($| .*)", the prefix's metacharacters escaped. Its
 // one group, which always takes part, is the `rest` above. "PREFIX Recognized ..." (the answers
 // of an agent of the same name) does not match it.
 std::string RecognizeExpression(std::string_view prefix);
+// text with a backslash before each character that is special in a regular expression (PCRE,
+// POSIX extended and Python alike), so that it matches itself.
+std::string QuotedForExpression(std::string_view text);
 
 // A score as the bus carries it: fixed, 3 decimals ("0.934"), whatever the C locale.
 std::string FormatScore(float score);
@@ -53,7 +58,9 @@ public:
     std::string Answer(std::string_view prefix, std::string_view rest, const CGestureNetwork& network, float minScore);
 
 private:
+    CRecognizeRequest m_request;
     CStrokeRecogniser m_recogniser;
+    std::string m_answer;
 };
 
 } // namespace tarlo

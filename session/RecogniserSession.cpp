@@ -44,10 +44,10 @@ CRecognition CRecogniserSession::OnStroke(const CFinishedStroke& stroke)
     CGestureInfo info;
     info.id = ++m_strokesSent;
     info.score = recognition.score;
-    info.x = stroke.box->Left() + stroke.offsetX;
-    info.y = stroke.box->Top() + stroke.offsetY;
-    info.width = stroke.box->Width();
-    info.height = stroke.box->Height();
+    info.box = {.x = stroke.box->Left() + stroke.offsetX,
+                .y = stroke.box->Top() + stroke.offsetY,
+                .w = stroke.box->Width(),
+                .h = stroke.box->Height()};
     info.pressMs = stroke.pressMs;
     info.releaseMs = stroke.releaseMs;
     info.points = stroke.positions >= 0 ? stroke.positions : stroke.box->Count();

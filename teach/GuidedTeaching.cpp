@@ -1,6 +1,6 @@
 #include "teach/GuidedTeaching.h"
 
-#include "stroke/StrokeStore.h"
+#include "stroke/StrokeCapture.h"
 #include "view/GesturePicture.h"
 
 #include <QHBoxLayout>
@@ -25,9 +25,9 @@ constexpr int kCanvasSide = 260;
 
 } // namespace
 
-// Where the walk's strokes are drawn: one left-button stroke at a time, kept as the view keeps
-// its strokes (a point per new position, the bounded store's merging past its capacity) and
-// drawn as a plain trail. A finished stroke of two points or more goes to the handler.
+// Where the walk's strokes are drawn: one left-button stroke at a time, captured as the view
+// captures its strokes (CStrokeCapture) and drawn as a plain trail. A finished stroke of two points or more goes to the
+// handler.
 class CGuideCanvas : public QWidget {
 public:
     CGuideCanvas(std::function<void(const std::vector<CPoint>&)> finished, QWidget* parent)
@@ -43,28 +43,26 @@ protected:
     {
         if (event->button() != Qt::LeftButton)
             return;
-        m_bDrawing = true;
-        m_store.Clear();
-        m_trail.clear();
-        Add(event->position().toPoint());
+        const QPoint position = event->position().toPoint();
+        m_capture.Begin(CPoint{position.x(), position.y()});
+        m_trail.assign(1, position);
+        update();
     }
     void mouseMoveEvent(QMouseEvent* event) override
     {
-        if (m_bDrawing && (event->buttons() & Qt::LeftButton) != 0)
-            Add(event->position().toPoint());
+        const QPoint position = event->position().toPoint();
+        if ((event->buttons() & Qt::LeftButton) != 0 && m_capture.Add(CPoint{position.x(), position.y()})) {
+            m_trail.push_back(position);
+            update();
+        }
     }
     void mouseReleaseEvent(QMouseEvent* event) override
     {
-        if (event->button() != Qt::LeftButton || !m_bDrawing)
+        if (event->button() != Qt::LeftButton || !m_capture.Drawing())
             return;
-        m_bDrawing = false;
-        CPointArray points;
-        std::int32_t count = 0;
-        m_store.CopyTo(points, count);
-        points.resize(static_cast<std::size_t>(count));
-        m_store.Clear();
-        if (points.size() >= 2) // a click is no stroke
-            m_finished(points);
+        const std::span<const CPoint> stroke = m_capture.End();
+        if (stroke.size() >= 2) // a click is no stroke
+            m_finished(std::vector<CPoint>(stroke.begin(), stroke.end()));
     }
     void paintEvent(QPaintEvent*) override
     {
@@ -79,20 +77,9 @@ protected:
     }
 
 private:
-    void Add(QPoint position)
-    {
-        const CPoint point{position.x(), position.y()};
-        if (!m_trail.empty() && m_trail.back() == position)
-            return; // the same position again stores nothing, as in the view
-        m_store.Add(point);
-        m_trail.push_back(position);
-        update();
-    }
-
     std::function<void(const std::vector<CPoint>&)> m_finished;
-    CStrokeStore m_store;
+    CStrokeCapture m_capture;
     std::vector<QPoint> m_trail; // what is drawn: every position, not only those kept
-    bool m_bDrawing = false;
 };
 
 CGuidedTeaching::CGuidedTeaching(std::vector<CGuideGesture> gestures, int strokesEach, TeachFunction teach,

@@ -5,10 +5,10 @@
 
 #include "fileio/FileIo.h"
 #include "fileio/FileReplace.h"
+#include "fileio/TextFile.h"
 #include "gesture/GestureTables.h"
 #include "gesture/PointText.h"
 #include "gesture/TextLines.h"
-#include "training/TextFile.h"
 
 #include <cerrno>
 #include <cstdint>
@@ -285,17 +285,10 @@ std::string ExampleLine(std::string_view name, const CStrokesView& gesture)
 {
     std::string line(name);
     line += '\t';
-    std::size_t next = 0; // the next break
-    for (std::size_t i = 0; i < gesture.points.size(); ++i) {
-        if (next < gesture.breaks.size() && gesture.breaks[next] == i) {
+    for (std::size_t i = 0; i < gesture.Count(); ++i) {
+        if (i != 0)
             line += " | ";
-            ++next;
-        } else if (i != 0) {
-            line += ' ';
-        }
-        line += std::to_string(gesture.points[i].x);
-        line += ',';
-        line += std::to_string(gesture.points[i].y);
+        AppendPointText(line, gesture.Stroke(i));
     }
     line += '\n';
     return line;

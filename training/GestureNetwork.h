@@ -48,6 +48,10 @@ struct CTeachingMix {
     double far = 60.0;
 };
 
+// The confidence below which a set of the user's own leaves a stroke unnamed, unless the user
+// sets another threshold.
+inline constexpr double kDefaultRefusal = 0.5;
+
 class CGestureNetwork : public CPerceptron {
 public:
     // The system's network: 32 inputs, 32 hidden units, 29 outputs, the default set.
@@ -92,15 +96,60 @@ public:
         double weight = 0.8;
         double spread = 0.03; // in units of a stroke's larger side
         int candidates = 12;  // the outputs asked: the network's highest ones; the others score 0
+        // The confidence in the winner (Confidence): 0.5^(D / width), D its nearest shape's
+        // distance, width = perSpread * Spread + floor for a gesture of two shapes or more,
+        // `single` for one of a single shape (one taught stroke, or an untaught built-in's
+        // template). Chosen so that kDefaultRefusal (0.5) refuses most strokes of other shapes
+        // and few of the set's (bench/teaching, eval_gesture_sets --refusal).
+        // The shapes' distance adds `turn` times their TurnDistance (StrokeMatcher.h).
+        double turn = 0.7;
+        double perSpread = 1.26;
+        double floor = 0.1;
+        double single = 0.29;
     };
-    void SetSecondOpinion(const CSecondOpinion& opinion) { m_opinion = opinion; }
+    void SetSecondOpinion(const CSecondOpinion& opinion);
     // Whether Recognize asks the taught strokes too: a set other than the default one, taught.
     bool HasSecondOpinion() const { return !m_set.IsDefault() && !m_matchFirst.empty(); }
 
+    // What the second opinion found about a stroke's two highest scores, for its confidence.
+    struct CEvidence {
+        int winner = -1;     // the output naming it (WinningClass of the scores)
+        int runnerUp = -1;   // the next highest score's, -1 for a single output
+        double output = 0.0; // the network's output for the winner, in [0, 1]
+        double score = 0.0;  // the winner's score, and the runner-up's
+        double runnerUpScore = 0.0;
+        double distance = 0.0; // the winner's nearest shape (LoopDistance), and the runner-up's
+        double runnerUpDistance = 0.0;
+        double spread = 0.0; // how far the winner's shapes lie from each other (Spread)
+    };
+
     // The scores of a stroke, one per output in [0, 1], the highest naming it (WinningClass):
     // stroke as stored (before resampling, at least 2 points), features its 32 features. Without
-    // a second opinion, exactly the Forward pass's outputs.
-    void Recognize(std::span<const CPoint> stroke, const CFloatArray& features, CFloatArray& scores) const;
+    // a second opinion, exactly the Forward pass's outputs. With one, *evidence (when given) says
+    // what the winner's confidence is made of.
+    void Recognize(std::span<const CPoint> stroke, const CFloatArray& features, CFloatArray& scores,
+                   CEvidence* evidence = nullptr) const;
+    // Whether every weight is 0.0, as a network is before it is first trained or loaded (and after
+    // "Créer un réseau"): it names nothing then, since its outputs all say the same.
+    bool IsBlank() const;
+    // The confidence below which a stroke is left unnamed when the user sets no threshold:
+    // kDefaultRefusal for a taught set of the user's own (HasSecondOpinion), whose confidence
+    // measures how near the stroke lies to the winner's own shapes; 0 for any other network, which
+    // names every stroke as it always has, and for a set with multistroke gestures, whose drawings
+    // vary more (refusing below 0.5 there left up to one in ten of a person's right names unnamed).
+    float DefaultMinScore() const
+    {
+        return HasSecondOpinion() && !HasMultistrokeGestures() ? static_cast<float>(kDefaultRefusal) : 0.0f;
+    }
+
+    // How sure the network is that the stroke is the winner's gesture, in [0, 1]: with a second
+    // opinion, from how near the stroke lies to the winner's own shapes (CSecondOpinion), so that
+    // a shape of no gesture of the set gets little even where the network names it firmly;
+    // without one, the winner's output as it always was.
+    double Confidence(const CEvidence& evidence) const;
+    // How far output c's shapes lie from each other: the mean distance of each to its nearest
+    // sibling, for an output with at least two; 0 for one with fewer.
+    double Spread(std::size_t output) const { return output < m_spread.size() ? m_spread[output] : 0.0; }
 
     // Whether the set has a multistroke gesture: one with a taught example of several strokes.
     bool HasMultistrokeGestures() const { return !m_strokeSets.Empty(); }
@@ -109,9 +158,12 @@ public:
     // in drawing order as Recognize names a stroke (one stroke: exactly Recognize's scores). A set
     // with multistroke gestures names every gesture by its stroke set (StrokeSetMatcher.h) against
     // the taught examples (and the template of a built-in gesture nobody taught), output c
-    // scoring exp(-D / kStrokeSetScoreScale), D its nearest example's distance.
+    // scoring 0.5^(D / kStrokeSetHalfScore), D its nearest example's distance: its confidence.
     void RecognizeGesture(const CStrokesView& gesture, CFloatArray& scores) const;
-    static constexpr double kStrokeSetScoreScale = 0.1;
+    // The distance that scores 0.5, the default refusal of a taught set: 99 % of the right names
+    // of synthetic persons taught one drawing per symbol lie nearer (bench/teaching, the
+    // choosing persons; the median right one, 0.13, scores 0.74).
+    static constexpr double kStrokeSetHalfScore = 0.3;
     // The stroke sets that name gestures in a set with multistroke gestures (empty otherwise).
     const CStrokeSetMatcher& StrokeSets() const { return m_strokeSets; }
     // The median larger side of the taught gestures' boxes, in pixels (0 without multistroke gestures).
@@ -149,6 +201,8 @@ private:
     // The output layer's net inputs for features, as Recognize asks them of a set of the user's
     // own; false for a network of another shape.
     bool FastNetInputs(const CFloatArray& features, CFloatArray& netInputs) const;
+    // Spread of every output, from the second opinion's shapes.
+    void MeasureSpreads();
     // The angles the template error takes for output `output`.
     const float* ReferenceAngles(std::size_t output) const;
     // The features of a varied copy of a taught stroke.
@@ -166,6 +220,7 @@ private:
     // untaught built-in, its template's.
     std::vector<CMatchShape> m_matchShapes;
     std::vector<std::uint32_t> m_matchFirst;
+    std::vector<double> m_spread; // Spread, per output
     CSecondOpinion m_opinion;
     // The stroke sets of a set with multistroke gestures, empty otherwise.
     CStrokeSetMatcher m_strokeSets;

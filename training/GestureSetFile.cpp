@@ -1,7 +1,7 @@
 #include "training/GestureSetFile.h"
 
+#include "fileio/TextFile.h"
 #include "gesture/TextLines.h"
-#include "training/TextFile.h"
 
 namespace tarlo {
 

@@ -62,7 +62,7 @@ void CGestureNetwork::RecognizeGesture(const CStrokesView& gesture, CFloatArray&
     m_strokeSets.Nearest(StrokeSetShapeOf(gesture), m_set.Count(), nearest);
     scores.resize(nearest.size());
     for (std::size_t c = 0; c < nearest.size(); ++c)
-        scores[c] = std::isfinite(nearest[c]) ? static_cast<float>(std::exp(-nearest[c] / kStrokeSetScoreScale)) : 0.0f;
+        scores[c] = std::isfinite(nearest[c]) ? static_cast<float>(std::exp2(-nearest[c] / kStrokeSetHalfScore)) : 0.0f;
 }
 
 } // namespace tarlo

@@ -12,7 +12,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -331,27 +330,23 @@ bool CGestureNetwork::LoadNetwork(const char* path, std::string* error, CNetwork
             *error = LoadError(path, reason);
         return Fail(failure, why);
     };
-    const auto systemFailure = [&](int code) {
-        CFileFailure file;
-        file.kind = CFileFailure::EKind::System;
-        file.systemError = code;
-        return fileFailure(file, std::strerror(code));
-    };
-    // Non-blocking, so that opening a FIFO returns at once; it is refused just below.
-    fileio::CFileDescriptor file(::open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    fileio::CFileDescriptor file;
     struct stat info {};
-    if (file.Get() < 0 || ::fstat(file.Get(), &info) != 0)
-        return systemFailure(errno);
-    if (const char* problem = fileio::FileKindProblem(info.st_mode); *problem != '\0') {
-        CFileFailure kind;
-        kind.kind = CFileFailure::EKind::NotRegularFile;
-        kind.directory = S_ISDIR(info.st_mode);
-        return fileFailure(kind, problem);
-    }
+    CFileFailure opened;
+    if (!fileio::OpenRegularFile(path, file, info, opened)) // the call that failed is named
+        return fileFailure(opened, opened.kind == CFileFailure::EKind::System ? std::strerror(opened.systemError)
+                                                                              : fileio::FileKindProblem(info.st_mode));
+    const auto readFailure = [&](int code) {
+        CFileFailure read;
+        read.kind = CFileFailure::EKind::System;
+        read.call = "read";
+        read.systemError = code;
+        return fileFailure(read, std::strerror(code));
+    };
     unsigned char magic[kNetworkFileMagicBytes] = {};
     const ssize_t got = fileio::ReadFully(file.Get(), magic, sizeof magic);
     if (got < 0)
-        return systemFailure(errno);
+        return readFailure(errno);
     const std::string_view start(reinterpret_cast<const char*>(magic), static_cast<std::size_t>(got));
 
     if (!IsSelfDescribingNetwork(start)) {
@@ -385,7 +380,7 @@ bool CGestureNetwork::LoadNetwork(const char* path, std::string* error, CNetwork
     const ssize_t rest = fileio::ReadFully(file.Get(), reinterpret_cast<unsigned char*>(bytes.data()) + sizeof magic,
                                            bytes.size() - sizeof magic);
     if (rest < 0)
-        return systemFailure(errno);
+        return readFailure(errno);
     bytes.resize(sizeof magic + static_cast<std::size_t>(rest)); // it may have shrunk since fstat
     CNetworkFileContents contents;
     CNetworkFileFailure why;

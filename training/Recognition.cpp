@@ -71,6 +71,7 @@ void CGestureNetwork::SetTaughtExamples(std::vector<CExample> examples)
     SetStrokeSets();
     m_matchShapes.clear();
     m_matchFirst.clear();
+    m_spread.clear();
     const std::size_t count = m_set.Count();
     std::vector<std::vector<CMatchShape>> byOutput(count);
     for (const CExample& example : m_taughtExamples) {
@@ -86,16 +87,57 @@ void CGestureNetwork::SetTaughtExamples(std::vector<CExample> examples)
         m_matchShapes.insert(m_matchShapes.end(), byOutput[c].begin(), byOutput[c].end());
     }
     m_matchFirst.push_back(static_cast<std::uint32_t>(m_matchShapes.size()));
+    MeasureSpreads();
 }
 
-void CGestureNetwork::Recognize(std::span<const CPoint> stroke, const CFloatArray& features, CFloatArray& scores) const
+void CGestureNetwork::SetSecondOpinion(const CSecondOpinion& opinion)
+{
+    m_opinion = opinion;
+    MeasureSpreads(); // they depend on how shapes are compared
+}
+
+void CGestureNetwork::MeasureSpreads()
+{
+    m_spread.clear();
+    if (m_matchFirst.empty())
+        return;
+    const std::size_t count = m_matchFirst.size() - 1;
+    m_spread.assign(count, 0.0);
+    for (std::size_t c = 0; c < count; ++c) {
+        // Its first 16 shapes tell well enough, and keep a gesture taught thousands of times quick.
+        const std::uint32_t first = m_matchFirst[c], end = std::min(m_matchFirst[c + 1], first + 16u);
+        if (end - first < 2)
+            continue;
+        double sum = 0.0;
+        for (std::uint32_t a = first; a < end; ++a) {
+            double nearest = std::numeric_limits<double>::infinity();
+            for (std::uint32_t b = first; b < end; ++b) {
+                if (b != a)
+                    nearest = std::min(nearest, LoopDistance(m_matchShapes[a], m_matchShapes[b], m_opinion.turn));
+            }
+            sum += nearest;
+        }
+        m_spread[c] = sum / (end - first);
+    }
+}
+
+void CGestureNetwork::Recognize(std::span<const CPoint> stroke, const CFloatArray& features, CFloatArray& scores,
+                                CEvidence* evidence) const
 {
     const bool fast = HasSecondOpinion() && FastNetInputs(features, scores);
     if (!fast) {
-        CFloatArray input = features; // Forward leaves the hidden outputs in it
+        thread_local CFloatArray input; // the thread's own, kept: Forward leaves the hidden outputs in it
+        input.assign(features.begin(), features.end());
         Forward(input, scores);
-        if (!HasSecondOpinion())
+        if (!HasSecondOpinion()) {
+            if (evidence != nullptr) {
+                *evidence = CEvidence{};
+                evidence->winner = WinningClass(scores);
+                evidence->output = scores[static_cast<std::size_t>(evidence->winner)];
+                evidence->score = evidence->output;
+            }
             return;
+        }
     }
     // Only the network's highest outputs are compared with their shapes, so that a set of 256
     // gestures costs little more than a few of them; the others cannot win and score 0. The
@@ -120,22 +162,67 @@ void CGestureNetwork::Recognize(std::span<const CPoint> stroke, const CFloatArra
     for (std::size_t i = 0; i < asked; ++i) {
         double d = std::numeric_limits<double>::infinity();
         for (std::uint32_t s = m_matchFirst[top[i]]; s < m_matchFirst[top[i] + 1u]; ++s)
-            d = std::min(d, MatchDistance(shape, m_matchShapes[s]));
+            d = std::min(d, LoopDistance(shape, m_matchShapes[s], m_opinion.turn));
         nearest[i] = d;
         best = std::min(best, d);
     }
     const double w = m_opinion.weight;
     std::array<float, kMaxGestureCount> askedScores{};
+    std::array<float, kMaxGestureCount> outputs{};
     for (std::size_t i = 0; i < asked; ++i) {
         if (!std::isfinite(nearest[i]))
             continue; // a new gesture's output without shapes: cannot happen once trained
         const double m = std::exp(-(nearest[i] - best) / m_opinion.spread);
         const double net = std::max(0.0, static_cast<double>(fast ? Logistic(scores[top[i]]) : scores[top[i]]));
+        outputs[i] = static_cast<float>(net);
         askedScores[i] = static_cast<float>(std::pow(net, 1.0 - w) * std::pow(m, w));
     }
     std::fill(scores.begin(), scores.end(), 0.0f); // not asked: cannot win
     for (std::size_t i = 0; i < asked; ++i)
         scores[top[i]] = askedScores[i];
+    if (evidence == nullptr)
+        return;
+    // The winner and the runner-up among the asked ones, as WinningClass picks them.
+    std::size_t first = 0, second = asked;
+    for (std::size_t i = 1; i < asked; ++i) {
+        const auto better = [&](std::size_t a, std::size_t b) {
+            return askedScores[a] > askedScores[b] || (askedScores[a] == askedScores[b] && top[a] < top[b]);
+        };
+        if (better(i, first)) {
+            second = first;
+            first = i;
+        } else if (second == asked || better(i, second)) {
+            second = i;
+        }
+    }
+    *evidence = CEvidence{};
+    evidence->winner = top[first];
+    evidence->output = outputs[first];
+    evidence->score = askedScores[first];
+    evidence->distance = nearest[first];
+    evidence->spread = Spread(top[first]);
+    if (second < asked) {
+        evidence->runnerUp = top[second];
+        evidence->runnerUpScore = askedScores[second];
+        evidence->runnerUpDistance = nearest[second];
+    }
+}
+
+bool CGestureNetwork::IsBlank() const
+{
+    return std::all_of(m_weights.begin(), m_weights.end(), [](float w) { return w == 0.0f; });
+}
+
+double CGestureNetwork::Confidence(const CEvidence& evidence) const
+{
+    if (!HasSecondOpinion() || evidence.winner < 0)
+        return evidence.output; // the winner's output itself, as it always was
+    if (!std::isfinite(evidence.distance))
+        return 0.0;
+    const auto winner = static_cast<std::size_t>(evidence.winner);
+    const bool several = m_matchFirst[winner + 1] - m_matchFirst[winner] >= 2;
+    const double width = several ? m_opinion.perSpread * evidence.spread + m_opinion.floor : m_opinion.single;
+    return width > 0.0 ? std::pow(0.5, evidence.distance / width) : 0.0;
 }
 
 } // namespace tarlo

@@ -30,8 +30,15 @@ CRecognition CStrokeRecogniser::Recognise(const CGestureNetwork& network, std::s
         return recognition;
     }
     m_points.resize(static_cast<std::size_t>(nPoints));
-    network.Recognize(stroke, m_features, m_scores);
-    return Won(minScore);
+    CGestureNetwork::CEvidence evidence;
+    network.Recognize(stroke, m_features, m_scores, &evidence);
+    recognition.stroke = true;
+    recognition.winner = evidence.winner; // WinningClass(m_scores)
+    recognition.score = static_cast<float>(network.Confidence(evidence));
+    recognition.blank = network.IsBlank();
+    const float threshold = minScore < 0.0f ? network.DefaultMinScore() : minScore;
+    recognition.named = !recognition.blank && !(recognition.score < threshold);
+    return recognition;
 }
 
 CRecognition CStrokeRecogniser::RecogniseGesture(const CGestureNetwork& network, const CStrokesView& gesture,
@@ -39,20 +46,18 @@ CRecognition CStrokeRecogniser::RecogniseGesture(const CGestureNetwork& network,
 {
     if (gesture.breaks.empty() && !network.HasMultistrokeGestures())
         return Recognise(network, gesture.points, minScore);
+    // The stroke sets name it, whatever the network's weights: its score is its confidence.
+    CRecognition recognition;
     m_points.clear();
     if (gesture.points.size() < 2)
-        return CRecognition{};
+        return recognition;
     network.RecognizeGesture(gesture, m_scores);
-    return Won(minScore);
-}
-
-CRecognition CStrokeRecogniser::Won(float minScore) const
-{
-    CRecognition recognition;
     recognition.stroke = true;
     recognition.winner = WinningClass(m_scores);
     recognition.score = m_scores[static_cast<std::size_t>(recognition.winner)];
-    recognition.named = !(recognition.score < minScore);
+    recognition.blank = !network.HasMultistrokeGestures() && network.IsBlank();
+    const float threshold = minScore < 0.0f ? network.DefaultMinScore() : minScore;
+    recognition.named = !recognition.blank && !(recognition.score < threshold);
     return recognition;
 }
 

@@ -13,6 +13,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstddef>
+#include <memory>
 #include <span>
 
 namespace tarlo {
@@ -58,19 +59,18 @@ float CGestureNetwork::TemplateError() const
     assert(classCount <= m_set.Count() && inputCount / 2u <= static_cast<std::size_t>(kSegmentCount));
     const bool defaultTemplates = m_set.IsDefault() && inputCount == static_cast<std::size_t>(kFeatureCount);
 
-    CBatchValues input;
-    CBatchValues outputs;
+    CBatchValues own; // the templates of a set of the user's own
+    const std::unique_ptr<double[]> outputs(new double[classCount * kBatchLanes]); // each written before read
     double sum = 0.0; // in class order, then output order, as one pass after another would add
     for (std::size_t first = 0; first < classCount; first += kBatchLanes) {
         const std::size_t count = std::min(kBatchLanes, classCount - first);
-        if (defaultTemplates) {
-            input = DefaultTemplateInputs(); // the default set fits one batch: first is 0
-        } else {
-            input.assign(inputCount * kBatchLanes, 0.0);
+        if (!defaultTemplates) { // the default set's batch is built once; it fits one: first is 0
+            own.assign(inputCount * kBatchLanes, 0.0);
             for (std::size_t t = 0; t < count; ++t)
-                FillLane(input, inputCount, t, ReferenceAngles(first + t));
+                FillLane(own, inputCount, t, ReferenceAngles(first + t));
         }
-        ForwardBatch(input, count, outputs);
+        ForwardBatch(defaultTemplates ? DefaultTemplateInputs() : own, count,
+                     {outputs.get(), classCount * kBatchLanes});
         for (std::size_t t = 0; t < count; ++t)
             for (std::size_t o = 0; o < classCount; ++o)
                 sum += SquaredError(static_cast<float>(outputs[o * kBatchLanes + t]),

@@ -256,6 +256,10 @@
         <translation>gestures.txt differs from the loaded network: the next training follows it</translation>
     </message>
     <message>
+        <source>? Le réseau n&apos;est pas encore entraîné et ne reconnaît rien : Actions › Apprendre du réseau l&apos;entraîne (tarlo --home en entraîne un premier).</source>
+        <translation>? The network is not trained yet and recognises nothing: Actions › Train the network trains it (tarlo --home trains a first one).</translation>
+    </message>
+    <message>
         <source>Impossible d&apos;apprendre avec les gestes de %1 : %2</source>
         <translation>Cannot train with the gestures of %1: %2</translation>
     </message>

@@ -237,6 +237,12 @@ QString SetDiffersText()
     return FailureText::tr("gestures.txt diffère du réseau chargé : le prochain apprentissage le suivra");
 }
 
+QString UntrainedNetworkText()
+{
+    return FailureText::tr("? Le réseau n'est pas encore entraîné et ne reconnaît rien : "
+                           "Actions › Apprendre du réseau l'entraîne (tarlo --home en entraîne un premier).");
+}
+
 QString FailureMessage(const CCommandFailure& failure)
 {
     using ECommand = CCommandFailure::ECommand;

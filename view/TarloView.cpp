@@ -3,6 +3,8 @@
 // for an update; paintEvent only copies the image, and a new stroke or a resize erases it.
 #include "view/TarloView.h"
 
+#include "view/FailureText.h"
+
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
@@ -65,8 +67,8 @@ CTarloView::CTarloView(const std::string& busAddress, QWidget* parent)
     setAttribute(Qt::WA_AcceptTouchEvents); // one finger draws
 
     m_session = std::make_unique<CRecogniserSession>(busAddress, kAgentName, std::make_unique<CGestureNetwork>());
-    // A first start has no weights file: the fresh network simply names every stroke "up"
-    // until it is trained or loaded, so a failure here is not shown. Weights that load but are
+    // A first start has no weights file: the fresh network names no stroke, and says how to train
+    // it at each one, until it is trained or loaded, so a failure here is not shown. Weights that load but are
     // not all finite are told, once the window (which connects after building the view) hears.
     if (m_session->LoadNetwork(kWeightsFileName) && Network().HasNonFiniteWeights())
         QMetaObject::invokeMethod(
@@ -123,7 +125,6 @@ void CTarloView::mouseReleaseEvent(QMouseEvent* event)
 
 void CTarloView::OnLButtonDown(CPoint point)
 {
-    m_bDrawing = 1;
     if (GestureInProgress()) {
         m_gestureTimer.stop();
         if (IsFarPress(Network(), CStrokesView{m_gesturePoints, m_gestureBreaks}, point, m_endRule))
@@ -131,11 +132,8 @@ void CTarloView::OnLButtonDown(CPoint point)
     }
     if (!GestureInProgress())
         EraseAll(); // the previous gesture, its name and any learning curve go at once
-    m_ptPrevious = point;
-    m_strokeStore.Clear();
-    m_strokeBox.Clear();
+    m_capture.Begin(point);
     m_pressMs = QDateTime::currentMSecsSinceEpoch();
-    StorePoint(point);
     CDeviceContext dc = GetDC();
     MarkerSquare(dc, point);
     update();
@@ -143,45 +141,32 @@ void CTarloView::OnLButtonDown(CPoint point)
 
 void CTarloView::OnMouseMove(bool leftButton, CPoint point)
 {
-    if (!(leftButton && m_bDrawing))
-        return;
-    if (point == m_ptPrevious)
+    const CPoint previous = m_capture.Last();
+    if (!leftButton || !m_capture.Add(point))
         return; // the same position again stores and draws nothing
     CDeviceContext dc = GetDC();
-    const CPoint segment[2] = {m_ptPrevious, point};
+    const CPoint segment[2] = {previous, point};
     dc.Polyline(segment, 2);
-    StorePoint(point);
     MarkerSquare(dc, point);
-    m_ptPrevious = point;
     update();
-}
-
-// The store merges its shortest segment when full (the resampling's own reduction) to make room,
-// rather than starting over, so a long stroke keeps its whole shape in 1000 points, which the
-// session gets at button up.
-void CTarloView::StorePoint(CPoint point)
-{
-    m_strokeStore.Add(point);
-    m_strokeBox.Add(point);
 }
 
 void CTarloView::OnLButtonUp()
 {
     m_releaseMs = QDateTime::currentMSecsSinceEpoch();
-    m_bDrawing = 0;
-    CPointArray stroke;
-    std::int32_t nPoints = 0;
-    m_strokeStore.CopyTo(stroke, nPoints); // none while idle: the last button up took them
-    m_strokeStore.Clear();
+    // The store merges its shortest segment when full (the resampling's own reduction) to make
+    // room, rather than starting over, so a long stroke keeps its whole shape in 1000 points.
+    const std::span<const CPoint> stroke = m_capture.End();
+    const CStrokeBox& box = m_capture.Box();
     const bool alone = std::exchange(m_strokeAlone, false);
     if (alone || !GroupsStrokes()) {
-        if (nPoints >= 2) { // the stroke as stored, for teaching
-            m_lastStroke = stroke;
+        if (stroke.size() >= 2) { // the stroke as stored, for teaching
+            m_lastStroke.assign(stroke.begin(), stroke.end());
             m_lastBreaks.clear();
         }
         const QPoint offset = ScreenOffset();
         Announce({.points = stroke,
-                  .box = &m_strokeBox,
+                  .box = &box,
                   .breaks = {},
                   .positions = -1,
                   .offsetX = offset.x(),
@@ -191,7 +176,7 @@ void CTarloView::OnLButtonUp()
         return;
     }
     // A click without a move is no stroke, unless it adds a dot to a gesture in progress.
-    if (nPoints == 0 || (nPoints < 2 && !GestureInProgress()) || m_strokeBox.Count() == 0)
+    if (stroke.empty() || (stroke.size() < 2 && !GestureInProgress()) || box.Count() == 0)
         return;
     if (GestureInProgress())
         m_gestureBreaks.push_back(static_cast<std::uint32_t>(m_gesturePoints.size()));
@@ -207,11 +192,10 @@ void CTarloView::OnLButtonUp()
     }
     m_gesturePoints.insert(m_gesturePoints.end(), stroke.begin(),
                            stroke.begin() + static_cast<std::ptrdiff_t>(std::min(room, stroke.size())));
-    m_gestureBox.Add(
-        CPoint{static_cast<std::int32_t>(m_strokeBox.Left()), static_cast<std::int32_t>(m_strokeBox.Top())});
-    m_gestureBox.Add(CPoint{static_cast<std::int32_t>(m_strokeBox.Left() + m_strokeBox.Width() - 1),
-                            static_cast<std::int32_t>(m_strokeBox.Top() + m_strokeBox.Height() - 1)});
-    m_gesturePositions += m_strokeBox.Count();
+    m_gestureBox.Add(CPoint{static_cast<std::int32_t>(box.Left()), static_cast<std::int32_t>(box.Top())});
+    m_gestureBox.Add(CPoint{static_cast<std::int32_t>(box.Left() + box.Width() - 1),
+                            static_cast<std::int32_t>(box.Top() + box.Height() - 1)});
+    m_gesturePositions += box.Count();
     const CStrokesView gesture{m_gesturePoints, m_gestureBreaks};
     if (m_gesturePoints.size() >= 2 && Network().HasMultistrokeGestures() &&
         EndsAtRelease(Network(), gesture, m_endRule))
@@ -260,7 +244,10 @@ void CTarloView::Announce(const CFinishedStroke& finished)
     // Doubtful: left unnamed, "?" drawn, and only the detailed event sent.
     m_lastClass = recognition.named ? recognition.winner : -1;
     const std::string& name = recognition.Name(Network());
-    GetDC().DrawText(name.c_str(), kNameRect);
+    if (recognition.blank)
+        ShowText(UntrainedNetworkText()); // "?", and how to train it
+    else
+        GetDC().DrawText(name.c_str(), kNameRect);
     update();
     if (recognition.named)
         emit gestureRecognized(QString::fromStdString(name));
@@ -289,7 +276,7 @@ QPoint CTarloView::ScreenOffset() const
 void CTarloView::OnCreateNetwork()
 {
     DropGesture();
-    m_strokeStore.Clear();
+    m_capture.ClearPoints();
     m_lastClass = -1;
     m_session->SetNetwork(std::make_unique<CGestureNetwork>()); // all weights 0.0, no activation
     emit gestureSetChanged();
@@ -412,7 +399,7 @@ CCommandFailure ExamplesCommandFailure(CCommandFailure::ECommand command, const 
 
 void CTarloView::contextMenuEvent(QContextMenuEvent* event)
 {
-    if (m_bDrawing || m_bTraining)
+    if (m_capture.Drawing() || m_bTraining)
         return;      // a stroke in progress keeps the mouse
     FinishGesture(); // the menu is about the gesture just drawn, all its strokes
     // A platform may send its own menu key here too, placed at the pointer.
@@ -447,17 +434,25 @@ QPoint CTarloView::KeyboardMenuPoint() const
 void CTarloView::ShowText(const QString& text)
 {
     CDeviceContext dc = GetDC();
-    const CRect place{kNameRect.left, kNameRect.top, std::max(kNameRect.right, width()), kNameRect.bottom};
-    const CPen kept = dc.SelectPen(CPen{qRgb(255, 255, 255), 1}); // white outline, white inside
-    dc.Rectangle(place.left, place.top, place.right, place.bottom);
-    dc.SelectPen(kept);
-    dc.DrawText(text.toUtf8().constData(), place);
+    // Across the view, short of its right edge by the name's own margin, in as many lines as the
+    // text needs: a notice longer than the narrow window wraps instead of running off it.
+    // The lines of a longer text shown before go too.
+    const int right = std::max(kNameRect.right, width() - kNameRect.left);
+    const int bottom = std::max(kNameRect.bottom, m_shownTextBottom);
+    m_shownText = text;
+    m_shownTextBottom =
+        dc.DrawWrappedText(text.toUtf8().constData(), CRect{kNameRect.left, kNameRect.top, right, bottom});
     update();
 }
 
 // ---- painting -------------------------------------------------------------------------------
 
-void CTarloView::EraseAll() { m_image.fill(Qt::white); }
+void CTarloView::EraseAll()
+{
+    m_image.fill(Qt::white);
+    m_shownTextBottom = 0;
+    m_shownText.clear();
+}
 
 // The image has the screen's resolution: at a ratio of 2 a logical pixel is 2 x 2 image pixels,
 // copied to the 2 x 2 screen pixels it covers, so nothing is enlarged.
@@ -503,11 +498,11 @@ bool CTarloView::PenOrFinger(QEvent* event)
         if (event->type() != QEvent::TabletMove && tablet->button() != Qt::LeftButton)
             return false; // a barrel button: Qt's mouse events (a right click opens the menu)
         const CPoint point = ToPoint(tablet->position());
-        if (event->type() == QEvent::TabletPress && !m_bDrawing && !m_bTraining)
+        if (event->type() == QEvent::TabletPress && !m_capture.Drawing() && !m_bTraining)
             OnLButtonDown(point);
         else if (event->type() == QEvent::TabletMove)
             OnMouseMove(true, point);
-        else if (event->type() == QEvent::TabletRelease && m_bDrawing)
+        else if (event->type() == QEvent::TabletRelease && m_capture.Drawing())
             OnLButtonUp();
         tablet->accept();
         return true;
@@ -524,11 +519,11 @@ bool CTarloView::PenOrFinger(QEvent* event)
             if (finger.id() != m_fingerId)
                 continue;
             const CPoint point = ToPoint(finger.position());
-            if (finger.state() == QEventPoint::State::Pressed && !m_bDrawing && !m_bTraining)
+            if (finger.state() == QEventPoint::State::Pressed && !m_capture.Drawing() && !m_bTraining)
                 OnLButtonDown(point);
             else if (finger.state() == QEventPoint::State::Updated)
                 OnMouseMove(true, point);
-            else if (finger.state() == QEventPoint::State::Released && m_bDrawing) {
+            else if (finger.state() == QEventPoint::State::Released && m_capture.Drawing()) {
                 OnMouseMove(true, point);
                 OnLButtonUp();
             }
@@ -537,8 +532,8 @@ bool CTarloView::PenOrFinger(QEvent* event)
         return true;
     }
     case QEvent::TouchCancel:
-        m_bDrawing = 0;
-        m_strokeStore.Clear();
+        m_capture.End(); // the stroke so far is dropped
+        m_capture.ClearPoints();
         event->accept();
         return true;
     default:

@@ -8,7 +8,7 @@
 #include "bus/BusAgent.h"
 #include "service/GestureInfo.h"
 #include "session/RecogniserSession.h"
-#include "stroke/StrokeStore.h"
+#include "stroke/StrokeCapture.h"
 #include "training/GestureNetwork.h"
 #include "training/TrainingDefaults.h"
 #include "view/CommandFailure.h"
@@ -85,6 +85,8 @@ public:
     // Writes text (UTF-8 by Qt) over whatever name was shown, at the name's place widened to the
     // view, as "circle (3 exemples)" is longer than a name.
     void ShowText(const QString& text);
+    // What ShowText last showed, until a new stroke or a resize erases it.
+    const QString& ShownText() const { return m_shownText; }
     // A stroke drawn outside the view (anywhere on the screen, tarlo --global): points in the
     // view's client pixels, which may lie far outside it. It takes the left-button stroke's own
     // path: drawn, stored, recognised, announced, kept as the last stroke for teaching.
@@ -174,7 +176,6 @@ private:
     void DropGesture();
     // Names and announces a finished gesture, draws its name and keeps it for teaching.
     void Announce(const CFinishedStroke& finished);
-    void StorePoint(CPoint point);
     void DrawResampledMarkers(const CPointArray& points);
     // Where the view's (0, 0) is, in screen pixels; in window pixels where the platform does not
     // tell where windows are (Wayland).
@@ -193,13 +194,9 @@ private:
 
     // The recogniser: network, bus agent, announcements, answers to requests.
     std::unique_ptr<CRecogniserSession> m_session;
-    // The stroke being drawn: m_bDrawing is 1 from its press to its release; its points, the
-    // detailed event's box of every position (those the store thins out included), the press and
-    // release times in ms since the epoch.
-    std::int32_t m_bDrawing = 0;
-    CPoint m_ptPrevious;
-    CStrokeStore m_strokeStore;
-    CStrokeBox m_strokeBox;
+    // The stroke being drawn, from its press to its release, and the press and release times in
+    // ms since the epoch.
+    CStrokeCapture m_capture;
     std::int64_t m_pressMs = 0;
     std::int64_t m_releaseMs = 0;
     QImage m_image;
@@ -224,7 +221,9 @@ private:
     // named (-1 when left unnamed).
     CPointArray m_lastStroke;
     CStrokeBreaks m_lastBreaks;
-    int m_lastClass = -1; // an output of the network that named it
+    int m_lastClass = -1;      // an output of the network that named it
+    int m_shownTextBottom = 0; // below ShowText's last lines, 0 once erased
+    QString m_shownText;
 
     // The tests' view of the stroke buffer and their hold on the network (tests/view).
     friend class CTarloViewTestPeer;

@@ -4,19 +4,16 @@
 #include <QGuiApplication>
 #include <QTimer>
 
-#ifdef TARLO_HAVE_XCB
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <cstring>
-#endif
 
 namespace tarlo {
 
 CFrameExtentsWatch::CFrameExtentsWatch(const QWindow& window, std::function<void()> changed)
     : m_changed(std::move(changed))
 {
-#ifdef TARLO_HAVE_XCB
     const auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     if (x11 == nullptr)
         return; // not on X11
@@ -30,9 +27,6 @@ CFrameExtentsWatch::CFrameExtentsWatch(const QWindow& window, std::function<void
     std::free(reply);
     m_window = static_cast<quint32>(window.winId());
     QCoreApplication::instance()->installNativeEventFilter(this);
-#else
-    (void)window;
-#endif
 }
 
 CFrameExtentsWatch::~CFrameExtentsWatch()
@@ -43,7 +37,6 @@ CFrameExtentsWatch::~CFrameExtentsWatch()
 
 bool CFrameExtentsWatch::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*)
 {
-#ifdef TARLO_HAVE_XCB
     if (eventType != "xcb_generic_event_t")
         return false;
     const auto* event = static_cast<const xcb_generic_event_t*>(message);
@@ -53,10 +46,6 @@ bool CFrameExtentsWatch::nativeEventFilter(const QByteArray& eventType, void* me
     // Qt handles the event after this filter: the callback waits for the event loop.
     if (property->window == m_window && property->atom == m_atom)
         QTimer::singleShot(0, QCoreApplication::instance(), m_changed);
-#else
-    (void)eventType;
-    (void)message;
-#endif
     return false;
 }
 

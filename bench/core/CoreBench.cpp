@@ -1,9 +1,11 @@
 // Speed of the numeric core: the full training run (7000 iterations, 203,000 template passes;
-// target under 0.3 s on one core), the same run with 100 taught strokes against it (target at
+// target under 0.3 s on one core), the same run against the reference kernel's (target at most
+// 0.6 times its time, the same weights bit for bit), the same run with 100 taught strokes against it (target at
 // most 1.1 times), its template error against the same measure by 29 separate passes, one
 // back-propagation step and one forward pass (recognition).
 #include "gesture/GestureTables.h"
 #include "net/RandomSource.h"
+#include "tests/net/ReferenceKernel.h"
 #include "training/GestureNetwork.h"
 #include "training/TaughtStrokes.h"
 #include "training/TrainingDefaults.h"
@@ -12,6 +14,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 
 namespace tarlo {
 namespace {
@@ -50,6 +53,55 @@ void TrainingRun(benchmark::State& state)
         benchmark::Counter(kTrainingIterations * 29.0, benchmark::Counter::kIsIterationInvariantRate);
 }
 BENCHMARK(TrainingRun)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// Seconds of `run` on a network of the default set, started from a fresh process source.
+template <class Run>
+double SecondsOfDefaultRun(CGestureNetwork& net, Run run)
+{
+    CLinearCongruentialSource source;
+    IRandomSource* previous = SetRandomSource(&source);
+    const auto start = std::chrono::steady_clock::now();
+    run(net);
+    const auto end = std::chrono::steady_clock::now();
+    SetRandomSource(previous);
+    benchmark::DoNotOptimize(net.m_weights.data());
+    return std::chrono::duration<double>(end - start).count();
+}
+
+// The default run of the library against the same run by the reference kernel (one neuron and
+// one pass at a time, tests/net/ReferenceKernel.h), in turn in the same sitting; `ratio` is the
+// library's time over the reference's. Both must end on the same weights and draw the same curve.
+void TrainingRunAgainstReference(benchmark::State& state)
+{
+    class CColumns final : public ICurveCanvas {
+    public:
+        CRect GetClipBox() const override { return {0, 0, 234, 400}; }
+        void MoveTo(int, int) override {}
+        void LineTo(int, int y) override { heights.push_back(400 - y); }
+        std::vector<int> heights;
+    };
+    double library = 0, reference = 0;
+    for (auto _ : state) {
+        CGestureNetwork ours, theirs;
+        CColumns canvas;
+        std::vector<int> heights;
+        const double seconds = SecondsOfDefaultRun(
+            ours, [&](CGestureNetwork& net) { net.Train(canvas, kTrainingIterations, kLearningRate, kMomentum); });
+        state.SetIterationTime(seconds);
+        library += seconds;
+        reference += SecondsOfDefaultRun(theirs, [&](CGestureNetwork& net) {
+            test::reference::TrainingRun(net, kTrainingIterations, 234, kLearningRate, kMomentum,
+                                         [&](int, int height) { heights.push_back(height); });
+        });
+        if (std::memcmp(ours.m_weights.data(), theirs.m_weights.data(), ours.m_weights.size() * sizeof(float)) != 0 ||
+            heights != canvas.heights) {
+            state.SkipWithError("the library's run and the reference kernel's differ");
+            return;
+        }
+    }
+    state.counters["ratio"] = library / reference;
+}
+BENCHMARK(TrainingRunAgainstReference)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(6.0);
 
 // 100 examples as the window stores strokes: each a template drawn in 4 moves per direction with
 // a pixel of wobble, 65 points, over the classes in turn.

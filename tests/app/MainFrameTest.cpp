@@ -7,6 +7,9 @@
 #include "app/TarloApp.h"
 
 #include "../view/ViewTestSupport.h"
+#include "view/FailureText.h"
+
+#include <QFontMetrics>
 
 #include "tests/support/EnvironmentVariable.h"
 
@@ -242,9 +245,10 @@ TEST_F(MainFrameTest, TrainingFromTheMenuChangesTheWeightsAndDrawsTheCurve)
     EXPECT_TRUE(closer.Titles().empty()) << "no failure shown";
 }
 
-// gestures.txt naming another set than the loaded network's is told in one line at the name's
-// place; the same set (no file: the built-ins) says nothing.
-TEST_F(MainFrameTest, AnotherGestureSetThanTheNetworksIsToldInOneLine)
+// gestures.txt naming another set than the loaded network's is told at the name's place, in as
+// many lines as the narrow window needs, none running off its edge; the same set (no file: the
+// built-ins) says nothing.
+TEST_F(MainFrameTest, AnotherGestureSetThanTheNetworksIsToldWithinTheWindow)
 {
     const QImage& image = View()->Image();
     View()->ReloadGestureSet();
@@ -255,8 +259,13 @@ TEST_F(MainFrameTest, AnotherGestureSetThanTheNetworksIsToldInOneLine)
     file.close();
     View()->ReloadGestureSet();
     EXPECT_TRUE(View()->SetDiffers());
-    EXPECT_GT(CountNonWhite(image, 20, 20, image.width(), 50), 20) << "the line";
-    EXPECT_EQ(CountNonWhite(image, 0, 60, image.width(), image.height()), 0) << "one line, nothing else";
+    EXPECT_EQ(View()->ShownText(), SetDiffersText());
+    const int lineHeight = QFontMetrics(View()->font()).lineSpacing();
+    EXPECT_GT(CountNonWhite(image, 20, 20, image.width(), 20 + lineHeight), 20) << "the first line";
+    EXPECT_GT(CountNonWhite(image, 20, 20 + lineHeight, image.width(), 20 + 2 * lineHeight), 20)
+        << "the text goes on below, as it is longer than the window is wide";
+    EXPECT_EQ(CountNonWhite(image, View()->width() - 20, 0, image.width(), image.height()), 0)
+        << "nothing beyond the margin at the right edge";
 }
 
 // A load or save that fails from the menu shows one box, in French, naming the file by its

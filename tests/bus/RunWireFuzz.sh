@@ -1,19 +1,16 @@
 #!/usr/bin/env bash
-# Builds the bus parsers' libFuzzer target with clang and runs it for a few seconds.
-# usage: RunWireFuzz.sh SOURCE_DIR WORK_DIR [SECONDS]. Exit 77 (skipped) when clang is missing.
+# Runs the bus parsers' libFuzzer target for a few seconds, from seeds written here.
+# usage: RunWireFuzz.sh FUZZER WORK_DIR [SECONDS]. Exit 77 (skipped) when the fuzzer was not built
+# (no clang++ at configure time).
 set -euo pipefail
-src="$1"
+binary="$1"
 work="$2"
 seconds="${3:-5}"
-compiler="$(command -v clang++ || command -v clang++-14 || true)"
-if [ -z "$compiler" ]; then
-  echo "SKIPPED: clang++ is not installed, the bus wire fuzzer cannot be built" >&2
+if [ ! -x "$binary" ]; then
+  echo "SKIPPED: clang++ was not found at configure time, the bus wire fuzzer was not built" >&2
   exit 77
 fi
 mkdir -p "$work/corpus"
-binary="$work/ivy_wire_fuzz"
-"$compiler" -std=c++20 -O1 -g -fsanitize=fuzzer,address,undefined -fno-sanitize-recover=undefined \
-  -I "$src" "$src/bus/IvyWire.cpp" "$src/bus/BusAddress.cpp" "$src/tests/bus/IvyWireFuzz.cpp" -o "$binary"
 # Seeds: a handshake, messages, an announcement and a bus address as the standard agents write them.
 printf '6 39949\x02IVYPROBE\n1 1\x02^Tarlo Ready$\n5 0\x02\n' > "$work/corpus/handshake"
 printf '2 0\x02circle\x03\n2 1\x02\n9 1\x02\n' > "$work/corpus/messages"

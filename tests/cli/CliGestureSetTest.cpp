@@ -92,7 +92,15 @@ TEST(CliGestureSet, ANewSetIsSavedWithItsNamesAndRecognizedByThem)
     const CCliResult scored = RunCli(dir.Path(), {"recognize", "--weights", "net.dat", "--scores"}, strokes);
     const std::vector<std::string> lines = SplitLines(scored.out);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(SplitWords(lines[2].substr(lines[2].find('\t') + 1)).size(), 3u) << "one score per output of the file";
+    // The outputs' scores after a tab, then, for a taught set of one's own, the winner's confidence
+    // after another.
+    const std::size_t outputs = lines[2].find('\t') + 1, confidence = lines[2].find('\t', outputs);
+    ASSERT_NE(confidence, std::string::npos) << lines[2];
+    EXPECT_EQ(SplitWords(lines[2].substr(outputs, confidence - outputs)).size(), 3u)
+        << "one score per output of the file";
+    const double sure = std::stod(lines[2].substr(confidence + 1));
+    EXPECT_GT(sure, 0.5) << "a template taught under its own name is surely its gesture";
+    EXPECT_LE(sure, 1.0);
 }
 
 // Gestures of several strokes, taught and recognised with their strokes separated by " | ", in any
@@ -119,7 +127,8 @@ TEST(CliGestureSet, AMultistrokeSetTrainsAndIsRecognizedEndToEnd)
     ASSERT_EQ(named.status, 0) << named.err;
     EXPECT_EQ(named.out, "X\nT\nH\nleft\nright\n");
 
-    const CCliResult bad = RunCli(dir.Path(), {"recognize", "--weights", "net.dat"}, "0,0 1,1\n0,0 5,5 | | 1,1\n");
+    const CCliResult bad =
+        RunCli(dir.Path(), {"recognize", "--weights", "net.dat"}, "0,0 100,100 | 100,0 0,100\n0,0 5,5 | | 1,1\n");
     EXPECT_EQ(bad.status, 1);
     EXPECT_EQ(bad.out, "X\n") << "the good line is answered first";
     EXPECT_EQ(bad.err, "tarlo-cli recognize: stdin: line 2, column 11: a stroke between '|' needs at least 1 point\n");

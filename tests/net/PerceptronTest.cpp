@@ -1,12 +1,15 @@
 // Construction, forward passes, random start and activation functions of CPerceptron.
 #include "net/Perceptron.h"
 
+#include "net/SigmoidLanes.h"
 #include "tests/net/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <bit>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <vector>
 
@@ -14,6 +17,21 @@ namespace tarlo {
 namespace {
 
 using test::SameBits;
+
+// Runs body once with each variant of the batch passes this processor has, AVX2 last, and
+// leaves the AVX2 one on where it exists.
+template <class Body>
+void ForEachLanesVariant(Body body)
+{
+    for (const bool avx2 : {false, true}) {
+        SetAvx2Lanes(avx2);
+        if (Avx2Lanes() != avx2)
+            continue; // no AVX2 here
+        SCOPED_TRACE(avx2 ? "AVX2 lanes" : "SSE2 lanes");
+        body();
+    }
+    SetAvx2Lanes(true);
+}
 
 TEST(Perceptron, ConstructionSizesTheWeights)
 {
@@ -148,27 +166,29 @@ TEST(Perceptron, ForwardMatchesTheFormulaBitForBit)
     unsigned seed = 10;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
-        CPerceptron net(row.sizes);
-        net.m_inputGain = row.gain;
-        net.m_biasInput = row.biasInput;
-        net.m_activation = row.sigmoid ? Sigmoid : nullptr;
-        for (int trial = 0; trial < 5; ++trial) {
-            net.m_weights = test::RandomFloats(net.m_weights.size(), -row.scale, row.scale, ++seed);
-            const CFloatArray features = test::RandomFloats(row.sizes[0], -1.0f, 1.0f, ++seed);
+        ForEachLanesVariant([&] {
+            CPerceptron net(row.sizes);
+            net.m_inputGain = row.gain;
+            net.m_biasInput = row.biasInput;
+            net.m_activation = row.sigmoid ? Sigmoid : nullptr;
+            for (int trial = 0; trial < 5; ++trial) {
+                net.m_weights = test::RandomFloats(net.m_weights.size(), -row.scale, row.scale, ++seed);
+                const CFloatArray features = test::RandomFloats(row.sizes[0], -1.0f, 1.0f, ++seed);
 
-            CFloatArray input = features;
-            CFloatArray output;
-            net.Forward(input, output);
-            CFloatArray refInput = features;
-            CFloatArray refOutput;
-            test::reference::Forward(net, refInput, refOutput);
-            EXPECT_TRUE(SameBits(output, refOutput));
-            EXPECT_TRUE(SameBits(input, refInput));
+                CFloatArray input = features;
+                CFloatArray output;
+                net.Forward(input, output);
+                CFloatArray refInput = features;
+                CFloatArray refOutput;
+                test::reference::Forward(net, refInput, refOutput);
+                EXPECT_TRUE(SameBits(output, refOutput));
+                EXPECT_TRUE(SameBits(input, refInput));
 
-            CFloatArray all;
-            net.ForwardAll(features, all);
-            EXPECT_TRUE(SameBits(all, test::reference::ForwardAll(net, features)));
-        }
+                CFloatArray all;
+                net.ForwardAll(features, all);
+                EXPECT_TRUE(SameBits(all, test::reference::ForwardAll(net, features)));
+            }
+        });
     }
 }
 
@@ -277,30 +297,78 @@ TEST(Perceptron, ABatchForwardIsEachLanesForwardBitForBit)
     unsigned seed = 300;
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
-        CPerceptron net(row.sizes);
-        net.m_weights = test::RandomFloats(net.m_weights.size(), -row.scale, row.scale, ++seed);
-        net.m_activation = row.activation;
-        net.m_inputGain = row.gain;
-        const std::size_t inputs = net.InputCount();
-        std::vector<CFloatArray> examples;
-        CBatchValues batch(inputs * kBatchLanes, 0.0);
-        for (std::size_t t = 0; t < row.count; ++t) {
-            examples.push_back(test::RandomFloats(inputs, -1.0f, 1.0f, ++seed));
-            for (std::size_t k = 0; k < inputs; ++k)
-                batch[k * kBatchLanes + t] = examples[t][k];
-        }
-        CBatchValues outputs;
-        net.ForwardBatch(batch, row.count, outputs);
-        ASSERT_EQ(outputs.size(), net.OutputCount() * kBatchLanes);
-        for (std::size_t t = 0; t < row.count; ++t) {
-            SCOPED_TRACE(t);
-            CFloatArray output, lane(net.OutputCount());
-            net.Forward(examples[t], output);
-            for (std::size_t o = 0; o < lane.size(); ++o)
-                lane[o] = static_cast<float>(outputs[o * kBatchLanes + t]);
-            EXPECT_TRUE(SameBits(lane, output));
-        }
+        ForEachLanesVariant([&] {
+            CPerceptron net(row.sizes);
+            net.m_weights = test::RandomFloats(net.m_weights.size(), -row.scale, row.scale, ++seed);
+            net.m_activation = row.activation;
+            net.m_inputGain = row.gain;
+            const std::size_t inputs = net.InputCount();
+            std::vector<CFloatArray> examples;
+            CBatchValues batch(inputs * kBatchLanes, 0.0);
+            for (std::size_t t = 0; t < row.count; ++t) {
+                examples.push_back(test::RandomFloats(inputs, -1.0f, 1.0f, ++seed));
+                for (std::size_t k = 0; k < inputs; ++k)
+                    batch[k * kBatchLanes + t] = examples[t][k];
+            }
+            CBatchValues outputs(net.OutputCount() * kBatchLanes, 0.0);
+            net.ForwardBatch(batch, row.count, outputs);
+            for (std::size_t t = 0; t < row.count; ++t) {
+                SCOPED_TRACE(t);
+                CFloatArray output, lane(net.OutputCount());
+                test::reference::Forward(net, examples[t], output);
+                for (std::size_t o = 0; o < lane.size(); ++o)
+                    lane[o] = static_cast<float>(outputs[o * kBatchLanes + t]);
+                EXPECT_TRUE(SameBits(lane, output));
+            }
+        });
     }
+}
+
+// The logistic of many lanes at once against Sigmoid rounded to float, bit for bit: floats
+// across the whole line (every 9973rd bit pattern: signs, subnormals, infinities, NaNs), a
+// dense sweep of [-20, 20] where nearly every net input lies (some of them within 2^-40 of
+// halfway between two floats, which the lanes hand back to Sigmoid), the ends of the range the
+// lanes decide themselves, and counts that leave a partial group.
+TEST(SigmoidLanes, EachLaneIsSigmoidRoundedToFloatBitForBit)
+{
+    std::vector<float> inputs = {0.0f,
+                                 -0.0f,
+                                 1.0f,
+                                 -1.0f,
+                                 86.0f,
+                                 -86.0f,
+                                 std::nextafter(-86.0f, 0.0f),
+                                 std::nextafter(-86.0f, -100.0f),
+                                 100.0f,
+                                 -100.0f,
+                                 200.0f,
+                                 -200.0f,
+                                 FLT_MIN,
+                                 -FLT_MIN,
+                                 FLT_MAX,
+                                 -FLT_MAX,
+                                 std::numeric_limits<float>::infinity(),
+                                 -std::numeric_limits<float>::infinity(),
+                                 std::numeric_limits<float>::quiet_NaN()};
+    for (std::uint64_t bits = 0; bits <= 0xffffffffu; bits += 9973)
+        inputs.push_back(std::bit_cast<float>(static_cast<std::uint32_t>(bits)));
+    for (std::uint32_t bits = 0; bits <= std::bit_cast<std::uint32_t>(20.0f); bits += 1031) {
+        inputs.push_back(std::bit_cast<float>(bits));
+        inputs.push_back(-std::bit_cast<float>(bits));
+    }
+    ForEachLanesVariant([&] {
+        for (const std::size_t count : {inputs.size(), std::size_t{7}, std::size_t{3}}) {
+            std::vector<double> lanes(inputs.begin(), inputs.begin() + static_cast<std::ptrdiff_t>(count));
+            SigmoidLanes(lanes.data(), lanes.size());
+            std::size_t wrong = 0;
+            for (std::size_t t = 0; t < count; ++t) {
+                const float expected = static_cast<float>(Sigmoid(inputs[t]));
+                if (!SameBits(static_cast<float>(lanes[t]), expected) && wrong++ < 5)
+                    ADD_FAILURE() << "Sigmoid(" << inputs[t] << ") = " << expected << ", lanes " << lanes[t];
+            }
+            EXPECT_EQ(wrong, 0u) << "of " << count;
+        }
+    });
 }
 
 } // namespace

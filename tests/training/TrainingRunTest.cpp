@@ -45,34 +45,15 @@ public:
     std::vector<std::pair<std::uint32_t, std::uint32_t>> m_progress;
 };
 
-// The run written out step by step with the straightforward passes: the oracle for Train.
+// The reference kernel's run, as canvas calls: the oracle for Train.
 std::vector<CCall> ReferenceTrain(CGestureNetwork& net, std::uint32_t n, CRect box)
 {
     std::vector<CCall> calls;
-    net.m_deltas.resize(61);
-    net.m_weightChanges.resize(net.m_weights.size());
-    net.Randomize(-0.25f, 0.25f);
-    net.m_activation = Sigmoid;
-    net.m_activationDerivative = SigmoidDerivative;
-    CFloatArray input(32);
-    CFloatArray target(29);
-    net.m_iterationCount = n;
-    const int width = box.right - box.left;
-    const std::uint32_t k = width > 0 ? n / static_cast<std::uint32_t>(width) + 1 : 0;
-    float sum = 0.0f;
-    int column = 0;
-    for (std::uint32_t i = 0; i < n; ++i) {
-        net.GetExample(static_cast<std::uint16_t>(i), input, target);
-        sum = static_cast<float>(static_cast<double>(sum) + test::reference::TemplateError(net));
-        if (k != 0 && i % k == 0) {
-            const int h = static_cast<int>(10.0 * static_cast<double>(sum));
-            calls.push_back({'M', column, box.bottom - box.top});
-            calls.push_back({'L', column, box.bottom - box.top - h});
-            sum = 0.0f;
-            ++column;
-        }
-        test::reference::TrainStep(net, input, target, 0.9, 0.5);
-    }
+    const int baseline = box.bottom - box.top;
+    test::reference::TrainingRun(net, n, box.right - box.left, 0.9, 0.5, [&](int x, int height) {
+        calls.push_back({'M', x, baseline});
+        calls.push_back({'L', x, baseline - height});
+    });
     return calls;
 }
 

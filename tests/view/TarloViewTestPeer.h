@@ -11,8 +11,8 @@ public:
     explicit CTarloViewTestPeer(CTarloView& view) : m_view(view) {}
 
     const CPointArray& Points() const { return m_view.m_session->Recogniser().Resampled(); }
-    std::int32_t PointCount() const { return m_view.m_strokeStore.Count(); }
-    std::int32_t Drawing() const { return m_view.m_bDrawing; }
+    std::int32_t PointCount() const { return m_view.m_capture.Count(); }
+    std::int32_t Drawing() const { return m_view.m_capture.Drawing() ? 1 : 0; }
     CGestureNetwork& Network() { return m_view.m_session->Network(); }
 
 private:

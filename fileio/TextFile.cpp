@@ -1,4 +1,4 @@
-#include "training/TextFile.h"
+#include "fileio/TextFile.h"
 
 #include "fileio/FileIo.h"
 
