@@ -190,6 +190,14 @@
         <translation>it is the gesture “%1” written in another case</translation>
     </message>
     <message>
+        <source>une lettre porte au plus %1 signes combinants</source>
+        <translation>a letter carries at most %1 combining marks</translation>
+    </message>
+    <message>
+        <source>le nom n&apos;est pas en Unicode NFC : écrivez chaque lettre accentuée d&apos;un seul caractère</source>
+        <translation>the name is not in Unicode NFC: write each accented letter as one character</translation>
+    </message>
+    <message>
         <source>aucune ligne ne nomme le geste « %1 »</source>
         <translation>no line names the gesture “%1”</translation>
     </message>
@@ -200,6 +208,10 @@
     <message>
         <source>« %1 » est déjà nommé ligne %2</source>
         <translation>“%1” is named already on line %2</translation>
+    </message>
+    <message>
+        <source>« %1 » ressemble à « %2 », nommé ligne %3</source>
+        <translation>“%1” looks the same as “%2”, named on line %3</translation>
     </message>
     <message>
         <source>plus de %1 gestes</source>

@@ -152,6 +152,11 @@ QString NameRefusal(const CGestureNameCheck& check)
         return FailureText::tr("ce nom est réservé aux tracés restés sans nom");
     case ENameProblem::BuiltInOtherCase:
         return FailureText::tr("c'est le geste « %1 » écrit autrement").arg(QString::fromStdString(check.builtIn));
+    case ENameProblem::TooManyMarks:
+        return FailureText::tr("une lettre porte au plus %1 signes combinants").arg(kMaxCombiningMarks);
+    case ENameProblem::NotNfc:
+        return FailureText::tr("le nom n'est pas en Unicode NFC : écrivez chaque lettre accentuée d'un seul "
+                               "caractère");
     }
     return QString();
 }
@@ -181,6 +186,10 @@ QString GestureSetFailureReason(const CGestureSetFailure& reason, bool saving)
     case CGestureSetError::EKind::BadName:
         return where + NameRefusal(parse.name);
     case CGestureSetError::EKind::Duplicate:
+        if (parse.firstText != parse.text)
+            return where + FailureText::tr("« %1 » ressemble à « %2 », nommé ligne %3")
+                               .arg(QString::fromStdString(parse.text), QString::fromStdString(parse.firstText))
+                               .arg(parse.firstLine);
         return where + FailureText::tr("« %1 » est déjà nommé ligne %2")
                            .arg(QString::fromStdString(parse.text))
                            .arg(parse.firstLine);
