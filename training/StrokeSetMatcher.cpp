@@ -76,24 +76,43 @@ CStrokeSetShape Reversed(const CStrokeSetShape& shape)
     return backwards;
 }
 
-double StrokePairCost(const CStrokeShape& a, const CStrokeShape& b, bool reversed, const CStrokeSetCosts& costs)
+namespace {
+
+// The squared direction differences of a and b, summed: b as drawn, and b drawn backwards.
+float ForwardSum(const CStrokeShape& a, const CStrokeShape& b)
 {
     float sum = 0.0f;
-    constexpr std::size_t n = kSegmentCount;
-    if (reversed) {
-        for (std::size_t k = 0; k < n; ++k) {
-            const float dx = a.dx[k] + b.dx[n - 1 - k], dy = a.dy[k] + b.dy[n - 1 - k];
-            sum += dx * dx + dy * dy;
-        }
-    } else {
-        for (std::size_t k = 0; k < n; ++k) {
-            const float dx = a.dx[k] - b.dx[k], dy = a.dy[k] - b.dy[k];
-            sum += dx * dx + dy * dy;
-        }
+    for (std::size_t k = 0; k < static_cast<std::size_t>(kSegmentCount); ++k) {
+        const float dx = a.dx[k] - b.dx[k], dy = a.dy[k] - b.dy[k];
+        sum += dx * dx + dy * dy;
     }
-    const double place = std::hypot(double(a.cx) - b.cx, double(a.cy) - b.cy);
+    return sum;
+}
+
+float BackwardSum(const CStrokeShape& a, const CStrokeShape& b)
+{
+    constexpr std::size_t n = kSegmentCount;
+    float sum = 0.0f;
+    for (std::size_t k = 0; k < n; ++k) {
+        const float dx = a.dx[k] + b.dx[n - 1 - k], dy = a.dy[k] + b.dy[n - 1 - k];
+        sum += dx * dx + dy * dy;
+    }
+    return sum;
+}
+
+// The cost of the pair with its direction sum.
+double PairCost(const CStrokeShape& a, const CStrokeShape& b, float sum, const CStrokeSetCosts& costs)
+{
+    const double dx = double(a.cx) - b.cx, dy = double(a.cy) - b.cy;
     const double size = std::fabs(double(a.width) - b.width) + std::fabs(double(a.height) - b.height);
-    return double(sum) / (4.0 * n) + costs.place * place + costs.size * size;
+    return double(sum) / (4.0 * kSegmentCount) + costs.place * std::sqrt(dx * dx + dy * dy) + costs.size * size;
+}
+
+} // namespace
+
+double StrokePairCost(const CStrokeShape& a, const CStrokeShape& b, bool reversed, const CStrokeSetCosts& costs)
+{
+    return PairCost(a, b, reversed ? BackwardSum(a, b) : ForwardSum(a, b), costs);
 }
 
 double StrokeSetDistance(const CStrokeSetShape& a, const CStrokeSetShape& b, bool eitherDirection,
@@ -104,8 +123,9 @@ double StrokeSetDistance(const CStrokeSetShape& a, const CStrokeSetShape& b, boo
     if (side == 0)
         return 0.0;
     if (n == 1 && m == 1) {
-        const double forward = StrokePairCost(a.strokes[0], b.strokes[0], false, costs);
-        return eitherDirection ? std::min(forward, StrokePairCost(a.strokes[0], b.strokes[0], true, costs)) : forward;
+        const float forward = ForwardSum(a.strokes[0], b.strokes[0]);
+        return PairCost(a.strokes[0], b.strokes[0],
+                        eitherDirection ? std::min(forward, BackwardSum(a.strokes[0], b.strokes[0])) : forward, costs);
     }
     CCostMatrix cost;
     for (std::size_t i = 0; i < side; ++i) {
@@ -114,10 +134,11 @@ double StrokeSetDistance(const CStrokeSetShape& a, const CStrokeSetShape& b, boo
                 cost[i][j] = costs.unmatched;
                 continue;
             }
-            double c = StrokePairCost(a.strokes[i], b.strokes[j], false, costs);
+            const CStrokeShape &sa = a.strokes[i], &sb = b.strokes[j];
+            float sum = ForwardSum(sa, sb);
             if (eitherDirection)
-                c = std::min(c, StrokePairCost(a.strokes[i], b.strokes[j], true, costs));
-            cost[i][j] = c;
+                sum = std::min(sum, BackwardSum(sa, sb));
+            cost[i][j] = PairCost(sa, sb, sum, costs);
         }
     }
     return LeastAssignment(cost, side) / static_cast<double>(side);
