@@ -120,7 +120,8 @@ TEST_F(TarloViewTest, APenAndAFingerDrawAsTheMouseDoes)
     EXPECT_EQ(Peer().Points(), byMouse);
     EXPECT_EQ(m_view->Image(), drawnByMouse);
 
-    QPointingDevice* screen = QTest::createTouchDevice();
+    const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice()); // the test's to delete
+    QPointingDevice* screen = device.get();
     QTest::touchEvent(m_view.get(), screen).press(0, circle.front());
     for (std::size_t i = 1; i < circle.size(); ++i)
         QTest::touchEvent(m_view.get(), screen).move(0, circle[i]);
