@@ -193,6 +193,17 @@ bool CTarloApp::InitInstance()
     m_pDocument->OnNewDocument();
     m_pMainFrame = std::make_unique<CMainFrame>(m_busAddress);
     m_pMainFrame->SetAppCommandHandler([this](int id) { OnCommand(id); });
+    if (options.home) {
+        m_pMainFrame->SetFirstNetworkOffer([](QString* why) {
+            std::string keptAs, reason;
+            if (!ReplaceUnreadableNetwork(&keptAs, &reason)) {
+                *why = QString::fromStdString(reason);
+                return false;
+            }
+            std::fprintf(stderr, "tarlo: the unreadable weights file is kept as %s\n", keptAs.c_str());
+            return true;
+        });
+    }
     m_pMainFrame->View()->SetMinScore(options.minScore);
     if (options.strokeTimeoutMs >= 0)
         m_pMainFrame->View()->SetStrokeTimeout(options.strokeTimeoutMs);

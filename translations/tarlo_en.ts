@@ -264,12 +264,24 @@
         <translation>its taught stroke number %1 is invalid</translation>
     </message>
     <message>
+        <source>il annonce %1 tracés appris, plus que les %2 permis</source>
+        <translation>it declares %1 taught strokes, more than the %2 allowed</translation>
+    </message>
+    <message>
+        <source>il annonce %1 tracés appris, mais finit dans le tracé n° %2</source>
+        <translation>it declares %1 taught strokes, but ends inside stroke %2</translation>
+    </message>
+    <message>
         <source>gestures.txt diffère du réseau chargé : le prochain apprentissage le suivra</source>
         <translation>gestures.txt differs from the loaded network: the next training follows it</translation>
     </message>
     <message>
         <source>? Le réseau n&apos;est pas encore entraîné et ne reconnaît rien : Actions › Apprendre du réseau l&apos;entraîne (tarlo --home en entraîne un premier).</source>
         <translation>? The network is not trained yet and recognises nothing: Actions › Train the network trains it (tarlo --home trains a first one).</translation>
+    </message>
+    <message>
+        <source>Nouveau réseau appris et en service</source>
+        <translation>New network trained and in use</translation>
     </message>
     <message>
         <source>Impossible d&apos;apprendre avec les gestes de %1 : %2</source>
@@ -483,6 +495,14 @@
 <context>
     <name>tarlo::CMainFrame</name>
     <message>
+        <source>Entraîner un premier réseau à sa place ? Le fichier illisible est gardé à côté, sous un autre nom.</source>
+        <translation>Train a first network in its place? The unreadable file is kept beside it, under another name.</translation>
+    </message>
+    <message>
+        <source>Impossible d&apos;entraîner un premier réseau : %1</source>
+        <translation>Cannot train a first network: %1</translation>
+    </message>
+    <message>
         <source>Tarlo</source>
         <translation>Tarlo</translation>
     </message>
@@ -548,6 +568,14 @@
     <message>
         <source>« %1 » est déjà un geste du jeu.</source>
         <translation>“%1” is already a gesture of the set.</translation>
+    </message>
+    <message>
+        <source>le nom dépasse %1 caractères</source>
+        <translation>the name is longer than %1 characters</translation>
+    </message>
+    <message>
+        <source>le nom dépasse %1 octets (une lettre accentuée en compte 2, d&apos;autres 3 ou 4)</source>
+        <translation>the name is longer than %1 bytes (an accented letter counts 2, others 3 or 4)</translation>
     </message>
     <message>
         <source>Le jeu compte déjà %1 gestes, le plus qu&apos;il puisse en tenir.</source>

@@ -50,6 +50,9 @@ struct CChild {
     }
 };
 
+// A five-pointed star in one stroke, defined below.
+std::vector<QPoint> StarStroke();
+
 class EndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -271,6 +274,18 @@ protected:
     // example's first point, once examples.txt starts with it.
     QPoint TeachFromMenu(const QPoint& at, int downs, const QByteArray& name, const CWorkingDirectory& dir)
     {
+        ChooseFromMenu(at, downs);
+        EXPECT_TRUE(WaitFor([&] { return ReadBytes(dir.File("examples.txt")).startsWith(name + '\t'); }, kEventWaitMs))
+            << ReadBytes(dir.File("examples.txt")).toStdString();
+        const QByteArray example = ReadBytes(dir.File("examples.txt"));
+        const QList<QByteArray> first = example.mid(example.indexOf('\t') + 1).split(' ').value(0).split(',');
+        return QPoint(first.value(0).toInt(), first.value(1).toInt());
+    }
+
+    // A right click at screen point at opens the teaching menu; Down `downs` times and Return choose
+    // its entry number downs (separators do not count). Returns the visible windows before it.
+    int ChooseFromMenu(const QPoint& at, int downs)
+    {
         const int windowsBefore = VisibleWindows();
         XDoTool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
                  QStringLiteral("3")});
@@ -279,11 +294,17 @@ protected:
         for (int i = 0; i < downs; ++i)
             keys << QStringLiteral("Down");
         XDoTool(keys << QStringLiteral("Return"));
-        EXPECT_TRUE(WaitFor([&] { return ReadBytes(dir.File("examples.txt")).startsWith(name + '\t'); }, kEventWaitMs))
-            << ReadBytes(dir.File("examples.txt")).toStdString();
-        const QByteArray example = ReadBytes(dir.File("examples.txt"));
-        const QList<QByteArray> first = example.mid(example.indexOf('\t') + 1).split(' ').value(0).split(',');
-        return QPoint(first.value(0).toInt(), first.value(1).toInt());
+        return windowsBefore;
+    }
+    // The trained window at (100, 100), focused, and a star drawn in it and announced.
+    void StartAndDrawAStar(const CWorkingDirectory& dir)
+    {
+        const QString window = StartTrainedTarlo(dir);
+        ASSERT_FALSE(window.isEmpty());
+        m_origin = QPoint(100, 100);
+        XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        DrawWithMouse(StarStroke());
+        ASSERT_TRUE(WaitFor([&] { return ProbeSaid(QStringLiteral("Tarlo: Tarlo Gesture="), true); }, kEventWaitMs));
     }
 
     // A stroke with the mouse: press at the first point (window coordinates), moves, release.
@@ -512,13 +533,7 @@ std::vector<QPoint> StarStroke()
 TEST_F(EndToEndTest, ATaughtStrokeIsAnnouncedWithItsTaughtName)
 {
     CWorkingDirectory dir;
-    const QString window = StartTrainedTarlo(dir);
-    ASSERT_FALSE(window.isEmpty());
-    m_origin = QPoint(100, 100);
-    XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-
-    DrawWithMouse(StarStroke());
-    ASSERT_TRUE(WaitFor([&] { return ProbeSaid(QStringLiteral("Tarlo: Tarlo Gesture="), true); }, kEventWaitMs));
+    ASSERT_NO_FATAL_FAILURE(StartAndDrawAStar(dir));
     ASSERT_FALSE(ProbeSaid(QStringLiteral("Tarlo: Tarlo Gesture=helix"))) << "a star is no helix yet";
 
     // A right click opens the names; Down 21 times selects "helix" (class 20), Return teaches it.
@@ -533,6 +548,33 @@ TEST_F(EndToEndTest, ATaughtStrokeIsAnnouncedWithItsTaughtName)
     ASSERT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=down"))) << m_probeOutput.toStdString();
     DrawWithMouse(StarStroke());
     EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=helix"))) << m_probeOutput.toStdString();
+}
+
+// Teach a star under a new name from the menu ("Nouveau geste…"): with no training command, the
+// network learns it in the background, is saved within 2 s, and the next star is announced under
+// that name.
+TEST_F(EndToEndTest, AStarTaughtUnderANewNameIsAnnouncedAtTheNextStroke)
+{
+    CWorkingDirectory dir;
+    ASSERT_NO_FATAL_FAILURE(StartAndDrawAStar(dir));
+    const QByteArray untaught = ReadBytes(dir.File("test.dat"));
+
+    // The 29 names, then "Nouveau geste…": Down 30 times and Return open its dialog; the name and
+    // Return teach the star under it.
+    const int windowsBefore = ChooseFromMenu(QPoint(200, 300), 30);
+    ASSERT_TRUE(WaitFor([&] { return VisibleWindows() > windowsBefore; }, kEventWaitMs)) << "no dialog opened";
+    XDoTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("spark")});
+    XDoTool({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(WaitFor([&] { return ReadBytes(dir.File("examples.txt")).startsWith("spark\t"); }, kEventWaitMs))
+        << ReadBytes(dir.File("examples.txt")).toStdString();
+    QElapsedTimer taught;
+    taught.start();
+    EXPECT_TRUE(WaitFor([&] { return ReadBytes(dir.File("test.dat")) != untaught; }, 2000))
+        << "the new network is not saved within 2 s";
+    EXPECT_LT(taught.elapsed(), 2000);
+
+    DrawWithMouse(StarStroke());
+    EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=spark"))) << m_probeOutput.toStdString();
 }
 
 // Another agent that asks Tarlo to recognise strokes, with at most kInFlight requests unanswered

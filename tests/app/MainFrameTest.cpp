@@ -17,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTcpSocket>
@@ -59,6 +60,51 @@ protected:
     CEnvironmentVariable m_ivybus{"IVYBUS", m_bus.c_str()}; // the bus of the test's own
     CMainFrame* m_frame = nullptr;
 };
+
+// A test.dat that cannot be read at start-up is said in a box; with --home's offer taken, a first
+// network replaces it and is loaded.
+TEST(MainFrameStartUp, AnUnreadableWeightsFileIsSaidAndAFirstNetworkOffered)
+{
+    for (const bool offered : {false, true}) {
+        SCOPED_TRACE(offered ? "with the offer" : "without it");
+        CWorkingDirectory dir;
+        WriteBytes(dir.File("test.dat"), QByteArray(8000, '\x01'));
+        const std::string bus = FreeBusAddress();
+        CMainFrame frame(bus);
+        bool trained = false;
+        std::vector<float> first; // the weights the offer saves
+        if (offered) {
+            frame.SetFirstNetworkOffer([&](QString*) {
+                QFile::rename(dir.File("test.dat"), dir.File("test.dat.damaged"));
+                const CGestureNetwork network;
+                first = network.m_weights;
+                trained = network.Save(kWeightsFileName);
+                return trained;
+            });
+        }
+        QString text;
+        QTimer answer; // answers the box: Yes when it offers, else its only button
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            text = box->text();
+            QAbstractButton* yes = box->button(QMessageBox::Yes);
+            (yes != nullptr ? yes : box->buttons().first())->click();
+        });
+        answer.start(20);
+        ASSERT_TRUE(WaitFor([&] { return !text.isEmpty(); }));
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Impossible de charger le réseau depuis ") +
+                                    QString::fromStdString(dir.CanonicalFile("test.dat"))))
+            << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("premier réseau")), offered) << text.toStdString();
+        EXPECT_EQ(trained, offered);
+        if (offered) {
+            EXPECT_TRUE(QFile::exists(dir.File("test.dat.damaged")));
+            ASSERT_TRUE(WaitFor([&] { return frame.View()->Network().m_weights == first; })) << "loaded at once";
+        }
+    }
+}
 
 TEST_F(MainFrameTest, StartsWithOneWindowAtItsPlaceAndTitle)
 {

@@ -294,7 +294,9 @@ TEST(NewGestureDlgTest, RefusesNamesThatCannotJoinTheSetAndSaysWhy)
         {"étoile", "« étoile » est déjà un geste du jeu."},
         {"up", "« up » est déjà un geste du jeu."},
         {"", "Ce nom ne convient pas : le nom est vide."},
-        {"abcdefghijabcdefghijabcdefghijabcdefghijk", "Ce nom ne convient pas : le nom dépasse 40 octets."},
+        {"abcdefghijabcdefghijabcdefghijabcdefghijk", "Ce nom ne convient pas : le nom dépasse 40 caractères."},
+        {"étéétéétéétéétéétéétéétéétéétéétéétéétéx",
+         "Ce nom ne convient pas : le nom dépasse 40 octets (une lettre accentuée en compte 2, d'autres 3 ou 4)."},
         {"a/b", "Ce nom ne convient pas : le caractère « / » n'est pas permis : un nom est fait de lettres, de "
                 "chiffres, d'espaces et de « - », « _ », « . »."},
         {"a\tb", "Ce nom ne convient pas : le caractère U+0009 n'est pas permis : un nom est fait de lettres, de "
@@ -330,6 +332,42 @@ TEST(NewGestureDlgTest, StaysOpenOnARefusedName)
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(dialog.Name(), QStringLiteral("copier"));
+}
+
+// The name is checked as it is typed: OK stays disabled while it is empty or refused, the refusal
+// wraps and the dialog grows to show it whole; a trailing space is trimmed, not refused.
+TEST(NewGestureDlgTest, ChecksTheNameAsItIsTyped)
+{
+    CGestureSet set;
+    ASSERT_TRUE(CGestureSet::FromNames({"up", "étoile"}, set));
+    CNewGestureDlg dialog(set);
+    dialog.show();
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("name"));
+    auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("ok"));
+    auto* refusal = dialog.findChild<QLabel*>(QStringLiteral("refusal"));
+    EXPECT_FALSE(ok->isEnabled()) << "no name yet";
+    const int emptyHeight = dialog.height();
+    const struct {
+        const char* typed;
+        bool accepted;
+    } rows[] = {
+        {"étoile", false}, {"a/b", false}, // the longest refusal here, over several lines
+        {"", false},       {"copier ", true}, {"copier", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        name->setText(QString::fromUtf8(row.typed));
+        EXPECT_EQ(ok->isEnabled(), row.accepted);
+        EXPECT_EQ(refusal->isVisible(), !row.accepted && *row.typed != '\0');
+        if (refusal->isVisible()) {
+            EXPECT_TRUE(refusal->wordWrap());
+            EXPECT_GE(refusal->height(), refusal->heightForWidth(refusal->width())) << "shown whole";
+            EXPECT_GT(dialog.height(), emptyHeight) << "the dialog grew";
+        }
+    }
+    EXPECT_EQ(dialog.Name(), QStringLiteral("copier"));
+    name->setText(QStringLiteral("copier "));
+    EXPECT_EQ(dialog.Name(), QStringLiteral("copier")) << "the trailing space trimmed";
 }
 
 } // namespace
