@@ -190,27 +190,22 @@ void CTarloView::OnLButtonUp()
     // A click without a move is no stroke, unless it adds a dot to a gesture in progress.
     if (stroke.empty() || (stroke.size() < 2 && !GestureInProgress()) || box.Count() == 0)
         return;
+    // A gesture holds what a request or a line of examples.txt holds: a stroke that would take it
+    // past 1000 points begins the next one.
+    if (GestureInProgress() && m_gesturePoints.size() + stroke.size() > kMaxExamplePoints)
+        FinishGesture();
     if (GestureInProgress())
         m_gestureBreaks.push_back(static_cast<std::uint32_t>(m_gesturePoints.size()));
     else
         m_gesturePressMs = m_pressMs;
-    // The gesture's points stay within what a request or a line of examples.txt holds.
-    const std::size_t room = kMaxExamplePoints - std::min(kMaxExamplePoints, m_gesturePoints.size());
-    if (room == 0 || m_gestureBreaks.size() >= kMaxGestureStrokes) {
-        if (!m_gestureBreaks.empty() && m_gestureBreaks.back() == m_gesturePoints.size())
-            m_gestureBreaks.pop_back();
-        FinishGesture();
-        return;
-    }
-    m_gesturePoints.insert(m_gesturePoints.end(), stroke.begin(),
-                           stroke.begin() + static_cast<std::ptrdiff_t>(std::min(room, stroke.size())));
+    m_gesturePoints.insert(m_gesturePoints.end(), stroke.begin(), stroke.end());
     m_gestureBox.Add(CPoint{static_cast<std::int32_t>(box.Left()), static_cast<std::int32_t>(box.Top())});
     m_gestureBox.Add(CPoint{static_cast<std::int32_t>(box.Left() + box.Width() - 1),
                             static_cast<std::int32_t>(box.Top() + box.Height() - 1)});
     m_gesturePositions += box.Count();
     const CStrokesView gesture{m_gesturePoints, m_gestureBreaks};
-    if (m_gesturePoints.size() >= 2 && Network().HasMultistrokeGestures() &&
-        EndsAtRelease(Network(), gesture, m_endRule))
+    if (gesture.Count() >= kMaxGestureStrokes || (m_gesturePoints.size() >= 2 && Network().HasMultistrokeGestures() &&
+                                                  EndsAtRelease(Network(), gesture, m_endRule)))
         FinishGesture();
     else
         m_gestureTimer.start(static_cast<int>(std::clamp<std::int64_t>(m_endRule.timeoutMs, 0, 600000)));
