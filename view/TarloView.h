@@ -125,6 +125,7 @@ public:
     // window, no "Tarlo Gesture=" message (their "Tarlo GestureInfo" says "name=?"), and "?" in
     // the answers to other agents' requests.
     void SetMinScore(float score) { m_session->SetMinScore(score); }
+    float MinScore() const { return m_session->MinScore(); }
 
     // The current network (a new one after OnCreateNetwork) and the bus agent, to look at; only
     // the view's commands change them.
