@@ -8,7 +8,7 @@
 #include "training/CurveCanvas.h"
 #include "training/ExamplesFile.h"
 #include "training/NetworkFile.h"
-#include "training/StrokeMatcher.h"
+#include "training/SecondOpinion.h"
 
 #include "gesture/GestureConstants.h"
 #include "gesture/GestureSet.h"
@@ -82,19 +82,10 @@ public:
     void SetTaughtExamples(std::vector<CExample> examples);
     const std::vector<CExample>& TaughtExamples() const { return m_taughtExamples; }
 
-    // How the second opinion weighs in: scores = output^(1 - weight) * m^weight, where
-    // m = exp(-(D - Dbest) / spread) and D is the gesture's nearest shape (StrokeMatcher.h):
-    // its taught strokes', or its template's for a built-in gesture nobody taught.
-    // The defaults were chosen on synthetic persons of their own (bench/teaching, eval_gesture_sets
-    // --first 1001), not on those the figures are reported on.
-    struct CSecondOpinion {
-        double weight = 0.8;
-        double spread = 0.03; // in units of a stroke's larger side
-        int candidates = 12;  // the outputs asked: the network's highest ones; the others score 0
-    };
-    void SetSecondOpinion(const CSecondOpinion& opinion) { m_opinion = opinion; }
+    // How the second opinion (SecondOpinion.h) weighs in.
+    void SetSecondOpinion(const CSecondOpinion::CParameters& parameters) { m_opinion.SetParameters(parameters); }
     // Whether Recognize asks the taught strokes too: a set other than the default one, taught.
-    bool HasSecondOpinion() const { return !m_set.IsDefault() && !m_matchFirst.empty(); }
+    bool HasSecondOpinion() const { return !m_set.IsDefault() && !m_opinion.Empty(); }
 
     // The scores of a stroke, one per output in [0, 1], the highest naming it (WinningClass):
     // stroke as stored (before resampling, at least 2 points), features its 32 features. Without
@@ -130,9 +121,6 @@ public:
 private:
     // The features of a noisy copy of built-in class builtIn's template at this iteration, as without teaching.
     void TemplateExample(std::size_t builtIn, std::uint16_t iteration, CFloatArray& input) const;
-    // The output layer's net inputs for features, as Recognize asks them of a set of the user's
-    // own; false for a network of another shape.
-    bool FastNetInputs(const CFloatArray& features, CFloatArray& netInputs) const;
     // The angles the template error takes for output `output`.
     const float* ReferenceAngles(std::size_t output) const;
     // The features of a varied copy of a taught stroke.
@@ -145,11 +133,6 @@ private:
     std::vector<double> m_distanceByClass;  // mean degrees per segment from the template, per class
     float m_noTemplate[kSegmentCount] = {}; // the reference of a new gesture not taught
     std::vector<CExample> m_taughtExamples;
-    // The second opinion's shapes, output by output: those of output c are
-    // m_matchShapes[m_matchFirst[c] .. m_matchFirst[c + 1]), its taught examples' or, for an
-    // untaught built-in, its template's.
-    std::vector<CMatchShape> m_matchShapes;
-    std::vector<std::uint32_t> m_matchFirst;
     CSecondOpinion m_opinion;
 };
 

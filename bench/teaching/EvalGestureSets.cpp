@@ -73,7 +73,7 @@ CGestureSet SetOfCase(bool withBuiltIns)
 std::uint32_t g_iterations = kTrainingIterations; // the menu's run unless --iterations says
 
 CGestureNetwork Trained(const CGestureSet& set, const CSetPerson& person, int k, unsigned seed,
-                        const CGestureNetwork::CSecondOpinion& opinion)
+                        const CSecondOpinion::CParameters& opinion)
 {
     std::vector<CExample> examples;
     for (int shape = 0; shape < kUnistrokeShapeCount; ++shape) {
@@ -127,7 +127,7 @@ void Count(CTally& tally, int right, int total)
 }
 
 CCaseResult RunCase(bool withBuiltIns, int k, unsigned firstSeed, int persons, int tests,
-                    const CGestureNetwork::CSecondOpinion& opinion)
+                    const CSecondOpinion::CParameters& opinion)
 {
     const CGestureSet set = SetOfCase(withBuiltIns);
     CCaseResult result;
@@ -136,7 +136,7 @@ CCaseResult RunCase(bool withBuiltIns, int k, unsigned firstSeed, int persons, i
         const unsigned seed = firstSeed + static_cast<unsigned>(p);
         const CSetPerson person = DrawSetPerson(seed, tests);
         CGestureNetwork net = Trained(set, person, k, seed, opinion);
-        CGestureNetwork::CSecondOpinion alone = opinion;
+        CSecondOpinion::CParameters alone = opinion;
         alone.weight = 1.0;
         CGestureNetwork shapesOnly = net;
         shapesOnly.SetSecondOpinion(alone);
@@ -182,7 +182,7 @@ int main(int argc, char** argv)
     int persons = 20;
     int tests = 10;
     unsigned first = 1;
-    std::vector<CGestureNetwork::CSecondOpinion> opinions;
+    std::vector<CSecondOpinion::CParameters> opinions;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--persons") == 0 && i + 1 < argc)
             persons = std::atoi(argv[++i]);
@@ -193,7 +193,7 @@ int main(int argc, char** argv)
         else if (std::strcmp(argv[i], "--first") == 0 && i + 1 < argc)
             first = static_cast<unsigned>(std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--opinion") == 0 && i + 1 < argc) {
-            CGestureNetwork::CSecondOpinion opinion;
+            CSecondOpinion::CParameters opinion;
             if (std::sscanf(argv[++i], "%lf,%lf,%d", &opinion.weight, &opinion.spread, &opinion.candidates) < 2)
                 return 2;
             opinions.push_back(opinion);
@@ -204,9 +204,9 @@ int main(int argc, char** argv)
         }
     }
     if (opinions.empty())
-        opinions.push_back(CGestureNetwork::CSecondOpinion{});
+        opinions.push_back(CSecondOpinion::CParameters{});
     std::printf("%d persons (seeds from %u), %d test strokes per shape, 16 shapes\n", persons, first, tests);
-    for (const CGestureNetwork::CSecondOpinion& opinion : opinions) {
+    for (const CSecondOpinion::CParameters& opinion : opinions) {
         std::printf("second opinion: weight %.2f, spread %.3f, %d candidates\n", opinion.weight, opinion.spread,
                     opinion.candidates);
         Print("16 gestures, k = 3", RunCase(false, 3, first, persons, tests, opinion));
