@@ -6,6 +6,7 @@
 
 #include "net/Perceptron.h"
 #include "training/CurveCanvas.h"
+#include "training/ExampleGenerator.h"
 #include "training/ExamplesFile.h"
 #include "training/NetworkFile.h"
 #include "training/SecondOpinion.h"
@@ -24,29 +25,6 @@ namespace tarlo {
 // run would never end.
 inline constexpr std::uint32_t kMaxTrainingIterations = std::numeric_limits<std::uint16_t>::max();
 
-// A stroke the user taught, as the training run uses it: its gesture (the output index in the
-// network's set; for the default set, the class) and its 16 segment directions in degrees (0 down,
-// 90 right, 180 up, 270 left, in [0, 360)), those of its resampled 17 points.
-struct CTaughtStroke {
-    int gestureClass = 0;
-    float angles[kSegmentCount] = {};
-};
-
-// How taught strokes are mixed into a run. The class of every iteration is drawn as without
-// them; for a class that has taught strokes, `percent` of its iterations (a second draw, mod 100)
-// take one of them (a third draw picks which) in place of the noisy template, or `percentFar` of
-// them when its strokes lie on average more than `far` degrees per segment from its template (a
-// new shape given that name, whose template matters less). The stroke is then varied: its middle
-// moved along it by up to `warp` segments (one draw), then each angle perturbed by the templates'
-// own noise rule. The defaults are the product's, chosen on synthetic hand-drawn strokes
-// (bench/teaching).
-struct CTeachingMix {
-    int percent = 70;
-    double warp = 2.0;
-    int percentFar = 85;
-    double far = 60.0;
-};
-
 class CGestureNetwork : public CPerceptron {
 public:
     // The system's network: 32 inputs, 32 hidden units, 29 outputs, the default set.
@@ -62,8 +40,7 @@ public:
     // The name of output `output` (< OutputCount()): what a stroke that wins there is announced as.
     const std::string& GestureName(std::size_t output) const { return m_set.Name(output); }
 
-    // A noisy example of a random gesture class: draws the class, then per angle a decision and,
-    // for about half of them, an offset, from the process random source, in that order.
+    // The generator's example (ExampleGenerator.h) for this iteration of the run; always true.
     bool GetExample(std::uint16_t iteration, CFloatArray& input, CFloatArray& target) override;
 
     // The network file, either form (NetworkFile.h). Loading is all or nothing: on success the
@@ -94,12 +71,12 @@ public:
 
     // Taught strokes for the next runs (none: exactly the run without teaching, draw for draw).
     // Their gestures must lie in 0 .. OutputCount() - 1.
-    void SetTaughtStrokes(std::vector<CTaughtStroke> strokes);
+    void SetTaughtStrokes(std::vector<CExampleAngles> strokes) { m_generator.SetTaughtStrokes(std::move(strokes)); }
     // The first gesture of the set that is new (no template) and has no taught stroke, whose
     // outputs a run could not learn, or -1 when every gesture can be trained.
-    int UntrainableGesture() const;
-    const std::vector<CTaughtStroke>& TaughtStrokes() const { return m_taught; }
-    void SetTeachingMix(const CTeachingMix& mix) { m_mix = mix; }
+    int UntrainableGesture() const { return m_generator.UntrainableGesture(); }
+    const std::vector<CExampleAngles>& TaughtStrokes() const { return m_generator.TaughtStrokes(); }
+    void SetTeachingMix(const CTeachingMix& mix) { m_generator.SetTeachingMix(mix); }
 
     // The training run: random weights in [-0.25, 0.25], Sigmoid, then N iterations of
     // example, TemplateError, curve column now and then, TrainStep, canvas.Progress(i + 1, N).
@@ -119,25 +96,10 @@ public:
     float TemplateErrorOneByOne() const;
 
 private:
-    // The features of a noisy copy of built-in class builtIn's template at this iteration, as without teaching.
-    void TemplateExample(std::size_t builtIn, std::uint16_t iteration, CFloatArray& input) const;
-    // The angles the template error takes for output `output`.
-    const float* ReferenceAngles(std::size_t output) const;
-    // The features of a varied copy of a taught stroke.
-    void TaughtExample(const CTaughtStroke& stroke, std::uint16_t iteration, CFloatArray& input) const;
-
     CGestureSet m_set;
-    std::vector<CTaughtStroke> m_taught;
-    std::vector<std::vector<std::uint32_t>> m_taughtByClass; // indices into m_taught, per class
-    CTeachingMix m_mix;
-    std::vector<double> m_distanceByClass;  // mean degrees per segment from the template, per class
-    float m_noTemplate[kSegmentCount] = {}; // the reference of a new gesture not taught
+    CExampleGenerator m_generator;
     std::vector<CExample> m_taughtExamples;
     CSecondOpinion m_opinion;
 };
-
-// The noise rule: with i and N as 16-bit values, theta unchanged for a decision draw with
-// remainder mod 100 <= 50, else shifted uniformly in [-A, A], A = 45 e^(-2i/N) degrees, folded to [0, 360].
-double PerturbAngle(std::uint16_t iteration, std::uint16_t iterationCount, double theta);
 
 } // namespace tarlo
