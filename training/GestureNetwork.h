@@ -79,10 +79,11 @@ public:
     void SetTeachingMix(const CTeachingMix& mix) { m_generator.SetTeachingMix(mix); }
 
     // The training run: random weights in [-0.25, 0.25], Sigmoid, then N iterations of
-    // example, TemplateError, curve column now and then, TrainStep, canvas.Progress(i + 1, N).
+    // example, TemplateError (where a column will show it), curve column now and then, TrainStep,
+    // canvas.Progress(i + 1, N).
     // N above kMaxTrainingIterations is refused (false, reason in *error) before anything
     // changes, and so is a set with a new gesture that has no taught stroke (UntrainableGesture);
-    // a canvas of width <= 0 trains fully and draws nothing. An example provider answering false
+    // a canvas of width <= 0 trains fully, measures and draws nothing. An example provider answering false
     // ends the run early (still true). Any other set than the default one trains as the default does,
     // except that its learning curve is measured once per column rather than every iteration.
     bool Train(ICurveCanvas& canvas, std::uint32_t iterations, double learningRate, double momentum,
