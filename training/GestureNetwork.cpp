@@ -1,4 +1,4 @@
-// The gesture network: its shapes, and its examples from its generator.
+// The gesture network: its shapes, its examples from its generator, and its network file.
 #include "training/GestureNetwork.h"
 
 #include <cassert>
@@ -22,6 +22,52 @@ bool CGestureNetwork::GetExample(std::uint16_t iteration, CFloatArray& input, CF
     m_generator.Example(iteration, static_cast<std::uint16_t>(m_iterationCount), input, target, m_targetLow,
                         m_targetHigh);
     return true;
+}
+
+bool CGestureNetwork::LoadNetwork(const char* path, std::string* error, CNetworkFileFailure* failure,
+                                  ENetworkFormat* format)
+{
+    CNetworkFileContents contents;
+    ENetworkFormat read = ENetworkFormat::Headerless;
+    if (!ReadNetworkFile(path, contents, read, error, failure))
+        return false;
+    if (read == ENetworkFormat::Headerless && IsHeaderless()) {
+        m_weights = std::move(contents.weights); // the rest of this network stays, as it always did
+    } else {
+        CGestureNetwork fresh(contents.set, contents.layerSizes[1]);
+        fresh.m_weights = std::move(contents.weights);
+        fresh.SetTaughtExamples(std::move(contents.strokes));
+        *this = std::move(fresh);
+    }
+    m_activation = Sigmoid; // a saved network was trained with it
+    m_activationDerivative = SigmoidDerivative;
+    if (format != nullptr)
+        *format = read;
+    return true;
+}
+
+bool CGestureNetwork::SaveNetwork(const char* path, std::string* error, CNetworkFileFailure* failure) const
+{
+    if (IsHeaderless()) {
+        CNetworkFileFailure why;
+        if (Save(path, error, &why.file))
+            return true;
+        why.kind = CNetworkFileFailure::EKind::File;
+        if (failure != nullptr)
+            *failure = why;
+        return false;
+    }
+    CNetworkFileContents contents;
+    contents.layerSizes.assign(m_layerSizes.begin(), m_layerSizes.end());
+    contents.set = m_set;
+    contents.strokes = m_taughtExamples;
+    contents.weights = m_weights;
+    return WriteNetworkFile(path, contents, error, failure);
+}
+
+bool CGestureNetwork::IsHeaderless() const
+{
+    return m_set.IsDefault() && m_layerSizes == CCountArray{kFeatureCount, kHiddenCount, kClassCount};
 }
 
 } // namespace tarlo
