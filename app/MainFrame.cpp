@@ -46,6 +46,7 @@ CMainFrame::CMainFrame(const std::string& busAddress, QWidget* parent) : QMainWi
     // A peer's "die" closes the window as the user would; the view has already left the bus.
     connect(m_pView, &CTarloView::busDied, this, &QWidget::close);
     connect(m_pView, &CTarloView::commandFailed, this, &CMainFrame::ShowFailure);
+    connect(m_pView, &CTarloView::startupLoadFailed, this, &CMainFrame::ShowStartupFailure);
     connect(m_pTeaching, &CTeaching::commandFailed, this, &CMainFrame::ShowFailure);
     connect(m_pView, &CTarloView::nonFiniteWeightsLoaded, this,
             [this](const QString& path) { QMessageBox::warning(this, tr("Tarlo"), NonFiniteWeightsMessage(path)); });
@@ -60,6 +61,31 @@ CMainFrame::CMainFrame(const std::string& busAddress, QWidget* parent) : QMainWi
 void CMainFrame::ShowFailure(const CCommandFailure& failure)
 {
     QMessageBox::warning(this, tr("Tarlo"), FailureMessage(failure));
+}
+
+// The network at start-up is untrained: the box says why test.dat was not read, and with a
+// working directory of Tarlo's own, offers to train a first network in its place.
+void CMainFrame::ShowStartupFailure(const CCommandFailure& failure)
+{
+    if (!m_firstNetworkOffer) {
+        ShowFailure(failure);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, tr("Tarlo"),
+                    FailureMessage(failure) + QStringLiteral("\n\n") +
+                        tr("Entraîner un premier réseau à sa place ? Le fichier illisible est gardé à côté, "
+                           "sous un autre nom."),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("startupNetworkFailure"));
+    box.setDefaultButton(QMessageBox::Yes);
+    if (box.exec() != QMessageBox::Yes)
+        return;
+    QString error;
+    if (!m_firstNetworkOffer(&error)) {
+        QMessageBox::warning(this, tr("Tarlo"), tr("Impossible d'entraîner un premier réseau : %1").arg(error));
+        return;
+    }
+    m_pView->OnLoadNetwork();
 }
 
 void CMainFrame::OpenGallery()

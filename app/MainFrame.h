@@ -33,6 +33,10 @@ public:
     QAction* Action(int commandId) const;
     // The handlers of the commands the application object routes (about, new, open).
     void SetAppCommandHandler(std::function<void(int)> handler);
+    // Set (tarlo --home): when test.dat could not be read at start-up, its box offers to train a
+    // first network in its place; train keeps the file beside and trains, true when it did,
+    // else false with the reason in *error.
+    void SetFirstNetworkOffer(std::function<bool(QString* error)> train) { m_firstNetworkOffer = std::move(train); }
 
     // Shows the window with its outside, frame included, at the given place and size. Qt places
     // and sizes the inside; the frame is known only once the window manager has framed the
@@ -52,6 +56,7 @@ private:
     void BuildAccelerators();
     void RouteAppCommand(int commandId);
     void ShowFailure(const CCommandFailure& failure);
+    void ShowStartupFailure(const CCommandFailure& failure);
     // "Gestes…": the gallery, and from it the guided teaching.
     void OpenGallery();
     // The guided teaching's offer taken: trains, then saves if the run trained.
@@ -65,6 +70,7 @@ private:
     QSize m_frameSize;                // the outside size still to reach; invalid when nothing waits
     std::unique_ptr<CFrameExtentsWatch> m_frameWatch;
     std::function<void(int)> m_appCommandHandler;
+    std::function<bool(QString* error)> m_firstNetworkOffer;
 };
 
 } // namespace tarlo

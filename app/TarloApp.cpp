@@ -77,8 +77,9 @@ const char* TarloHelp()
         "  --home         work in $TARLO_HOME, else $XDG_DATA_HOME/tarlo, else\n"
         "                 ~/.local/share/tarlo (created if needed, with a first\n"
         "                 network trained into its test.dat), not the current directory\n"
-        "  --min-score S  name a stroke only when its highest output is at least S (0 to 1,\n"
-        "                 default 0); otherwise show ? and send nothing\n"
+        "  --min-score S  name a stroke only when its score is at least S (0 to 1; default\n"
+        "                 0, or 0.5 with a taught set of your own); otherwise show ? and\n"
+        "                 send nothing\n"
         "  --global [TRIGGER]\n"
         "                 X11: while TRIGGER is held, a stroke may be drawn anywhere on the\n"
         "                 screen; TRIGGER is a mouse button 1 to 9 with modifiers ctrl, shift,\n"
@@ -97,7 +98,7 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options
 {
     std::string bus;
     bool home = false;
-    std::string minScore = "0";
+    std::string minScore; // none: the network's own
     std::string global, threshold;
     static const std::string missingBus =
         std::string("option -b needs a bus address, for example -b ") + kIvyDefaultBus;
@@ -122,7 +123,7 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options
     case ECommandLine::Refused:
         return false;
     }
-    if (!ParseMinScore(minScore, &options->minScore, error))
+    if (!minScore.empty() && !ParseMinScore(minScore, &options->minScore, error))
         return false;
     options->global = !global.empty();
     if (options->global && !ParseGlobalTrigger(global, &options->trigger, error))
@@ -176,6 +177,17 @@ bool CTarloApp::InitInstance()
     m_pDocument->OnNewDocument();
     m_pMainFrame = std::make_unique<CMainFrame>(m_busAddress);
     m_pMainFrame->SetAppCommandHandler([this](int id) { OnCommand(id); });
+    if (options.home) {
+        m_pMainFrame->SetFirstNetworkOffer([](QString* why) {
+            std::string keptAs, reason;
+            if (!ReplaceUnreadableNetwork(&keptAs, &reason)) {
+                *why = QString::fromStdString(reason);
+                return false;
+            }
+            std::fprintf(stderr, "tarlo: the unreadable weights file is kept as %s\n", keptAs.c_str());
+            return true;
+        });
+    }
     m_pMainFrame->View()->SetMinScore(options.minScore);
 
     m_pMainFrame->setWindowTitle(tr("Reconnaisseur de Geste"));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "gesture/Point.h"
+#include "training/StrokeRecognition.h"
 #include "x11/GlobalTrigger.h"
 
 #include <QApplication>
@@ -27,7 +28,7 @@ struct CTarloOptions {
     bool busFromEnvironment = false;      // it came from IVYBUS
     std::vector<std::string> busWarnings; // its malformed domains, which are skipped
     bool home = false;                    // --home: work in Tarlo's own directory (app/HomeDirectory.h)
-    float minScore = 0.0f;                // --min-score: strokes whose highest output is below it stay unnamed
+    float minScore = kNetworkMinScore;    // --min-score: strokes whose score is below it stay unnamed
     bool global = false;                  // --global [TRIGGER]: strokes anywhere on the screen (X11)
     CGlobalTrigger trigger;               // its trigger, by default the right button
     int globalThreshold = kDefaultGlobalThreshold; // --global-threshold PX, logical pixels

@@ -23,27 +23,37 @@ void CBusMessageCallback::OnMessage(IvyApplication* application, int argc, const
 class CRequestCallback : public IvyMessageCallback {
 public:
     using Answer = std::function<std::string(std::string_view)>;
-    CRequestCallback(Answer answer, std::function<void(const std::string&)> send)
+    CRequestCallback(Answer answer, std::function<void(std::string_view)> send)
         : m_answer(std::move(answer)), m_send(std::move(send))
     {
     }
     void OnMessage(IvyApplication*, int, const char**) override {} // every delivery comes as texts
     void OnMessageTexts(IvyApplication*, std::span<const std::string_view> texts) override
     {
-        std::string text;
+        // The request's text is kept from one request to the next, unless one comes while an
+        // answer is being made (from an event loop it runs).
+        std::string nested;
+        std::string& text = m_answering ? nested : m_text;
+        text.clear();
         for (std::size_t i = 0; i < texts.size(); ++i) {
             if (i > 0)
                 text += '\x03';
             text.append(texts[i]);
         }
+        const bool outer = !m_answering;
+        m_answering = true;
         const std::string answer = m_answer(text);
+        if (outer)
+            m_answering = false;
         if (!answer.empty())
             m_send(answer);
     }
 
 private:
+    bool m_answering = false;
+    std::string m_text;
     Answer m_answer;
-    std::function<void(const std::string&)> m_send;
+    std::function<void(std::string_view)> m_send;
 };
 
 CBusAgent::CBusAgent(const std::string& busAddress, std::string name) : m_name(std::move(name))
@@ -94,7 +104,7 @@ int CBusAgent::Send(std::string_view text)
 {
     if (m_ivy == nullptr)
         return -1;
-    return m_ivy->SendText(std::string(text));
+    return m_ivy->SendText(text);
 }
 
 void CBusAgent::Close() { m_ivy.reset(); }
@@ -112,7 +122,7 @@ int CBusAgent::ServeRequests(const std::string& expression, std::function<std::s
     if (m_ivy == nullptr)
         return -1;
     // Send stays safe after a Close: it then sends nothing.
-    auto send = [this](const std::string& text) { Send(text); };
+    auto send = [this](std::string_view text) { Send(text); };
     return m_ivy->BindMsg(expression.c_str(), std::make_unique<CRequestCallback>(std::move(answer), send));
 }
 

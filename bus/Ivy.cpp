@@ -68,7 +68,7 @@ int Ivy::SendMsg(const char* format, ...)
     return m_core->Send(text);
 }
 
-int Ivy::SendText(const std::string& text) { return m_core->Send(text); }
+int Ivy::SendText(std::string_view text) { return m_core->Send(text); }
 
 void Ivy::SetDieHandler(std::function<void()> handler) { m_core->SetDieHandler(std::move(handler)); }
 

@@ -67,7 +67,7 @@ public:
     // Formats a message and sends it to every peer binding that matches it; returns the number
     // of Msg lines sent. A text containing LF cannot travel as one message: nothing is sent, -1.
     int SendMsg(const char* format, ...) __attribute__((format(printf, 2, 3)));
-    int SendText(const std::string& text); // the same, with the text taken as data
+    int SendText(std::string_view text); // the same, with the text taken as data
 
     // Called (from the event loop) after a peer's Die made this agent leave the bus.
     void SetDieHandler(std::function<void()> handler);

@@ -257,7 +257,7 @@ void CIvyCore::Broadcast(const std::string& line)
     }
 }
 
-int CIvyCore::Send(const std::string& text)
+int CIvyCore::Send(std::string_view text)
 {
     if (text.find('\n') != std::string::npos)
         return -1;
@@ -282,15 +282,15 @@ int CIvyCore::SendMatching(std::string_view text, const ivy::CPeer* only)
     std::sort(m_deliveries.begin(), m_deliveries.end(),
               [](const Delivery& a, const Delivery& b) { return a.subscriber < b.subscriber; });
     int sent = 0;
-    std::vector<std::string_view> views;
     for (const Delivery& delivery : m_deliveries) {
         // A send may drop a peer (reported later), which lets go of its bindings: the matches
         // keep their arguments, and the peer itself lives until the event loop comes round.
         if (!delivery.subscriber.peer->IsOpen())
             continue;
         const std::vector<std::string>& arguments = matches[delivery.match].arguments;
-        views.assign(arguments.begin(), arguments.end());
-        delivery.subscriber.peer->SendLine(ivy::FormatMsg(delivery.subscriber.id, views));
+        m_views.assign(arguments.begin(), arguments.end());
+        ivy::FormatMsgInto(m_line, delivery.subscriber.id, m_views);
+        delivery.subscriber.peer->SendLine(m_line);
         ++sent; // one Msg line per matching binding, as the C library counts
     }
     for (const ivy::CExpressionTable::Overrun& overrun : overruns) {
@@ -342,10 +342,21 @@ void CIvyCore::OnPeerMessage(ivy::CPeer* peer, long long bindingId, std::string_
     const auto found = m_bindings.find(static_cast<int>(bindingId));
     if (bindingId < 0 || bindingId > INT32_MAX || found == m_bindings.end())
         return; // not one of ours (any more): ignored, as both libraries do
-    // Our own copy: a callback that runs the event loop may let the peer's buffer move.
-    const std::string copy(payload);
-    const std::vector<std::string_view> texts = ivy::SplitArguments(copy);
-    found->second.callback->OnMessageTexts(peer, texts);
+    // Our own copy: a callback that runs the event loop may let the peer's buffer move. Kept
+    // from one message to the next, but a delivery inside a callback has copies of its own.
+    if (m_delivering) {
+        const std::string copy(payload);
+        const std::vector<std::string_view> texts = ivy::SplitArguments(copy);
+        found->second.callback->OnMessageTexts(peer, texts);
+        return;
+    }
+    m_delivering = true;
+    m_payload.assign(payload);
+    ivy::SplitArgumentsInto(m_payload, m_texts);
+    const QPointer<CIvyCore> self(this);
+    found->second.callback->OnMessageTexts(peer, m_texts);
+    if (!self.isNull()) // the program may have left the bus from its callback
+        m_delivering = false;
 }
 
 void CIvyCore::OnPeerDirectMessage(ivy::CPeer* peer, long long number, std::string_view text)

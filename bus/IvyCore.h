@@ -31,7 +31,7 @@ public:
     void Stop();
     int Bind(const std::string& regexp, std::unique_ptr<IvyMessageCallback> callback);
     void Unbind(int bindingId);
-    int Send(const std::string& text);
+    int Send(std::string_view text);
 
     bool IsFlushed() const;
     void SetPrefixIndex(bool on) { m_expressions.SetPrefixIndex(on); }
@@ -108,7 +108,12 @@ private:
         ivy::Subscriber subscriber;
         std::size_t match; // index in the matches of the message
     };
-    std::vector<Delivery> m_deliveries; // reused by SendMatching
+    std::vector<Delivery> m_deliveries; // reused by SendMatching, as are these two
+    std::vector<std::string_view> m_views;
+    std::string m_line;
+    bool m_delivering = false; // in a message callback
+    std::string m_payload;     // the message being delivered, and its texts
+    std::vector<std::string_view> m_texts;
 };
 
 } // namespace tarlo

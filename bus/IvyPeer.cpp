@@ -1,9 +1,13 @@
 #include "bus/IvyPeer.h"
 
+#include <QAbstractEventDispatcher>
+#include <QPointer>
 #include <QTimer>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
+#include <vector>
 
 #include <sys/socket.h>
 
@@ -12,8 +16,20 @@ namespace tarlo::ivy {
 namespace {
 
 constexpr qint64 kFlushThreshold = 64 * 1024; // bytes queued before we push them at once
-constexpr int kLeaveTimeoutMs = 5000;         // a left connection that cannot drain is cut
+// Bytes held in a read batch before they leave without waiting for its end: a long batch's first
+// answers reach their asker while it goes on, so that the asker is not left waiting for them all.
+constexpr std::size_t kHeldThreshold = 4 * 1024;
+constexpr int kLeaveTimeoutMs = 5000; // a left connection that cannot drain is cut
 constexpr qint64 kReadChunk = 64 * 1024;
+
+// The read batches of this thread (peers live on their agent's thread): how deep they are
+// nested, and the peers holding lines for the end of the batch.
+struct ReadBatches {
+    int depth = 0;
+    std::vector<QPointer<CPeer>> holding;
+    bool watching = false; // the event loop's turns are watched (see CPeer::OnReadyRead)
+};
+thread_local ReadBatches t_batches;
 
 } // namespace
 
@@ -94,14 +110,23 @@ void CPeer::SendHandshake()
     SendLine(m_listener->HandshakeText());
 }
 
-void CPeer::SendLine(const std::string& line)
+void CPeer::SendLine(std::string_view line)
 {
     if (m_listener == nullptr || m_retired)
         return;
-    if (m_socket->bytesToWrite() + static_cast<qint64>(line.size()) > kMaxQueuedBytes) {
+    if (m_socket->bytesToWrite() + static_cast<qint64>(m_held.size() + line.size()) > kMaxQueuedBytes) {
         DropLater(); // it stopped reading; what we hold for it would grow without end
         return;
     }
+    if (t_batches.depth > 0) {
+        if (m_held.empty())
+            t_batches.holding.emplace_back(this);
+        m_held.append(line);
+        if (m_held.size() >= kHeldThreshold)
+            SendHeld();
+        return;
+    }
+    SendHeld(); // nothing, unless a batch's lines are still waiting for the loop to turn
     m_socket->write(line.data(), static_cast<qint64>(line.size()));
     // Lines written in one turn of the event loop leave together in one write when the loop
     // comes round (Qt flushes then); a long burst is pushed out every kFlushThreshold bytes.
@@ -109,7 +134,62 @@ void CPeer::SendLine(const std::string& line)
         m_socket->flush();
 }
 
+void CPeer::SendHeld()
+{
+    if (m_held.empty())
+        return;
+    std::string_view rest = m_held;
+    // Straight to the kernel only behind nothing: what Qt still holds must leave first.
+    if (m_socket->bytesToWrite() == 0 && m_socket->state() == QAbstractSocket::ConnectedState) {
+        const int fd = static_cast<int>(m_socket->socketDescriptor());
+        ssize_t sent = -1;
+        do
+            sent = ::send(fd, rest.data(), rest.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        while (sent < 0 && errno == EINTR);
+        if (sent > 0)
+            rest.remove_prefix(static_cast<std::size_t>(sent));
+        // A failure leaves it all to the socket, which meets the same error and reports it.
+    }
+    if (!rest.empty())
+        m_socket->write(rest.data(), static_cast<qint64>(rest.size()));
+    m_held.clear();
+}
+
+void CPeer::SendAllHeld()
+{
+    // A peer's own flush may not add to the list (it is not in a batch then), but a callback
+    // could have: walk by index.
+    for (std::size_t i = 0; i < t_batches.holding.size(); ++i) {
+        if (CPeer* peer = t_batches.holding[i].data())
+            peer->SendHeld();
+    }
+    t_batches.holding.clear();
+}
+
 void CPeer::OnReadyRead()
+{
+    if (!t_batches.watching) {
+        // A callback that runs the event loop inside a batch (a dialog, a wait) must not keep
+        // what is held waiting: it leaves as soon as that loop turns.
+        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
+            t_batches.watching = true;
+            const auto sendHeld = [] {
+                if (!t_batches.holding.empty())
+                    SendAllHeld();
+            };
+            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, sendHeld);
+            connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, sendHeld);
+        }
+    }
+    // This peer may be gone at the end of the batch (deleted from the loop a callback runs);
+    // the batch's bookkeeping is the thread's.
+    ++t_batches.depth;
+    ReadLines();
+    --t_batches.depth;
+    SendAllHeld();
+}
+
+void CPeer::ReadLines()
 {
     char chunk[kReadChunk];
     while (m_listener != nullptr && m_socket->bytesAvailable() > 0) {
@@ -308,6 +388,7 @@ void CPeer::Drop()
 
 void CPeer::DropLater()
 {
+    m_held.clear();
     ReleaseBindings();
     m_dropListener = m_listener;
     m_listener = nullptr;
@@ -339,6 +420,7 @@ void CPeer::Retire()
 {
     if (m_listener == nullptr || m_retired)
         return;
+    SendHeld(); // what it sent before it was retired
     m_retired = true;
     ReleaseBindings();
     connect(m_socket, &QTcpSocket::bytesWritten, this, &CPeer::ShutWritingOnceFlushed);
@@ -363,6 +445,7 @@ void CPeer::CloseSocket(bool graceful)
 {
     m_socket->disconnect(this); // no more readyRead or disconnected for us
     if (graceful && m_socket->state() == QAbstractSocket::ConnectedState) {
+        SendHeld();
         m_socket->flush();
         connect(m_socket, &QTcpSocket::disconnected, this, [this] {
             m_finished = true;
@@ -377,6 +460,7 @@ void CPeer::CloseSocket(bool graceful)
         if (m_socket->state() != QAbstractSocket::UnconnectedState)
             return;
     } else {
+        m_held.clear();
         m_socket->abort();
     }
     m_finished = true;

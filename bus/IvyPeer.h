@@ -1,6 +1,13 @@
 // One TCP connection to another agent: its line buffer, its half of the handshake, the bindings
 // it made (by its own ids), and a bounded outgoing queue. It reports upwards through
 // CPeerListener and never calls the program itself; once closed it deletes itself.
+//
+// What is sent to any peer while a peer's input is being handled (a read batch: the answers to
+// the requests of one read) is held, and leaves at the end of that batch in one send() per peer
+// straight to the kernel; what the kernel does not take, and everything sent outside a batch,
+// goes through the Qt socket, which writes it when the event loop comes round. So an answer
+// costs no wake-up of the loop. Should a callback run the event loop inside a batch, what is
+// held leaves as soon as that loop turns.
 #pragma once
 
 #include "bus/Ivy.h"
@@ -84,7 +91,7 @@ public:
     void Retire();
 
     // Queues one complete line; drops the peer (reported later) past kMaxQueuedBytes.
-    void SendLine(const std::string& line);
+    void SendLine(std::string_view line);
     // Tells the peer that its binding `id` of `source` reached PCRE2's limit `error` and is set
     // aside, as an Error line like the one for an expression that does not compile.
     void RefuseOverrun(long long id, const std::string& source, int error);
@@ -104,6 +111,9 @@ private:
     void SendHandshake();
     void OnHandshakeTimeout();
     void OnReadyRead();
+    void ReadLines(); // a read batch
+    void SendHeld();  // what is held: straight to the kernel, the rest through the socket
+    static void SendAllHeld();
     void HandleLine(std::string_view text);
     void HandleAddRegexp(long long id, std::string_view regexp);
     void HandleDelRegexp(long long id);
@@ -120,6 +130,7 @@ private:
     CPeerListener* m_listener;               // null once closed or left
     CPeerListener* m_dropListener = nullptr; // to be told of a drop from the event loop
     LineBuffer m_buffer{kMaxLineBytes};
+    std::string m_held; // lines held for the end of the read batch (see above)
     std::string m_name;
     std::string m_host;
     std::string m_announcedId;

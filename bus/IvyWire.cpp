@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <charconv>
 #include <cstring>
 #include <limits>
 
@@ -110,19 +111,35 @@ std::string FormatLine(int type, long long number, std::string_view payload)
 
 std::string FormatMsg(long long id, const std::vector<std::string_view>& arguments)
 {
-    std::string line = "2 " + std::to_string(id);
+    std::string line;
+    FormatMsgInto(line, id, arguments);
+    return line;
+}
+
+void FormatMsgInto(std::string& line, long long id, std::span<const std::string_view> arguments)
+{
+    char number[24];
+    const auto written = std::to_chars(number, number + sizeof number, id);
+    line.assign("2 ");
+    line.append(number, written.ptr);
     line.push_back(kStx);
     for (std::string_view argument : arguments) {
         line.append(argument);
         line.push_back(kEtx);
     }
     line.push_back('\n');
-    return line;
 }
 
 std::vector<std::string_view> SplitArguments(std::string_view payload)
 {
     std::vector<std::string_view> arguments;
+    SplitArgumentsInto(payload, arguments);
+    return arguments;
+}
+
+void SplitArgumentsInto(std::string_view payload, std::vector<std::string_view>& arguments)
+{
+    arguments.clear();
     while (!payload.empty()) {
         const std::size_t etx = payload.find(kEtx);
         if (etx == std::string_view::npos) {
@@ -132,7 +149,6 @@ std::vector<std::string_view> SplitArguments(std::string_view payload)
         arguments.push_back(payload.substr(0, etx));
         payload.remove_prefix(etx + 1);
     }
-    return arguments;
 }
 
 std::optional<Announcement> ParseAnnouncement(std::string_view datagram)

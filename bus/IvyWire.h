@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -52,10 +53,14 @@ std::string FormatLine(int type, long long number, std::string_view payload);
 
 // A Msg line for binding `id` of the receiver: every argument followed by ETX.
 std::string FormatMsg(long long id, const std::vector<std::string_view>& arguments);
+// The same line written into `line`, which it replaces (its memory is kept for the next one).
+void FormatMsgInto(std::string& line, long long id, std::span<const std::string_view> arguments);
 
 // The arguments of a Msg payload: split at each ETX; text after the last ETX, if any, is one
 // more argument; an empty payload has none.
 std::vector<std::string_view> SplitArguments(std::string_view payload);
+// The same into `arguments`, which it replaces.
+void SplitArgumentsInto(std::string_view payload, std::vector<std::string_view>& arguments);
 
 struct Announcement {
     std::uint16_t tcpPort = 0; // 1..65535

@@ -41,7 +41,7 @@ bool ParseRule(std::string_view line, long lineNumber, const std::unordered_map<
     if (const std::size_t nul = command.find('\0'); nul != std::string_view::npos)
         return Refuse(error, lineNumber, tab + 1 + nul, "a NUL byte in the command");
     rule.name = name;
-    if (const auto first = lineOf.find(rule.name); first != lineOf.end())
+    if (const auto first = lineOf.find(LookAlikeKey(rule.name)); first != lineOf.end())
         return Refuse(error, lineNumber, 0,
                       "a second rule for '" + rule.name + "' (the first is on line " + std::to_string(first->second) +
                           ")");
@@ -84,7 +84,7 @@ bool ParseActRules(std::string_view text, std::vector<CActRule>& rules, std::str
         CActRule rule;
         ok = ParseRule(line.text, lineNumber, lineOf, rule, error);
         if (ok) {
-            lineOf.emplace(rule.name, lineNumber);
+            lineOf.emplace(LookAlikeKey(rule.name), lineNumber);
             rules.push_back(std::move(rule));
         }
         return ok;

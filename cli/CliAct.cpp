@@ -27,6 +27,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <charconv>
 #include <csignal>
 #include <filesystem>
 #include <memory>
@@ -50,26 +51,39 @@ constexpr std::size_t kQuotedBytes = 40;
 struct Options {
     std::string bus; // empty: $IVYBUS, else the default
     bool allowRemote = false;
+    std::string maxRateText;
+    int maxRate = kDefaultMaxStartsPerSecond;
     std::vector<std::string> files;
 };
 
 int ParseOptions(int argc, char** argv, Options& options)
 {
     const std::string help =
-        std::string("usage: tarlo-cli act [-b BUS] [--allow-remote] FILE\n"
+        std::string("usage: tarlo-cli act [-b BUS] [--allow-remote] [--max-rate N] FILE\n"
                     "  FILE            rules, one a line: a gesture name, a tab, the command to run\n"
                     "  -b BUS          bus address DOMAIN[,DOMAIN...]:PORT (default $IVYBUS, else ") +
         kIvyDefaultBus +
         ")\n"
-        "  --allow-remote  join a bus whose addresses are not all loopback (127.0.0.0/8)\n";
+        "  --allow-remote  join a bus whose addresses are not all loopback (127.0.0.0/8)\n"
+        "  --max-rate N    start each gesture's command at most N times a second (default " +
+        std::to_string(kDefaultMaxStartsPerSecond) + ")\n";
     const CCommandLineOption table[] = {{.name = "-b", .value = &options.bus, .emptyValueAllowed = true},
-                                        {.name = "--allow-remote", .flag = &options.allowRemote}};
+                                        {.name = "--allow-remote", .flag = &options.allowRemote},
+                                        {.name = "--max-rate", .value = &options.maxRateText}};
     const CCommandLine grammar{
         .program = "tarlo-cli act", .help = help.c_str(), .options = table, .arguments = &options.files};
     if (const int status = HandleCommandLine(grammar, argc, argv); status >= 0)
         return status;
     if (options.files.empty())
         return Fail(kCommand, kExitUsage, "needs a rules file");
+    if (!options.maxRateText.empty()) {
+        const std::string& text = options.maxRateText;
+        const auto [end, status] = std::from_chars(text.data(), text.data() + text.size(), options.maxRate);
+        if (status != std::errc() || end != text.data() + text.size() || options.maxRate < 1)
+            return Fail(kCommand, kExitUsage,
+                        "--max-rate needs a whole number of starts a second from 1, not '" +
+                            PrintableExcerpt(text, kQuotedBytes) + "'");
+    }
     return -1;
 }
 
@@ -113,11 +127,13 @@ struct CFileStamp {
 
 class CActAgent : public IvyApplicationCallback {
 public:
-    CActAgent(std::string path, std::vector<CActRule> rules)
+    CActAgent(std::string path, std::vector<CActRule> rules, int maxRate)
         : m_path(std::move(path)),
           m_rules(std::move(rules)),
           m_stamp(CFileStamp::Of(m_path)),
-          m_ivy(kAgentName, (std::string(kAgentName) + " Ready").c_str(), this, false)
+          m_maxRate(maxRate),
+          m_ivy(kAgentName, (std::string(kAgentName) + " Ready").c_str(), this, false),
+          m_runner(maxRate)
     {
         m_ivy.BindMsg(GestureExpression(kRecogniserName).c_str(),
                       Call([this](IvyApplication* from, std::string_view name) { OnGesture(from, name); }));
@@ -241,6 +257,12 @@ private:
             else if (start.kind == CCommandRunner::EStart::StillRunning && start.firstRefusal)
                 Say("'" + rule->name + "': its command is still running (process " + std::to_string(start.pid) +
                     "), not started again");
+            else if (start.kind == CCommandRunner::EStart::TooOften && start.firstRefusal)
+                Say("'" + rule->name + "': started " + std::to_string(m_maxRate) +
+                    " times in the last second (--max-rate), not started again for now");
+            if (start.kind == CCommandRunner::EStart::Started && start.skippedBefore > 0)
+                Say("'" + rule->name + "': started again, " + std::to_string(start.skippedBefore) +
+                    (start.skippedBefore == 1 ? " gesture" : " gestures") + " skipped before it");
         }
         if (const auto next = m_pairing.NextDeadline()) {
             const auto wait = std::chrono::ceil<std::chrono::milliseconds>(*next - CAnnouncementPairing::Clock::now());
@@ -259,16 +281,32 @@ private:
         }
     }
 
-    // The file and its directory: an editor that saves by renaming a new file over the old one
-    // leaves the watch of the old file behind, and the directory tells of the new one.
+    // The path and the file it resolves to (through a symbolic link), and the directory of each:
+    // an editor that saves by renaming a new file over the old one leaves the watch of the old
+    // file behind, and the directory tells of the new one. A watch holds the file it was set
+    // on, not its path, so all are set again after every change: the path may lead elsewhere.
     void Watch()
     {
-        const QString file = QString::fromStdString(m_path);
-        const QString directory = QString::fromStdString(std::filesystem::path(m_path).parent_path().string());
-        if (!m_watcher.directories().contains(directory))
-            m_watcher.addPath(directory);
-        if (!m_watcher.files().contains(file) && CFileStamp::Of(m_path).exists)
-            m_watcher.addPath(file);
+        namespace fs = std::filesystem;
+        QStringList files, directories;
+        directories << QString::fromStdString(fs::path(m_path).parent_path().string());
+        if (CFileStamp::Of(m_path).exists)
+            files << QString::fromStdString(m_path);
+        std::error_code error;
+        const fs::path target = fs::canonical(m_path, error);
+        if (!error) {
+            files << QString::fromStdString(target.string());
+            directories << QString::fromStdString(target.parent_path().string());
+        }
+        files.removeDuplicates();
+        directories.removeDuplicates();
+        if (!m_watcher.files().isEmpty())
+            m_watcher.removePaths(m_watcher.files());
+        if (!m_watcher.directories().isEmpty())
+            m_watcher.removePaths(m_watcher.directories());
+        m_watcher.addPaths(directories);
+        if (!files.isEmpty())
+            m_watcher.addPaths(files);
         if (!m_watching) {
             m_watching = true;
             QObject::connect(&m_watcher, &QFileSystemWatcher::fileChanged, [this] { m_reloadTimer.start(); });
@@ -298,6 +336,7 @@ private:
     std::string m_path; // absolute
     CActRuleSet m_rules;
     CFileStamp m_stamp; // of the file as last read
+    int m_maxRate;
     Ivy m_ivy;
     CAnnouncementPairing m_pairing;
     CCommandRunner m_runner;
@@ -326,7 +365,7 @@ int RunAct(int argc, char** argv)
         return Fail(kCommand, kExitFailure, error);
 
     const std::unique_ptr<QCoreApplication> app = MakeCoreApplication();
-    CActAgent agent(path, std::move(rules));
+    CActAgent agent(path, std::move(rules), options.maxRate);
     if (!CallOnSignals(kCommand, {SIGCHLD, SIGHUP, SIGINT, SIGTERM}, [&](int signal) { agent.OnSignal(signal); }))
         return kExitFailure;
     if (!agent.Start(bus, named))

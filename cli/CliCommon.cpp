@@ -11,9 +11,29 @@
 
 namespace tarlo::cli {
 
+std::string VisibleControls(std::string_view text)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    char code[8];
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F; // U+0080..U+009F in UTF-8
+        if ((c < 0x20 && c != '\n') || c == 0x7F || c1) {
+            std::snprintf(code, sizeof code, "U+%04X", c1 ? static_cast<unsigned char>(text[++i]) : c);
+            shown += code;
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
+}
+
 int Fail(const char* command, int status, const std::string& message)
 {
-    std::fprintf(stderr, "tarlo-cli %s: %s\n", command, message.c_str());
+    // Messages quote file text and bus text: a control byte is shown, never sent to the terminal.
+    std::fprintf(stderr, "tarlo-cli %s: %s\n", command, VisibleControls(message).c_str());
     return status;
 }
 

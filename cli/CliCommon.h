@@ -19,6 +19,10 @@ namespace tarlo::cli {
 // kExitUsage (app/CommandLine.h).
 inline constexpr int kExitFailure = 1;
 
+// The text with each control byte (C0 but LF, DEL, and C1 in UTF-8) written as its code point, "U+001B",
+// as the window shows them.
+std::string VisibleControls(std::string_view text);
+
 // Prints "tarlo-cli COMMAND: MESSAGE" as one line on stderr and returns status.
 int Fail(const char* command, int status, const std::string& message);
 

@@ -3,6 +3,7 @@
 #include "CliCommands.h"
 
 #include "cmdline/Version.h"
+#include "session/NameForms.h"
 
 #include <cstdio>
 #include <cstring>
@@ -39,6 +40,7 @@ int Usage(std::FILE* out)
 
 int main(int argc, char** argv)
 {
+    tarlo::InstallNameForms();
     if (argc < 2)
         return Usage(stderr);
     if (std::strcmp(argv[1], "--help") == 0 || std::strcmp(argv[1], "-h") == 0)

@@ -2,7 +2,8 @@
 // as the desktop program does: the network loaded from FILE (default test.dat; either form, with
 // its gesture set) with the logistic activation, the 17-point features, one forward pass (for a
 // taught set of the user's own, combined with the taught strokes' second opinion), the name of
-// the highest score (lowest output among equals), or "unknown" when that score is below S.
+// the highest score (lowest output among equals), or "unknown" when its confidence is below S
+// (and for every stroke of a network never trained).
 #include "CliCommands.h"
 #include "CliCommon.h"
 
@@ -20,8 +21,8 @@ namespace {
 constexpr const char* kCommand = "recognize";
 constexpr const char* kHelp =
     "usage: tarlo-cli recognize [--weights FILE] [--scores] [--min-score S] [FILE|-]\n"
-    "  --min-score S  name a stroke only when its highest output is at least S (0 to 1, default 0);\n"
-    "                 otherwise print unknown\n";
+    "  --min-score S  name a stroke only when its score is at least S (0 to 1; default 0, or 0.5\n"
+    "                 with a taught set of your own); otherwise print unknown\n";
 
 } // namespace
 
@@ -29,7 +30,7 @@ int RunRecognize(int argc, char** argv)
 {
     std::string weightsPath = kWeightsFileName;
     bool scores = false;
-    std::string minScoreText = "0";
+    std::string minScoreText; // none: the network's own
     std::vector<std::string> files;
     const CCommandLineOption options[] = {{.name = "--weights", .value = &weightsPath},
                                           {.name = "--scores", .flag = &scores},
@@ -39,9 +40,9 @@ int RunRecognize(int argc, char** argv)
     if (const int status = HandleCommandLine(grammar, argc, argv); status >= 0)
         return status;
     const std::string inputPath = files.empty() ? "" : files[0];
-    float minScore = 0.0f;
+    float minScore = kNetworkMinScore;
     std::string error;
-    if (!ParseMinScore(minScoreText, &minScore, &error))
+    if (!minScoreText.empty() && !ParseMinScore(minScoreText, &minScore, &error))
         return Fail(kCommand, kExitUsage, error);
 
     CGestureNetwork network;
@@ -68,6 +69,9 @@ int RunRecognize(int argc, char** argv)
             // After a tab, since names may contain spaces, in the file's output order.
             for (std::size_t c = 0; c < output.size(); ++c)
                 std::printf(c == 0 ? "\t%.9g" : " %.9g", static_cast<double>(output[c]));
+            // A taught set of one's own: the winner's confidence, which no output is, after another.
+            if (network.HasSecondOpinion())
+                std::printf("\t%.9g", static_cast<double>(recognition.score));
         }
         std::printf("\n");
     });

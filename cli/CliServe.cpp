@@ -30,7 +30,7 @@ struct Options {
     std::string bus; // empty: $IVYBUS, else the default
     std::string name = kAgentName;
     std::string weightsPath = kWeightsFileName;
-    float minScore = 0.0f;
+    float minScore = kNetworkMinScore;
 };
 
 // Returns -1 when parsed, else the exit status (after one line on stderr, or the help on stdout).
@@ -41,9 +41,9 @@ int ParseOptions(int argc, char** argv, Options& options)
                     "  -b BUS          bus address DOMAIN[,DOMAIN...]:PORT (default $IVYBUS, else ") +
         kIvyDefaultBus + ")\n  -n NAME         name on the bus, and of the requests answered (default " + kAgentName +
         ")\n  --weights FILE  the network's weights (default " + kWeightsFileName +
-        ")\n  --min-score S   name a stroke only when its highest output is at least S (0 to 1, default 0);\n"
-        "                  otherwise answer name=?\n";
-    std::string minScoreText = "0";
+        ")\n  --min-score S   name a stroke only when its score is at least S (0 to 1; default 0, or 0.5\n"
+        "                  with a taught set of your own); otherwise answer name=?\n";
+    std::string minScoreText; // none: the network's own
     const CCommandLineOption table[] = {{.name = "-b", .value = &options.bus, .emptyValueAllowed = true},
                                         {.name = "-n", .value = &options.name},
                                         {.name = "--weights", .value = &options.weightsPath},
@@ -52,7 +52,7 @@ int ParseOptions(int argc, char** argv, Options& options)
     if (const int status = HandleCommandLine(grammar, argc, argv); status >= 0)
         return status;
     std::string error;
-    if (!ParseMinScore(minScoreText, &options.minScore, &error))
+    if (!minScoreText.empty() && !ParseMinScore(minScoreText, &options.minScore, &error))
         return Fail(kCommand, kExitUsage, error);
     if (options.name.empty() || options.name.find_first_of(" \t\n\r") != std::string::npos)
         return Fail(kCommand, kExitUsage, "-n needs a name without blanks, not '" + options.name + "'");

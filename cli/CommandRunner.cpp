@@ -7,6 +7,7 @@
 #include <spawn.h>
 #include <string_view>
 #include <sys/wait.h>
+#include <utility>
 
 extern char** environ;
 
@@ -75,17 +76,32 @@ struct CSpawnSetup {
     CSpawnSetup& operator=(const CSpawnSetup&) = delete;
 };
 
+// Whether no process is left in the group (a zombie not yet reaped by its new parent counts).
+bool GroupIsEmpty(pid_t group) { return ::kill(-group, 0) != 0 && errno == ESRCH; }
+
 } // namespace
 
 CCommandRunner::CStart CCommandRunner::Start(const std::string& name, const std::string& command,
-                                             const std::optional<CGestureBox>& box)
+                                             const std::optional<CGestureBox>& box, Clock::time_point now)
 {
     CStart result;
     if (const auto running = m_children.find(name); running != m_children.end()) {
-        result.kind = EStart::StillRunning;
-        result.pid = running->second.pid;
-        result.firstRefusal = !running->second.refused;
-        running->second.refused = true;
+        if (running->second.ended && GroupIsEmpty(running->second.pid)) {
+            m_children.erase(running);
+        } else {
+            result.kind = EStart::StillRunning;
+            result.pid = running->second.pid;
+            result.firstRefusal = !running->second.refused;
+            running->second.refused = true;
+            return result;
+        }
+    }
+    Starts& starts = m_starts[name];
+    while (!starts.times.empty() && now - starts.times.front() >= std::chrono::seconds(1))
+        starts.times.pop_front();
+    if (starts.times.size() >= static_cast<std::size_t>(m_maxRate)) {
+        result.kind = EStart::TooOften;
+        result.firstRefusal = starts.skipped++ == 0;
         return result;
     }
     std::vector<std::string> variables = CommandEnvironment(name, box);
@@ -107,7 +123,9 @@ CCommandRunner::CStart CCommandRunner::Start(const std::string& name, const std:
         result.error = std::strerror(error);
         return result;
     }
-    m_children.emplace(name, Child{pid, false});
+    m_children.emplace(name, Child{pid, false, false});
+    starts.times.push_back(now);
+    result.skippedBefore = std::exchange(starts.skipped, 0);
     result.kind = EStart::Started;
     result.pid = pid;
     return result;
@@ -117,15 +135,27 @@ std::vector<CCommandRunner::CFinished> CCommandRunner::Reap()
 {
     std::vector<CFinished> finished;
     for (auto it = m_children.begin(); it != m_children.end();) {
-        int status = 0;
-        const pid_t got = ::waitpid(it->second.pid, &status, WNOHANG);
-        // ECHILD: someone else reaped it (it cannot be waited for again); count it as gone.
-        if (got == it->second.pid || (got < 0 && errno == ECHILD)) {
-            finished.push_back(CFinished{it->first, it->second.pid, got < 0 ? 0 : status});
-            it = m_children.erase(it);
-        } else {
-            ++it;
+        Child& child = it->second;
+        if (!child.ended) {
+            int status = 0;
+            const pid_t got = ::waitpid(child.pid, &status, WNOHANG);
+            // ECHILD: someone else reaped it (it cannot be waited for again); count it as gone.
+            if (got == child.pid || (got < 0 && errno == ECHILD)) {
+                finished.push_back(CFinished{it->first, child.pid, got < 0 ? 0 : status});
+                child.ended = true;
+            }
         }
+        if (child.ended && GroupIsEmpty(child.pid))
+            it = m_children.erase(it);
+        else
+            ++it;
+    }
+    // A name's start times are kept for a second at most.
+    const Clock::time_point now = Clock::now();
+    for (auto it = m_starts.begin(); it != m_starts.end();) {
+        const bool stale = it->second.skipped == 0 &&
+                           (it->second.times.empty() || now - it->second.times.back() >= std::chrono::seconds(1));
+        it = stale ? m_starts.erase(it) : std::next(it);
     }
     return finished;
 }

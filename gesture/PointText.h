@@ -130,6 +130,62 @@ private:
     std::size_t m_at = 0;
 };
 
+namespace point_text {
+
+// One coordinate of 1 to 9 digits at p, an optional '-' before them: true, and p past it; false
+// for another form (p then anywhere). Digits beyond 9 wrap `magnitude` harmlessly: it is unsigned,
+// and such a coordinate is refused.
+inline bool ReadUsualCoordinate(const char*& p, const char* end, std::int32_t& value)
+{
+    const bool negative = p != end && *p == '-';
+    p += negative ? 1 : 0;
+    const char* const digits = p;
+    std::uint32_t magnitude = 0;
+    for (unsigned digit = 0; p != end && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p)
+        magnitude = magnitude * 10 + digit;
+    const std::ptrdiff_t length = p - digits;
+    value = negative ? -static_cast<std::int32_t>(magnitude) : static_cast<std::int32_t>(magnitude);
+    return length > 0 && length <= 9;
+}
+
+} // namespace point_text
+
+// ReadPoints over a text in memory, with the same points and result (offsets from the text's
+// start) as ReadPoints over CTextSource(text), but quicker: points of the usual form, "x,y" of at
+// most 9 digits each (no sign but a leading '-') between spaces or tabs, are read straight from
+// the text; from the first point of any other form, or a line end, the careful reader takes over.
+template <class OnPoint>
+CPointTextResult ReadPointsInText(std::string_view text, OnPoint&& onPoint,
+                                  std::size_t maxPoints = std::numeric_limits<std::size_t>::max())
+{
+    const char* const begin = text.data();
+    const char* const end = begin + text.size();
+    const char* p = begin;
+    std::size_t count = 0;
+    for (;;) {
+        while (p != end && (*p == ' ' || *p == '\t'))
+            ++p;
+        if (p == end)
+            return {EPointText::Ok, text.size()};
+        const char* const start = p;
+        if (*p != '\n' && *p != '\r' && count == maxPoints)
+            return {EPointText::TooManyPoints, static_cast<std::size_t>(start - begin)};
+        std::int32_t x = 0;
+        std::int32_t y = 0;
+        if (!point_text::ReadUsualCoordinate(p, end, x) || p == end || *p++ != ',' ||
+            !point_text::ReadUsualCoordinate(p, end, y) || (p != end && *p != ' ' && *p != '\t')) {
+            // The careful reader from this point on, its offsets moved to the text's start.
+            const std::size_t at = static_cast<std::size_t>(start - begin);
+            CTextSource rest(text.substr(at));
+            CPointTextResult read = ReadPoints(rest, onPoint, maxPoints - count);
+            read.offset += at;
+            return read;
+        }
+        onPoint(CPoint{x, y});
+        ++count;
+    }
+}
+
 // Appends points to text in the form the reader reads: "x,y x,y ...", one space between points,
 // nothing before the first or after the last.
 inline void AppendPointText(std::string& text, std::span<const CPoint> points)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Configures Tarlo's build tree: build/ (release, tests and benchmarks included), or with
 # --sanitize build-sanitize/ (address and undefined-behaviour sanitizers, assertions on, no
-# benchmarks); every compiler warning is an error in both. A new tree is made for Ninja, which
+# benchmarks, compiled by clang where it is installed); every compiler warning is an error in both. A new tree is made for Ninja, which
 # compiles the files of every library as soon as their headers are there (Make would wait for
 # each library to be built before starting on the next); an existing tree keeps its generator.
 # build.sh and run.sh both configure through here.
@@ -18,7 +18,15 @@ else
   options=(-DCMAKE_BUILD_TYPE=Release -DTARLO_WERROR=ON)
 fi
 generator=()
-if [ ! -f "$build_dir/CMakeCache.txt" ] && command -v ninja >/dev/null; then
-  generator=(-G Ninja)
+if [ ! -f "$build_dir/CMakeCache.txt" ]; then
+  if command -v ninja >/dev/null; then
+    generator=(-G Ninja)
+  fi
+  # The sanitizer tree is compiled by clang, which builds it in about half the time GCC takes
+  # (with the tests' precompiled headers: TARLO_TEST_PCH), and links the fuzzers; the release tree,
+  # whose binaries are installed, by the system's compiler. An existing tree keeps its compiler.
+  if [ "${1:-}" = "--sanitize" ] && command -v clang++ >/dev/null; then
+    options+=(-DCMAKE_CXX_COMPILER=clang++)
+  fi
 fi
 cmake "${generator[@]}" -S . -B "$build_dir" "${options[@]}"

@@ -21,7 +21,8 @@ bool IsIdCharacter(char c)
 
 bool IsValidId(std::string_view id)
 {
-    if (id.empty() || id.size() > kMaxRequestIdLength)
+    // "-" alone is what a refusal carries: an answer with it is never one to a request of its own.
+    if (id.empty() || id.size() > kMaxRequestIdLength || id == kNoRequestId)
         return false;
     for (const char c : id) {
         if (!IsIdCharacter(c))
@@ -41,11 +42,10 @@ std::string_view NextToken(std::string_view text, std::size_t& at)
     return text.substr(start, at - start);
 }
 
-CRecognizeRequest Refused(CRecognizeRequest request, const char* reason)
+void Refuse(CRecognizeRequest& request, const char* reason)
 {
     request.points.clear();
     request.error = reason;
-    return request;
 }
 
 } // namespace
@@ -53,33 +53,38 @@ CRecognizeRequest Refused(CRecognizeRequest request, const char* reason)
 CRecognizeRequest ParseRecognizeRequest(std::string_view rest)
 {
     CRecognizeRequest request;
+    ParseRecognizeRequest(rest, request);
+    return request;
+}
+
+void ParseRecognizeRequest(std::string_view rest, CRecognizeRequest& request)
+{
+    request.points.clear();
+    request.error = nullptr;
     std::size_t at = 0;
     const std::string_view id = NextToken(rest, at);
-    if (id.empty())
-        return Refused(std::move(request), "no ID");
-    if (!IsValidId(id))
-        return Refused(std::move(request), "bad ID");
-    request.id = std::string(id);
+    const bool good = IsValidId(id);
+    request.id.assign(good ? id : std::string_view(kNoRequestId));
+    if (!good)
+        return Refuse(request, id.empty() ? "no ID" : "bad ID");
     // The points to the end of the text: a line end inside it (a CR) is junk too.
     const std::string_view points = rest.substr(at);
-    CTextSource source(points);
-    const CPointTextResult read = ReadPoints(
-        source, [&](CPoint point) { request.points.push_back(point); }, static_cast<std::size_t>(kStrokeCapacity));
+    const CPointTextResult read = ReadPointsInText(
+        points, [&](CPoint point) { request.points.push_back(point); }, static_cast<std::size_t>(kStrokeCapacity));
     switch (read.result) {
     case EPointText::TooManyPoints:
-        return Refused(std::move(request), "more than 1000 points");
+        return Refuse(request, "more than 1000 points");
     case EPointText::OutOfRange:
-        return Refused(std::move(request), "coordinate out of the 32-bit range");
+        return Refuse(request, "coordinate out of the 32-bit range");
     case EPointText::BadPoint:
-        return Refused(std::move(request), "malformed point");
+        return Refuse(request, "malformed point");
     case EPointText::Ok:
         if (read.offset != points.size())
-            return Refused(std::move(request), "malformed point");
+            return Refuse(request, "malformed point");
         break;
     }
     if (request.points.size() < 2)
-        return Refused(std::move(request), "fewer than 2 points");
-    return request;
+        return Refuse(request, "fewer than 2 points");
 }
 
 std::string RecognizeExpression(std::string_view prefix)
@@ -113,12 +118,23 @@ std::string FormatScore(float score)
 std::string CRequestAnswerer::Answer(std::string_view prefix, std::string_view rest, const CGestureNetwork& network,
                                      float minScore)
 {
-    const CRecognizeRequest request = ParseRecognizeRequest(rest);
-    std::string answer = std::string(prefix) + " Recognized " + request.id;
-    if (request.error != nullptr)
-        return answer + " error=" + request.error;
-    const CRecognition recognition = m_recogniser.Recognise(network, request.points, minScore); // 2 points or more
-    return answer + " score=" + FormatScore(recognition.score) + " name=" + recognition.Name(network);
+    // Every buffer is the answerer's own and kept: a request allocates nothing once they are as
+    // large as the longest one so far, but for the answer it returns.
+    ParseRecognizeRequest(rest, m_request);
+    m_answer.assign(prefix);
+    m_answer += " Recognized ";
+    m_answer += m_request.id;
+    if (m_request.error != nullptr) {
+        m_answer += " error=";
+        m_answer += m_request.error;
+        return m_answer;
+    }
+    const CRecognition recognition = m_recogniser.Recognise(network, m_request.points, minScore); // 2 points or more
+    m_answer += " score=";
+    m_answer += FormatScore(recognition.score);
+    m_answer += " name=";
+    m_answer += recognition.Name(network);
+    return m_answer;
 }
 
 } // namespace tarlo

@@ -13,7 +13,8 @@
 
 namespace tarlo {
 
-// An ID: 1 to 64 characters of [A-Za-z0-9_.:-]; it goes back in the answer unchanged.
+// An ID: 1 to 64 characters of [A-Za-z0-9_.:-], but not "-" alone (kNoRequestId); it goes back
+// in the answer unchanged.
 inline constexpr std::size_t kMaxRequestIdLength = 64;
 // The ID an answer carries when the request had none or a bad one.
 inline constexpr const char* kNoRequestId = "-";
@@ -30,6 +31,8 @@ struct CRecognizeRequest {
 // text and bounded by the stroke store's capacity whatever its length: a million points are
 // refused at point 1001. Any byte outside the grammar (a NUL, an ETX, a CR, a letter) is junk.
 CRecognizeRequest ParseRecognizeRequest(std::string_view rest);
+// The same into `request`, whose memory is kept for the next one.
+void ParseRecognizeRequest(std::string_view rest, CRecognizeRequest& request);
 
 // The expression another agent's message must match to be a request to the agent called
 // `prefix` (its bus name): "^PREFIX Recognize($| .*)", the prefix's metacharacters escaped. Its
@@ -52,7 +55,9 @@ public:
     std::string Answer(std::string_view prefix, std::string_view rest, const CGestureNetwork& network, float minScore);
 
 private:
+    CRecognizeRequest m_request;
     CStrokeRecogniser m_recogniser;
+    std::string m_answer;
 };
 
 } // namespace tarlo

@@ -65,8 +65,9 @@ public:
     const CGestureSet& FileSet() const { return m_fileSet; }
     void ReadFileSet(const char* path);
 
-    // Strokes whose score is below score (0..1, default 0) are left unnamed: no "Gesture=" text,
-    // "name=?" in their GestureInfo and in the answers to requests.
+    // Strokes whose score is below score (0..1, or kNetworkMinScore, the default: the network's
+    // own) are left unnamed: no "Gesture=" text, "name=?" in their GestureInfo and in the answers
+    // to requests. So is every stroke a blank network (never trained nor loaded) is handed.
     void SetMinScore(float score) { m_minScore = score; }
     float MinScore() const { return m_minScore; }
 
@@ -78,7 +79,7 @@ public:
 private:
     CBusAgent m_agent;
     std::unique_ptr<CGestureNetwork> m_network;
-    float m_minScore = 0.0f;
+    float m_minScore = kNetworkMinScore;
     CGestureSet m_fileSet;
     CStrokeRecogniser m_recogniser;  // the strokes handed over
     CRequestAnswerer m_answerer;     // other agents' requests, apart from any stroke

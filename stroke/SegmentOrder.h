@@ -59,8 +59,12 @@ inline std::uint64_t Key(CPoint a, CPoint b, std::uint64_t order)
 class CShortestSegments {
 public:
     // Leaves 0 .. leaves - 1, all gone.
-    explicit CShortestSegments(std::size_t leaves)
+    explicit CShortestSegments(std::size_t leaves = 0) { Reset(leaves); }
+
+    // The same again, for another number of leaves; the memory is kept.
+    void Reset(std::size_t leaves)
     {
+        m_leaves = 1;
         while (m_leaves < leaves)
             m_leaves *= 2;
         m_nodes.assign(2 * m_leaves, kGone);

@@ -92,8 +92,13 @@ void ReduceTo(CPointArray& points, std::int32_t& nPoints, std::int32_t nTarget)
     const auto n = static_cast<std::size_t>(nPoints);
     assert(n <= segment::kOrderLimit); // the order part of a key
     constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-    std::vector<std::size_t> next(n), previous(n);
-    segment::CShortestSegments shortest(n); // a leaf per point: the last one starts no segment and stays gone
+    // The thread's own, kept from one stroke to the next: a stroke allocates nothing here once
+    // they have held one as long.
+    thread_local std::vector<std::size_t> next, previous;
+    thread_local segment::CShortestSegments shortest;
+    next.resize(n);
+    previous.resize(n);
+    shortest.Reset(n); // a leaf per point: the last one starts no segment and stays gone
     for (std::size_t i = 0; i < n; ++i) {
         next[i] = i + 1 < n ? i + 1 : kNone;
         previous[i] = i > 0 ? i - 1 : kNone;

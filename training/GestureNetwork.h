@@ -25,6 +25,10 @@ namespace tarlo {
 // run would never end.
 inline constexpr std::uint32_t kMaxTrainingIterations = std::numeric_limits<std::uint16_t>::max();
 
+// The confidence below which a set of the user's own leaves a stroke unnamed, unless the user
+// sets another threshold.
+inline constexpr double kDefaultRefusal = 0.5;
+
 class CGestureNetwork : public CPerceptron {
 public:
     // The system's network: 32 inputs, 32 hidden units, 29 outputs, the default set.
@@ -60,14 +64,37 @@ public:
     const std::vector<CExample>& TaughtExamples() const { return m_taughtExamples; }
 
     // How the second opinion (SecondOpinion.h) weighs in.
-    void SetSecondOpinion(const CSecondOpinion::CParameters& parameters) { m_opinion.SetParameters(parameters); }
+    using CSecondOpinion = CShapeOpinion::CParameters;
+    void SetSecondOpinion(const CSecondOpinion& parameters) { m_opinion.SetParameters(parameters); }
     // Whether Recognize asks the taught strokes too: a set other than the default one, taught.
     bool HasSecondOpinion() const { return !m_set.IsDefault() && !m_opinion.Empty(); }
 
+    // What the second opinion found about a stroke's two highest scores, for its confidence.
+    using CEvidence = CShapeOpinion::CEvidence;
+
     // The scores of a stroke, one per output in [0, 1], the highest naming it (WinningClass):
     // stroke as stored (before resampling, at least 2 points), features its 32 features. Without
-    // a second opinion, exactly the Forward pass's outputs.
-    void Recognize(std::span<const CPoint> stroke, const CFloatArray& features, CFloatArray& scores) const;
+    // a second opinion, exactly the Forward pass's outputs. With one, *evidence (when given) says
+    // what the winner's confidence is made of.
+    void Recognize(std::span<const CPoint> stroke, const CFloatArray& features, CFloatArray& scores,
+                   CEvidence* evidence = nullptr) const;
+    // Whether every weight is 0.0, as a network is before it is first trained or loaded (and after
+    // "Créer un réseau"): it names nothing then, since its outputs all say the same.
+    bool IsBlank() const;
+    // The confidence below which a stroke is left unnamed when the user sets no threshold:
+    // kDefaultRefusal for a taught set of the user's own (HasSecondOpinion), whose confidence
+    // measures how near the stroke lies to the winner's own shapes; 0 for any other network, which
+    // names every stroke as it always has.
+    float DefaultMinScore() const { return HasSecondOpinion() ? static_cast<float>(kDefaultRefusal) : 0.0f; }
+
+    // How sure the network is that the stroke is the winner's gesture, in [0, 1]: with a second
+    // opinion, from how near the stroke lies to the winner's own shapes (CShapeOpinion), so that
+    // a shape of no gesture of the set gets little even where the network names it firmly;
+    // without one, the winner's output as it always was.
+    double Confidence(const CEvidence& evidence) const;
+    // How far output c's shapes lie from each other: the mean distance of each to its nearest
+    // sibling, for an output with at least two; 0 for one with fewer.
+    double Spread(std::size_t output) const { return m_opinion.Spread(output); }
 
     // Taught strokes for the next runs (none: exactly the run without teaching, draw for draw).
     // Their gestures must lie in 0 .. OutputCount() - 1.
@@ -100,7 +127,7 @@ private:
     CGestureSet m_set;
     CExampleGenerator m_generator;
     std::vector<CExample> m_taughtExamples;
-    CSecondOpinion m_opinion;
+    CShapeOpinion m_opinion;
 };
 
 } // namespace tarlo

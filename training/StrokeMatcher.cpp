@@ -58,6 +58,16 @@ CMatchShape Normalised(std::size_t count, PointAt pointAt)
         shape.x[k] = static_cast<float>((points[k].x - cx) * scale);
         shape.y[k] = static_cast<float>((points[k].y - cy) * scale);
     }
+    for (std::size_t k = 0; k + 1 < points.size(); ++k) {
+        const double ux = points[k + 1].x - points[k].x, uy = points[k + 1].y - points[k].y;
+        const double step = std::sqrt(ux * ux + uy * uy);
+        if (step > 0.0) {
+            shape.dx[k] = static_cast<float>(ux / step);
+            shape.dy[k] = static_cast<float>(uy / step);
+        }
+    }
+    const float endX = shape.x.back() - shape.x.front(), endY = shape.y.back() - shape.y.front();
+    shape.closed = side > 0.0 && std::sqrt(endX * endX + endY * endY) < kClosedEnds;
     return shape;
 }
 
@@ -106,6 +116,41 @@ double MatchDistance(const CMatchShape& a, const CMatchShape& b)
     }
 #endif
     return static_cast<double>(sum) / kMatchPoints;
+}
+
+double TurnDistance(const CMatchShape& a, const CMatchShape& b)
+{
+    float sum = 0.0f;
+    for (std::size_t k = 0; k + 1 < static_cast<std::size_t>(kMatchPoints); ++k)
+        sum += a.dx[k] * b.dx[k] + a.dy[k] * b.dy[k];
+    constexpr double kSteps = kMatchPoints - 1;
+    return (1.0 - static_cast<double>(sum) / kSteps) / 2.0;
+}
+
+double LoopDistance(const CMatchShape& a, const CMatchShape& b, double turnWeight)
+{
+    const auto distance = [&](const CMatchShape& s) {
+        return turnWeight > 0.0 ? MatchDistance(s, b) + turnWeight * TurnDistance(s, b) : MatchDistance(s, b);
+    };
+    double best = distance(a);
+    if (!a.closed || !b.closed)
+        return best;
+    // a's loop: its points 0 .. kMatchPoints - 2, the last one being about the first again, and
+    // the steps between them.
+    constexpr std::size_t kLoop = kMatchPoints - 1;
+    CMatchShape shifted;
+    for (std::size_t shift = 1; shift < kLoop; ++shift) {
+        for (std::size_t k = 0; k < static_cast<std::size_t>(kMatchPoints); ++k) {
+            shifted.x[k] = a.x[(k + shift) % kLoop];
+            shifted.y[k] = a.y[(k + shift) % kLoop];
+        }
+        for (std::size_t k = 0; k < kLoop; ++k) {
+            shifted.dx[k] = a.dx[(k + shift) % kLoop];
+            shifted.dy[k] = a.dy[(k + shift) % kLoop];
+        }
+        best = std::min(best, distance(shifted));
+    }
+    return best;
 }
 
 } // namespace tarlo

@@ -15,10 +15,18 @@ namespace tarlo {
 inline constexpr int kMatchPoints = 32;
 
 // A stroke's normalised shape; x and y in units of its larger side, centroid at (0, 0).
+// `closed`: its ends lie closer than kClosedEnds to each other, so that it may start anywhere
+// round its loop. dx, dy: the unit direction from each point to the next (the last entry 0).
 struct CMatchShape {
     std::array<float, kMatchPoints> x{};
     std::array<float, kMatchPoints> y{};
+    std::array<float, kMatchPoints> dx{};
+    std::array<float, kMatchPoints> dy{};
+    bool closed = false;
 };
+
+// The largest distance between a closed shape's ends, in units of its larger side.
+inline constexpr float kClosedEnds = 0.45f;
 
 // The shape of a stroke of at least 2 points (a stroke without length gives kMatchPoints
 // copies of (0, 0)).
@@ -29,5 +37,13 @@ CMatchShape MatchShapeOf(std::span<const CPathPoint> path);
 // The mean distance between corresponding points of two shapes, in units of the larger side:
 // 0 for the same shape, about 0.5 for unrelated ones.
 double MatchDistance(const CMatchShape& a, const CMatchShape& b);
+// The same, but when both shapes are closed, the least of it over every start point of a round
+// its loop (its kMatchPoints - 1 distinct points shifted cyclically, in the direction drawn): a
+// circle started further round than the one taught is still that circle.
+// With turnWeight > 0, each start point's distance adds turnWeight times TurnDistance there.
+double LoopDistance(const CMatchShape& a, const CMatchShape& b, double turnWeight = 0.0);
+// How far apart the two shapes' directions lie, step by step: the mean of (1 - cos) / 2 of the
+// angle between corresponding steps, 0 for the same directions, 1 for opposite ones.
+double TurnDistance(const CMatchShape& a, const CMatchShape& b);
 
 } // namespace tarlo

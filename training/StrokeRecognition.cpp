@@ -30,11 +30,14 @@ CRecognition CStrokeRecogniser::Recognise(const CGestureNetwork& network, std::s
         return recognition;
     }
     m_points.resize(static_cast<std::size_t>(nPoints));
-    network.Recognize(stroke, m_features, m_scores);
+    CGestureNetwork::CEvidence evidence;
+    network.Recognize(stroke, m_features, m_scores, &evidence);
     recognition.stroke = true;
-    recognition.winner = WinningClass(m_scores);
-    recognition.score = m_scores[static_cast<std::size_t>(recognition.winner)];
-    recognition.named = !(recognition.score < minScore);
+    recognition.winner = evidence.winner; // WinningClass(m_scores)
+    recognition.score = static_cast<float>(network.Confidence(evidence));
+    recognition.blank = network.IsBlank();
+    const float threshold = minScore < 0.0f ? network.DefaultMinScore() : minScore;
+    recognition.named = !recognition.blank && !(recognition.score < threshold);
     return recognition;
 }
 

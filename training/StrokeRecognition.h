@@ -13,12 +13,18 @@
 
 namespace tarlo {
 
+// The minimum score when the user gives none: the network's own (CGestureNetwork::DefaultMinScore),
+// which refuses strokes unlike every gesture of a taught set of the user's own and names every
+// stroke with any other network.
+inline constexpr float kNetworkMinScore = -1.0f;
+
 // What a stroke was recognised as.
 struct CRecognition {
     bool stroke = false; // false for fewer than 2 points (a click without a move): nothing was named
     int winner = -1;     // the winning output: the first highest score
-    float score = 0.0f;  // how sure the recogniser is of the winner, 0..1: today its output itself
+    float score = 0.0f;  // how sure the recogniser is of the winner, 0..1 (CGestureNetwork::Confidence)
     bool named = false;  // score reached the minimum score: the stroke is the winner's gesture
+    bool blank = false;  // the network was never trained nor loaded (IsBlank): it names nothing
     // The winner's name, or "?" when the stroke is left unnamed (or is none).
     const std::string& Name(const CGestureNetwork& network) const;
 };
@@ -29,7 +35,8 @@ class CStrokeRecogniser {
 public:
     CStrokeRecogniser();
 
-    // Names stroke (its points as stored, before any resampling) with network; minScore: 0..1.
+    // Names stroke (its points as stored, before any resampling) with network; minScore: 0..1, or
+    // kNetworkMinScore. A blank network names no stroke.
     CRecognition Recognise(const CGestureNetwork& network, std::span<const CPoint> stroke, float minScore);
 
     // The last stroke's 17 points, and every output's score for it (in the network's output order).

@@ -182,6 +182,14 @@
         <translation>it is the gesture “%1” written in another case</translation>
     </message>
     <message>
+        <source>une lettre porte au plus %1 signes combinants</source>
+        <translation>a letter carries at most %1 combining marks</translation>
+    </message>
+    <message>
+        <source>le nom n&apos;est pas en Unicode NFC : écrivez chaque lettre accentuée d&apos;un seul caractère</source>
+        <translation>the name is not in Unicode NFC: write each accented letter as one character</translation>
+    </message>
+    <message>
         <source>aucune ligne ne nomme le geste « %1 »</source>
         <translation>no line names the gesture “%1”</translation>
     </message>
@@ -192,6 +200,10 @@
     <message>
         <source>« %1 » est déjà nommé ligne %2</source>
         <translation>“%1” is named already on line %2</translation>
+    </message>
+    <message>
+        <source>« %1 » ressemble à « %2 », nommé ligne %3</source>
+        <translation>“%1” looks the same as “%2”, named on line %3</translation>
     </message>
     <message>
         <source>plus de %1 gestes</source>
@@ -244,8 +256,20 @@
         <translation>its taught stroke number %1 is invalid</translation>
     </message>
     <message>
+        <source>il annonce %1 tracés appris, plus que les %2 permis</source>
+        <translation>it declares %1 taught strokes, more than the %2 allowed</translation>
+    </message>
+    <message>
+        <source>il annonce %1 tracés appris, mais finit dans le tracé n° %2</source>
+        <translation>it declares %1 taught strokes, but ends inside stroke %2</translation>
+    </message>
+    <message>
         <source>gestures.txt diffère du réseau chargé : le prochain apprentissage le suivra</source>
         <translation>gestures.txt differs from the loaded network: the next training follows it</translation>
+    </message>
+    <message>
+        <source>? Le réseau n&apos;est pas encore entraîné et ne reconnaît rien : Actions › Apprendre du réseau l&apos;entraîne (tarlo --home en entraîne un premier).</source>
+        <translation>? The network is not trained yet and recognises nothing: Actions › Train the network trains it (tarlo --home trains a first one).</translation>
     </message>
     <message>
         <source>Impossible d&apos;apprendre avec les gestes de %1 : %2</source>
@@ -458,6 +482,14 @@
 </context>
 <context>
     <name>tarlo::CMainFrame</name>
+    <message>
+        <source>Entraîner un premier réseau à sa place ? Le fichier illisible est gardé à côté, sous un autre nom.</source>
+        <translation>Train a first network in its place? The unreadable file is kept beside it, under another name.</translation>
+    </message>
+    <message>
+        <source>Impossible d&apos;entraîner un premier réseau : %1</source>
+        <translation>Cannot train a first network: %1</translation>
+    </message>
     <message>
         <source>Tarlo</source>
         <translation>Tarlo</translation>

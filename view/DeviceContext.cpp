@@ -174,6 +174,27 @@ void CDeviceContext::DrawText(const char* text, const CRect& rect)
     painter.drawText(box, Qt::AlignLeft | Qt::AlignTop | Qt::TextSingleLine, QString::fromUtf8(text));
 }
 
+int CDeviceContext::DrawWrappedText(const char* text, const CRect& rect)
+{
+    const int width = std::max(1, rect.right - rect.left);
+    const QString words = QString::fromUtf8(text);
+    const int flags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWrapAnywhere;
+    const int wordFlags = Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap;
+    const QFontMetrics metrics(m_font);
+    // Word wrap unless a word alone is wider than the line: then anywhere.
+    const QRect byWords = metrics.boundingRect(QRect(0, 0, width, 1 << 20), wordFlags, words);
+    const int used = byWords.width() <= width ? wordFlags : flags;
+    const QRect needed = metrics.boundingRect(QRect(0, 0, width, 1 << 20), used, words);
+    const QRect box(rect.left, rect.top, width, std::max(needed.height(), rect.bottom - rect.top));
+    QPainter painter(&m_image);
+    painter.fillRect(box, QColor::fromRgb(kWhite));
+    painter.setFont(m_font);
+    painter.setPen(QColor::fromRgb(kBlack));
+    painter.setClipRect(box);
+    painter.drawText(box, used, words);
+    return box.bottom() + 1;
+}
+
 CRect CDeviceContext::GetClipBox() const { return CRect{0, 0, m_logical.width(), m_logical.height()}; }
 
 void CDeviceContext::Progress(std::uint32_t done, std::uint32_t total)

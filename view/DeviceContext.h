@@ -45,6 +45,10 @@ public:
     // One line of black text at the top left of rect, clipped to it, on a white background that
     // covers only the text's own extent.
     void DrawText(const char* text, const CRect& rect);
+    // The same text broken into lines at its spaces (inside a word too long for a line) so that
+    // it keeps within rect's width, as many lines as it takes below rect's top, over white;
+    // returns the bottom of its last line.
+    int DrawWrappedText(const char* text, const CRect& rect);
 
     // The whole drawing area, in logical pixels.
     CRect GetClipBox() const override;

@@ -33,6 +33,9 @@ QString NetworkFailureReason(const CCommandFailure& failure);
 
 // The one line the window shows when gestures.txt and the loaded network name different sets.
 QString SetDiffersText();
+// What the window shows for a stroke while the network was never trained nor loaded: it names
+// nothing, and how to train one.
+QString UntrainedNetworkText();
 
 // The whole message: "Impossible de charger le réseau depuis PATH : REASON" for a load,
 // "Impossible d'enregistrer le réseau dans PATH : REASON" for a save, "Impossible d'apprendre

@@ -3,6 +3,8 @@
 // for an update; paintEvent only copies the image, and a new stroke or a resize erases it.
 #include "view/TarloView.h"
 
+#include "view/FailureText.h"
+
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
@@ -16,6 +18,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <cmath>
 #include <string>
 
@@ -59,13 +62,21 @@ CTarloView::CTarloView(const std::string& busAddress, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
 
     m_session = std::make_unique<CRecogniserSession>(busAddress, kAgentName, std::make_unique<CGestureNetwork>());
-    // A first start has no weights file: the fresh network simply names every stroke "up"
-    // until it is trained or loaded, so a failure here is not shown. Weights that load but are
+    // A first start has no weights file: the fresh network names no stroke, and says how to train
+    // it at each one, until it is trained or loaded, so a failure here is not shown. Weights that load but are
     // not all finite are told, once the window (which connects after building the view) hears.
-    if (m_session->LoadNetwork(kWeightsFileName) && Network().HasNonFiniteWeights())
+    CNetworkFileFailure loadFailure;
+    if (m_session->LoadNetwork(kWeightsFileName, &loadFailure)) {
+        if (Network().HasNonFiniteWeights())
+            QMetaObject::invokeMethod(
+                this, [this] { emit nonFiniteWeightsLoaded(WorkingDirectoryFile(kWeightsFileName)); },
+                Qt::QueuedConnection);
+    } else if (!(loadFailure.file.kind == CFileFailure::EKind::System && loadFailure.file.systemError == ENOENT)) {
+        // There but unreadable: the untrained network would name strokes as if nothing were wrong.
+        const CCommandFailure failure = WeightsFailure(CCommandFailure::ECommand::Load, loadFailure.file, &loadFailure);
         QMetaObject::invokeMethod(
-            this, [this] { emit nonFiniteWeightsLoaded(WorkingDirectoryFile(kWeightsFileName)); },
-            Qt::QueuedConnection);
+            this, [this, failure] { emit startupLoadFailed(failure); }, Qt::QueuedConnection);
+    }
     // A gesture set file that cannot be read is told when it matters, at the next training run.
     m_session->ReadFileSet(kGestureSetFileName);
     QMetaObject::invokeMethod(
@@ -155,7 +166,10 @@ void CTarloView::OnLButtonUp()
     // Doubtful: left unnamed, "?" drawn, and only the detailed event sent.
     m_lastClass = recognition.named ? recognition.winner : -1;
     const std::string& name = recognition.Name(Network());
-    GetDC().DrawText(name.c_str(), kNameRect);
+    if (recognition.blank)
+        ShowText(UntrainedNetworkText()); // "?", and how to train it
+    else
+        GetDC().DrawText(name.c_str(), kNameRect);
     update();
     if (recognition.named)
         emit gestureRecognized(QString::fromStdString(name));
@@ -281,13 +295,19 @@ void CTarloView::ReloadGestureSet()
 void CTarloView::ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason,
                                const CNetworkFileFailure* network)
 {
+    emit commandFailed(WeightsFailure(command, reason, network));
+}
+
+CCommandFailure CTarloView::WeightsFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason,
+                                           const CNetworkFileFailure* network) const
+{
     CCommandFailure failure;
     failure.command = command;
     failure.path = WorkingDirectoryFile(kWeightsFileName).toStdString();
     failure.reason = reason;
     if (network != nullptr)
         failure.network = *network;
-    emit commandFailed(failure);
+    return failure;
 }
 
 CCommandFailure ExamplesCommandFailure(CCommandFailure::ECommand command, const CExamplesFailure& reason)
@@ -338,17 +358,25 @@ QPoint CTarloView::KeyboardMenuPoint() const
 void CTarloView::ShowText(const QString& text)
 {
     CDeviceContext dc = GetDC();
-    const CRect place{kNameRect.left, kNameRect.top, std::max(kNameRect.right, width()), kNameRect.bottom};
-    const CPen kept = dc.SelectPen(CPen{qRgb(255, 255, 255), 1}); // white outline, white inside
-    dc.Rectangle(place.left, place.top, place.right, place.bottom);
-    dc.SelectPen(kept);
-    dc.DrawText(text.toUtf8().constData(), place);
+    // Across the view, short of its right edge by the name's own margin, in as many lines as the
+    // text needs: a notice longer than the narrow window wraps instead of running off it.
+    // The lines of a longer text shown before go too.
+    const int right = std::max(kNameRect.right, width() - kNameRect.left);
+    const int bottom = std::max(kNameRect.bottom, m_shownTextBottom);
+    m_shownText = text;
+    m_shownTextBottom =
+        dc.DrawWrappedText(text.toUtf8().constData(), CRect{kNameRect.left, kNameRect.top, right, bottom});
     update();
 }
 
 // ---- painting -------------------------------------------------------------------------------
 
-void CTarloView::EraseAll() { m_image.fill(Qt::white); }
+void CTarloView::EraseAll()
+{
+    m_image.fill(Qt::white);
+    m_shownTextBottom = 0;
+    m_shownText.clear();
+}
 
 // The image has the screen's resolution: at a ratio of 2 a logical pixel is 2 x 2 image pixels,
 // copied to the 2 x 2 screen pixels it covers, so nothing is enlarged.

@@ -66,6 +66,8 @@ public:
     // Writes text (UTF-8 by Qt) over whatever name was shown, at the name's place widened to the
     // view, as "circle (3 exemples)" is longer than a name.
     void ShowText(const QString& text);
+    // What ShowText last showed, until a new stroke or a resize erases it.
+    const QString& ShownText() const { return m_shownText; }
     // A stroke drawn outside the view (anywhere on the screen, tarlo --global): points in the
     // view's client pixels, which may lie far outside it. It takes the left-button stroke's own
     // path: drawn, stored, recognised, announced, kept as the last stroke for teaching.
@@ -112,6 +114,10 @@ signals:
     // were. The view shows nothing itself: the window words the failure and shows it (teaching's
     // failures come from teach/Teaching.h).
     void commandFailed(const tarlo::CCommandFailure& failure);
+    // The weights file at start-up is there but could not be read: the view goes on with an
+    // untrained network. Emitted from the event loop, once the window is built; a missing file
+    // (a first start) is no failure.
+    void startupLoadFailed(const tarlo::CCommandFailure& failure);
     // Weights were loaded (at start-up, or by the load command) that hold a NaN or an infinity:
     // such a network names every stroke alike. path is the file's full path. Emitted once per
     // load; the start-up one from the event loop, once the window is built.
@@ -159,6 +165,8 @@ private:
     bool ImageFitsView() const;
     void ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason,
                        const CNetworkFileFailure* network = nullptr);
+    CCommandFailure WeightsFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason,
+                                   const CNetworkFileFailure* network) const;
     CDeviceContext GetDC();
     int RepaintInterval() const;
 
@@ -176,7 +184,9 @@ private:
     // Teaching: the last stroke as it was stored (empty before the first) and the class it was
     // named (-1 when left unnamed).
     CPointArray m_lastStroke;
-    int m_lastClass = -1; // an output of the network that named it
+    int m_lastClass = -1;      // an output of the network that named it
+    int m_shownTextBottom = 0; // below ShowText's last lines, 0 once erased
+    QString m_shownText;
 
     // The tests' view of the stroke buffer and their hold on the network (tests/view).
     friend class CTarloViewTestPeer;

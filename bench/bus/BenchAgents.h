@@ -1,5 +1,5 @@
 // What the bus benchmarks share: a message callback made of a lambda, and an application
-// callback that counts the peers that connected (from any thread).
+// callback that counts the peers that connected and those that left (from any thread).
 #pragma once
 
 #include "bus/Ivy.h"
@@ -22,9 +22,9 @@ std::unique_ptr<IvyMessageCallback> Call(F f)
 }
 
 struct Counter : IvyApplicationCallback {
-    std::atomic<int> connected{0};
+    std::atomic<int> connected{0}, disconnected{0};
     void OnApplicationConnected(IvyApplication*) override { ++connected; }
-    void OnApplicationDisconnected(IvyApplication*) override {}
+    void OnApplicationDisconnected(IvyApplication*) override { ++disconnected; }
 };
 
 } // namespace tarlo::bench

@@ -24,6 +24,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -37,30 +38,40 @@ struct CSetPerson {
     std::vector<CPointArray> tests[kUnistrokeShapeCount];
 };
 
-CSetPerson DrawSetPerson(unsigned seed, int tests)
+// A share of a closed shape's strokes (`moved`, drawn from a source of their own so that
+// moved = 0 draws the strokes as before) start at another of its vertices.
+CSetPerson DrawSetPerson(unsigned seed, int tests, double moved = 0.0)
 {
     CHand hand(seed);
     CPersonStyle style = hand.DrawPerson();
+    std::mt19937 starts(seed + 7919u);
     CSetPerson person;
     for (int shape = 0; shape < kUnistrokeShapeCount; ++shape) {
         const CPath path = UnistrokeShapePath(shape);
+        const auto draw = [&] {
+            if (moved > 0.0 && IsClosedShape(shape) && std::uniform_real_distribution<double>(0, 1)(starts) < moved) {
+                const auto vertex = std::uniform_int_distribution<std::size_t>(1, path.size() - 2)(starts);
+                return hand.Draw(StartedAt(path, vertex), style, 200 + shape);
+            }
+            return hand.Draw(path, style, 200 + shape);
+        };
         for (int i = 0; i < kMaxTaught; ++i)
-            person.taught[shape].push_back(hand.Draw(path, style, 200 + shape));
+            person.taught[shape].push_back(draw());
         for (int i = 0; i < tests; ++i)
-            person.tests[shape].push_back(hand.Draw(path, style, 200 + shape));
+            person.tests[shape].push_back(draw());
     }
     return person;
 }
 
 // The set of a case: the 16 shapes' names, or all 29 built-ins then the 13 new names.
-CGestureSet SetOfCase(bool withBuiltIns)
+CGestureSet SetOfShapes(const std::vector<int>& shapes, bool withBuiltIns)
 {
     std::vector<std::string> names;
     if (withBuiltIns) {
         for (int c = 0; c < kClassCount; ++c)
             names.emplace_back(GestureNames[c]);
     }
-    for (int shape = 0; shape < kUnistrokeShapeCount; ++shape) {
+    for (int shape : shapes) {
         if (!withBuiltIns || BuiltInClassOfShape(shape) < 0)
             names.emplace_back(UnistrokeShapeName(shape));
     }
@@ -70,14 +81,26 @@ CGestureSet SetOfCase(bool withBuiltIns)
     return set;
 }
 
+std::vector<int> AllShapes()
+{
+    std::vector<int> shapes(kUnistrokeShapeCount);
+    for (int shape = 0; shape < kUnistrokeShapeCount; ++shape)
+        shapes[static_cast<std::size_t>(shape)] = shape;
+    return shapes;
+}
+
+CGestureSet SetOfCase(bool withBuiltIns) { return SetOfShapes(AllShapes(), withBuiltIns); }
+
 std::uint32_t g_iterations = kTrainingIterations; // the menu's run unless --iterations says
 
 CGestureNetwork Trained(const CGestureSet& set, const CSetPerson& person, int k, unsigned seed,
-                        const CSecondOpinion::CParameters& opinion)
+                        const CGestureNetwork::CSecondOpinion& opinion)
 {
     std::vector<CExample> examples;
     for (int shape = 0; shape < kUnistrokeShapeCount; ++shape) {
         const int output = set.IndexOf(UnistrokeShapeName(shape));
+        if (output < 0)
+            continue; // a shape outside the set
         for (int i = 0; i < k; ++i)
             examples.emplace_back(output, person.taught[shape][static_cast<std::size_t>(i)]);
     }
@@ -127,7 +150,7 @@ void Count(CTally& tally, int right, int total)
 }
 
 CCaseResult RunCase(bool withBuiltIns, int k, unsigned firstSeed, int persons, int tests,
-                    const CSecondOpinion::CParameters& opinion)
+                    const CGestureNetwork::CSecondOpinion& opinion)
 {
     const CGestureSet set = SetOfCase(withBuiltIns);
     CCaseResult result;
@@ -136,7 +159,7 @@ CCaseResult RunCase(bool withBuiltIns, int k, unsigned firstSeed, int persons, i
         const unsigned seed = firstSeed + static_cast<unsigned>(p);
         const CSetPerson person = DrawSetPerson(seed, tests);
         CGestureNetwork net = Trained(set, person, k, seed, opinion);
-        CSecondOpinion::CParameters alone = opinion;
+        CGestureNetwork::CSecondOpinion alone = opinion;
         alone.weight = 1.0;
         CGestureNetwork shapesOnly = net;
         shapesOnly.SetSecondOpinion(alone);
@@ -163,6 +186,79 @@ CCaseResult RunCase(bool withBuiltIns, int k, unsigned firstSeed, int persons, i
     return result;
 }
 
+// The refusal protocols. Per person, setSize of the 16 shapes form the set (drawn per person),
+// k of their strokes taught each; the set's other strokes are to be named right with a
+// confidence of at least `threshold`, the strokes of the shapes outside it refused (a confidence
+// below it). With all 16 in the set there is nothing to refuse, and a refused stroke is wrong.
+struct CRefusalResult {
+    CTally named, refused;
+    double seconds = 0;
+};
+
+CGestureNetwork::CSecondOpinion g_confidence; // --confidence: its last three fields
+double g_threshold = -1;                      // --threshold, else the network's own (kDefaultRefusal)
+
+CRefusalResult RunRefusal(int setSize, int k, unsigned firstSeed, int persons, int tests, double moved,
+                          const CGestureNetwork::CSecondOpinion& opinion, std::FILE* dump)
+{
+    CRefusalResult result;
+    const auto start = std::chrono::steady_clock::now();
+    for (int p = 0; p < persons; ++p) {
+        const unsigned seed = firstSeed + static_cast<unsigned>(p);
+        const CSetPerson person = DrawSetPerson(seed, tests, moved);
+        std::vector<int> shapes = AllShapes();
+        std::mt19937 pick(seed + 104729u);
+        std::shuffle(shapes.begin(), shapes.end(), pick);
+        shapes.resize(static_cast<std::size_t>(setSize));
+        std::sort(shapes.begin(), shapes.end());
+        const CGestureSet set = SetOfShapes(shapes, false);
+        CGestureNetwork::CSecondOpinion rule = opinion;
+        rule.perSpread = g_confidence.perSpread;
+        rule.floor = g_confidence.floor;
+        rule.single = g_confidence.single;
+        rule.turn = g_confidence.turn;
+        const CGestureNetwork net = Trained(set, person, k, seed, rule);
+        const double threshold = g_threshold >= 0 ? g_threshold : kDefaultRefusal;
+        int named = 0, inSet = 0, refused = 0, strangers = 0;
+        for (int shape = 0; shape < kUnistrokeShapeCount; ++shape) {
+            const int expected = set.IndexOf(UnistrokeShapeName(shape));
+            for (const CPointArray& stroke : person.tests[shape]) {
+                const CFloatArray features = FeaturesOf(stroke);
+                CFloatArray scores;
+                CGestureNetwork::CEvidence evidence;
+                net.Recognize(stroke, features, scores, &evidence);
+                const double confidence = net.Confidence(evidence);
+                if (expected >= 0) {
+                    named += evidence.winner == expected && confidence >= threshold;
+                    ++inSet;
+                } else {
+                    refused += confidence < threshold;
+                    ++strangers;
+                }
+                if (dump != nullptr)
+                    std::fprintf(dump, "%d,%d,%u,%d,%d,%d,%d,%d,%.5f,%.5f,%.5f,%.5f,%.5f,%.5f,%.5f\n", setSize, k, seed,
+                                 expected, evidence.winner, evidence.runnerUp, static_cast<int>(IsClosedShape(shape)),
+                                 shape, evidence.output, evidence.score, evidence.runnerUpScore, evidence.distance,
+                                 evidence.runnerUpDistance, evidence.spread, confidence);
+            }
+        }
+        Count(result.named, named, inSet);
+        if (strangers > 0)
+            Count(result.refused, refused, strangers);
+    }
+    result.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    return result;
+}
+
+void PrintRefusal(const char* label, const CRefusalResult& r)
+{
+    std::printf("%-34s named right %6.2f %% (worst %5.1f)", label, 100 * r.named.Share(), 100 * r.named.worst);
+    if (r.refused.total > 0)
+        std::printf("  strangers refused %6.2f %% (worst %5.1f)", 100 * r.refused.Share(), 100 * r.refused.worst);
+    std::printf("  [%ld + %ld strokes, %.1f s]\n", r.named.total, r.refused.total, r.seconds);
+    std::fflush(stdout);
+}
+
 void Print(const char* label, const CCaseResult& r)
 {
     std::printf("%-34s network %6.2f %% (worst %5.1f)  shapes %6.2f %% (worst %5.1f)  both %6.2f %% (worst %5.1f)  "
@@ -182,7 +278,10 @@ int main(int argc, char** argv)
     int persons = 20;
     int tests = 10;
     unsigned first = 1;
-    std::vector<CSecondOpinion::CParameters> opinions;
+    std::vector<CGestureNetwork::CSecondOpinion> opinions;
+    bool refusal = false;
+    double moved = 0.1;
+    std::FILE* dump = nullptr;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--persons") == 0 && i + 1 < argc)
             persons = std::atoi(argv[++i]);
@@ -192,8 +291,22 @@ int main(int argc, char** argv)
             g_iterations = static_cast<std::uint32_t>(std::atoi(argv[++i]));
         else if (std::strcmp(argv[i], "--first") == 0 && i + 1 < argc)
             first = static_cast<unsigned>(std::atoi(argv[++i]));
+        else if (std::strcmp(argv[i], "--confidence") == 0 && i + 1 < argc) {
+            if (std::sscanf(argv[++i], "%lf,%lf,%lf", &g_confidence.perSpread, &g_confidence.floor,
+                            &g_confidence.single) != 3)
+                return 2;
+        } else if (std::strcmp(argv[i], "--turn") == 0 && i + 1 < argc) {
+            g_confidence.turn = std::atof(argv[++i]);
+        } else if (std::strcmp(argv[i], "--refusal") == 0)
+            refusal = true;
+        else if (std::strcmp(argv[i], "--moved") == 0 && i + 1 < argc)
+            moved = std::atof(argv[++i]);
+        else if (std::strcmp(argv[i], "--threshold") == 0 && i + 1 < argc)
+            g_threshold = std::atof(argv[++i]);
+        else if (std::strcmp(argv[i], "--dump") == 0 && i + 1 < argc)
+            dump = std::fopen(argv[++i], "w");
         else if (std::strcmp(argv[i], "--opinion") == 0 && i + 1 < argc) {
-            CSecondOpinion::CParameters opinion;
+            CGestureNetwork::CSecondOpinion opinion;
             if (std::sscanf(argv[++i], "%lf,%lf,%d", &opinion.weight, &opinion.spread, &opinion.candidates) < 2)
                 return 2;
             opinions.push_back(opinion);
@@ -204,9 +317,21 @@ int main(int argc, char** argv)
         }
     }
     if (opinions.empty())
-        opinions.push_back(CSecondOpinion::CParameters{});
+        opinions.push_back(CGestureNetwork::CSecondOpinion{});
     std::printf("%d persons (seeds from %u), %d test strokes per shape, 16 shapes\n", persons, first, tests);
-    for (const CSecondOpinion::CParameters& opinion : opinions) {
+    if (refusal) {
+        std::printf("refusal: %.0f %% of closed shapes' strokes start at another vertex\n", 100 * moved);
+        for (const CGestureNetwork::CSecondOpinion& opinion : opinions) {
+            PrintRefusal("8 of 16 shapes, k = 3", RunRefusal(8, 3, first, persons, tests, moved, opinion, dump));
+            PrintRefusal("8 of 16 shapes, k = 1", RunRefusal(8, 1, first, persons, tests, moved, opinion, dump));
+            PrintRefusal("16 shapes, k = 3", RunRefusal(16, 3, first, persons, tests, moved, opinion, dump));
+            PrintRefusal("16 shapes, k = 1", RunRefusal(16, 1, first, persons, tests, moved, opinion, dump));
+        }
+        if (dump != nullptr)
+            std::fclose(dump);
+        return 0;
+    }
+    for (const CGestureNetwork::CSecondOpinion& opinion : opinions) {
         std::printf("second opinion: weight %.2f, spread %.3f, %d candidates\n", opinion.weight, opinion.spread,
                     opinion.candidates);
         Print("16 gestures, k = 3", RunCase(false, 3, first, persons, tests, opinion));

@@ -286,6 +286,20 @@ CPath UnistrokeShapePath(int shape)
     return path;
 }
 
+bool IsClosedShape(int shape)
+{
+    const CPath path = UnistrokeShapePath(shape);
+    const double dx = path.back().first - path.front().first, dy = path.back().second - path.front().second;
+    return dx * dx + dy * dy < 1e-9;
+}
+
+CPath StartedAt(const CPath& closed, std::size_t vertex)
+{
+    CPath path(closed.begin() + static_cast<std::ptrdiff_t>(vertex), closed.end());
+    path.insert(path.end(), closed.begin() + 1, closed.begin() + static_cast<std::ptrdiff_t>(vertex) + 1);
+    return path;
+}
+
 CPersonStyle CHand::DrawPerson()
 {
     CPersonStyle person;

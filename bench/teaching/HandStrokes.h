@@ -35,6 +35,11 @@ inline constexpr int kUnistrokeShapeCount = 16;
 CPath UnistrokeShapePath(int shape);
 const char* UnistrokeShapeName(int shape);
 int BuiltInClassOfShape(int shape); // -1 for a new shape
+// Whether a shape's path ends where it starts (circle, rectangle, triangle, star).
+bool IsClosedShape(int shape);
+// A closed path (its last point its first) drawn from its vertex `vertex` (< size - 1) round to
+// the same point, in the same direction: the same loop started elsewhere.
+CPath StartedAt(const CPath& closed, std::size_t vertex);
 
 // How one person draws: drawn once per person, kept for all their strokes.
 struct CPersonStyle {

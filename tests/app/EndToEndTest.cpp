@@ -365,7 +365,11 @@ TEST_F(EndToEndTest, StrokesAndKeyboardMenuReachTheBus)
     XDoTool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("alt+t"),
              QStringLiteral("Return")});
     DrawWithMouse(DownLeftStroke());
-    EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=up"))) << "a fresh network names every stroke up";
+    // A new network is blank: it names nothing, the stroke's GestureInfo says name=?.
+    EXPECT_TRUE(WaitFor([&] { return ProbeSaid(QStringLiteral("Tarlo: Tarlo GestureInfo id=2 "), true); }))
+        << m_probeOutput.toStdString();
+    EXPECT_TRUE(m_probeOutput.contains(QStringLiteral(" name=?\n"))) << m_probeOutput.toStdString();
+    EXPECT_EQ(m_probeOutput.count(QStringLiteral("Tarlo: Tarlo Gesture=")), 1) << m_probeOutput.toStdString();
 
     // Alt+T, then "q" for "&Quitter": Tarlo leaves the bus and ends normally.
     XDoTool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("alt+t"),

@@ -7,6 +7,9 @@
 #include "app/TarloApp.h"
 
 #include "../view/ViewTestSupport.h"
+#include "view/FailureText.h"
+
+#include <QFontMetrics>
 
 #include "tests/support/EnvironmentVariable.h"
 
@@ -14,6 +17,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTcpSocket>
@@ -56,6 +60,51 @@ protected:
     CEnvironmentVariable m_ivybus{"IVYBUS", m_bus.c_str()}; // the bus of the test's own
     CMainFrame* m_frame = nullptr;
 };
+
+// A test.dat that cannot be read at start-up is said in a box; with --home's offer taken, a first
+// network replaces it and is loaded.
+TEST(MainFrameStartUp, AnUnreadableWeightsFileIsSaidAndAFirstNetworkOffered)
+{
+    for (const bool offered : {false, true}) {
+        SCOPED_TRACE(offered ? "with the offer" : "without it");
+        CWorkingDirectory dir;
+        WriteBytes(dir.File("test.dat"), QByteArray(8000, '\x01'));
+        const std::string bus = FreeBusAddress();
+        CMainFrame frame(bus);
+        bool trained = false;
+        std::vector<float> first; // the weights the offer saves
+        if (offered) {
+            frame.SetFirstNetworkOffer([&](QString*) {
+                QFile::rename(dir.File("test.dat"), dir.File("test.dat.damaged"));
+                const CGestureNetwork network;
+                first = network.m_weights;
+                trained = network.Save(kWeightsFileName);
+                return trained;
+            });
+        }
+        QString text;
+        QTimer answer; // answers the box: Yes when it offers, else its only button
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            text = box->text();
+            QAbstractButton* yes = box->button(QMessageBox::Yes);
+            (yes != nullptr ? yes : box->buttons().first())->click();
+        });
+        answer.start(20);
+        ASSERT_TRUE(WaitFor([&] { return !text.isEmpty(); }));
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Impossible de charger le réseau depuis ") +
+                                    QString::fromStdString(dir.CanonicalFile("test.dat"))))
+            << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("premier réseau")), offered) << text.toStdString();
+        EXPECT_EQ(trained, offered);
+        if (offered) {
+            EXPECT_TRUE(QFile::exists(dir.File("test.dat.damaged")));
+            ASSERT_TRUE(WaitFor([&] { return frame.View()->Network().m_weights == first; })) << "loaded at once";
+        }
+    }
+}
 
 TEST_F(MainFrameTest, StartsWithOneWindowAtItsPlaceAndTitle)
 {
@@ -242,9 +291,10 @@ TEST_F(MainFrameTest, TrainingFromTheMenuChangesTheWeightsAndDrawsTheCurve)
     EXPECT_TRUE(closer.Titles().empty()) << "no failure shown";
 }
 
-// gestures.txt naming another set than the loaded network's is told in one line at the name's
-// place; the same set (no file: the built-ins) says nothing.
-TEST_F(MainFrameTest, AnotherGestureSetThanTheNetworksIsToldInOneLine)
+// gestures.txt naming another set than the loaded network's is told at the name's place, in as
+// many lines as the narrow window needs, none running off its edge; the same set (no file: the
+// built-ins) says nothing.
+TEST_F(MainFrameTest, AnotherGestureSetThanTheNetworksIsToldWithinTheWindow)
 {
     const QImage& image = View()->Image();
     View()->ReloadGestureSet();
@@ -255,8 +305,13 @@ TEST_F(MainFrameTest, AnotherGestureSetThanTheNetworksIsToldInOneLine)
     file.close();
     View()->ReloadGestureSet();
     EXPECT_TRUE(View()->SetDiffers());
-    EXPECT_GT(CountNonWhite(image, 20, 20, image.width(), 50), 20) << "the line";
-    EXPECT_EQ(CountNonWhite(image, 0, 60, image.width(), image.height()), 0) << "one line, nothing else";
+    EXPECT_EQ(View()->ShownText(), SetDiffersText());
+    const int lineHeight = QFontMetrics(View()->font()).lineSpacing();
+    EXPECT_GT(CountNonWhite(image, 20, 20, image.width(), 20 + lineHeight), 20) << "the first line";
+    EXPECT_GT(CountNonWhite(image, 20, 20 + lineHeight, image.width(), 20 + 2 * lineHeight), 20)
+        << "the text goes on below, as it is longer than the window is wide";
+    EXPECT_EQ(CountNonWhite(image, View()->width() - 20, 0, image.width(), image.height()), 0)
+        << "nothing beyond the margin at the right edge";
 }
 
 // A load or save that fails from the menu shows one box, in French, naming the file by its

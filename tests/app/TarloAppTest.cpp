@@ -71,28 +71,30 @@ TEST(TarloAppCommandLine, OnlyTheBusOptionIsTaken)
     }
 }
 
-// --min-score S: 0 to 1, taken as the float the outputs are compared with; anything else refused.
+// --min-score S: 0 to 1, taken as the float the scores are compared with; anything else refused;
+// without it, the network's own threshold.
 TEST(TarloAppCommandLine, MinScoreIsANumberFromZeroToOne)
 {
+    constexpr float kRefused = -2.0f;
     const struct {
         QStringList args;
-        float minScore; // negative: refused
+        float minScore; // kRefused: refused
     } cases[] = {
-        {{"tarlo"}, 0.0f},
+        {{"tarlo"}, kNetworkMinScore},
         {{"tarlo", "--min-score", "0.5"}, 0.5f},
         {{"tarlo", "--min-score=1"}, 1.0f},
         {{"tarlo", "--min-score", "0.947496533", "-b", "127:2600"}, 0.947496533f},
-        {{"tarlo", "--min-score", "1.01"}, -1.0f},
-        {{"tarlo", "--min-score", "-0"}, -1.0f},
-        {{"tarlo", "--min-score", "half"}, -1.0f},
-        {{"tarlo", "--min-score"}, -1.0f},
+        {{"tarlo", "--min-score", "1.01"}, kRefused},
+        {{"tarlo", "--min-score", "-0"}, kRefused},
+        {{"tarlo", "--min-score", "half"}, kRefused},
+        {{"tarlo", "--min-score"}, kRefused},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
         CTarloOptions options;
         std::string error;
         const bool ok = CTarloApp::ParseCommandLine(c.args, &options, &error);
-        EXPECT_EQ(ok, c.minScore >= 0.0f) << error;
+        EXPECT_EQ(ok, c.minScore != kRefused) << error;
         if (ok)
             EXPECT_EQ(options.minScore, c.minScore);
         else
@@ -232,6 +234,7 @@ TEST(TarloAppBusState, AFailedJoinIsSaidAndTheWindowRecognisesOn)
     const std::string port = std::to_string(held.Port());
     const std::string bus = "127:" + port;
     const CEnvironmentVariable ivybus("IVYBUS", bus.c_str());
+    ASSERT_TRUE(SaveUniformWeights(dir.File("test.dat").toUtf8().constData())) << "a network that names strokes";
 
     CStderrCapture capture;
     ASSERT_TRUE(App()->InitInstance()) << "the window opens all the same";

@@ -169,6 +169,44 @@ TEST_F(AgentsTest, QueuedMessagesGoOutBeforeTheAgentLeaves)
     EXPECT_EQ(receiver->received.back(), (std::vector<std::string>{"Sender", std::to_string(kCount - 1)}));
 }
 
+// Answers given while a peer's input is handled leave together at the end of that read; one
+// whose callback then runs the event loop (a wait, a dialog) must not keep them waiting.
+TEST_F(AgentsTest, AnswersFromCallbacksLeaveInOrderEvenWhenOneRunsTheEventLoop)
+{
+    auto asker = Start("Asker", "^pong (\\d+)$", 0);
+    auto echo = Start("Echo", "^nothing$", 1);
+    ASSERT_TRUE(test::WaitFor([&] { return asker->connected.size() == 1; }));
+    struct Echo : IvyMessageCallback {
+        Ivy* ivy;
+        Deliveries* heard; // what the asker received
+        bool waited = false, answerArrived = false;
+        void OnMessage(IvyApplication*, int, const char** argv) override
+        {
+            ivy->SendMsg("pong %s", argv[0]);
+            if (std::string(argv[0]) == "5") { // its own answer, awaited inside the read that asked
+                waited = true;
+                answerArrived = test::WaitFor([&] { return heard->size() >= 6; }, 2000);
+            }
+        }
+    };
+    auto callback = std::make_unique<Echo>();
+    Echo& state = *callback;
+    state.ivy = &echo->ivy;
+    state.heard = &asker->received;
+    echo->ivy.BindMsg("^ping (\\d+)$", std::move(callback));
+    ASSERT_TRUE(test::WaitFor([&] { return asker->ivy.SendMsg("ping 9999") == 1; })); // its binding has arrived
+    ASSERT_TRUE(test::WaitFor([&] { return asker->received.size() == 1; }));
+    asker->received.clear();
+    constexpr int kCount = 10;
+    for (int i = 0; i < kCount; ++i) // sent together: the echo reads them in one go
+        asker->ivy.SendMsg("ping %d", i);
+    ASSERT_TRUE(test::WaitFor([&] { return asker->received.size() == kCount; }));
+    EXPECT_TRUE(state.waited);
+    EXPECT_TRUE(state.answerArrived) << "an answer held for the end of the read waited for the nested loop";
+    for (int i = 0; i < kCount; ++i)
+        ASSERT_EQ(asker->received[static_cast<std::size_t>(i)], (std::vector<std::string>{"Echo", std::to_string(i)}));
+}
+
 TEST_F(AgentsTest, AnAgentDeletedFromItsOwnCallbackLeavesCleanly)
 {
     struct Deleter : IvyMessageCallback {

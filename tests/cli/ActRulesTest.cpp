@@ -101,7 +101,7 @@ TEST(ActRules, AFileIsNamedInItsRefusal)
         {(dir / "missing").string(),
          "cannot read rules from " + (dir / "missing").string() + ": No such file or directory"},
         {dir.Path().string(), "cannot read rules from " + dir.Path().string() + ": a directory, not a regular file"},
-        {fifo, "cannot read rules from " + fifo + ": not a regular file"},
+        {fifo, "cannot read rules from " + fifo + ": a FIFO, not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

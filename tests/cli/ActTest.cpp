@@ -52,11 +52,12 @@ protected:
     }
 
     // Starts act on rules (written to rules.txt) and waits until its bindings are known.
-    void Start(const std::string& rules)
+    void Start(const std::string& rules, const QStringList& options = {})
     {
         test::WriteFile(m_dir / "rules.txt", rules);
         m_act.setWorkingDirectory(QString::fromStdString(m_dir.Path().string()));
-        m_act.start(TARLO_CLI_PATH, {"act", "-b", QString::fromStdString(test::BusFor(m_port)), "rules.txt"});
+        m_act.start(TARLO_CLI_PATH, QStringList{"act", "-b", QString::fromStdString(test::BusFor(m_port))} + options +
+                                        QStringList{"rules.txt"});
         ASSERT_TRUE(m_act.waitForStarted(kDeadlineMs));
         ASSERT_TRUE(test::WaitFor([&] { return m_tester->Knows("TarloAct"); }, kDeadlineMs)) << Errors();
     }
@@ -183,6 +184,20 @@ TEST_F(ActTest, ACommandStillRunningIsNotStartedAgainAndAFailureIsSaid)
     EXPECT_TRUE(test::ReleaseFifoReaders(m_dir / "gate", kDeadlineMs));
 }
 
+TEST_F(ActTest, AGestureStartsAtMostMaxRateCommandsASecondAndTheRestAreSaid)
+{
+    Start("quick\techo x >> quick.out\n", {"--max-rate", "2"});
+    for (int i = 0; i < 6; ++i) { // 100 ms apart: each command has ended before the next gesture
+        Send({"Tarlo Gesture=quick"});
+        test::WaitFor([] { return false; }, 100);
+    }
+    EXPECT_TRUE(WaitForErrors("tarlo-cli act: 'quick': started 2 times in the last second (--max-rate), not started "
+                              "again for now\n"))
+        << Errors();
+    EXPECT_TRUE(test::WaitFor([&] { return fs::exists(m_dir / "quick.out"); }, kDeadlineMs));
+    EXPECT_LT(test::SplitLines(WaitForLine("quick.out")).size(), 6u) << "some were skipped";
+}
+
 TEST_F(ActTest, ReadsItsFileAgainWhenItChangesOrOnSighupAndKeepsItsRulesAfterABadOne)
 {
     Start("up\ttouch up1.out\n");
@@ -205,6 +220,38 @@ TEST_F(ActTest, ReadsItsFileAgainWhenItChangesOrOnSighupAndKeepsItsRulesAfterABa
     EXPECT_TRUE(WaitForFile("up2.out")) << "the rules in force stay";
     EXPECT_FALSE(fs::exists(m_dir / "up1.out"));
     EXPECT_FALSE(fs::exists(m_dir / "up3.out"));
+}
+
+TEST_F(ActTest, FollowsItsFileThroughSymbolicLinksThatChange)
+{
+    Start("up\ttouch up1.out\n");
+    const std::string path = (fs::canonical(m_dir.Path()) / "rules.txt").string();
+    const auto readAgain = [&](int rules) {
+        return "tarlo-cli act: " + path + " read again: " + std::to_string(rules) +
+               (rules == 1 ? " rule\n" : " rules\n");
+    };
+    // "ln -sfn targets/b.act rules.txt": a new link renamed over the path, to another directory.
+    fs::create_directory(m_dir / "targets");
+    test::WriteFile(m_dir / "targets" / "b.act", "up\ttouch up2.out\ndown\ttouch down.out\n");
+    const auto pointTo = [&](const fs::path& target) {
+        fs::remove(m_dir / "rules.link");
+        fs::create_symlink(target, m_dir / "rules.link");
+        fs::rename(m_dir / "rules.link", m_dir / "rules.txt");
+    };
+    pointTo("targets/b.act");
+    ASSERT_TRUE(WaitForErrors(readAgain(2))) << Errors();
+    test::WriteFile(m_dir / "targets" / "b.act", "up\ttouch up3.out\n"); // an edit of the target
+    ASSERT_TRUE(WaitForErrors(readAgain(1))) << "the link's new target is watched: " << Errors();
+
+    // Once a link to a device, then a file renamed over it: its edits are seen too.
+    pointTo("/dev/zero");
+    ASSERT_TRUE(WaitForErrors("cannot read rules from " + path)) << Errors();
+    ReplaceRules("up\ttouch up4.out\ndown\ttrue\n");
+    ASSERT_TRUE(WaitForErrors(readAgain(2), 2)) << Errors();
+    test::WriteFile(m_dir / "rules.txt", "up\ttouch up5.out\n");
+    ASSERT_TRUE(WaitForErrors(readAgain(1), 2)) << Errors();
+    Send({"Tarlo Gesture=up"});
+    EXPECT_TRUE(WaitForFile("up5.out"));
 }
 
 TEST_F(ActTest, LeavesOnSigterm)

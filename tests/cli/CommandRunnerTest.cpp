@@ -13,6 +13,8 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -120,6 +122,51 @@ TEST_F(CommandRunnerTest, OneCopyRunsPerGestureAndItsEndIsTold)
     const CCommandRunner::CStart after = m_runner.Start("slow", "true", std::nullopt);
     EXPECT_EQ(after.kind, CCommandRunner::EStart::Started) << "once ended, it may run again";
     EXPECT_EQ(DescribeExit(WaitForEnd("slow")), "");
+}
+
+TEST_F(CommandRunnerTest, WhatACommandLeavesBehindInItsGroupCountsAsRunning)
+{
+    const CCommandRunner::CStart first = m_runner.Start("bg", "sleep 60 & true", std::nullopt);
+    ASSERT_EQ(first.kind, CCommandRunner::EStart::Started);
+    struct CKill { // the sleep must not outlive the test
+        pid_t group;
+        ~CKill() { ::kill(-group, SIGKILL); }
+    } kill{first.pid};
+    EXPECT_EQ(DescribeExit(WaitForEnd("bg")), "") << "the shell itself ends at once";
+    EXPECT_EQ(m_runner.Start("bg", "true", std::nullopt).kind, CCommandRunner::EStart::StillRunning)
+        << "its sleep still runs in its group";
+    ::kill(-first.pid, SIGKILL);
+    EXPECT_TRUE(test::WaitFor(
+        [&] {
+            m_runner.Reap();
+            return m_runner.Running() == 0;
+        },
+        20000))
+        << "free once the group is empty";
+    EXPECT_EQ(m_runner.Start("bg", "true", std::nullopt).kind, CCommandRunner::EStart::Started);
+    WaitForEnd("bg");
+}
+
+TEST_F(CommandRunnerTest, ANameStartsAtMostItsRateInAnySecond)
+{
+    const CCommandRunner::Clock::time_point t0 = CCommandRunner::Clock::now();
+    const auto at = [&](int ms) { return t0 + std::chrono::milliseconds(ms); };
+    // Each quick command has ended before the next gesture: only the rate holds them back.
+    for (int i = 0; i < kDefaultMaxStartsPerSecond; ++i) {
+        ASSERT_EQ(m_runner.Start("quick", "true", std::nullopt, at(10 * i)).kind, CCommandRunner::EStart::Started);
+        WaitForEnd("quick");
+    }
+    const CCommandRunner::CStart refused = m_runner.Start("quick", "true", std::nullopt, at(900));
+    EXPECT_EQ(refused.kind, CCommandRunner::EStart::TooOften);
+    EXPECT_TRUE(refused.firstRefusal);
+    EXPECT_FALSE(m_runner.Start("quick", "true", std::nullopt, at(950)).firstRefusal) << "said once a run";
+    EXPECT_EQ(m_runner.Start("other", "true", std::nullopt, at(950)).kind, CCommandRunner::EStart::Started)
+        << "another name has a rate of its own";
+    WaitForEnd("other");
+    const CCommandRunner::CStart later = m_runner.Start("quick", "true", std::nullopt, at(1005));
+    EXPECT_EQ(later.kind, CCommandRunner::EStart::Started) << "the first start is a second old";
+    EXPECT_EQ(later.skippedBefore, 2);
+    WaitForEnd("quick");
 }
 
 TEST_F(CommandRunnerTest, HowACommandEndedIsSaid)

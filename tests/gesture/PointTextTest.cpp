@@ -5,11 +5,15 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <random>
 #include <string>
 #include <vector>
 
 namespace tarlo {
 namespace {
+
+using namespace std::string_literals;
 
 struct CRead {
     CPointTextResult result;
@@ -87,6 +91,54 @@ TEST(PointText, AFaultIsFoundWhereItIs)
         EXPECT_EQ(read.result.result, row.result);
         EXPECT_EQ(read.result.offset, row.offset);
         EXPECT_EQ(read.points.size(), row.pointsBefore);
+    }
+}
+
+// The reader of texts in memory takes a quicker way through points of the usual form and hands
+// anything else to the careful reader: on request-like texts, most of them well formed, some with
+// an odd piece anywhere, both give the same points, the same result and the same offset.
+TEST(PointText, TheQuickReaderOfATextAgreesWithTheCarefulOne)
+{
+    const std::vector<std::string> odd = {
+        "-",           ",",           "+1",           "x",         std::string(1, '\0'),   "\x03",       "\r",
+        "\n",          "\r\n",        "1.5",          "123456789", "1234567890",           "2147483647", "2147483648",
+        "-2147483648", "-2147483649", "000000000007", "-0",        "99999999999999999999", "--1",        "1,,2",
+        "\xff",        "\t\t",        "  ",           "1,2,3",     "-123456789",           "0,-",        "9,9-",
+    };
+    std::mt19937 random(26);
+    const auto pick = [&](int n) { return static_cast<int>(random() % static_cast<unsigned>(n)); };
+    const auto number = [&] {
+        const int digits = 1 + pick(pick(4) == 0 ? 11 : 4);
+        std::string text = pick(3) == 0 ? "-" : "";
+        for (int d = 0; d < digits; ++d)
+            text += static_cast<char>('0' + pick(10));
+        return text;
+    };
+    const std::size_t bounds[] = {0, 1, 2, 3, 17, 1000, std::numeric_limits<std::size_t>::max()};
+    for (int trial = 0; trial < 20000; ++trial) {
+        std::string text = pick(4) == 0 ? " \t"s.substr(0, 1 + pick(2)) : "";
+        const int points = pick(40);
+        for (int i = 0; i < points; ++i) {
+            if (i > 0)
+                text += pick(8) == 0 ? "\t" : pick(8) == 0 ? "   " : " ";
+            text += pick(30) == 0 ? odd[static_cast<std::size_t>(pick(static_cast<int>(odd.size())))]
+                                  : number() + "," + number();
+            if (pick(60) == 0) // a piece inside a point
+                text.insert(static_cast<std::size_t>(pick(static_cast<int>(text.size()) + 1)),
+                            odd[static_cast<std::size_t>(pick(static_cast<int>(odd.size())))]);
+        }
+        if (pick(5) == 0)
+            text += pick(2) == 0 ? " " : odd[static_cast<std::size_t>(pick(static_cast<int>(odd.size())))];
+        const std::size_t maxPoints = bounds[pick(static_cast<int>(std::size(bounds)))];
+
+        const CRead careful = Read(text, maxPoints);
+        CPointArray quickPoints;
+        const CPointTextResult quick = ReadPointsInText(
+            text, [&](CPoint p) { quickPoints.push_back(p); }, maxPoints);
+        SCOPED_TRACE(::testing::PrintToString(text) + " at most " + std::to_string(maxPoints));
+        ASSERT_EQ(quick.result, careful.result.result);
+        ASSERT_EQ(quick.offset, careful.result.offset);
+        ASSERT_EQ(quickPoints, careful.points);
     }
 }
 

@@ -25,14 +25,13 @@ TEST(GestureInfoText, AllFieldsInOrderTheNameLast)
 // What the writer writes, the reader reads back, every field (the score to its 3 decimals).
 TEST(ParseGestureInfo, ReadsWhatTheWriterWrites)
 {
-    CGestureInfo info;
-    info.id = 7;
-    info.score = 0.5f;
-    info.box = {.x = -5000000000, .y = 3, .w = 4294967296, .h = 1};
-    info.pressMs = 1798000000123;
-    info.releaseMs = 1798000000987;
-    info.points = 1;
-    info.name = "?";
+    const CGestureInfo info{.id = 7,
+                            .score = 0.5f,
+                            .box = {.x = -5000000000, .y = 3, .w = 4294967296, .h = 1},
+                            .pressMs = -1,
+                            .releaseMs = 1798000000987,
+                            .points = 1,
+                            .name = "?"};
     const std::string text = GestureInfoText("Tarlo", info);
     const std::string prefix = "Tarlo GestureInfo ";
     ASSERT_EQ(text.substr(0, prefix.size()), prefix);

@@ -55,6 +55,7 @@ TEST(RecognizeRequest, GoodAndBadRequestsAndTheirReasons)
         {"   \t", "-", 0, "no ID", "blanks only"},
         {" " + longest + "z 0,0 1,1", "-", 0, "bad ID", "65 characters"},
         {" a/b 0,0 1,1", "-", 0, "bad ID", "a character outside the ID set"},
+        {" - 0,0 1,1", "-", 0, "bad ID", "the refusals' own ID"},
         {" caf\xc3\xa9 0,0 1,1", "-", 0, "bad ID", "a letter outside ASCII"},
         {" 0,0 1,1 2,2", "-", 0, "bad ID", "points but no ID: the comma is no ID character"},
         {" a", "a", 0, "fewer than 2 points", "no point"},
@@ -190,10 +191,13 @@ TEST_F(RequestAnswererTest, BelowTheMinimumScoreTheNameIsAQuestionMark)
 
 TEST_F(RequestAnswererTest, NamesAreTheLoadedNetworksOwn)
 {
-    // A set of the user's own, untrained: every output 0, so the first gesture wins.
+    // A set of the user's own whose outputs are all 0, so the first gesture wins; blank (never
+    // trained nor loaded), it names nothing.
     CGestureSet set;
     ASSERT_TRUE(CGestureSet::FromNames({"big tick", "étoile"}, set));
-    const CGestureNetwork network(set);
+    CGestureNetwork network(set);
+    EXPECT_EQ(m_answerer.Answer("Tarlo", " n 0,0 0,100", network, 0.0f), "Tarlo Recognized n score=0.000 name=?");
+    test::MakeUniform(network.m_weights);
     EXPECT_EQ(m_answerer.Answer("Tarlo", " n 0,0 0,100", network, 0.0f),
               "Tarlo Recognized n score=0.000 name=big tick");
 }
@@ -204,6 +208,33 @@ TEST_F(RequestAnswererTest, ABadRequestIsAnsweredWithItsReason)
     EXPECT_EQ(m_answerer.Answer("Tarlo", " k 1,1", s_network, 0.0f), "Tarlo Recognized k error=fewer than 2 points");
     EXPECT_EQ(m_answerer.Answer("Tarlo", " k" + Points(1000000), s_network, 0.0f),
               "Tarlo Recognized k error=more than 1000 points");
+}
+
+TEST_F(RequestAnswererTest, ARequestIsAnsweredAloneWhateverCameBefore)
+{
+    // The answerer keeps its buffers from one request to the next: a long ID, a long stroke or a
+    // refusal before must leave nothing behind in the next answer.
+    const std::string before[] = {
+        " " + std::string(64, 'a') + Points(1000),
+        " r 1,1",
+        " " + std::string(64, 'b') + " 0,0 x",
+        " s " + test::StrokeLine(test::TemplateStroke(3, {500, 500})),
+    };
+    const std::string requests[] = {
+        " q " + test::StrokeLine(test::TemplateStroke(24, {0, 0})),
+        " t 0,0 0,100",
+        "",
+        " u 5,5 5,5",
+    };
+    for (const std::string& request : requests) {
+        CRequestAnswerer fresh;
+        const std::string alone = fresh.Answer("Tarlo", request, s_network, 0.0f);
+        for (const std::string& previous : before) {
+            SCOPED_TRACE(previous.substr(0, 80) + " then " + request);
+            m_answerer.Answer("Tarlo", previous, s_network, 0.0f);
+            EXPECT_EQ(m_answerer.Answer("Tarlo", request, s_network, 0.0f), alone);
+        }
+    }
 }
 
 } // namespace

@@ -4,6 +4,8 @@
 #include "training/GestureNetwork.h"
 #include "training/TrainingDefaults.h"
 
+#include <algorithm>
+
 namespace tarlo::test {
 
 bool SaveMenuTrainedWeights(const char* path, std::vector<float>* weights, std::string* error)
@@ -15,6 +17,19 @@ bool SaveMenuTrainedWeights(const char* path, std::vector<float>* weights, std::
     if (weights != nullptr)
         *weights = network.m_weights;
     return true;
+}
+
+void MakeUniform(std::vector<float>& weights)
+{
+    std::fill(weights.begin(), weights.end(), 0.0f);
+    weights.at(0) = 1.0f;
+}
+
+bool SaveUniformWeights(const char* path)
+{
+    CGestureNetwork network;
+    MakeUniform(network.m_weights);
+    return network.Save(path);
 }
 
 } // namespace tarlo::test

@@ -11,4 +11,10 @@ namespace tarlo::test {
 // weights in *weights when given; false with the reason in *error when given.
 bool SaveMenuTrainedWeights(const char* path, std::vector<float>* weights = nullptr, std::string* error = nullptr);
 
+// A network that is not blank (never trained nor loaded, which names nothing) but whose outputs
+// are all those of a fresh one, alike, so that its first gesture wins every stroke: the first
+// hidden unit's bias is 1, every weight after it 0. SaveUniformWeights writes the default one.
+void MakeUniform(std::vector<float>& weights);
+bool SaveUniformWeights(const char* path);
+
 } // namespace tarlo::test

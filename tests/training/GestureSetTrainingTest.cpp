@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -160,6 +161,78 @@ TEST(GestureSetTraining, TheTaughtStrokesGiveASecondOpinion)
     EXPECT_EQ(WinningClass(scores), 2);
 }
 
+// A closed stroke is compared from every start point round its loop, an open one only from its
+// first point: a circle begun a quarter further round is the same circle, a hook drawn backwards
+// is not the same hook.
+TEST(GestureSetTraining, ClosedStrokesAreComparedFromEveryStartPoint)
+{
+    CPointArray circle, later;
+    for (int i = 0; i <= 40; ++i) {
+        const double a = 2 * 3.14159265358979 * i / 40;
+        circle.push_back(
+            CPoint{static_cast<int>(std::lround(100 * std::cos(a))), static_cast<int>(std::lround(100 * std::sin(a)))});
+        later.push_back(CPoint{static_cast<int>(std::lround(100 * std::cos(a + 1.6))),
+                               static_cast<int>(std::lround(100 * std::sin(a + 1.6)))});
+    }
+    const CMatchShape a = MatchShapeOf(circle), b = MatchShapeOf(later);
+    EXPECT_TRUE(a.closed);
+    EXPECT_GT(MatchDistance(a, b), 0.3);
+    EXPECT_LT(LoopDistance(a, b), 0.03);
+
+    const CMatchShape hook = MatchShapeOf(CPointArray{{0, 0}, {0, 100}, {50, 100}});
+    const CMatchShape back = MatchShapeOf(CPointArray{{50, 100}, {0, 100}, {0, 0}});
+    EXPECT_FALSE(hook.closed);
+    EXPECT_EQ(LoopDistance(hook, back), MatchDistance(hook, back));
+}
+
+// The confidence of a set of the user's own falls with the distance to the winner's own shapes:
+// a stroke like a taught one passes the default refusal, a shape of no gesture of the set does
+// not, however the network names it; the default set keeps its network's output.
+TEST(GestureSetTraining, TheConfidenceRefusesAShapeOfNoGesture)
+{
+    const CPointArray hook{{0, 0}, {0, 100}, {50, 100}};
+    const CPointArray zigzag{{0, 0}, {40, 40}, {80, 0}, {120, 40}};
+    CFloatArray features(kFeatureCount, 0.5f), scores;
+    CGestureNetwork blank(SetOf({"hook", "zig"}));
+    blank.m_activation = Sigmoid;
+    blank.SetTaughtExamples(
+        {CExample(0, hook), CExample(0, CPointArray{{0, 0}, {3, 104}, {52, 98}}), CExample(1, zigzag)});
+    EXPECT_GT(blank.Spread(0), 0.0);
+    EXPECT_EQ(blank.Spread(1), 0.0) << "a single shape has no spread";
+    struct CCase {
+        const char* what;
+        CPointArray stroke;
+        int winner;
+        bool passes;
+    };
+    const CCase cases[] = {
+        {"the hook, larger", {{10, 10}, {12, 310}, {160, 305}}, 0, true},
+        {"the zigzag, a little uneven", {{0, 0}, {42, 38}, {80, 3}, {118, 40}}, 1, true},
+        {"a spiral", {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 20}, {80, 20}, {80, 80}, {20, 80}}, -1, false},
+        {"a vertical line", {{0, 0}, {0, 100}}, -1, false},
+    };
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        CGestureNetwork::CEvidence evidence;
+        blank.Recognize(c.stroke, features, scores, &evidence);
+        EXPECT_EQ(evidence.winner, WinningClass(scores));
+        if (c.winner >= 0) {
+            EXPECT_EQ(evidence.winner, c.winner);
+        }
+        const double confidence = blank.Confidence(evidence);
+        EXPECT_GE(confidence, 0.0);
+        EXPECT_LE(confidence, 1.0);
+        EXPECT_EQ(confidence >= kDefaultRefusal, c.passes) << confidence;
+    }
+
+    CGestureNetwork defaults;
+    TrainFirstRun(defaults);
+    CGestureNetwork::CEvidence evidence;
+    defaults.Recognize(hook, features, scores, &evidence);
+    EXPECT_EQ(evidence.winner, WinningClass(scores));
+    EXPECT_EQ(defaults.Confidence(evidence), scores[static_cast<std::size_t>(evidence.winner)]);
+}
+
 class NetworkFile : public ::testing::Test {
 protected:
     // A trained network of a new set, with taught examples kept.
@@ -220,6 +293,13 @@ TEST_F(NetworkFile, ADamagedCutOrForeignFileIsRefusedAndTheNetworkKept)
     version[8] = 2;
     std::string badName = good;
     badName.replace(good.find("up"), 2, "u/");
+    // The stroke count follows the names, "up" the last of them; the file holds 2 strokes.
+    const auto declaring = [&](std::uint32_t count) {
+        std::string bytes = good;
+        for (int i = 0; i < 4; ++i)
+            bytes[good.find("up") + 2 + static_cast<std::size_t>(i)] = static_cast<char>((count >> (8 * i)) & 0xFF);
+        return bytes;
+    };
     const std::string size = std::to_string(good.size());
     using EKind = CNetworkFileFailure::EKind;
     const struct {
@@ -238,6 +318,10 @@ TEST_F(NetworkFile, ADamagedCutOrForeignFileIsRefusedAndTheNetworkKept)
         {"a name no gesture may have", badName, EKind::BadNames,
          "output 3: 'u/': a gesture name holds only letters, digits, spaces, '-', '_' and '.'"},
         {"magic alone", "TARLONET", EKind::Truncated, "8 bytes: the file is cut short"},
+        {"a stroke count of 2^32 - 1", declaring(0xFFFFFFFFu), EKind::TooManyStrokes,
+         "it declares 4294967295 taught strokes, more than the 10000 a file may hold"},
+        {"3 strokes declared, 2 held", declaring(3), EKind::StrokesCut,
+         "it declares 3 taught strokes, and the file ends inside taught stroke 3"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);

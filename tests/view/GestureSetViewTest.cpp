@@ -106,9 +106,8 @@ TEST_F(GestureSetViewTest, TrainingFollowsGesturesTxt)
     EXPECT_FALSE(view->SetDiffers());
     EXPECT_GT(m_setChanges, 0);
     EXPECT_EQ(view->NetworkSet().Names(), (std::vector<std::string>{"circle", "up", "copy"}));
-    EXPECT_EQ(NameAll(*view)[0], "copy");
-    EXPECT_EQ(m_named[2], "circle");
-    EXPECT_EQ(m_named[3], "up");
+    // The stroke of a built-in left out of the set (the second) is no gesture of it: unnamed.
+    EXPECT_EQ(NameAll(*view), (std::vector<std::string>{"copy", "circle", "up"}));
 }
 
 // Saved by the window, a new set's network names a stroke in a window started afresh as it does

@@ -145,6 +145,7 @@ protected:
         ASSERT_NE(screen, nullptr) << "the test's screens are missing; QT_QPA_PLATFORM is "
                                    << qgetenv("QT_QPA_PLATFORM").constData();
         m_view = std::make_unique<CTarloView>(m_bus.c_str());
+        MakeUniform(CTarloViewTestPeer(*m_view).Network().m_weights); // names every stroke up
         m_view->setScreen(screen);
         m_view->move(screen->geometry().topLeft() + QPoint(20, 20));
         m_view->resize(250, 400);
@@ -190,7 +191,7 @@ TEST_F(ScaledViewTest, MarkersAndNameKeepTheirLogicalPlaces)
         QString named;
         QObject::connect(m_view.get(), &CTarloView::gestureRecognized, [&](const QString& n) { named = n; });
         DrawStroke(m_view.get(), kTwoPoints);
-        EXPECT_EQ(named, QStringLiteral("up")) << "a fresh network";
+        EXPECT_EQ(named, QStringLiteral("up")) << "outputs all alike";
         // Recognition works in logical pixels: the resampled points are those of ratio 1.
         const std::vector<QPoint> expected = SeventeenPoints();
         const CPointArray& points = CTarloViewTestPeer(*m_view).Points();

@@ -5,6 +5,7 @@
 
 #include "TarloViewTestPeer.h"
 #include "ViewTestSupport.h"
+#include "view/FailureText.h"
 
 #include <QFile>
 #include <QFontMetrics>
@@ -92,6 +93,7 @@ TEST_F(TarloViewTest, TemplateStrokesAreNamedAndAnnounced)
 TEST_F(TarloViewTest, SeventeenRedCirclesAtTheResampledPoints)
 {
     CreateView();
+    MakeUniform(Peer().Network().m_weights); // a blank one would cover them with its notice
     std::vector<QPoint> vertical;
     for (int y = 0; y <= 390; y += 10)
         vertical.push_back(QPoint(50, y));
@@ -159,6 +161,7 @@ TEST_F(TarloViewTest, SeventeenRedCirclesAtTheResampledPoints)
 TEST_F(TarloViewTest, ClickWithoutStrokeDrawsAndSendsNothing)
 {
     CreateViewAndPeer();
+    MakeUniform(Peer().Network().m_weights); // names every stroke up
     const QPoint p(120, 200);
     const struct {
         const char* why;
@@ -245,7 +248,9 @@ TEST_F(TarloViewTest, LongStrokesKeepTheirWholeShape)
     EXPECT_GT(Peer().Points()[16].x, 600) << "and it still ends far right";
 }
 
-TEST_F(TarloViewTest, AfterCreateNetworkEveryStrokeIsUp)
+// A new network is blank until trained: it names no stroke (each still has its GestureInfo, with
+// name=?), and the window says how to train it.
+TEST_F(TarloViewTest, AfterCreateNetworkNoStrokeIsNamed)
 {
     TrainAndSaveWeights();
     CreateViewAndPeer();
@@ -253,10 +258,13 @@ TEST_F(TarloViewTest, AfterCreateNetworkEveryStrokeIsUp)
     m_view->OnCreateNetwork();
     for (int c : {1, 4, 10, 24}) {
         SCOPED_TRACE(GestureNames[c]);
-        EXPECT_EQ(Draw(TemplateStroke(c, QPoint(125, 200))), "up");
+        EXPECT_EQ(Draw(TemplateStroke(c, QPoint(125, 200))), "");
+        EXPECT_EQ(m_view->ShownText(), UntrainedNetworkText());
     }
-    EXPECT_TRUE(WaitFor([&] { return m_peer->Messages().size() == 5; }));
-    EXPECT_EQ(m_peer->Messages().back(), "Tarlo Gesture=up");
+    EXPECT_TRUE(WaitFor([&] { return m_peer->Infos().size() == 5; }));
+    for (std::size_t i = 1; i < m_peer->Infos().size(); ++i)
+        EXPECT_NE(m_peer->Infos()[i].find(" name=?"), std::string::npos) << m_peer->Infos()[i];
+    EXPECT_EQ(m_peer->Messages(), std::vector<std::string>{"Tarlo Gesture=down"});
 }
 
 // With a fresh network (no activation: each output is its net input) only the output biases
@@ -277,6 +285,7 @@ TEST_F(TarloViewTest, TheLowestIndexWinsAmongEqualOutputs)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         m_view->OnCreateNetwork();
+        MakeUniform(Peer().Network().m_weights); // not blank: a hidden unit's bias, no output's
         for (int j : c.raised)
             Peer().Network().m_weights[kOutputBias + kOutputStride * j] = 1.0f;
         m_peer->Clear();
@@ -373,7 +382,29 @@ TEST_F(TarloViewTest, AStartWithoutWeightsFileIsSilent)
     QCoreApplication::processEvents();
     EXPECT_TRUE(m_failures.empty());
     EXPECT_TRUE(closer.Titles().empty());
-    EXPECT_EQ(Draw(TemplateStroke(4, QPoint(125, 200))), "up") << "a fresh network names every stroke up";
+    EXPECT_EQ(Draw(TemplateStroke(4, QPoint(125, 200))), "") << "a fresh network names no stroke";
+    EXPECT_EQ(m_view->ShownText(), UntrainedNetworkText()) << "and says how to train it";
+}
+
+// A weights file that is there but cannot be read leaves the view untrained: said once the window
+// hears, as the load command's failure is, and never for a missing file (a first start).
+TEST_F(TarloViewTest, AnUnreadableWeightsFileAtStartUpIsReported)
+{
+    WriteBytes(m_dir.File("test.dat"), QByteArray(8000, '\x01')); // a headerless file cut short
+    std::vector<CCommandFailure> atStart;
+    m_view = std::make_unique<CTarloView>(m_bus.c_str());
+    QObject::connect(m_view.get(), &CTarloView::startupLoadFailed,
+                     [&](const CCommandFailure& failure) { atStart.push_back(failure); });
+    QObject::connect(m_view.get(), &CTarloView::commandFailed,
+                     [this](const CCommandFailure& failure) { m_failures.push_back(failure); });
+    ASSERT_TRUE(WaitFor([&] { return !atStart.empty(); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(atStart.size(), 1u);
+    EXPECT_EQ(atStart[0].command, CCommandFailure::ECommand::Load);
+    EXPECT_EQ(atStart[0].path, m_dir.CanonicalFile("test.dat"));
+    EXPECT_EQ(atStart[0].reason.kind, CWeightsFileFailure::EKind::TooShort);
+    EXPECT_EQ(atStart[0].reason.size, 8000u);
+    EXPECT_TRUE(m_failures.empty()) << "no command was asked for";
 }
 
 // The failure, as the view reports it: the load command, the file by its full path, and why.

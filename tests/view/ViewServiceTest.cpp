@@ -166,10 +166,10 @@ TEST_F(ViewServiceTest, AnswersFollowTheMinimumScoreAndTheCurrentNetwork)
     m_view->SetMinScore(0.75f);
     m_peer->Send("Tarlo Recognize b 0,0 10,0");
     ASSERT_TRUE(m_peer->WaitForMessage("Tarlo Recognized b score=0.500 name=?"));
-    m_view->OnCreateNetwork(); // all outputs 0: class 0, "up"
+    m_view->OnCreateNetwork(); // all outputs 0, but blank: it names nothing, whatever the threshold
     m_view->SetMinScore(0.0f);
     m_peer->Send("Tarlo Recognize c 0,0 10,0");
-    ASSERT_TRUE(m_peer->WaitForMessage("Tarlo Recognized c score=0.000 name=up"));
+    ASSERT_TRUE(m_peer->WaitForMessage("Tarlo Recognized c score=0.000 name=?"));
     EXPECT_EQ(m_strokesNamed, 0);
     EXPECT_TRUE(m_peer->Infos().empty());
 }
