@@ -133,8 +133,8 @@ private:
 namespace point_text {
 
 // One coordinate of 1 to 9 digits at p, an optional '-' before them: true, and p past it; false
-// for another form (p then anywhere). Digits beyond 9 wrap `magnitude` harmlessly: it is unsigned,
-// and such a coordinate is refused.
+// for another form (p then anywhere). Digits beyond 9 wrap `magnitude` harmlessly (it is unsigned,
+// and such a coordinate is refused before it is used).
 inline bool ReadUsualCoordinate(const char*& p, const char* end, std::int32_t& value)
 {
     const bool negative = p != end && *p == '-';
@@ -144,8 +144,11 @@ inline bool ReadUsualCoordinate(const char*& p, const char* end, std::int32_t& v
     for (unsigned digit = 0; p != end && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p)
         magnitude = magnitude * 10 + digit;
     const std::ptrdiff_t length = p - digits;
-    value = negative ? -static_cast<std::int32_t>(magnitude) : static_cast<std::int32_t>(magnitude);
-    return length > 0 && length <= 9;
+    if (length == 0 || length > 9)
+        return false;
+    const auto below1e9 = static_cast<std::int32_t>(magnitude);
+    value = negative ? -below1e9 : below1e9;
+    return true;
 }
 
 } // namespace point_text
