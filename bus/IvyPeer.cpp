@@ -152,7 +152,7 @@ void CPeer::SendHeld()
     }
     if (!rest.empty())
         m_socket->write(rest.data(), static_cast<qint64>(rest.size()));
-    m_held.clear();
+    ClearBuffer(m_held);
 }
 
 void CPeer::SendAllHeld()
