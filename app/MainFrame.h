@@ -13,11 +13,16 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 class QAction;
 
 namespace tarlo {
+
+// A stroke the network names another gesture with at least this score is clearly that one: the
+// guided teaching asks before it keeps it.
+inline constexpr float kClearlyAnotherScore = 0.5f;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -31,6 +36,9 @@ public:
     CTeaching* Teaching() const { return m_pTeaching; }
     // The action of a command number (menu item or accelerator), or null.
     QAction* Action(int commandId) const;
+    // The guided teaching's check: the gesture points clearly are, as the window would name them,
+    // when it is not name; empty when they may be name, or when the network knows no name.
+    std::string LooksLikeAnother(const std::string& name, std::span<const CPoint> points) const;
     // The handlers of the commands the application object routes (about, new, open).
     void SetAppCommandHandler(std::function<void(int)> handler);
     // Set (tarlo --home): when test.dat could not be read at start-up, its box offers to train a

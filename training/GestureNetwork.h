@@ -92,6 +92,9 @@ public:
     // a shape of no gesture of the set gets little even where the network names it firmly;
     // without one, the winner's output as it always was.
     double Confidence(const CEvidence& evidence) const;
+    // The same confidence that stroke is output's gesture, for any output (the teaching menu's
+    // guesses): score is the output's score for it.
+    double ConfidenceOf(std::size_t output, std::span<const CPoint> stroke, float score) const;
     // How far output c's shapes lie from each other: the mean distance of each to its nearest
     // sibling, for an output with at least two; 0 for one with fewer.
     double Spread(std::size_t output) const { return m_opinion.Spread(output); }

@@ -47,4 +47,11 @@ double CGestureNetwork::Confidence(const CEvidence& evidence) const
     return m_opinion.Confidence(evidence);
 }
 
+double CGestureNetwork::ConfidenceOf(std::size_t output, std::span<const CPoint> stroke, float score) const
+{
+    if (!HasSecondOpinion() || output >= OutputCount())
+        return score;
+    return m_opinion.ConfidenceOf(output, stroke);
+}
+
 } // namespace tarlo

@@ -144,12 +144,26 @@ double CShapeOpinion::Confidence(const CEvidence& evidence) const
 {
     if (evidence.winner < 0)
         return evidence.output;
-    if (!std::isfinite(evidence.distance))
-        return 0.0;
-    const auto winner = static_cast<std::size_t>(evidence.winner);
-    const bool several = m_first[winner + 1] - m_first[winner] >= 2;
-    const double width = several ? m_parameters.perSpread * evidence.spread + m_parameters.floor : m_parameters.single;
-    return width > 0.0 ? std::pow(0.5, evidence.distance / width) : 0.0;
+    return ShapeConfidence(static_cast<std::size_t>(evidence.winner), evidence.distance);
+}
+
+double CShapeOpinion::ConfidenceOf(std::size_t output, std::span<const CPoint> stroke) const
+{
+    assert(output + 1 < m_first.size());
+    const CMatchShape shape = MatchShapeOf(stroke);
+    double distance = std::numeric_limits<double>::infinity();
+    for (std::uint32_t s = m_first[output]; s < m_first[output + 1]; ++s)
+        distance = std::min(distance, LoopDistance(shape, m_shapes[s], m_parameters.turn));
+    return ShapeConfidence(output, distance);
+}
+
+double CShapeOpinion::ShapeConfidence(std::size_t output, double distance) const
+{
+    if (!std::isfinite(distance))
+        return 0.0; // an output without shapes
+    const bool several = m_first[output + 1] - m_first[output] >= 2;
+    const double width = several ? m_parameters.perSpread * Spread(output) + m_parameters.floor : m_parameters.single;
+    return width > 0.0 ? std::pow(0.5, distance / width) : 0.0;
 }
 
 } // namespace tarlo

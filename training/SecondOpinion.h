@@ -70,6 +70,8 @@ public:
     // How sure the opinion is that the stroke is the winner's gesture, in [0, 1], from how near
     // it lies to the winner's own shapes.
     double Confidence(const CEvidence& evidence) const;
+    // The same confidence that stroke is output's gesture, for any output (< the set's count).
+    double ConfidenceOf(std::size_t output, std::span<const CPoint> stroke) const;
     // How far output c's shapes lie from each other: the mean distance of each to its nearest
     // sibling, for an output with at least two; 0 for one with fewer.
     double Spread(std::size_t output) const { return output < m_spread.size() ? m_spread[output] : 0.0; }
@@ -77,6 +79,8 @@ public:
 private:
     // Spread of every output, from the shapes.
     void MeasureSpreads();
+    // The confidence for a stroke at distance from output's nearest shape.
+    double ShapeConfidence(std::size_t output, double distance) const;
 
     CParameters m_parameters;
     // Output c's shapes are m_shapes[m_first[c] .. m_first[c + 1]).

@@ -255,6 +255,8 @@ QString UntrainedNetworkText()
                            "Actions › Apprendre du réseau l'entraîne (tarlo --home en entraîne un premier).");
 }
 
+QString RetrainedText() { return FailureText::tr("Nouveau réseau appris et en service"); }
+
 QString FailureMessage(const CCommandFailure& failure)
 {
     using ECommand = CCommandFailure::ECommand;

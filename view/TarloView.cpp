@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -62,6 +63,8 @@ CTarloView::CTarloView(const std::string& busAddress, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
 
     m_session = std::make_unique<CRecogniserSession>(busAddress, kAgentName, std::make_unique<CGestureNetwork>());
+    m_retraining = std::make_unique<CBackgroundTraining>(
+        [this](std::unique_ptr<CGestureNetwork> network) { OnRetrained(std::move(network)); });
     // A first start has no weights file: the fresh network names no stroke, and says how to train
     // it at each one, until it is trained or loaded, so a failure here is not shown. Weights that load but are
     // not all finite are told, once the window (which connects after building the view) hears.
@@ -197,6 +200,7 @@ QPoint CTarloView::ScreenOffset() const
 
 void CTarloView::OnCreateNetwork()
 {
+    m_retraining->Cancel();
     m_capture.ClearPoints();
     m_lastClass = -1;
     m_session->SetNetwork(std::make_unique<CGestureNetwork>()); // all weights 0.0, no activation
@@ -208,6 +212,7 @@ void CTarloView::OnCreateNetwork()
 // stroke or command can run inside a training run.
 bool CTarloView::OnTrainNetwork()
 {
+    m_retraining->Cancel(); // this run's network is the one to keep
     // The set of gestures.txt, if there is one, and the taught strokes of examples.txt, if
     // there is one; without them the run is the untaught one of the 29 built-ins, bit for bit.
     const CPreparedTraining prepared =
@@ -274,6 +279,7 @@ void CTarloView::OnSaveNetwork()
 
 void CTarloView::OnLoadNetwork()
 {
+    m_retraining->Cancel();
     CNetworkFileFailure failure;
     if (!m_session->LoadNetwork(kWeightsFileName, &failure)) {
         ReportFailure(CCommandFailure::ECommand::Load, failure.file, &failure);
@@ -283,6 +289,30 @@ void CTarloView::OnLoadNetwork()
     if (Network().HasNonFiniteWeights())
         emit nonFiniteWeightsLoaded(WorkingDirectoryFile(kWeightsFileName));
     emit gestureSetChanged();
+}
+
+void CTarloView::RetrainAfterTeaching()
+{
+    if (!QFileInfo::exists(WorkingDirectoryFile(kGestureSetFileName)) ||
+        !QFileInfo::exists(WorkingDirectoryFile(kExamplesFileName)))
+        return; // the default set and its explicit runs: as they always were
+    CPreparedTraining prepared =
+        tarlo::PrepareTraining({.gestureSet = kGestureSetFileName, .examples = kExamplesFileName}, nullptr);
+    if (prepared.failure != CPreparedTraining::EFailure::None)
+        return; // "Apprendre du réseau" says why; the network in use stays
+    m_retraining->Start(std::move(prepared.network));
+}
+
+void CTarloView::OnRetrained(std::unique_ptr<CGestureNetwork> network)
+{
+    m_lastClass = -1; // the output numbers may name other gestures now
+    m_session->SetNetwork(std::move(network));
+    m_session->ReadFileSet(kGestureSetFileName);
+    OnSaveNetwork();
+    const QString notice = RetrainedText();
+    ShowText(m_shownText.isEmpty() ? notice : m_shownText + QLatin1Char('\n') + notice);
+    emit gestureSetChanged();
+    emit networkRetrained();
 }
 
 void CTarloView::ReloadGestureSet()

@@ -19,6 +19,7 @@
 #include "bus/Ivy.h"
 
 #include "BenchAgents.h"
+#include "BenchWindow.h"
 #include "gesture/GestureConstants.h"
 #include "gesture/GestureTables.h"
 #include "net/Perceptron.h"
@@ -96,6 +97,8 @@ constexpr long kWindow = 20000; // requests an asker leaves unanswered at most (
 
 using bench::Call;
 using bench::Counter;
+using bench::PostStroke;
+using bench::WaitUntil;
 
 double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
@@ -103,19 +106,6 @@ double Percentile(std::vector<double> v, double q)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
-}
-
-// Runs the event loop until done() holds; gives up, with a word, after timeoutMs.
-void WaitUntil(const std::function<bool()>& done, const char* what, int timeoutMs = 120000)
-{
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (Clock::now() > deadline) {
-            std::fprintf(stderr, "service_bench: gave up waiting for %s\n", what);
-            std::exit(1);
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
 }
 
 long ResidentKiB()
@@ -618,24 +608,6 @@ private:
     std::vector<Clock::time_point> m_infoTimes;
 };
 
-void Post(QWidget* view, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    QCoreApplication::postEvent(
-        view, new QMouseEvent(type, QPointF(p), QPointF(view->mapToGlobal(p)), button, buttons, Qt::NoModifier));
-}
-
-// Posts one stroke (a circle of 65 positions) and returns the time its release was posted.
-Clock::time_point PostStroke(QWidget* view)
-{
-    const std::vector<CPoint> circle = test::TemplateStroke(24, {125, 200}, 10.0, 4);
-    Post(view, QEvent::MouseButtonPress, QPoint(circle[0].x, circle[0].y), Qt::LeftButton, Qt::LeftButton);
-    for (std::size_t i = 1; i < circle.size(); ++i)
-        Post(view, QEvent::MouseMove, QPoint(circle[i].x, circle[i].y), Qt::NoButton, Qt::LeftButton);
-    const Clock::time_point release = Clock::now();
-    Post(view, QEvent::MouseButtonRelease, QPoint(circle.back().x, circle.back().y), Qt::LeftButton, Qt::NoButton);
-    return release;
-}
-
 // Draws one stroke and waits for its GestureInfo at the asker: the delay from the release, in us.
 double TimedStroke(QWidget* view, CFloodThread& asker)
 {
@@ -706,6 +678,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("service_bench"));
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as soon as it is measured
     const QString dir =
         QDir::tempPath() + QStringLiteral("/tarlo-service-bench-%1").arg(QCoreApplication::applicationPid());

@@ -12,6 +12,8 @@
 #include <QFontMetrics>
 
 #include "tests/support/EnvironmentVariable.h"
+#include "tests/support/TemplateStrokes.h"
+#include "tests/support/TrainedWeights.h"
 
 #include <QAction>
 #include <QLabel>
@@ -123,6 +125,22 @@ TEST_F(MainFrameTest, StartsWithOneWindowAtItsPlaceAndTitle)
     EXPECT_TRUE(peer.WaitForMessage("Tarlo Ready")) << "the view joined it";
 }
 
+// The guided teaching's check names a stroke as the window does: a stroke of another gesture of
+// the network is named, one of the gesture asked for or of a gesture the network has no output
+// for is not questioned.
+TEST_F(MainFrameTest, TheGuidedTeachingsCheckNamesTheStrokeAsTheWindowDoes)
+{
+    ASSERT_TRUE(SaveMenuTrainedWeights("test.dat"));
+    View()->OnLoadNetwork();
+    const std::vector<CPoint> down = TemplateStroke(1, CPoint{100, 100});
+    EXPECT_EQ(m_frame->LooksLikeAnother("up", down), "down");
+    EXPECT_EQ(m_frame->LooksLikeAnother("circle", down), "down");
+    EXPECT_EQ(m_frame->LooksLikeAnother("down", down), "");
+    EXPECT_EQ(m_frame->LooksLikeAnother("copier", down), "") << "no output of the network: nothing to compare";
+    View()->SetMinScore(1.0f);
+    EXPECT_EQ(m_frame->LooksLikeAnother("up", down), "") << "a stroke the window would leave unnamed";
+}
+
 // The command numbers are fixed: the program's own from 32771, the standard ones as usual.
 static_assert(ID_NETWORK_CREATE == 32771 && ID_NETWORK_TRAIN == 32772 && ID_NETWORK_SAVE == 32773 &&
               ID_NETWORK_LOAD == 32774 && ID_GESTURE_GALLERY == 32775);
@@ -144,7 +162,7 @@ TEST_F(MainFrameTest, TheMenuHasItsTextsOrderAndCommandNumbers)
         {"&Créer un réseau", ID_NETWORK_CREATE},
         {"&Apprendre du réseau", ID_NETWORK_TRAIN},
         {"&Sauvegarder le réseau", ID_NETWORK_SAVE},
-        {"&Charger un  réseau", ID_NETWORK_LOAD},
+        {"C&harger un  réseau", ID_NETWORK_LOAD},
         {"&Gestes…", ID_GESTURE_GALLERY},
         {"", 0},
         {"&Quitter", ID_APP_EXIT},
