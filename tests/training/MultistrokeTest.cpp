@@ -6,8 +6,8 @@
 #include "stroke/StrokeFeatures.h"
 #include "tests/support/NullCanvas.h"
 #include "tests/support/TempWorkingDirectory.h"
+#include "training/ExampleAngles.h"
 #include "training/StrokeSetMatcher.h"
-#include "training/TaughtStrokes.h"
 #include "training/TrainingDefaults.h"
 
 #include <gtest/gtest.h>
@@ -209,9 +209,9 @@ CGestureNetwork Taught()
 {
     CGestureNetwork net(SetOf({"X", "T", "H", "left", "right"}));
     std::vector<CExample> examples = {Gesture(0, kX), Gesture(1, kT), Gesture(2, kH)};
-    std::vector<CTaughtStroke> strokes;
+    std::vector<CExampleAngles> strokes;
     for (const CExample& example : examples) {
-        CTaughtStroke stroke = TaughtStrokeOf(example);
+        CExampleAngles stroke = ExampleAnglesOf(example);
         strokes.push_back(stroke);
     }
     net.SetTaughtStrokes(strokes);
@@ -246,7 +246,7 @@ TEST(MultistrokeNetwork, GesturesAreNamedByTheirStrokesInAnyOrderAndDirection)
 TEST(MultistrokeNetwork, ASetOfOneStrokeGesturesNamesAsBefore)
 {
     CGestureNetwork net(SetOf({"up", "down", "circle", "étoile"}));
-    net.SetTaughtStrokes({TaughtStrokeOf(CExample(3, Line(0, 0, 50, 80)))});
+    net.SetTaughtStrokes({ExampleAnglesOf(CExample(3, Line(0, 0, 50, 80)))});
     test::CNullCanvas canvas;
     ASSERT_TRUE(net.Train(canvas, 300, kLearningRate, kMomentum));
     net.SetTaughtExamples({CExample(3, Line(0, 0, 50, 80))});
