@@ -156,12 +156,13 @@ void CGestureNetwork::Recognize(std::span<const CPoint> stroke, const CFloatArra
     }
     // The nearest shape of each asked output (infinity for one without shapes), and the best.
     const CMatchShape shape = MatchShapeOf(stroke);
+    const CMatchLoop loop(shape);
     std::array<double, kMaxGestureCount> nearest{};
     double best = std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < asked; ++i) {
         double d = std::numeric_limits<double>::infinity();
         for (std::uint32_t s = m_matchFirst[top[i]]; s < m_matchFirst[top[i] + 1u]; ++s)
-            d = std::min(d, LoopDistance(shape, m_matchShapes[s], m_opinion.turn));
+            d = std::min(d, LoopDistance(loop, m_matchShapes[s], m_opinion.turn));
         nearest[i] = d;
         best = std::min(best, d);
     }
@@ -224,9 +225,10 @@ double CGestureNetwork::ConfidenceOf(std::size_t output, std::span<const CPoint>
     if (!HasSecondOpinion() || output + 1 >= m_matchFirst.size())
         return score;
     const CMatchShape shape = MatchShapeOf(stroke);
+    const CMatchLoop loop(shape);
     double distance = std::numeric_limits<double>::infinity();
     for (std::uint32_t s = m_matchFirst[output]; s < m_matchFirst[output + 1]; ++s)
-        distance = std::min(distance, LoopDistance(shape, m_matchShapes[s], m_opinion.turn));
+        distance = std::min(distance, LoopDistance(loop, m_matchShapes[s], m_opinion.turn));
     return ShapeConfidence(output, distance);
 }
 
