@@ -5,7 +5,6 @@
 
 #include "fileio/FileIo.h"
 #include "gesture/GestureConstants.h"
-#include "training/GestureNetwork.h"
 
 #include <zlib.h>
 
@@ -310,8 +309,8 @@ bool DecodeNetworkFile(std::string_view bytes, CNetworkFileContents& contents, C
     return true;
 }
 
-bool CGestureNetwork::LoadNetwork(const char* path, std::string* error, CNetworkFileFailure* failure,
-                                  ENetworkFormat* format)
+bool ReadNetworkFile(const char* path, CNetworkFileContents& contents, ENetworkFormat& format, std::string* error,
+                     CNetworkFileFailure* failure)
 {
     const auto fileFailure = [&](const CFileFailure& file, const std::string& reason) {
         CNetworkFileFailure why;
@@ -345,17 +344,14 @@ bool CGestureNetwork::LoadNetwork(const char* path, std::string* error, CNetwork
         file.Reset(-1);
         CNetworkFileFailure why;
         why.kind = EKind::File;
-        if (IsHeaderless()) {
-            if (!Load(path, error, &why.file)) // its message names the file and says why
-                return Fail(failure, why);
-        } else {
-            CGestureNetwork fresh;
-            if (!fresh.Load(path, error, &why.file))
-                return Fail(failure, why);
-            *this = std::move(fresh);
-        }
-        if (format != nullptr)
-            *format = ENetworkFormat::Headerless;
+        CPerceptron defaults({kFeatureCount, kHiddenCount, kClassCount});
+        if (!defaults.Load(path, error, &why.file)) // its message names the file and says why
+            return Fail(failure, why);
+        contents.layerSizes = {kFeatureCount, kHiddenCount, kClassCount};
+        contents.set = CGestureSet();
+        contents.strokes.clear();
+        contents.weights = std::move(defaults.m_weights);
+        format = ENetworkFormat::Headerless;
         return true;
     }
 
@@ -373,36 +369,16 @@ bool CGestureNetwork::LoadNetwork(const char* path, std::string* error, CNetwork
     if (rest < 0)
         return readFailure(errno);
     bytes.resize(sizeof magic + static_cast<std::size_t>(rest)); // it may have shrunk since fstat
-    CNetworkFileContents contents;
     CNetworkFileFailure why;
     if (!DecodeNetworkFile(bytes, contents, &why))
         return fail(why);
-
-    CGestureNetwork fresh(contents.set, contents.layerSizes[1]);
-    fresh.m_weights = std::move(contents.weights);
-    fresh.m_activation = Sigmoid; // a saved network was trained with it
-    fresh.m_activationDerivative = SigmoidDerivative;
-    fresh.SetTaughtExamples(std::move(contents.strokes));
-    *this = std::move(fresh);
-    if (format != nullptr)
-        *format = ENetworkFormat::SelfDescribing;
+    format = ENetworkFormat::SelfDescribing;
     return true;
 }
 
-bool CGestureNetwork::SaveNetwork(const char* path, std::string* error, CNetworkFileFailure* failure) const
+bool WriteNetworkFile(const char* path, const CNetworkFileContents& contents, std::string* error,
+                      CNetworkFileFailure* failure)
 {
-    if (IsHeaderless()) {
-        CNetworkFileFailure why;
-        if (Save(path, error, &why.file))
-            return true;
-        why.kind = EKind::File;
-        return Fail(failure, why);
-    }
-    CNetworkFileContents contents;
-    contents.layerSizes.assign(m_layerSizes.begin(), m_layerSizes.end());
-    contents.set = m_set;
-    contents.strokes = m_taughtExamples;
-    contents.weights = m_weights;
     std::string reason;
     CNetworkFileFailure why;
     if (ReplaceFileContents(path, EncodeNetworkFile(contents), &reason, &why.file))
@@ -411,11 +387,6 @@ bool CGestureNetwork::SaveNetwork(const char* path, std::string* error, CNetwork
     if (error != nullptr)
         *error = std::string("cannot save weights to ") + path + ": " + reason;
     return Fail(failure, why);
-}
-
-bool CGestureNetwork::IsHeaderless() const
-{
-    return m_set.IsDefault() && m_layerSizes == CCountArray{kFeatureCount, kHiddenCount, kClassCount};
 }
 
 } // namespace tarlo

@@ -84,4 +84,15 @@ std::string EncodeNetworkFile(const CNetworkFileContents& contents);
 // Reads a whole self-describing file's bytes; false with the reason, contents unchanged.
 bool DecodeNetworkFile(std::string_view bytes, CNetworkFileContents& contents, CNetworkFileFailure* failure = nullptr);
 
+// Reads the network file at path, either form, all or nothing: a self-describing file decoded;
+// a headerless one, the weights alone (CPerceptron::Load's rules), as the default set's 32-32-29
+// network without taught strokes. format says which it was. False with "cannot load weights
+// from PATH: ..." in *error and the reason in *failure; contents and format unchanged then.
+bool ReadNetworkFile(const char* path, CNetworkFileContents& contents, ENetworkFormat& format,
+                     std::string* error = nullptr, CNetworkFileFailure* failure = nullptr);
+// Replaces the file at path with contents in the self-describing form (ReplaceFileContents);
+// false with "cannot save weights to PATH: ..." in *error and the reason in *failure.
+bool WriteNetworkFile(const char* path, const CNetworkFileContents& contents, std::string* error = nullptr,
+                      CNetworkFileFailure* failure = nullptr);
+
 } // namespace tarlo

@@ -57,9 +57,9 @@ CGestureSet SetOf(std::vector<std::string> names)
 // A five-pointed star's directions, a shape no template has.
 constexpr float kStar[kSegmentCount] = {162, 162, 162, 18, 18, 18, 234, 234, 234, 90, 90, 306, 306, 306, 162, 162};
 
-CTaughtStroke Taught(int gesture, const float (&angles)[kSegmentCount], float shift)
+CExampleAngles Taught(int gesture, const float (&angles)[kSegmentCount], float shift)
 {
-    CTaughtStroke stroke;
+    CExampleAngles stroke;
     stroke.gestureClass = gesture;
     for (int j = 0; j < kSegmentCount; ++j)
         stroke.angles[j] = std::fmod(angles[j] + shift + 360.0f, 360.0f);
