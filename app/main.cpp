@@ -1,6 +1,7 @@
 // tarlo: the desktop gesture recogniser.
 #include "app/TarloApp.h"
 #include "cmdline/CommandLine.h"
+#include "session/NameForms.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -50,6 +51,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "tarlo: %s\n", tarlo::GlobalNeedsX11("wayland").c_str());
         return tarlo::kExitUsage;
     }
+    tarlo::InstallNameForms();
     tarlo::CTarloApp app(argc, argv);
     app.LoadTranslations();
     if (!app.InitInstance())

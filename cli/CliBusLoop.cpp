@@ -1,4 +1,5 @@
 #include "CliBusLoop.h"
+#include "CliCommon.h"
 
 #include "bus/BusAddress.h"
 #include "session/SignalCalls.h"
@@ -33,7 +34,7 @@ bool CallOnSignals(const char* command, std::initializer_list<int> caught, std::
     std::string error;
     if (tarlo::CallOnSignals(caught, std::move(handler), &error))
         return true;
-    std::fprintf(stderr, "tarlo-cli %s: %s\n", command, error.c_str());
+    std::fprintf(stderr, "tarlo-cli %s: %s\n", command, VisibleControls(error).c_str());
     return false;
 }
 
@@ -42,7 +43,7 @@ bool CallOnTerminationSignal(const char* command, std::function<void()> handler)
     std::string error;
     if (tarlo::CallOnTerminationSignal(std::move(handler), &error))
         return true;
-    std::fprintf(stderr, "tarlo-cli %s: %s\n", command, error.c_str());
+    std::fprintf(stderr, "tarlo-cli %s: %s\n", command, VisibleControls(error).c_str());
     return false;
 }
 
@@ -50,7 +51,7 @@ std::string ChooseBus(const char* command, const std::string& option, std::strin
 {
     const BusChoice choice = tarlo::ChooseBus(option); // a refused one: joining says why
     for (const std::string& warning : choice.warnings)
-        std::fprintf(stderr, "tarlo-cli %s: %s\n", command, warning.c_str());
+        std::fprintf(stderr, "tarlo-cli %s: %s\n", command, VisibleControls(warning).c_str());
     *named = choice.named;
     return choice.address;
 }

@@ -1,7 +1,10 @@
 #include "CliCommon.h"
 
+#include "bus/BusAddress.h"
+#include "cmdline/HomeDirectory.h"
 #include "fileio/FileIo.h"
 #include "gesture/PointText.h"
+#include "training/TrainingDefaults.h"
 
 #include <bit>
 #include <cerrno>
@@ -11,9 +14,29 @@
 
 namespace tarlo::cli {
 
+std::string VisibleControls(std::string_view text)
+{
+    std::string shown;
+    shown.reserve(text.size());
+    char code[8];
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(text[i]);
+        const bool c1 = c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                        static_cast<unsigned char>(text[i + 1]) <= 0x9F; // U+0080..U+009F in UTF-8
+        if ((c < 0x20 && c != '\n') || c == 0x7F || c1) {
+            std::snprintf(code, sizeof code, "U+%04X", c1 ? static_cast<unsigned char>(text[++i]) : c);
+            shown += code;
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
+}
+
 int Fail(const char* command, int status, const std::string& message)
 {
-    std::fprintf(stderr, "tarlo-cli %s: %s\n", command, message.c_str());
+    // Messages quote file text and bus text: a control byte is shown, never sent to the terminal.
+    std::fprintf(stderr, "tarlo-cli %s: %s\n", command, VisibleControls(message).c_str());
     return status;
 }
 
@@ -136,6 +159,42 @@ std::string FullPath(const std::string& path)
             cleaned /= step;
     }
     return cleaned.string();
+}
+
+const char* const kHomeHelp = "use Tarlo's own directory, as tarlo --home does: $TARLO_HOME, else\n"
+                              "$XDG_DATA_HOME/tarlo, else ~/.local/share/tarlo";
+
+bool FindHome(const char* command, std::string* dir)
+{
+    *dir = HomeDirectory();
+    if (dir->empty()) {
+        Fail(command, kExitFailure, "--home: none of TARLO_HOME, XDG_DATA_HOME and HOME is set");
+        return false;
+    }
+    *dir = FullPath(*dir);
+    return true;
+}
+
+bool WeightsInHome(const char* command, std::string& weightsPath)
+{
+    if (weightsPath != kWeightsFileName) {
+        Fail(command, kExitUsage, "--home and --weights both name the network: give one of them");
+        return false;
+    }
+    std::string dir;
+    if (!FindHome(command, &dir)) {
+        weightsPath.clear();
+        return false;
+    }
+    weightsPath = dir + "/" + kWeightsFileName;
+    return true;
+}
+
+const char* BusOptionHelp()
+{
+    static const std::string help =
+        std::string("the bus, DOMAIN[,DOMAIN...]:PORT (default $IVYBUS, else ") + kIvyDefaultBus + ")";
+    return help.c_str();
 }
 
 std::string FloatBits(float value)

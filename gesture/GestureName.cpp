@@ -96,6 +96,12 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b)
     return true;
 }
 
+CNameForms& Forms()
+{
+    static CNameForms forms;
+    return forms;
+}
+
 CGestureNameCheck Refuse(ENameProblem problem, std::size_t at, const char* reason)
 {
     CGestureNameCheck check;
@@ -107,6 +113,13 @@ CGestureNameCheck Refuse(ENameProblem problem, std::size_t at, const char* reaso
 
 } // namespace
 
+void SetNameForms(const CNameForms& forms) { Forms() = forms; }
+
+std::string LookAlikeKey(std::string_view name)
+{
+    return Forms().folded != nullptr ? Forms().folded(name) : std::string(name);
+}
+
 CGestureNameCheck CheckGestureName(std::string_view name)
 {
     if (name.empty())
@@ -114,6 +127,7 @@ CGestureNameCheck CheckGestureName(std::string_view name)
     if (name.front() == ' ')
         return Refuse(ENameProblem::OuterSpace, 0, "a gesture name cannot start with a space");
     bool afterLetter = false; // a combining mark must follow a letter (or another mark on one)
+    std::size_t marks = 0;    // on the letter before
     for (std::size_t at = 0, length = 0; at < name.size(); at += length) {
         char32_t c = 0;
         if (!DecodeUtf8(name, at, &c, &length))
@@ -127,14 +141,25 @@ CGestureNameCheck CheckGestureName(std::string_view name)
             check.character = std::string(name.substr(at, length));
             return check;
         }
+        marks = mark ? marks + 1 : 0;
+        if (marks > kMaxCombiningMarks)
+            return Refuse(ENameProblem::TooManyMarks, at, "a letter carries at most 3 combining marks");
         afterLetter = mark || (IsLetterOrDigit(c) && !(c >= '0' && c <= '9'));
     }
     if (name.back() == ' ')
         return Refuse(ENameProblem::OuterSpace, name.size() - 1, "a gesture name cannot end with a space");
     if (EqualIgnoringAsciiCase(name, "unknown"))
         return Refuse(ENameProblem::Reserved, 0, "'unknown' names a stroke left unnamed");
+    if (EqualIgnoringAsciiCase(name, "rejected"))
+        return Refuse(ENameProblem::Reserved, 0, "'rejected' is what recognize prints for a line it cannot take");
+    const CNameForms& forms = Forms();
+    if (forms.nfc != nullptr && forms.nfc(name) != name)
+        return Refuse(ENameProblem::NotNfc, 0,
+                      "a gesture name is in Unicode NFC (a letter and its accent written as one character)");
+    const std::string key = LookAlikeKey(name);
     for (const char* builtIn : GestureNames) {
-        if (name != builtIn && EqualIgnoringAsciiCase(name, builtIn)) {
+        const bool lookAlike = forms.folded != nullptr && key == LookAlikeKey(builtIn);
+        if (name != builtIn && (EqualIgnoringAsciiCase(name, builtIn) || lookAlike)) {
             CGestureNameCheck check =
                 Refuse(ENameProblem::BuiltInOtherCase, 0, "a built-in gesture name in another case");
             check.reason.append(" ('").append(builtIn).append("')");

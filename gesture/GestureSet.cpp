@@ -44,10 +44,12 @@ bool AddName(std::string_view name, long line, long firstColumn, const std::vect
         error.column = firstColumn + static_cast<long>(error.name.at);
         return false;
     }
+    const std::string key = LookAlikeKey(name);
     for (std::size_t i = 0; i < names.size(); ++i) {
-        if (names[i] == name) {
+        if (names[i] == name || LookAlikeKey(names[i]) == key) {
             error.kind = EKind::Duplicate;
             error.firstLine = lines[i];
+            error.firstText = Quoted(names[i]);
             return false;
         }
     }
@@ -75,6 +77,9 @@ std::string GestureSetErrorText(const CGestureSetError& error)
     case EKind::BadName:
         return where + "'" + error.text + "': " + error.name.reason;
     case EKind::Duplicate:
+        if (error.firstText != error.text)
+            return where + "'" + error.text + "' looks the same as '" + error.firstText + "' on line " +
+                   std::to_string(error.firstLine);
         return where + "'" + error.text + "' is named already on line " + std::to_string(error.firstLine);
     case EKind::TooMany:
         return where + "more than " + std::to_string(kMaxGestureCount) + " gestures";

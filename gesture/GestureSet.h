@@ -19,7 +19,8 @@ struct CGestureSetError {
     enum class EKind {
         None,
         BadName,   // name says why (column: where); text holds the name (its first 40 bytes, then "...")
-        Duplicate, // text named already at firstLine (the position of the first, for a list)
+        Duplicate, // text named already at firstLine (the position of the first, for a list), as
+                   // firstText: the same bytes, or a name that looks the same (LookAlikeKey)
         TooMany,   // the name beyond kMaxGestureCount
         TooFew,    // count names, fewer than kMinGestureCount
     };
@@ -29,6 +30,7 @@ struct CGestureSetError {
     CGestureNameCheck name;
     std::string text;
     long firstLine = 0;
+    std::string firstText;
     std::size_t count = 0;
 };
 

@@ -134,8 +134,7 @@ namespace point_text {
 
 // One coordinate of 1 to 9 digits at p, an optional '-' before them: true, and p past it; false
 // for another form (p then anywhere). Digits beyond 9 wrap `magnitude` harmlessly: it is unsigned,
-// negated as unsigned too (a wrapped int32 may be -2^31, whose negation overflows), and such a
-// coordinate is refused.
+// and such a coordinate is refused.
 inline bool ReadUsualCoordinate(const char*& p, const char* end, std::int32_t& value)
 {
     const bool negative = p != end && *p == '-';
@@ -145,6 +144,7 @@ inline bool ReadUsualCoordinate(const char*& p, const char* end, std::int32_t& v
     for (unsigned digit = 0; p != end && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p)
         magnitude = magnitude * 10 + digit;
     const std::ptrdiff_t length = p - digits;
+    // Negated unsigned: a wrapped magnitude of 10 digits or more must not overflow a signed one.
     value = static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
     return length > 0 && length <= 9;
 }

@@ -21,7 +21,8 @@ bool IsIdCharacter(char c)
 
 bool IsValidId(std::string_view id)
 {
-    if (id.empty() || id.size() > kMaxRequestIdLength)
+    // "-" alone is what a refusal carries: an answer with it is never one to a request of its own.
+    if (id.empty() || id.size() > kMaxRequestIdLength || id == kNoRequestId)
         return false;
     for (const char c : id) {
         if (!IsIdCharacter(c))

@@ -13,7 +13,8 @@
 
 namespace tarlo {
 
-// An ID: 1 to 64 characters of [A-Za-z0-9_.:-]; it goes back in the answer unchanged.
+// An ID: 1 to 64 characters of [A-Za-z0-9_.:-], but not "-" alone (kNoRequestId); it goes back
+// in the answer unchanged.
 inline constexpr std::size_t kMaxRequestIdLength = 64;
 // The ID an answer carries when the request had none or a bad one.
 inline constexpr const char* kNoRequestId = "-";

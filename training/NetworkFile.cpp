@@ -5,7 +5,6 @@
 
 #include "fileio/FileIo.h"
 #include "gesture/GestureConstants.h"
-#include "training/GestureNetwork.h"
 
 #include <zlib.h>
 
@@ -150,6 +149,12 @@ std::string NetworkFileFailureText(const CNetworkFileFailure& failure)
                     : "'" + failure.names.text + "' names another output already");
     case EKind::BadStroke:
         return "taught stroke " + std::to_string(failure.index) + " names no output or has a wrong point count";
+    case EKind::TooManyStrokes:
+        return "it declares " + std::to_string(failure.index) + " taught strokes, more than the " +
+               std::to_string(kMaxExamples) + " a file may hold";
+    case EKind::StrokesCut:
+        return "it declares " + std::to_string(failure.expected) +
+               " taught strokes, and the file ends inside taught stroke " + std::to_string(failure.index);
     }
     return "";
 }
@@ -236,17 +241,29 @@ bool DecodeNetworkFile(std::string_view bytes, CNetworkFileContents& contents, C
     if (!reader.U32(strokeCount))
         return Fail(failure, truncated);
     if (strokeCount > kMaxExamples) {
-        CNetworkFileFailure bad = Failure(EKind::BadStroke, size);
-        bad.index = static_cast<long>(kMaxExamples) + 1;
+        CNetworkFileFailure bad = Failure(EKind::TooManyStrokes, size);
+        bad.index = static_cast<long>(strokeCount);
         return Fail(failure, bad);
     }
+    // What follows the strokes: the weights and the checksum. A stroke that would start in them,
+    // or whose header reaches into them, is one the file declares but does not hold.
+    const unsigned long long weightsAndChecksum = 4ull * WeightCount(sizes) + kChecksumBytes;
+    const auto cut = [&](std::uint32_t s) {
+        CNetworkFileFailure bad = Failure(EKind::StrokesCut, size, strokeCount);
+        bad.index = static_cast<long>(s) + 1;
+        return Fail(failure, bad);
+    };
     std::vector<CExample> strokes;
     for (std::uint32_t s = 0; s < strokeCount; ++s) {
+        if (reader.Left() <= weightsAndChecksum)
+            return cut(s);
         std::uint16_t output = 0;
         std::uint16_t points = 0;
         if (!reader.U16(output) || !reader.U16(points))
             return Fail(failure, truncated);
         if (output >= sizes[2] || points < 2 || points > kMaxExamplePoints) {
+            if (reader.Left() < weightsAndChecksum)
+                return cut(s);
             CNetworkFileFailure bad = Failure(EKind::BadStroke, size);
             bad.index = static_cast<long>(s) + 1;
             return Fail(failure, bad);
@@ -292,8 +309,8 @@ bool DecodeNetworkFile(std::string_view bytes, CNetworkFileContents& contents, C
     return true;
 }
 
-bool CGestureNetwork::LoadNetwork(const char* path, std::string* error, CNetworkFileFailure* failure,
-                                  ENetworkFormat* format)
+bool ReadNetworkFile(const char* path, CNetworkFileContents& contents, ENetworkFormat& format, std::string* error,
+                     CNetworkFileFailure* failure)
 {
     const auto fileFailure = [&](const CFileFailure& file, const std::string& reason) {
         CNetworkFileFailure why;
@@ -327,17 +344,14 @@ bool CGestureNetwork::LoadNetwork(const char* path, std::string* error, CNetwork
         file.Reset(-1);
         CNetworkFileFailure why;
         why.kind = EKind::File;
-        if (IsHeaderless()) {
-            if (!Load(path, error, &why.file)) // its message names the file and says why
-                return Fail(failure, why);
-        } else {
-            CGestureNetwork fresh;
-            if (!fresh.Load(path, error, &why.file))
-                return Fail(failure, why);
-            *this = std::move(fresh);
-        }
-        if (format != nullptr)
-            *format = ENetworkFormat::Headerless;
+        CPerceptron defaults({kFeatureCount, kHiddenCount, kClassCount});
+        if (!defaults.Load(path, error, &why.file)) // its message names the file and says why
+            return Fail(failure, why);
+        contents.layerSizes = {kFeatureCount, kHiddenCount, kClassCount};
+        contents.set = CGestureSet();
+        contents.strokes.clear();
+        contents.weights = std::move(defaults.m_weights);
+        format = ENetworkFormat::Headerless;
         return true;
     }
 
@@ -355,36 +369,16 @@ bool CGestureNetwork::LoadNetwork(const char* path, std::string* error, CNetwork
     if (rest < 0)
         return readFailure(errno);
     bytes.resize(sizeof magic + static_cast<std::size_t>(rest)); // it may have shrunk since fstat
-    CNetworkFileContents contents;
     CNetworkFileFailure why;
     if (!DecodeNetworkFile(bytes, contents, &why))
         return fail(why);
-
-    CGestureNetwork fresh(contents.set, contents.layerSizes[1]);
-    fresh.m_weights = std::move(contents.weights);
-    fresh.m_activation = Sigmoid; // a saved network was trained with it
-    fresh.m_activationDerivative = SigmoidDerivative;
-    fresh.SetTaughtExamples(std::move(contents.strokes));
-    *this = std::move(fresh);
-    if (format != nullptr)
-        *format = ENetworkFormat::SelfDescribing;
+    format = ENetworkFormat::SelfDescribing;
     return true;
 }
 
-bool CGestureNetwork::SaveNetwork(const char* path, std::string* error, CNetworkFileFailure* failure) const
+bool WriteNetworkFile(const char* path, const CNetworkFileContents& contents, std::string* error,
+                      CNetworkFileFailure* failure)
 {
-    if (IsHeaderless()) {
-        CNetworkFileFailure why;
-        if (Save(path, error, &why.file))
-            return true;
-        why.kind = EKind::File;
-        return Fail(failure, why);
-    }
-    CNetworkFileContents contents;
-    contents.layerSizes.assign(m_layerSizes.begin(), m_layerSizes.end());
-    contents.set = m_set;
-    contents.strokes = m_taughtExamples;
-    contents.weights = m_weights;
     std::string reason;
     CNetworkFileFailure why;
     if (ReplaceFileContents(path, EncodeNetworkFile(contents), &reason, &why.file))
@@ -393,11 +387,6 @@ bool CGestureNetwork::SaveNetwork(const char* path, std::string* error, CNetwork
     if (error != nullptr)
         *error = std::string("cannot save weights to ") + path + ": " + reason;
     return Fail(failure, why);
-}
-
-bool CGestureNetwork::IsHeaderless() const
-{
-    return m_set.IsDefault() && m_layerSizes == CCountArray{kFeatureCount, kHiddenCount, kClassCount};
 }
 
 } // namespace tarlo

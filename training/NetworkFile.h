@@ -53,15 +53,17 @@ struct CNetworkFileContents {
 struct CNetworkFileFailure {
     enum class EKind {
         None,
-        File,      // reading or writing failed, or a headerless file is too short: see file
-        TooLarge,  // size bytes, more than kMaxNetworkFileBytes
-        Truncated, // size bytes, it ends inside its own layout (expected: the size it announces, when known)
-        TooLong,   // size bytes, more than the expected ones its layout announces
-        Damaged,   // its checksum does not match its contents
-        Version,   // version: a version this program does not read
-        BadLayers, // its layer sizes are no gesture network's
-        BadNames,  // its names are no gesture set: names says why (line = output number, 1-based)
-        BadStroke, // taught stroke number index (1-based) names no output or has a wrong point count
+        File,           // reading or writing failed, or a headerless file is too short: see file
+        TooLarge,       // size bytes, more than kMaxNetworkFileBytes
+        Truncated,      // size bytes, it ends inside its own layout (expected: the size it announces, when known)
+        TooLong,        // size bytes, more than the expected ones its layout announces
+        Damaged,        // its checksum does not match its contents
+        Version,        // version: a version this program does not read
+        BadLayers,      // its layer sizes are no gesture network's
+        BadNames,       // its names are no gesture set: names says why (line = output number, 1-based)
+        BadStroke,      // taught stroke number index (1-based) names no output or has a wrong point count
+        TooManyStrokes, // it declares index taught strokes, more than kMaxExamples
+        StrokesCut,     // it declares expected taught strokes, and its bytes end inside stroke index
     };
     EKind kind = EKind::None;
     CFileFailure file;
@@ -81,5 +83,16 @@ bool IsSelfDescribingNetwork(std::string_view bytes);
 std::string EncodeNetworkFile(const CNetworkFileContents& contents);
 // Reads a whole self-describing file's bytes; false with the reason, contents unchanged.
 bool DecodeNetworkFile(std::string_view bytes, CNetworkFileContents& contents, CNetworkFileFailure* failure = nullptr);
+
+// Reads the network file at path, either form, all or nothing: a self-describing file decoded;
+// a headerless one, the weights alone (CPerceptron::Load's rules), as the default set's 32-32-29
+// network without taught strokes. format says which it was. False with "cannot load weights
+// from PATH: ..." in *error and the reason in *failure; contents and format unchanged then.
+bool ReadNetworkFile(const char* path, CNetworkFileContents& contents, ENetworkFormat& format,
+                     std::string* error = nullptr, CNetworkFileFailure* failure = nullptr);
+// Replaces the file at path with contents in the self-describing form (ReplaceFileContents);
+// false with "cannot save weights to PATH: ..." in *error and the reason in *failure.
+bool WriteNetworkFile(const char* path, const CNetworkFileContents& contents, std::string* error = nullptr,
+                      CNetworkFileFailure* failure = nullptr);
 
 } // namespace tarlo

@@ -148,6 +148,11 @@ QString NameRefusal(const CGestureNameCheck& check)
         return FailureText::tr("ce nom est réservé aux tracés restés sans nom");
     case ENameProblem::BuiltInOtherCase:
         return FailureText::tr("c'est le geste « %1 » écrit autrement").arg(QString::fromStdString(check.builtIn));
+    case ENameProblem::TooManyMarks:
+        return FailureText::tr("une lettre porte au plus %1 signes combinants").arg(kMaxCombiningMarks);
+    case ENameProblem::NotNfc:
+        return FailureText::tr("le nom n'est pas en Unicode NFC : écrivez chaque lettre accentuée d'un seul "
+                               "caractère");
     }
     return QString();
 }
@@ -177,6 +182,10 @@ QString GestureSetFailureReason(const CGestureSetFailure& reason, bool saving)
     case CGestureSetError::EKind::BadName:
         return where + NameRefusal(parse.name);
     case CGestureSetError::EKind::Duplicate:
+        if (parse.firstText != parse.text)
+            return where + FailureText::tr("« %1 » ressemble à « %2 », nommé ligne %3")
+                               .arg(QString::fromStdString(parse.text), QString::fromStdString(parse.firstText))
+                               .arg(parse.firstLine);
         return where + FailureText::tr("« %1 » est déjà nommé ligne %2")
                            .arg(QString::fromStdString(parse.text))
                            .arg(parse.firstLine);
@@ -223,6 +232,14 @@ QString NetworkFailureReason(const CCommandFailure& failure)
         return FailureText::tr("le nom de sa sortie %1 est refusé").arg(network.names.line);
     case EKind::BadStroke:
         return FailureText::tr("son tracé appris n° %1 est invalide").arg(network.index);
+    case EKind::TooManyStrokes:
+        return FailureText::tr("il annonce %1 tracés appris, plus que les %2 permis")
+            .arg(network.index)
+            .arg(kMaxExamples);
+    case EKind::StrokesCut:
+        return FailureText::tr("il annonce %1 tracés appris, mais finit dans le tracé n° %2")
+            .arg(network.expected)
+            .arg(network.index);
     }
     return FailureReason(failure.reason, false);
 }
@@ -237,6 +254,8 @@ QString UntrainedNetworkText()
     return FailureText::tr("? Le réseau n'est pas encore entraîné et ne reconnaît rien : "
                            "Actions › Apprendre du réseau l'entraîne (tarlo --home en entraîne un premier).");
 }
+
+QString RetrainedText() { return FailureText::tr("Nouveau réseau appris et en service"); }
 
 QString FailureMessage(const CCommandFailure& failure)
 {

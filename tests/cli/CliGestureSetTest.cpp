@@ -125,7 +125,9 @@ TEST(CliGestureSet, ABuiltInOutOfTheSetIsNeverNamed)
 TEST(CliGestureSet, ABadSetTrainsNothing)
 {
     const CTempDir dir;
-    WriteFile(dir / "bad.txt", "circle\nCopy\ncopy\ncopy\n");
+    WriteFile(dir / "bad.txt", "circle\ncopy\ncopy\n");
+    WriteFile(dir / "alike.txt", "circle\nCopy\n\xEF\xBD\x83opy\n");            // a full-width c
+    WriteFile(dir / "escape.txt", std::string("circle\nup\n\x1b[2J\0x\n", 17)); // a terminal's clear, a NUL
     WriteFile(dir / "new.txt", "circle\nétoile\n");
     const struct {
         std::vector<std::string> args;
@@ -134,8 +136,14 @@ TEST(CliGestureSet, ABadSetTrainsNothing)
         {{"train", "--gestures", "none.txt"},
          "tarlo-cli train: cannot read the gesture set from {dir}/none.txt: No such file or directory\n"},
         {{"train", "--gestures", "bad.txt"},
-         "tarlo-cli train: cannot read the gesture set from {dir}/bad.txt: line 4, column 1: 'copy' is named "
-         "already on line 3\n"},
+         "tarlo-cli train: cannot read the gesture set from {dir}/bad.txt: line 3, column 1: 'copy' is named "
+         "already on line 2\n"},
+        {{"train", "--gestures", "alike.txt"},
+         "tarlo-cli train: cannot read the gesture set from {dir}/alike.txt: line 3, column 1: '\xEF\xBD\x83opy' "
+         "looks the same as 'Copy' on line 2\n"},
+        {{"train", "--gestures", "escape.txt"},
+         "tarlo-cli train: cannot read the gesture set from {dir}/escape.txt: line 3, column 1: 'U+001B[2JU+0000x': "
+         "a gesture name holds only letters, digits, spaces, '-', '_' and '.'\n"},
         {{"train", "--gestures", "new.txt"},
          "tarlo-cli train: cannot train: the new gesture 'étoile' has no example\n"},
     };

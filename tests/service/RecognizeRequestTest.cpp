@@ -55,6 +55,7 @@ TEST(RecognizeRequest, GoodAndBadRequestsAndTheirReasons)
         {"   \t", "-", 0, "no ID", "blanks only"},
         {" " + longest + "z 0,0 1,1", "-", 0, "bad ID", "65 characters"},
         {" a/b 0,0 1,1", "-", 0, "bad ID", "a character outside the ID set"},
+        {" - 0,0 1,1", "-", 0, "bad ID", "the refusals' own ID"},
         {" caf\xc3\xa9 0,0 1,1", "-", 0, "bad ID", "a letter outside ASCII"},
         {" 0,0 1,1 2,2", "-", 0, "bad ID", "points but no ID: the comma is no ID character"},
         {" a", "a", 0, "fewer than 2 points", "no point"},
