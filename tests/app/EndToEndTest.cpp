@@ -74,12 +74,15 @@ protected:
     }
 
     // Xvfb on a display number it picks itself (-displayfd), so that tests started together
-    // never share a server: it writes the number once it is ready for clients.
+    // never share a server: it writes the number once it is ready for clients. -noreset: by
+    // default an X server resets itself whenever its last client leaves, and a client that
+    // connects during the reset (an xprop that has just ended, Tarlo that has just quit) is
+    // thrown out with the old clients, which then fails to open the display.
     bool StartDisplay()
     {
-        m_server.process->start(m_xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                         QStringLiteral("0"), m_screenSize, QStringLiteral("-nolisten"),
-                                         QStringLiteral("tcp")});
+        m_server.process->start(m_xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                                         QStringLiteral("-screen"), QStringLiteral("0"), m_screenSize,
+                                         QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!m_server.process->waitForStarted(5000))
             return false;
         QByteArray number;
@@ -119,8 +122,7 @@ protected:
     }
 
     // openbox as the window manager, once it has taken the screen (it names itself on the root
-    // window). False when openbox is not installed. An openbox that ends before it has taken the
-    // screen is started again; what it said is shown if it never does.
+    // window). False when openbox is not installed; what it said is shown if it never takes it.
     bool StartWindowManager()
     {
         const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
@@ -129,33 +131,16 @@ protected:
         QProcess* process = m_windowManager.process.get();
         process->setProcessEnvironment(m_environment);
         process->setProcessChannelMode(QProcess::MergedChannels);
-        QByteArray said;
-        int starts = 0;
-        QElapsedTimer sinceStart;
-        const auto start = [&] {
-            ++starts;
-            sinceStart.start();
-            process->start(openbox, {QStringLiteral("--sm-disable")});
-            EXPECT_TRUE(process->waitForStarted(5000));
+        process->start(openbox, {QStringLiteral("--sm-disable")});
+        EXPECT_TRUE(process->waitForStarted(5000));
+        const auto named = [&] {
+            return XClient(QStringLiteral("xprop"),
+                           {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .contains(QStringLiteral("window id"));
         };
-        start();
-        // On a loaded two-core machine openbox has been seen to fail to open the display that the
-        // server had just said was ready; it is tried again, a second apart.
-        const bool taken = WaitFor(
-            [&] {
-                if (process->state() == QProcess::NotRunning) {
-                    said += process->readAll();
-                    if (starts < 20 && sinceStart.elapsed() >= 1000)
-                        start();
-                    return false;
-                }
-                return XClient(QStringLiteral("xprop"),
-                               {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                    .contains(QStringLiteral("window id"));
-            },
-            kEventWaitMs);
-        EXPECT_TRUE(taken) << "openbox never took the screen (started " << starts
-                           << " times; it said: " << (said + process->readAll()).toStdString() << ")";
+        WaitFor([&] { return process->state() == QProcess::NotRunning || named(); }, kEventWaitMs);
+        const bool taken = process->state() == QProcess::Running && named();
+        EXPECT_TRUE(taken) << "openbox never took the screen (it said: " << process->readAll().toStdString() << ")";
         return true;
     }
 
