@@ -3,13 +3,14 @@
 #include "app/Icons.h"
 #include "cmdline/Version.h"
 
+#include <QDir>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
 namespace tarlo {
 
-CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
+CAboutDlg::CAboutDlg(QWidget* parent, bool home) : QDialog(parent)
 {
     setObjectName(QStringLiteral("CAboutDlg"));
     setWindowTitle(tr("A propos de Tarlo"));
@@ -31,6 +32,15 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     notice->setObjectName(QStringLiteral("notice"));
     notice->setTextFormat(Qt::PlainText);
 
+    // Relative names (test.dat, examples.txt, gestures.txt) are read and written there.
+    const QString dir = QDir::toNativeSeparators(QDir::currentPath());
+    auto* files = new QLabel(home ? tr("Ses fichiers sont dans son dossier %1 (--home).").arg(dir)
+                                  : tr("Ses fichiers sont dans le dossier de travail %1.").arg(dir),
+                             this);
+    files->setObjectName(QStringLiteral("files"));
+    files->setTextFormat(Qt::PlainText);
+    files->setTextInteractionFlags(Qt::TextSelectableByMouse);
+
     auto* ok = new QPushButton(tr("OK"), this);
     ok->setObjectName(QStringLiteral("ok"));
     ok->setDefault(true);
@@ -40,7 +50,8 @@ CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent)
     layout->addWidget(icon, 0, 0, 2, 1, Qt::AlignTop);
     layout->addWidget(version, 0, 1);
     layout->addWidget(notice, 1, 1);
-    layout->addWidget(ok, 2, 0, 1, 2, Qt::AlignHCenter);
+    layout->addWidget(files, 2, 1);
+    layout->addWidget(ok, 3, 0, 1, 2, Qt::AlignHCenter);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/CommandIds.h"
 #include "teach/GestureGallery.h"
+#include "training/StrokeRecognition.h"
 #include "view/FailureText.h"
 
 #include <QAction>
@@ -46,7 +47,10 @@ CMainFrame::CMainFrame(const std::string& busAddress, QWidget* parent) : QMainWi
     // A peer's "die" closes the window as the user would; the view has already left the bus.
     connect(m_pView, &CTarloView::busDied, this, &QWidget::close);
     connect(m_pView, &CTarloView::commandFailed, this, &CMainFrame::ShowFailure);
+    connect(m_pView, &CTarloView::startupLoadFailed, this, &CMainFrame::ShowStartupFailure);
     connect(m_pTeaching, &CTeaching::commandFailed, this, &CMainFrame::ShowFailure);
+    // What was taught takes effect at once: the network learns it again in the background.
+    connect(m_pTeaching, &CTeaching::examplesChanged, m_pView, &CTarloView::RetrainAfterTeaching);
     connect(m_pView, &CTarloView::nonFiniteWeightsLoaded, this,
             [this](const QString& path) { QMessageBox::warning(this, tr("Tarlo"), NonFiniteWeightsMessage(path)); });
     // The next training follows gestures.txt; until then the network names another set.
@@ -62,14 +66,60 @@ void CMainFrame::ShowFailure(const CCommandFailure& failure)
     QMessageBox::warning(this, tr("Tarlo"), FailureMessage(failure));
 }
 
+// The network at start-up is untrained: the box says why test.dat was not read, and with a
+// working directory of Tarlo's own, offers to train a first network in its place.
+void CMainFrame::ShowStartupFailure(const CCommandFailure& failure)
+{
+    if (!m_firstNetworkOffer) {
+        ShowFailure(failure);
+        return;
+    }
+    QMessageBox box(QMessageBox::Warning, tr("Tarlo"),
+                    FailureMessage(failure) + QStringLiteral("\n\n") +
+                        tr("Entraîner un premier réseau à sa place ? Le fichier illisible est gardé à côté, "
+                           "sous un autre nom."),
+                    QMessageBox::Yes | QMessageBox::No, this);
+    box.setObjectName(QStringLiteral("startupNetworkFailure"));
+    box.setDefaultButton(QMessageBox::Yes);
+    if (box.exec() != QMessageBox::Yes)
+        return;
+    QString error;
+    if (!m_firstNetworkOffer(&error)) {
+        QMessageBox::warning(this, tr("Tarlo"), tr("Impossible d'entraîner un premier réseau : %1").arg(error));
+        return;
+    }
+    m_pView->OnLoadNetwork();
+}
+
 void CMainFrame::OpenGallery()
 {
-    CGestureGallery gallery([this](const std::string& name,
-                                   std::span<const CPoint> points) { return m_pTeaching->TeachStroke(name, points); },
-                            this);
+    const auto teach = [this](const std::string& name, std::span<const CPoint> points) {
+        return m_pTeaching->TeachStroke(name, points);
+    };
+    CGestureGallery gallery(
+        CGuidedTeaching::CFunctions(
+            teach,
+            [this](const std::string& name, std::span<const CPoint> points) { return LooksLikeAnother(name, points); },
+            [this] { return m_pTeaching->ForgetLastExample(); }),
+        this);
     connect(&gallery, &CGestureGallery::gestureSetChanged, m_pView, &CTarloView::ReloadGestureSet);
+    connect(&gallery, &CGestureGallery::gestureSetChanged, m_pView, &CTarloView::RetrainAfterTeaching);
     connect(&gallery, &CGestureGallery::trainAndSaveRequested, this, &CMainFrame::TrainAndSave);
     gallery.exec();
+}
+
+std::string CMainFrame::LooksLikeAnother(const std::string& name, std::span<const CPoint> points) const
+{
+    // Only a gesture the network has an output for can be told from the others.
+    const CGestureNetwork& network = m_pView->Network();
+    if (network.GestureSet().IndexOf(name) < 0)
+        return std::string();
+    CStrokeRecogniser recogniser;
+    const CRecognition recognition = recogniser.Recognise(network, points, m_pView->MinScore());
+    if (!recognition.named || recognition.score < kClearlyAnotherScore)
+        return std::string();
+    const std::string& winner = recognition.Name(network);
+    return winner == name ? std::string() : winner;
 }
 
 // Saving after a training run that did nothing would only save the old network again.
@@ -97,7 +147,7 @@ void CMainFrame::BuildMenus()
     connect(AddCommand(actions, tr("&Sauvegarder le réseau"), ID_NETWORK_SAVE), &QAction::triggered, m_pView,
             &CTarloView::OnSaveNetwork);
     // Two blanks between "un" and "réseau": the item's text has always read so.
-    connect(AddCommand(actions, tr("&Charger un  réseau"), ID_NETWORK_LOAD), &QAction::triggered, m_pView,
+    connect(AddCommand(actions, tr("C&harger un  réseau"), ID_NETWORK_LOAD), &QAction::triggered, m_pView,
             &CTarloView::OnLoadNetwork);
     connect(AddCommand(actions, tr("&Gestes…"), ID_GESTURE_GALLERY), &QAction::triggered, this,
             &CMainFrame::OpenGallery);

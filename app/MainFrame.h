@@ -13,11 +13,16 @@
 
 #include <functional>
 #include <memory>
+#include <span>
 #include <string>
 
 class QAction;
 
 namespace tarlo {
+
+// A stroke the network names another gesture with at least this score is clearly that one: the
+// guided teaching asks before it keeps it.
+inline constexpr float kClearlyAnotherScore = 0.5f;
 
 class CMainFrame : public QMainWindow {
     Q_OBJECT
@@ -31,8 +36,15 @@ public:
     CTeaching* Teaching() const { return m_pTeaching; }
     // The action of a command number (menu item or accelerator), or null.
     QAction* Action(int commandId) const;
+    // The guided teaching's check: the gesture points clearly are, as the window would name them,
+    // when it is not name; empty when they may be name, or when the network knows no name.
+    std::string LooksLikeAnother(const std::string& name, std::span<const CPoint> points) const;
     // The handlers of the commands the application object routes (about, new, open).
     void SetAppCommandHandler(std::function<void(int)> handler);
+    // Set (tarlo --home): when test.dat could not be read at start-up, its box offers to train a
+    // first network in its place; train keeps the file beside and trains, true when it did,
+    // else false with the reason in *error.
+    void SetFirstNetworkOffer(std::function<bool(QString* error)> train) { m_firstNetworkOffer = std::move(train); }
 
     // Shows the window with its outside, frame included, at the given place and size. Qt places
     // and sizes the inside; the frame is known only once the window manager has framed the
@@ -52,6 +64,7 @@ private:
     void BuildAccelerators();
     void RouteAppCommand(int commandId);
     void ShowFailure(const CCommandFailure& failure);
+    void ShowStartupFailure(const CCommandFailure& failure);
     // "Gestes…": the gallery, and from it the guided teaching.
     void OpenGallery();
     // The guided teaching's offer taken: trains, then saves if the run trained.
@@ -65,6 +78,7 @@ private:
     QSize m_frameSize;                // the outside size still to reach; invalid when nothing waits
     std::unique_ptr<CFrameExtentsWatch> m_frameWatch;
     std::function<void(int)> m_appCommandHandler;
+    std::function<bool(QString* error)> m_firstNetworkOffer;
 };
 
 } // namespace tarlo

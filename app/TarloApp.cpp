@@ -3,6 +3,7 @@
 #include "app/AboutDlg.h"
 #include "app/CommandIds.h"
 #include "app/MainFrame.h"
+#include "app/PointerLabel.h"
 #include "app/TarloDoc.h"
 #include "app/Translations.h"
 #include "bus/BusAddress.h"
@@ -15,7 +16,9 @@
 
 #include "app/Icons.h"
 
+#include <QDir>
 #include <QLocale>
+#include <QLockFile>
 #include <QMessageBox>
 #include <QScreen>
 #include <QStringList>
@@ -35,6 +38,54 @@ constexpr int kFrameX = 100, kFrameY = 100, kFrameWidth = 250, kFrameHeight = 40
 constexpr double kTrailWidth = 3.0;
 
 } // namespace
+
+QString TriggerName(const CGlobalTrigger& trigger)
+{
+    // The buttons as a desktop names them; 4 to 7 are the wheel's turns.
+    static const char* const kButtons[] = {
+        QT_TRANSLATE_NOOP("tarlo::CTarloApp", "le bouton gauche"),
+        QT_TRANSLATE_NOOP("tarlo::CTarloApp", "le bouton du milieu"),
+        QT_TRANSLATE_NOOP("tarlo::CTarloApp", "le bouton droit"),
+        QT_TRANSLATE_NOOP("tarlo::CTarloApp", "la molette vers le haut"),
+        QT_TRANSLATE_NOOP("tarlo::CTarloApp", "la molette vers le bas"),
+        QT_TRANSLATE_NOOP("tarlo::CTarloApp", "la molette vers la gauche"),
+        QT_TRANSLATE_NOOP("tarlo::CTarloApp", "la molette vers la droite"),
+        QT_TRANSLATE_NOOP("tarlo::CTarloApp", "le bouton précédent"),
+        QT_TRANSLATE_NOOP("tarlo::CTarloApp", "le bouton suivant"),
+    };
+    const QString button = trigger.button >= 1 && trigger.button <= 9
+                               ? CTarloApp::tr(kButtons[trigger.button - 1])
+                               : CTarloApp::tr("le bouton %1").arg(trigger.button);
+    // The keys in the order desktops write them, as they are printed on the keys.
+    QStringList keys;
+    if ((trigger.modifiers & kControlMask) != 0)
+        keys << CTarloApp::tr("Ctrl");
+    if ((trigger.modifiers & kAltMask) != 0)
+        keys << CTarloApp::tr("Alt");
+    if ((trigger.modifiers & kShiftMask) != 0)
+        keys << CTarloApp::tr("Maj");
+    if ((trigger.modifiers & kSuperMask) != 0)
+        keys << CTarloApp::tr("Super");
+    if (keys.isEmpty())
+        return button;
+    return keys.join(QStringLiteral(" + ")) + QStringLiteral(" + ") + button;
+}
+
+QString GlobalStartFailureReason(EGlobalStartFailure failure)
+{
+    switch (failure) {
+    case EGlobalStartFailure::NoDisplay:
+        return CTarloApp::tr("l'écran X ne s'ouvre pas");
+    case EGlobalStartFailure::NoXTest:
+        return CTarloApp::tr("le serveur X n'a pas l'extension XTEST, qui rend les clics");
+    case EGlobalStartFailure::Held:
+        return CTarloApp::tr("un autre programme le tient déjà");
+    case EGlobalStartFailure::Refused:
+    case EGlobalStartFailure::None:
+        break;
+    }
+    return CTarloApp::tr("le serveur X a refusé");
+}
 
 std::string GlobalNeedsX11(const std::string& platform)
 {
@@ -62,14 +113,17 @@ CTarloApp::~CTarloApp()
 void CTarloApp::ExitInstance()
 {
     m_pGlobal.reset(); // the trigger is free again
+    m_pPointerLabel.reset();
     m_pMainFrame.reset();
     m_pDocument.reset();
+    m_homeLock.reset(); // the folder is free for another Tarlo
 }
 
 const char* TarloHelp()
 {
     static const std::string help =
         std::string("usage: tarlo [-b BUS] [--home] [--min-score S] [--global [TRIGGER]] [--global-threshold PX]\n"
+                    "             [--global-quiet]\n"
                     "  -b BUS         the Ivy bus to join, \"domain[,domain...]:port\"; without it, the\n"
                     "                 IVYBUS environment variable, else ") +
         kIvyDefaultBus +
@@ -87,17 +141,19 @@ const char* TarloHelp()
         "                 a press that moves less than the threshold is handed back as a click\n"
         "  --global-threshold PX\n"
         "                 that threshold, in logical pixels (1 to 1000, default 8)\n"
+        "  --global-quiet\n"
+        "                 no name shown beside the pointer after a stroke drawn anywhere\n"
         "  --version      the version\n";
     return help.c_str();
 }
 
-// The options are -b BUS, --home, --min-score S, --global [TRIGGER] and --global-threshold PX;
-// any argument that is not an option can only
-// be a mistake, as the program opens no documents.
+// The options are -b BUS, --home, --min-score S, --global [TRIGGER], --global-threshold PX and
+// --global-quiet; any argument that is not an option can only be a mistake, as the program opens
+// no documents.
 bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options, std::string* error)
 {
     std::string bus;
-    bool home = false;
+    bool home = false, quiet = false;
     std::string minScore; // none: the network's own
     std::string global, threshold;
     static const std::string missingBus =
@@ -108,6 +164,7 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options
         {.name = "--min-score", .value = &minScore},
         {.name = "--global", .value = &global, .implicitValue = kDefaultGlobalTrigger},
         {.name = "--global-threshold", .value = &threshold},
+        {.name = "--global-quiet", .flag = &quiet},
     };
     const CCommandLine grammar{.program = "tarlo", .help = TarloHelp(), .options = table};
     std::vector<std::string> rest;
@@ -134,6 +191,11 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options
     }
     if (!threshold.empty() && !ParseGlobalThreshold(threshold, &options->globalThreshold, error))
         return false;
+    if (quiet && !options->global) {
+        *error = "--global-quiet goes with --global";
+        return false;
+    }
+    options->globalQuiet = quiet;
     options->home = home;
     // A bus whose port or domains cannot be read would leave the program alone and silent on no
     // bus at all. As the other Ivy programs do, a malformed domain among good ones is skipped.
@@ -164,12 +226,19 @@ bool CTarloApp::InitInstance()
         m_failureStatus = kExitUsage;
         return false;
     }
+    // One Tarlo a folder, or two would write its files over each other; taken before anything
+    // there is read or written, a first network included.
+    if (options.home && !LockHome(HomeDirectory())) {
+        m_failureStatus = 1;
+        return false;
+    }
     // Before the view exists: it loads test.dat from the working directory.
     if (options.home && !EnterHomeDirectory(HomeDirectory(), &error)) {
         std::fprintf(stderr, "tarlo: %s\n", error.c_str());
         m_failureStatus = 1;
         return false;
     }
+    m_home = options.home;
     m_busAddress = options.bus;
     for (const std::string& warning : options.busWarnings)
         std::fprintf(stderr, "tarlo: %s\n", warning.c_str());
@@ -177,6 +246,17 @@ bool CTarloApp::InitInstance()
     m_pDocument->OnNewDocument();
     m_pMainFrame = std::make_unique<CMainFrame>(m_busAddress);
     m_pMainFrame->SetAppCommandHandler([this](int id) { OnCommand(id); });
+    if (options.home) {
+        m_pMainFrame->SetFirstNetworkOffer([](QString* why) {
+            std::string keptAs, reason;
+            if (!ReplaceUnreadableNetwork(&keptAs, &reason)) {
+                *why = QString::fromStdString(reason);
+                return false;
+            }
+            std::fprintf(stderr, "tarlo: the unreadable weights file is kept as %s\n", keptAs.c_str());
+            return true;
+        });
+    }
     m_pMainFrame->View()->SetMinScore(options.minScore);
 
     m_pMainFrame->setWindowTitle(tr("Reconnaisseur de Geste"));
@@ -197,17 +277,17 @@ void CTarloApp::StartGlobalGestures(const CTarloOptions& options)
     const int trailWidth = static_cast<int>(std::lround(kTrailWidth * ratio));
     m_pGlobal = std::make_unique<CGlobalGestures>();
     std::string error;
-    if (!m_pGlobal->Start(nullptr, options.trigger, threshold, trailWidth, &error)) {
+    EGlobalStartFailure failure = EGlobalStartFailure::None;
+    if (!m_pGlobal->Start(nullptr, options.trigger, threshold, trailWidth, &error, &failure)) {
         m_pGlobal.reset();
         // The window still recognises its own strokes, so the word is said once and it goes on.
         std::fprintf(stderr, "tarlo: cannot grab the trigger %s: %s; strokes count in the window only\n",
                      options.trigger.text.c_str(), error.c_str());
-        auto* box =
-            new QMessageBox(QMessageBox::Warning, tr("Tarlo"),
-                            tr("Impossible de saisir le déclencheur %1 : %2. Seuls les tracés faits "
-                               "dans la fenêtre sont reconnus.")
-                                .arg(QString::fromStdString(options.trigger.text), QString::fromStdString(error)),
-                            QMessageBox::Ok, m_pMainFrame.get());
+        auto* box = new QMessageBox(QMessageBox::Warning, tr("Tarlo"),
+                                    tr("Impossible de saisir %1 pour les tracés faits partout : %2. Seuls les tracés "
+                                       "faits dans la fenêtre sont reconnus.")
+                                        .arg(TriggerName(options.trigger), GlobalStartFailureReason(failure)),
+                                    QMessageBox::Ok, m_pMainFrame.get());
         box->setObjectName(QStringLiteral("globalGrabFailure"));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setWindowModality(Qt::NonModal);
@@ -223,7 +303,23 @@ void CTarloApp::StartGlobalGestures(const CTarloOptions& options)
             [this, view](const QPoint& p, qint64 pressMs) { view->BeginStroke(ScreenToView(p), pressMs); });
     connect(m_pGlobal.get(), &CGlobalGestures::strokeMoved, view,
             [this, view](const QPoint& p) { view->ContinueStroke(ScreenToView(p)); });
-    connect(m_pGlobal.get(), &CGlobalGestures::strokeEnded, view, &CTarloView::EndStroke);
+    connect(m_pGlobal.get(), &CGlobalGestures::strokeEnded, view, [this, view] {
+        m_globalStrokeEnding = true;
+        view->EndStroke();
+        m_globalStrokeEnding = false;
+    });
+    // The name of a stroke drawn anywhere, beside the pointer, where the eyes are.
+    if (!options.globalQuiet) {
+        m_pPointerLabel = std::make_unique<CPointerLabel>();
+        connect(view, &CTarloView::gestureRecognized, this, [this](const QString& name) {
+            if (m_globalStrokeEnding)
+                m_pPointerLabel->ShowText(name);
+        });
+        connect(view, &CTarloView::gestureUnknown, this, [this] {
+            if (m_globalStrokeEnding)
+                m_pPointerLabel->ShowText(QStringLiteral("?"));
+        });
+    }
     connect(m_pGlobal.get(), &CGlobalGestures::stopped, this, [](const QString& reason) {
         std::fprintf(stderr, "tarlo: strokes outside the window have stopped: %s\n", reason.toUtf8().constData());
     });
@@ -285,9 +381,41 @@ void CTarloApp::OnCommand(int commandId)
     }
 }
 
+bool CTarloApp::LockHome(const std::string& dir)
+{
+    if (dir.empty() || !QDir().mkpath(QString::fromStdString(dir)))
+        return true; // entering it says why it cannot be
+    const QString path = QString::fromStdString(dir) + QStringLiteral("/") + QLatin1String(kHomeLockFileName);
+    m_homeLock = std::make_unique<QLockFile>(path);
+    m_homeLock->setStaleLockTime(0); // only the lock of a process that has ended is taken over
+    if (m_homeLock->tryLock(0))
+        return true;
+    if (m_homeLock->error() != QLockFile::LockFailedError) {
+        // A folder where no lock can be made (read-only, full) is worked in all the same.
+        std::fprintf(stderr, "tarlo: cannot lock %s; another Tarlo working there would not be noticed\n",
+                     path.toLocal8Bit().constData());
+        m_homeLock.reset();
+        return true;
+    }
+    qint64 pid = 0;
+    QString host, application;
+    m_homeLock->getLockInfo(&pid, &host, &application);
+    m_homeLock.reset();
+    std::fprintf(stderr, "tarlo: Tarlo already works in %s (process %lld); one at a time in a folder\n", dir.c_str(),
+                 static_cast<long long>(pid));
+    QMessageBox box(QMessageBox::Warning, tr("Tarlo"),
+                    tr("Tarlo travaille déjà dans %1 (processus %2). Un seul Tarlo à la fois dans un dossier : deux "
+                       "écriraient ses fichiers l'un sur l'autre. Utilisez la fenêtre déjà ouverte.")
+                        .arg(QString::fromStdString(dir))
+                        .arg(pid));
+    box.setObjectName(QStringLiteral("homeLocked"));
+    box.exec();
+    return false;
+}
+
 void CTarloApp::OnAppAbout()
 {
-    CAboutDlg about(m_pMainFrame.get());
+    CAboutDlg about(m_pMainFrame.get(), m_home);
     about.exec();
 }
 

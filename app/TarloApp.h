@@ -9,6 +9,7 @@
 #include "x11/GlobalTrigger.h"
 
 #include <QApplication>
+#include <QLockFile>
 #include <QStringList>
 
 #include <memory>
@@ -18,6 +19,7 @@
 namespace tarlo {
 
 class CGlobalGestures;
+class CPointerLabel;
 class CMainFrame;
 class CTarloDoc;
 
@@ -32,7 +34,11 @@ struct CTarloOptions {
     bool global = false;                  // --global [TRIGGER]: strokes anywhere on the screen (X11)
     CGlobalTrigger trigger;               // its trigger, by default the right button
     int globalThreshold = kDefaultGlobalThreshold; // --global-threshold PX, logical pixels
+    bool globalQuiet = false;                      // --global-quiet: no name beside the pointer
 };
+
+// The lock file of a --home folder: a second Tarlo there finds it held and ends.
+inline constexpr const char* kHomeLockFileName = "tarlo.lock";
 
 // The help of `tarlo --help`.
 const char* TarloHelp();
@@ -85,13 +91,26 @@ private:
     CPoint ScreenToView(const QPoint& screen) const;
     // Problems of the bus go to stderr; a failed join also to a box that does not block.
     void ReportBusState();
+    // --home: the lock of dir (made if needed), held until the end. False when another Tarlo
+    // holds it, after saying so on stderr and in a box: this one then ends.
+    bool LockHome(const std::string& dir);
 
     std::string m_busAddress;
+    bool m_home = false; // the working directory is Tarlo's own
+    std::unique_ptr<QLockFile> m_homeLock;
     int m_failureStatus = 0;
     std::unique_ptr<CTarloDoc> m_pDocument;
     std::unique_ptr<CMainFrame> m_pMainFrame;
     std::unique_ptr<CGlobalGestures> m_pGlobal;
+    std::unique_ptr<CPointerLabel> m_pPointerLabel; // --global without --global-quiet
+    bool m_globalStrokeEnding = false;              // the view names a stroke drawn anywhere
 };
+
+// The trigger as people know it, in the user's language: "le bouton droit", "Ctrl + le bouton
+// gauche".
+QString TriggerName(const CGlobalTrigger& trigger);
+// Why the grab failed, in the user's language.
+QString GlobalStartFailureReason(EGlobalStartFailure failure);
 
 // The line tarlo --global says, and its exit status (2), where there is no X11 display to grab:
 // a Wayland session (platform is Qt's, "wayland"), or none at all.

@@ -2,6 +2,7 @@
 
 #include "fileio/TextFile.h"
 #include "gesture/GestureName.h"
+#include "gesture/GestureTables.h"
 #include "gesture/TextLines.h"
 
 #include <algorithm>
@@ -23,6 +24,20 @@ bool Refuse(std::string* error, long line, std::size_t offset, const std::string
     return false;
 }
 
+// Where the tab of a line without one was most likely meant: the first space after a built-in
+// name the line starts with ("left arrow  cmd" at the second space), else its first space, else
+// its end.
+std::size_t TabPlace(std::string_view line)
+{
+    std::size_t place = line.find(' ');
+    for (const char* name : GestureNames) {
+        const std::string_view builtIn = name;
+        if (line.size() > builtIn.size() && line.starts_with(builtIn) && line[builtIn.size()] == ' ')
+            place = std::max(place == std::string_view::npos ? 0 : place, builtIn.size());
+    }
+    return place == std::string_view::npos ? line.size() : place;
+}
+
 // One rule line; offsets in messages are 0-based in the line.
 // lineOf: the line of each name met before, for a duplicate's message.
 bool ParseRule(std::string_view line, long lineNumber, const std::unordered_map<std::string, long>& lineOf,
@@ -30,7 +45,7 @@ bool ParseRule(std::string_view line, long lineNumber, const std::unordered_map<
 {
     const std::size_t tab = line.find('\t');
     if (tab == std::string_view::npos)
-        return Refuse(error, lineNumber, line.size(), "expected a tab between the gesture name and the command");
+        return Refuse(error, lineNumber, TabPlace(line), "a tab is expected between the gesture and the command");
     const std::string_view name = line.substr(0, tab);
     const CGestureNameCheck check = CheckGestureName(name);
     if (!check.ok)
@@ -110,6 +125,16 @@ bool ReadActRules(const std::string& path, std::vector<CActRule>& rules, std::st
         return false;
     }
     return true;
+}
+
+std::vector<std::string> NamesOutsideSet(const std::vector<CActRule>& rules, const CGestureSet& set)
+{
+    std::vector<std::string> outside;
+    for (const CActRule& rule : rules) {
+        if (set.IndexOf(rule.name) < 0)
+            outside.push_back(rule.name);
+    }
+    return outside;
 }
 
 CActRuleSet::CActRuleSet(std::vector<CActRule> rules) : m_rules(std::move(rules))

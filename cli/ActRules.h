@@ -3,6 +3,8 @@
 // checks every line, and a file with one bad line gives no rules at all. Standard library and POSIX.
 #pragma once
 
+#include "gesture/GestureSet.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -27,6 +29,10 @@ bool ParseActRules(std::string_view text, std::vector<CActRule>& rules, std::str
 // naming path: "cannot read rules from PATH: REASON" or "PATH: line 3, column 7: why".
 bool ReadActRules(const std::string& path, std::vector<CActRule>& rules, std::string* error);
 
+// The names of the rules that name no gesture of set, in file order: their rules never run on an
+// announcement of that set.
+std::vector<std::string> NamesOutsideSet(const std::vector<CActRule>& rules, const CGestureSet& set);
+
 // The rules of a file, found by name in constant time, however many there are.
 class CActRuleSet {
 public:
@@ -37,6 +43,7 @@ public:
     // included), which no rule's name holds.
     const CActRule* Find(std::string_view name) const;
     std::size_t size() const { return m_rules.size(); }
+    const std::vector<CActRule>& Rules() const { return m_rules; }
 
 private:
     struct Hash {

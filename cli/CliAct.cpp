@@ -20,6 +20,7 @@
 #include "bus/Ivy.h"
 #include "cmdline/CommandLine.h"
 #include "fileio/FileIo.h"
+#include "training/GestureSetFile.h"
 
 #include <QCoreApplication>
 #include <QFileSystemWatcher>
@@ -51,6 +52,7 @@ constexpr std::size_t kQuotedBytes = 40;
 struct Options {
     std::string bus; // empty: $IVYBUS, else the default
     bool allowRemote = false;
+    bool home = false;
     std::string maxRateText;
     int maxRate = kDefaultMaxStartsPerSecond;
     std::vector<std::string> files;
@@ -58,20 +60,30 @@ struct Options {
 
 int ParseOptions(int argc, char** argv, Options& options)
 {
-    const std::string help =
-        std::string("usage: tarlo-cli act [-b BUS] [--allow-remote] [--max-rate N] FILE\n"
-                    "  FILE            rules, one a line: a gesture name, a tab, the command to run\n"
-                    "  -b BUS          bus address DOMAIN[,DOMAIN...]:PORT (default $IVYBUS, else ") +
-        kIvyDefaultBus +
-        ")\n"
-        "  --allow-remote  join a bus whose addresses are not all loopback (127.0.0.0/8)\n"
-        "  --max-rate N    start each gesture's command at most N times a second (default " +
-        std::to_string(kDefaultMaxStartsPerSecond) + ")\n";
-    const CCommandLineOption table[] = {{.name = "-b", .value = &options.bus, .emptyValueAllowed = true},
-                                        {.name = "--allow-remote", .flag = &options.allowRemote},
-                                        {.name = "--max-rate", .value = &options.maxRateText}};
+    static const std::string maxRateHelp = "start each gesture's command at most N times a second (default " +
+                                           std::to_string(kDefaultMaxStartsPerSecond) + ")";
+    const CCommandLineOption table[] = {
+        {.name = "-b", .value = &options.bus, .emptyValueAllowed = true, .argument = "BUS", .help = BusOptionHelp()},
+        {.name = "--allow-remote",
+         .flag = &options.allowRemote,
+         .help = "join a bus whose addresses are not all loopback (127.0.0.0/8)"},
+        {.name = "--max-rate", .value = &options.maxRateText, .argument = "N", .help = maxRateHelp.c_str()},
+        {.name = "--home",
+         .flag = &options.home,
+         .help = "warn about rules for gestures outside the set of Tarlo's own directory (its\n"
+                 "gestures.txt, or the 29 built-ins), as tarlo --home finds it; without it, about\n"
+                 "rules for names that are not built-in"}};
     const CCommandLine grammar{
-        .program = "tarlo-cli act", .help = help.c_str(), .options = table, .arguments = &options.files};
+        .program = "tarlo-cli act",
+        .synopsis = "FILE",
+        .about = "Runs a command for each gesture announced on the bus that FILE has a rule for. Says on\n"
+                 "stderr when it is ready, and again when FILE is read again (when it changes, or on\n"
+                 "SIGHUP); leaves on Die, SIGINT or SIGTERM.",
+        .input = "FILE: one rule a line, a gesture name, a tab, then the command, run by /bin/sh -c with\n"
+                 "TARLO_GESTURE (and TARLO_X, TARLO_Y, TARLO_W, TARLO_H from the gesture's detail) in its\n"
+                 "environment; empty lines and lines starting with # are skipped.",
+        .options = table,
+        .arguments = &options.files};
     if (const int status = HandleCommandLine(grammar, argc, argv); status >= 0)
         return status;
     if (options.files.empty())
@@ -125,11 +137,24 @@ struct CFileStamp {
     }
 };
 
+// Says which rules name a gesture outside the set: their gestures are never announced by a
+// Tarlo of that set (though another peer may announce them).
+void WarnOutsideSet(const std::vector<CActRule>& rules, const CGestureSet& set, const std::string& setName)
+{
+    for (const std::string& name : NamesOutsideSet(rules, set))
+        Fail(kCommand, 0,
+             "warning: '" + name + "' is no gesture of " + setName +
+                 ": its rule runs only if another agent announces it");
+}
+
 class CActAgent : public IvyApplicationCallback {
 public:
-    CActAgent(std::string path, std::vector<CActRule> rules, int maxRate)
+    // set, named setName in warnings: the gestures a rule is expected to name.
+    CActAgent(std::string path, std::vector<CActRule> rules, int maxRate, CGestureSet set, std::string setName)
         : m_path(std::move(path)),
           m_rules(std::move(rules)),
+          m_set(std::move(set)),
+          m_setName(std::move(setName)),
           m_stamp(CFileStamp::Of(m_path)),
           m_maxRate(maxRate),
           m_ivy(kAgentName, (std::string(kAgentName) + " Ready").c_str(), this, false),
@@ -158,9 +183,14 @@ public:
     {
         m_ivy.SetProblemHandler([](const std::string& problem) { Say(problem); });
         m_ivy.start(bus.c_str());
-        if (!m_ivy.IsRunning())
+        if (!m_ivy.IsRunning()) {
             Say("cannot join the bus " + named + ": " + m_ivy.GetError());
-        return m_ivy.IsRunning();
+            return false;
+        }
+        m_named = named;
+        WarnOutsideSet(m_rules.Rules(), m_set, m_setName);
+        Say(Ready());
+        return true;
     }
 
     void OnApplicationConnected(IvyApplication*) override {}
@@ -330,12 +360,23 @@ private:
             return;
         }
         m_rules = CActRuleSet(std::move(rules));
-        Say(m_path + " read again: " + CountRules(m_rules.size()));
+        WarnOutsideSet(m_rules.Rules(), m_set, m_setName);
+        Say(Ready() + ", read again");
+    }
+
+    // One line once it listens, and after each new reading of the file.
+    std::string Ready() const
+    {
+        return "ready on the bus " + m_named + " as " + kAgentName + ": " + CountRules(m_rules.size()) + " from " +
+               m_path;
     }
 
     std::string m_path; // absolute
     CActRuleSet m_rules;
-    CFileStamp m_stamp; // of the file as last read
+    CGestureSet m_set;
+    std::string m_setName;
+    std::string m_named; // the bus, as ChooseBus names it
+    CFileStamp m_stamp;  // of the file as last read
     int m_maxRate;
     Ivy m_ivy;
     CAnnouncementPairing m_pairing;
@@ -364,8 +405,22 @@ int RunAct(int argc, char** argv)
     if (!ReadActRules(path, rules, &error))
         return Fail(kCommand, kExitFailure, error);
 
+    // The set the rules are checked against: the home's, or the built-ins.
+    CGestureSet set;
+    std::string setName = "the 29 built-in gestures";
+    if (options.home) {
+        std::string dir;
+        if (!FindHome(kCommand, &dir))
+            return kExitFailure;
+        const std::string setPath = dir + "/" + kGestureSetFileName;
+        bool missing = false;
+        if (!ReadGestureSetFile(setPath.c_str(), set, &missing, &error))
+            return Fail(kCommand, kExitFailure, "cannot read the gesture set from " + error);
+        setName = missing ? "the 29 built-in gestures (" + setPath + " does not exist)" : "the set of " + setPath;
+    }
+
     const std::unique_ptr<QCoreApplication> app = MakeCoreApplication();
-    CActAgent agent(path, std::move(rules), options.maxRate);
+    CActAgent agent(path, std::move(rules), options.maxRate, std::move(set), setName);
     if (!CallOnSignals(kCommand, {SIGCHLD, SIGHUP, SIGINT, SIGTERM}, [&](int signal) { agent.OnSignal(signal); }))
         return kExitFailure;
     if (!agent.Start(bus, named))

@@ -1,7 +1,10 @@
 #include "CliCommon.h"
 
+#include "bus/BusAddress.h"
+#include "cmdline/HomeDirectory.h"
 #include "fileio/FileIo.h"
 #include "gesture/PointText.h"
+#include "training/TrainingDefaults.h"
 
 #include <bit>
 #include <cerrno>
@@ -156,6 +159,42 @@ std::string FullPath(const std::string& path)
             cleaned /= step;
     }
     return cleaned.string();
+}
+
+const char* const kHomeHelp = "use Tarlo's own directory, as tarlo --home does: $TARLO_HOME, else\n"
+                              "$XDG_DATA_HOME/tarlo, else ~/.local/share/tarlo";
+
+bool FindHome(const char* command, std::string* dir)
+{
+    *dir = HomeDirectory();
+    if (dir->empty()) {
+        Fail(command, kExitFailure, "--home: none of TARLO_HOME, XDG_DATA_HOME and HOME is set");
+        return false;
+    }
+    *dir = FullPath(*dir);
+    return true;
+}
+
+bool WeightsInHome(const char* command, std::string& weightsPath)
+{
+    if (weightsPath != kWeightsFileName) {
+        Fail(command, kExitUsage, "--home and --weights both name the network: give one of them");
+        return false;
+    }
+    std::string dir;
+    if (!FindHome(command, &dir)) {
+        weightsPath.clear();
+        return false;
+    }
+    weightsPath = dir + "/" + kWeightsFileName;
+    return true;
+}
+
+const char* BusOptionHelp()
+{
+    static const std::string help =
+        std::string("the bus, DOMAIN[,DOMAIN...]:PORT (default $IVYBUS, else ") + kIvyDefaultBus + ")";
+    return help.c_str();
 }
 
 std::string FloatBits(float value)

@@ -68,6 +68,20 @@ int ForEachStroke(const char* command, const std::string& inputPath,
 // give a file, and the one opened. path itself if the working directory cannot be had.
 std::string FullPath(const std::string& path);
 
+// --home, for the subcommands that read or write Tarlo's files: the window's own directory
+// (tarlo --home: $TARLO_HOME, else $XDG_DATA_HOME/tarlo, else ~/.local/share/tarlo). The
+// option's help, and the directory: false after one line on stderr when the environment names
+// none.
+extern const char* const kHomeHelp;
+bool FindHome(const char* command, std::string* dir);
+
+// --home with --weights (weightsPath as parsed): the home's test.dat in weightsPath. False after
+// one line on stderr: weightsPath given too (left as it was), or no home (weightsPath emptied).
+bool WeightsInHome(const char* command, std::string& weightsPath);
+
+// The help of -b BUS, with the default bus.
+const char* BusOptionHelp();
+
 // A 32-bit float as the 8 lower-case hex digits of its bit pattern.
 std::string FloatBits(float value);
 

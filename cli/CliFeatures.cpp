@@ -14,7 +14,10 @@ namespace tarlo::cli {
 namespace {
 
 constexpr const char* kCommand = "features";
-constexpr const char* kHelp = "usage: tarlo-cli features [--hex] [FILE|-]\n";
+constexpr const char* kAbout = "Prints each stroke's 17 resampled points and its 32 features (16 cosines, then 16\n"
+                               "sines), as the window computes them; rejected for a stroke of no length.";
+constexpr const char* kInput = "FILE, or stdin without it or for -: one stroke a line, points \"x,y x,y ...\" (whole\n"
+                               "numbers) separated by spaces or tabs.";
 
 void PrintFeatures(const CPointArray& points, std::int32_t nPoints, const std::vector<float>& input, bool hex)
 {
@@ -36,8 +39,14 @@ int RunFeatures(int argc, char** argv)
 {
     bool hex = false;
     std::vector<std::string> files;
-    const CCommandLineOption options[] = {{.name = "--hex", .flag = &hex}};
-    const CCommandLine grammar{.program = "tarlo-cli features", .help = kHelp, .options = options, .arguments = &files};
+    const CCommandLineOption options[] = {
+        {.name = "--hex", .flag = &hex, .help = "each feature as the 8 hex digits of its 32-bit float"}};
+    const CCommandLine grammar{.program = "tarlo-cli features",
+                               .synopsis = "[FILE|-]",
+                               .about = kAbout,
+                               .input = kInput,
+                               .options = options,
+                               .arguments = &files};
     if (const int status = HandleCommandLine(grammar, argc, argv); status >= 0)
         return status;
     const std::string inputPath = files.empty() ? "" : files[0];

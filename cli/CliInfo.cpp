@@ -12,16 +12,17 @@ namespace tarlo::cli {
 namespace {
 
 constexpr const char* kCommand = "info";
-constexpr const char* kHelp = "usage: tarlo-cli info FILE\n"
-                              "  print FILE's form (headerless or self-describing), its layer sizes and its\n"
-                              "  gestures, one per line in output order\n";
+constexpr const char* kAbout = "Prints FILE's form (headerless or self-describing), its layer sizes, its taught\n"
+                               "strokes and its gestures, one a line in output order.";
+constexpr const char* kInput = "FILE: a network file of either form (test.dat).";
 
 } // namespace
 
 int RunInfo(int argc, char** argv)
 {
     std::vector<std::string> files;
-    const CCommandLine grammar{.program = "tarlo-cli info", .help = kHelp, .arguments = &files};
+    const CCommandLine grammar{
+        .program = "tarlo-cli info", .synopsis = "FILE", .about = kAbout, .input = kInput, .arguments = &files};
     if (const int status = HandleCommandLine(grammar, argc, argv); status >= 0)
         return status;
     if (files.size() != 1)

@@ -13,26 +13,26 @@ namespace {
 struct Subcommand {
     const char* name;
     int (*run)(int, char**);
-    const char* usage;
+    const char* summary; // one line; each subcommand's --help says the rest
 };
 
 const Subcommand kSubcommands[] = {
-    {"train", tarlo::cli::RunTrain,
-     "train [--iterations N] [--width W] [--out FILE] [--curve FILE] [--examples FILE] [--gestures FILE]"},
-    {"recognize", tarlo::cli::RunRecognize, "recognize [--weights FILE] [--scores] [--min-score S] [FILE|-]"},
-    {"features", tarlo::cli::RunFeatures, "features [--hex] [FILE|-]"},
-    {"info", tarlo::cli::RunInfo, "info FILE"},
-    {"probe", tarlo::cli::RunProbe, "probe [-b BUS] [-n NAME] [REGEXP...]"},
-    {"serve", tarlo::cli::RunServe, "serve [-b BUS] [-n NAME] [--weights FILE] [--min-score S]"},
-    {"act", tarlo::cli::RunAct, "act [-b BUS] [--allow-remote] FILE"},
+    {"train", tarlo::cli::RunTrain, "train a network and save it (--home: the window's, from its files)"},
+    {"recognize", tarlo::cli::RunRecognize, "name each stroke of a file or of stdin"},
+    {"features", tarlo::cli::RunFeatures, "print each stroke's resampled points and features"},
+    {"info", tarlo::cli::RunInfo, "print what a network file holds"},
+    {"probe", tarlo::cli::RunProbe, "watch the bus, and send lines of stdin on it"},
+    {"serve", tarlo::cli::RunServe, "answer other agents' strokes on the bus, without a display"},
+    {"act", tarlo::cli::RunAct, "run a command for each gesture announced on the bus"},
 };
 
 int Usage(std::FILE* out)
 {
-    std::fprintf(out, "usage:\n");
+    std::fprintf(out, "usage: tarlo-cli COMMAND [OPTION]... [ARGUMENT]...\n"
+                      "commands (tarlo-cli COMMAND --help says more of each):\n");
     for (const Subcommand& command : kSubcommands)
-        std::fprintf(out, "  tarlo-cli %s\n", command.usage);
-    std::fprintf(out, "  tarlo-cli --version\n");
+        std::fprintf(out, "  %-10s %s\n", command.name, command.summary);
+    std::fprintf(out, "  --version  print the version\n");
     return out == stdout ? 0 : 2;
 }
 

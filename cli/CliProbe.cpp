@@ -4,6 +4,7 @@
 #include "CliCommands.h"
 
 #include "CliBusLoop.h"
+#include "CliCommon.h"
 
 #include "cmdline/CommandLine.h"
 
@@ -47,14 +48,23 @@ struct Options {
 // Returns -1 when parsed, else the exit status (after one line on stderr, or the help on stdout).
 int ParseOptions(int argc, char** argv, Options& options)
 {
-    const std::string help = std::string("usage: tarlo-cli probe [-b BUS] [-n NAME] [REGEXP...]\n"
-                                         "  -b BUS   bus address DOMAIN[,DOMAIN...]:PORT (default $IVYBUS, else ") +
-                             kIvyDefaultBus + ")\n  -n NAME  name on the bus (default " + kDefaultName +
-                             ")\n  REGEXP   expressions to bind (default " + kDefaultRegexp + ")\n";
-    const CCommandLineOption table[] = {{.name = "-b", .value = &options.bus, .emptyValueAllowed = true},
-                                        {.name = "-n", .value = &options.name, .emptyValueAllowed = true}};
+    static const std::string nameHelp = std::string("the name on the bus (default ") + kDefaultName + ")";
+    static const std::string input =
+        std::string("REGEXP: the expressions to bind, Perl-compatible (default ") + kDefaultRegexp +
+        ")\n"
+        "stdin: lines to send on the bus, one message a line. Output: one line an event on the bus\n"
+        "(agents coming and going, each message received after its sender's name).";
+    const CCommandLineOption table[] = {
+        {.name = "-b", .value = &options.bus, .emptyValueAllowed = true, .argument = "BUS", .help = BusOptionHelp()},
+        {.name = "-n",
+         .value = &options.name,
+         .emptyValueAllowed = true,
+         .argument = "NAME",
+         .help = nameHelp.c_str()}};
     const CCommandLine grammar{.program = "tarlo-cli probe",
-                               .help = help.c_str(),
+                               .synopsis = "[REGEXP...]",
+                               .about = "Joins the bus, prints what it receives and sends what it reads.",
+                               .input = input.c_str(),
                                .options = table,
                                .arguments = &options.regexps,
                                .maxArguments = SIZE_MAX};

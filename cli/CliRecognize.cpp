@@ -1,4 +1,4 @@
-// tarlo-cli recognize [--weights FILE] [--scores] [--min-score S] [FILE|-]: names each stroke line
+// tarlo-cli recognize [--home] [--weights FILE] [--scores] [--min-score S] [FILE|-]: names each stroke line
 // as the desktop program does: the network loaded from FILE (default test.dat; either form, with
 // its gesture set) with the logistic activation, the 17-point features, one forward pass (for a
 // taught set of the user's own, combined with the taught strokes' second opinion), the name of
@@ -19,10 +19,13 @@ namespace tarlo::cli {
 namespace {
 
 constexpr const char* kCommand = "recognize";
-constexpr const char* kHelp =
-    "usage: tarlo-cli recognize [--weights FILE] [--scores] [--min-score S] [FILE|-]\n"
-    "  --min-score S  name a stroke only when its score is at least S (0 to 1; default 0, or 0.5\n"
-    "                 with a taught set of your own); otherwise print unknown\n";
+constexpr const char* kAbout =
+    "Names each stroke as the window does: the name of the highest output, or unknown below\n"
+    "--min-score; rejected for a stroke of no length.";
+constexpr const char* kInput =
+    "FILE, or stdin without it or for -: one stroke a line, points \"x,y x,y ...\" (whole numbers)\n"
+    "separated by spaces or tabs. Output: one line a stroke, the name, and with --scores a tab\n"
+    "then every output in the network's order.";
 
 } // namespace
 
@@ -31,14 +34,31 @@ int RunRecognize(int argc, char** argv)
     std::string weightsPath = kWeightsFileName;
     bool scores = false;
     std::string minScoreText; // none: the network's own
+    bool home = false;
     std::vector<std::string> files;
-    const CCommandLineOption options[] = {{.name = "--weights", .value = &weightsPath},
-                                          {.name = "--scores", .flag = &scores},
-                                          {.name = "--min-score", .value = &minScoreText}};
-    const CCommandLine grammar{
-        .program = "tarlo-cli recognize", .help = kHelp, .options = options, .arguments = &files};
+    const CCommandLineOption options[] = {
+        {.name = "--home", .flag = &home, .help = kHomeHelp},
+        {.name = "--weights",
+         .value = &weightsPath,
+         .argument = "FILE",
+         .help = "the network, either form (default test.dat; with --home, its test.dat)"},
+        {.name = "--scores", .flag = &scores, .help = "print every output after the name"},
+        {.name = "--min-score",
+         .value = &minScoreText,
+         .argument = "S",
+         .help = "name a stroke only when its score is at least S (0 to 1; default 0, or 0.5 with a\n"
+                 "taught set of your own); otherwise print unknown"},
+    };
+    const CCommandLine grammar{.program = "tarlo-cli recognize",
+                               .synopsis = "[FILE|-]",
+                               .about = kAbout,
+                               .input = kInput,
+                               .options = options,
+                               .arguments = &files};
     if (const int status = HandleCommandLine(grammar, argc, argv); status >= 0)
         return status;
+    if (home && !WeightsInHome(kCommand, weightsPath))
+        return weightsPath.empty() ? kExitFailure : kExitUsage;
     const std::string inputPath = files.empty() ? "" : files[0];
     float minScore = kNetworkMinScore;
     std::string error;

@@ -1,6 +1,7 @@
-// tarlo-cli serve: the recogniser as an agent of the bus, without a window or a display. It
-// answers "NAME Recognize ID x,y ..." with "NAME Recognized ID ..." as the window does, with the
-// weights of FILE, and leaves on Die, on SIGINT or SIGTERM, and at the end of a standard input
+// tarlo-cli serve [-b BUS] [-n NAME] [--home] [--weights FILE] [--min-score S]: the recogniser as
+// an agent of the bus, without a window or a display. It answers "NAME Recognize ID x,y ..." with
+// "NAME Recognized ID ..." as the window does, with the weights of FILE, says so in one line on
+// stderr once it does, and leaves on Die, on SIGINT or SIGTERM, and at the end of a standard input
 // that is not a terminal.
 #include "CliBusLoop.h"
 #include "CliCommands.h"
@@ -36,21 +37,36 @@ struct Options {
 // Returns -1 when parsed, else the exit status (after one line on stderr, or the help on stdout).
 int ParseOptions(int argc, char** argv, Options& options)
 {
-    const std::string help =
-        std::string("usage: tarlo-cli serve [-b BUS] [-n NAME] [--weights FILE] [--min-score S]\n"
-                    "  -b BUS          bus address DOMAIN[,DOMAIN...]:PORT (default $IVYBUS, else ") +
-        kIvyDefaultBus + ")\n  -n NAME         name on the bus, and of the requests answered (default " + kAgentName +
-        ")\n  --weights FILE  the network's weights (default " + kWeightsFileName +
-        ")\n  --min-score S   name a stroke only when its score is at least S (0 to 1; default 0, or 0.5\n"
-        "                  with a taught set of your own); otherwise answer name=?\n";
+    static const std::string nameHelp =
+        std::string("the name on the bus, and the one the requests answered start with (default ") + kAgentName + ")";
     std::string minScoreText; // none: the network's own
-    const CCommandLineOption table[] = {{.name = "-b", .value = &options.bus, .emptyValueAllowed = true},
-                                        {.name = "-n", .value = &options.name},
-                                        {.name = "--weights", .value = &options.weightsPath},
-                                        {.name = "--min-score", .value = &minScoreText}};
-    const CCommandLine grammar{.program = "tarlo-cli serve", .help = help.c_str(), .options = table};
+    bool home = false;
+    const CCommandLineOption table[] = {
+        {.name = "-b", .value = &options.bus, .emptyValueAllowed = true, .argument = "BUS", .help = BusOptionHelp()},
+        {.name = "-n", .value = &options.name, .argument = "NAME", .help = nameHelp.c_str()},
+        {.name = "--home", .flag = &home, .help = kHomeHelp},
+        {.name = "--weights",
+         .value = &options.weightsPath,
+         .argument = "FILE",
+         .help = "the network, either form (default test.dat; with --home, its test.dat)"},
+        {.name = "--min-score",
+         .value = &minScoreText,
+         .argument = "S",
+         .help = "name a stroke only when its score is at least S (0 to 1; default 0, or 0.5 with a\n"
+                 "taught set of your own); otherwise answer name=?"},
+    };
+    const CCommandLine grammar{
+        .program = "tarlo-cli serve",
+        .about = "Answers other agents' strokes on the bus, as the window does, without a display.\n"
+                 "Says on stderr when it is ready; leaves on Die, SIGINT, SIGTERM, or at the end of a\n"
+                 "standard input that is not a terminal.",
+        .input = "bus messages \"NAME Recognize ID x,y x,y ...\", answered by \"NAME Recognized ID ...\"\n"
+                 "(docs/service.md).",
+        .options = table};
     if (const int status = HandleCommandLine(grammar, argc, argv); status >= 0)
         return status;
+    if (home && !WeightsInHome(kCommand, options.weightsPath))
+        return options.weightsPath.empty() ? kExitFailure : kExitUsage;
     std::string error;
     if (!minScoreText.empty() && !ParseMinScore(minScoreText, &options.minScore, &error))
         return Fail(kCommand, kExitUsage, error);
@@ -83,6 +99,7 @@ int RunServe(int argc, char** argv)
              "warning: " + FullPath(options.weightsPath) +
                  " holds non-finite weights (NaN or infinite); its names mean nothing");
 
+    const std::size_t outputs = network->OutputCount();
     std::string named;
     const std::string bus = ChooseBus(kCommand, options.bus, &named);
     const std::unique_ptr<QCoreApplication> app = MakeCoreApplication();
@@ -93,6 +110,10 @@ int RunServe(int argc, char** argv)
         return Fail(kCommand, kExitFailure, "cannot join the bus " + named + ": " + agent.JoinError());
     agent.SetProblemHandler([](const std::string& problem) { Fail(kCommand, 0, problem); });
 
+    // One line once it answers, so that a script knows when to send.
+    Fail(kCommand, 0,
+         "ready on the bus " + named + " as " + options.name + ", the network of " + FullPath(options.weightsPath) +
+             " naming " + std::to_string(outputs) + " gestures");
     bool leaving = false;
     const auto leave = [&] {
         if (leaving)

@@ -1,9 +1,10 @@
-// tarlo-cli train [--iterations N] [--width W] [--out FILE] [--curve FILE] [--examples FILE]
+// tarlo-cli train [--home] [--iterations N] [--width W] [--out FILE] [--curve FILE] [--examples FILE]
 // [--gestures FILE]: a fresh network for the gesture set of FILE (without --gestures, the 29
 // built-ins: 32-32-29) and exactly the menu's training run (learning rate 0.9, momentum 0.5) as
 // the first run of the process, so it gives the same weights on every machine; with --examples,
 // the strokes taught in FILE are mixed in as the menu mixes examples.txt. Then the network is
-// saved: headerless for the default set, self-describing for any other.
+// saved: headerless for the default set, self-describing for any other. With --home, the files
+// are the window's: its set and examples where they exist, its test.dat.
 #include "CliCommands.h"
 #include "CliCommon.h"
 
@@ -18,6 +19,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -25,13 +27,14 @@ namespace tarlo::cli {
 namespace {
 
 constexpr const char* kCommand = "train";
-constexpr const char* kHelp =
-    "usage: tarlo-cli train [--iterations N] [--width W] [--out FILE] [--curve FILE] [--examples FILE]\n"
-    "                       [--gestures FILE]\n"
-    "  --examples FILE  mix the strokes taught in FILE (examples.txt's form) into the run; without\n"
-    "                   it, none: the same weights on every machine\n"
-    "  --gestures FILE  train one output per gesture of FILE (gestures.txt's form), in its order;\n"
-    "                   without it, the 29 built-in gestures\n";
+constexpr const char* kAbout =
+    "Trains a fresh network with the menu's run (learning rate 0.9, momentum 0.5) and saves it.\n"
+    "Without --examples it gives the same weights on every machine.";
+constexpr const char* kInput =
+    "--examples FILE is examples.txt's form: one taught stroke a line, the gesture's name, a tab,\n"
+    "then points \"x,y x,y ...\"; --gestures FILE is gestures.txt's form: one gesture name a line,\n"
+    "in the order of the network's outputs. Output: the network (headerless for the 29 built-in\n"
+    "gestures, self-describing for any other set), and with --curve, \"column,height\" lines.";
 
 // The menu's run on a drawing area as wide as the view of the 250-pixel-wide main window (234
 // pixels).
@@ -121,15 +124,61 @@ int RunTrain(int argc, char** argv)
     std::string curvePath;
     std::string examplesPath;
     std::string gesturesPath;
-    const CCommandLineOption options[] = {{.name = "--iterations", .value = &iterationsText},
-                                          {.name = "--width", .value = &widthText},
-                                          {.name = "--out", .value = &outPath},
-                                          {.name = "--curve", .value = &curvePath},
-                                          {.name = "--examples", .value = &examplesPath},
-                                          {.name = "--gestures", .value = &gesturesPath}};
-    const CCommandLine grammar{.program = "tarlo-cli train", .help = kHelp, .options = options};
+    bool home = false;
+    const CCommandLineOption options[] = {
+        {.name = "--home",
+         .flag = &home,
+         .help = "train what the window would train from its files in Tarlo's own directory (its\n"
+                 "gestures.txt and examples.txt, where they exist) and save the network there, as\n"
+                 "test.dat: $TARLO_HOME, else $XDG_DATA_HOME/tarlo, else ~/.local/share/tarlo;\n"
+                 "not with --out, --examples or --gestures"},
+        {.name = "--iterations",
+         .value = &iterationsText,
+         .argument = "N",
+         .help = "training iterations, 0 to 65535 (default 7000, the menu's)"},
+        {.name = "--width",
+         .value = &widthText,
+         .argument = "W",
+         .help = "the width in pixels the learning curve is drawn over (default 234, the window's)"},
+        {.name = "--out",
+         .value = &outPath,
+         .argument = "FILE",
+         .help = "where to save the network (default test.dat)"},
+        {.name = "--curve", .value = &curvePath, .argument = "FILE", .help = "also write the learning curve to FILE"},
+        {.name = "--examples",
+         .value = &examplesPath,
+         .argument = "FILE",
+         .help = "mix the strokes taught in FILE into the run; without it, none"},
+        {.name = "--gestures",
+         .value = &gesturesPath,
+         .argument = "FILE",
+         .help = "train one output per gesture of FILE, in its order; without it, the 29 built-in\n"
+                 "gestures"},
+    };
+    const CCommandLine grammar{.program = "tarlo-cli train", .about = kAbout, .input = kInput, .options = options};
     if (const int status = HandleCommandLine(grammar, argc, argv); status >= 0)
         return status;
+    if (home) {
+        if (outPath != kWeightsFileName || !examplesPath.empty() || !gesturesPath.empty())
+            return Fail(kCommand, kExitUsage,
+                        "--home names the files itself: not with --out, --examples or --gestures");
+        std::string dir;
+        if (!FindHome(kCommand, &dir))
+            return kExitFailure;
+        std::error_code failure;
+        std::filesystem::create_directories(dir, failure);
+        if (failure)
+            return Fail(kCommand, kExitFailure, "cannot work in " + dir + ": " + failure.message());
+        // What the window trains from: the files that exist there; a missing one is the default.
+        const auto existing = [&dir](const char* name) {
+            const std::string path = dir + "/" + name;
+            struct stat info {};
+            return ::lstat(path.c_str(), &info) == 0 || errno != ENOENT ? path : std::string();
+        };
+        outPath = dir + "/" + kWeightsFileName;
+        examplesPath = existing(kExamplesFileName);
+        gesturesPath = existing(kGestureSetFileName);
+    }
     // Every message names its file by its full path, and the checks below compare full paths.
     outPath = FullPath(outPath);
     if (!curvePath.empty())

@@ -2,6 +2,7 @@
 
 #include "cmdline/Version.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 #include <cstdlib>
@@ -40,6 +41,74 @@ const CCommandLineOption* Match(std::span<const CCommandLineOption> options, std
 }
 
 } // namespace
+
+namespace {
+
+// "--out FILE", "--global [TRIGGER]", "--hex": an option as the help shows it.
+std::string OptionForm(const CCommandLineOption& option)
+{
+    std::string form = option.name;
+    if (option.value == nullptr)
+        return form;
+    const std::string argument = option.argument != nullptr ? option.argument : "VALUE";
+    return form + (option.implicitValue != nullptr ? " [" + argument + "]" : " " + argument);
+}
+
+// text with each of its lines after the first indented by indent blanks; ended by a line feed.
+std::string Indented(std::string_view text, std::size_t indent)
+{
+    std::string out;
+    for (const char c : text) {
+        out += c;
+        if (c == '\n')
+            out.append(indent, ' ');
+    }
+    while (!out.empty() && out.back() == ' ')
+        out.pop_back();
+    if (out.empty() || out.back() != '\n')
+        out += '\n';
+    return out;
+}
+
+} // namespace
+
+std::string CommandLineHelp(const CCommandLine& grammar)
+{
+    std::string help = std::string("usage: ") + grammar.program;
+    for (const CCommandLineOption& option : grammar.options)
+        help += " [" + OptionForm(option) + "]";
+    if (*grammar.synopsis != '\0')
+        help += std::string(" ") + grammar.synopsis;
+    help += '\n';
+    if (*grammar.about != '\0')
+        help += Indented(grammar.about, 0);
+    // The descriptions start in one column, two blanks after the longest form (or on the next
+    // line, for a form too long to leave them room).
+    constexpr std::size_t kLongestForm = 22;
+    std::size_t column = 0;
+    for (const CCommandLineOption& option : grammar.options) {
+        const std::size_t width = OptionForm(option).size();
+        if (width <= kLongestForm)
+            column = std::max(column, width);
+    }
+    column += 4; // two blanks before the form, two after it
+    if (!grammar.options.empty())
+        help += "options:\n";
+    for (const CCommandLineOption& option : grammar.options) {
+        std::string line = "  " + OptionForm(option);
+        if (line.size() + 2 > column) {
+            line += '\n';
+            line.append(column, ' ');
+        } else {
+            line.append(column - line.size(), ' ');
+        }
+        help += line;
+        help += Indented(option.help, column);
+    }
+    if (*grammar.input != '\0')
+        help += "input:\n  " + Indented(grammar.input, 2);
+    return help;
+}
 
 ECommandLine ParseCommandLine(const CCommandLine& grammar, std::span<const std::string> args, std::string* error)
 {
@@ -110,7 +179,7 @@ int ReportCommandLine(const CCommandLine& grammar, ECommandLine result, const st
     case ECommandLine::Run:
         return -1;
     case ECommandLine::Help:
-        std::fputs(grammar.help, stdout);
+        std::fputs(*grammar.help != '\0' ? grammar.help : CommandLineHelp(grammar).c_str(), stdout);
         return 0;
     case ECommandLine::Version: {
         const std::string_view program = grammar.program; // of "tarlo-cli train", tarlo-cli

@@ -35,12 +35,21 @@ struct CCommandLineOption {
     // Set: the value may be left out ("--global" alone), and is then this. A value is then only
     // "--global=V" or a next argument that does not start with '-'.
     const char* implicitValue = nullptr;
+    // For the help: what the value is ("FILE", "N"; a value option without it shows "VALUE"),
+    // and what the option does, lines ended by '\n' (the last one may be left unended).
+    const char* argument = nullptr;
+    const char* help = "";
 };
 
 struct CCommandLine {
     const char* program = ""; // "tarlo", "tarlo-cli train": starts every complaint; its first
                               // word goes before the version
-    const char* help = "";    // printed as it stands for --help; ends with a line feed
+    const char* help = "";    // set: printed as it stands for --help, ending with a line feed
+    // Else the help is made from the table (CommandLineHelp): the usage line, about, the
+    // options one by one, then input.
+    const char* synopsis = ""; // after the options in the usage line: "[FILE|-]"
+    const char* about = "";    // what the command does
+    const char* input = "";    // the form of what it reads, and where from
     std::span<const CCommandLineOption> options = {};
     // Where the arguments that are not options go; null: the command takes none.
     std::vector<std::string>* arguments = nullptr;
@@ -54,6 +63,10 @@ enum class ECommandLine {
     Version, // --version
     Refused, // error says why
 };
+
+// The help of grammar, as --help prints it: "usage: PROGRAM [OPTION]... SYNOPSIS", about, every
+// option of the table with its value and what it does, then input.
+std::string CommandLineHelp(const CCommandLine& grammar);
 
 // Parses args (the arguments after the program's, or subcommand's, name) against grammar.
 ECommandLine ParseCommandLine(const CCommandLine& grammar, std::span<const std::string> args, std::string* error);

@@ -71,6 +71,13 @@ bool EnterHomeDirectory(const std::string& dir, std::string* error)
     }
     if (fileio::PathIsTaken(kWeightsFileName))
         return true; // whatever is there is what the start-up load and the menu will meet
+    return TrainFirstNetwork(error);
+}
+
+bool TrainFirstNetwork(std::string* error)
+{
+    namespace fs = std::filesystem;
+    std::error_code failure;
     const std::string path = (fs::current_path(failure) / kWeightsFileName).string();
     std::fprintf(stderr, "tarlo: training a first network into %s\n", path.c_str());
     CGestureNetwork network;
@@ -86,6 +93,23 @@ bool EnterHomeDirectory(const std::string& dir, std::string* error)
         return false;
     }
     return true;
+}
+
+bool ReplaceUnreadableNetwork(std::string* keptAs, std::string* error)
+{
+    namespace fs = std::filesystem;
+    // test.dat.damaged, else test.dat.damaged.2, .3 ...: an older one is never overwritten.
+    std::string kept = std::string(kWeightsFileName) + ".damaged";
+    for (int n = 2; fileio::PathIsTaken(kept.c_str()); ++n)
+        kept = std::string(kWeightsFileName) + ".damaged." + std::to_string(n);
+    std::error_code failure;
+    fs::rename(kWeightsFileName, kept, failure);
+    if (failure) {
+        *error = "cannot keep " + std::string(kWeightsFileName) + " as " + kept + ": " + failure.message();
+        return false;
+    }
+    *keptAs = (fs::current_path(failure) / kept).string();
+    return TrainFirstNetwork(error);
 }
 
 } // namespace tarlo

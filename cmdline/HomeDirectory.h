@@ -20,4 +20,12 @@ std::string HomeDirectory();
 // reason, naming the directory or the file, in *error.
 bool EnterHomeDirectory(const std::string& dir, std::string* error);
 
+// Trains that first network into test.dat of the working directory, as above.
+bool TrainFirstNetwork(std::string* error);
+
+// When test.dat of the working directory could not be read: keeps it beside, as
+// test.dat.damaged (or test.dat.damaged.2, .3 ... when that is taken), named in *keptAs
+// (absolute), and trains a first network into test.dat. False with the reason in *error.
+bool ReplaceUnreadableNetwork(std::string* keptAs, std::string* error);
+
 } // namespace tarlo

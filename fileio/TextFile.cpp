@@ -19,8 +19,9 @@ CTextFileResult ReadTextFile(const char* path, std::size_t maxBytes, std::string
         if (result.file.kind == CFileFailure::EKind::System && result.file.systemError == ENOENT)
             return CTextFileResult{EKind::Missing, {}, {}, 0};
         result.kind = EKind::Failed;
+        // The kind, as for the weights: "a FIFO, not a regular file", "a device, ...".
         result.reason = result.file.kind == CFileFailure::EKind::NotRegularFile
-                            ? (result.file.directory ? "a directory, not a regular file" : "not a regular file")
+                            ? fileio::FileKindProblem(info.st_mode)
                             : std::strerror(result.file.systemError);
         return result;
     }

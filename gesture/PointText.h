@@ -144,7 +144,8 @@ inline bool ReadUsualCoordinate(const char*& p, const char* end, std::int32_t& v
     for (unsigned digit = 0; p != end && (digit = static_cast<unsigned char>(*p) - unsigned{'0'}) < 10; ++p)
         magnitude = magnitude * 10 + digit;
     const std::ptrdiff_t length = p - digits;
-    value = negative ? -static_cast<std::int32_t>(magnitude) : static_cast<std::int32_t>(magnitude);
+    // Negated unsigned: a wrapped magnitude of 10 digits or more must not overflow a signed one.
+    value = static_cast<std::int32_t>(negative ? 0u - magnitude : magnitude);
     return length > 0 && length <= 9;
 }
 

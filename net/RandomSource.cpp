@@ -4,7 +4,8 @@ namespace tarlo {
 
 namespace {
 CLinearCongruentialSource g_processSource;
-IRandomSource* g_current = &g_processSource;
+// Per thread, so that a run on a worker thread draws only from the source it set there.
+thread_local IRandomSource* g_current = &g_processSource;
 } // namespace
 
 int DrawRandom() { return g_current->Next(); }

@@ -32,8 +32,9 @@ public:
 int DrawRandom();
 
 // Replaces the process-wide source (tests replay or script it); nullptr restores the process's
-// own generator, which keeps its state. Returns the source that was current. Not thread-safe:
-// everything that draws runs on one thread.
+// own generator, which keeps its state. Returns the source that was current. The choice is the
+// calling thread's own: a thread that trains in the background sets a source of its own first,
+// as the process's generator is for one thread only.
 IRandomSource* SetRandomSource(IRandomSource* source);
 
 } // namespace tarlo

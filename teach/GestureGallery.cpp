@@ -38,8 +38,8 @@ QString Text(const std::string& utf8) { return QString::fromStdString(utf8); }
 
 } // namespace
 
-CGestureGallery::CGestureGallery(CGuidedTeaching::TeachFunction teach, QWidget* parent)
-    : QDialog(parent), m_teach(std::move(teach))
+CGestureGallery::CGestureGallery(CGuidedTeaching::CFunctions functions, QWidget* parent)
+    : QDialog(parent), m_functions(std::move(functions))
 {
     setObjectName(QStringLiteral("CGestureGallery"));
     setWindowTitle(tr("Gestes"));
@@ -58,10 +58,12 @@ CGestureGallery::CGestureGallery(CGuidedTeaching::TeachFunction teach, QWidget* 
     m_pStrokes->setRange(kMinGuideStrokes, kMaxGuideStrokes);
     m_pStrokes->setValue(kDefaultGuideStrokes);
     strokesLabel->setBuddy(m_pStrokes);
-    auto* teachButton = new QPushButton(tr("&Enseigner…"), this);
-    teachButton->setObjectName(QStringLiteral("teach"));
-    teachButton->setToolTip(tr("Enseigne les gestes cochés, ou tous ceux du jeu si aucun ne l'est"));
-    connect(teachButton, &QPushButton::clicked, this, &CGestureGallery::Teach);
+    m_pTeach = new QPushButton(tr("&Enseigner…"), this);
+    m_pTeach->setObjectName(QStringLiteral("teach"));
+    m_pTeach->setToolTip(tr("Enseigne les gestes cochés, un à un"));
+    connect(m_pTeach, &QPushButton::clicked, this, &CGestureGallery::Teach);
+    m_pTeachHint = new QLabel(tr("Cochez les gestes à enseigner."), this);
+    m_pTeachHint->setObjectName(QStringLiteral("teachHint"));
     auto* close = new QPushButton(tr("&Fermer"), this);
     close->setObjectName(QStringLiteral("close"));
     connect(close, &QPushButton::clicked, this, &QDialog::accept);
@@ -69,7 +71,8 @@ CGestureGallery::CGestureGallery(CGuidedTeaching::TeachFunction teach, QWidget* 
     auto* bottom = new QHBoxLayout;
     bottom->addWidget(strokesLabel);
     bottom->addWidget(m_pStrokes);
-    bottom->addWidget(teachButton);
+    bottom->addWidget(m_pTeach);
+    bottom->addWidget(m_pTeachHint);
     bottom->addStretch();
     bottom->addWidget(close);
     auto* layout = new QVBoxLayout(this);
@@ -77,6 +80,16 @@ CGestureGallery::CGestureGallery(CGuidedTeaching::TeachFunction teach, QWidget* 
     layout->addLayout(bottom);
     resize(640, 520);
     Reload();
+    UpdateTeach();
+}
+
+void CGestureGallery::UpdateTeach()
+{
+    // Every gesture of the set, without a tick, would be 29 gestures of 3 strokes each.
+    const bool ticked = std::any_of(m_ticked.begin(), m_ticked.end(),
+                                    [this](const std::string& name) { return m_set.IndexOf(name) >= 0; });
+    m_pTeach->setEnabled(ticked);
+    m_pTeachHint->setVisible(!ticked);
 }
 
 void CGestureGallery::Warn(const QString& text) { QMessageBox::warning(this, QStringLiteral("Tarlo"), text); }
@@ -101,6 +114,8 @@ void CGestureGallery::Reload()
     m_set = std::move(set);
     m_examples = std::move(examples);
     Rebuild();
+    if (m_pTeach != nullptr)
+        UpdateTeach();
 }
 
 void CGestureGallery::Rebuild()
@@ -156,6 +171,7 @@ QWidget* CGestureGallery::GestureRow(std::size_t index)
         std::erase(m_ticked, name);
         if (ticked)
             m_ticked.push_back(name);
+        UpdateTeach();
     });
 
     auto* picture = new QLabel(row);
@@ -320,16 +336,16 @@ void CGestureGallery::Teach()
 {
     std::vector<CGuideGesture> gestures;
     for (std::size_t i = 0; i < m_set.Count(); ++i) {
-        if (m_ticked.empty() || std::find(m_ticked.begin(), m_ticked.end(), m_set.Name(i)) != m_ticked.end())
+        if (std::find(m_ticked.begin(), m_ticked.end(), m_set.Name(i)) != m_ticked.end())
             gestures.push_back(CGuideGesture{m_set.Name(i), PicturePathOf(m_set, i, m_examples)});
     }
     if (gestures.empty())
         return;
-    CGuidedTeaching guide(std::move(gestures), m_pStrokes->value(), m_teach, this);
+    CGuidedTeaching guide(std::move(gestures), m_pStrokes->value(), m_functions, this);
+    connect(&guide, &CGuidedTeaching::examplesChanged, this, &CGestureGallery::Reload);
+    connect(&guide, &CGuidedTeaching::trainAndSaveRequested, this, &CGestureGallery::trainAndSaveRequested);
     guide.exec();
     Reload();
-    if (guide.TrainAndSave())
-        emit trainAndSaveRequested();
 }
 
 bool CGestureGallery::event(QEvent* event)

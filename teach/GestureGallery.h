@@ -17,6 +17,8 @@
 #include <string>
 #include <vector>
 
+class QLabel;
+class QPushButton;
 class QSpinBox;
 class QVBoxLayout;
 
@@ -26,8 +28,9 @@ class CGestureGallery : public QDialog {
     Q_OBJECT
 
 public:
-    // teach: how the guided teaching teaches a stroke (the window's view does it).
-    explicit CGestureGallery(CGuidedTeaching::TeachFunction teach, QWidget* parent = nullptr);
+    // functions: how the guided teaching teaches a stroke, checks it and takes it back (the
+    // window's view does it).
+    explicit CGestureGallery(CGuidedTeaching::CFunctions functions, QWidget* parent = nullptr);
 
     // The set and the examples as last read.
     const CGestureSet& Set() const { return m_set; }
@@ -39,13 +42,14 @@ public:
     void RemoveGesture(const std::string& name); // a new one, with its examples; asks first
     void TakeOut(const std::string& name);       // a built-in gesture leaves the set
     void PutBack(const std::string& name);       // and comes back, last in the set
-    // The guided teaching, through the ticked gestures or, none ticked, all of the set.
+    // The guided teaching, through the ticked gestures; with none ticked the button is greyed out
+    // and says to tick them. The list follows each stroke taught.
     void Teach();
 
 signals:
     // gestures.txt changed: the set the next training uses.
     void gestureSetChanged();
-    // The guided teaching ended with the offer to train and save taken.
+    // The guided teaching's offer to train and save was taken; the guide says so while it is done.
     void trainAndSaveRequested();
 
 protected:
@@ -62,14 +66,18 @@ private:
     // After a change to gestures.txt (changed: it was made): tells the window, or says why not;
     // then reads both files again.
     void AfterSetChange(bool changed, const CGestureSetFailure& failure);
+    // The teach button and its hint follow the ticks.
+    void UpdateTeach();
 
-    CGuidedTeaching::TeachFunction m_teach;
+    CGuidedTeaching::CFunctions m_functions;
     CGestureSet m_set;
     std::vector<CExample> m_examples;
     std::vector<std::string> m_ticked; // gestures ticked for teaching, kept across readings
     QWidget* m_pList = nullptr;
     QVBoxLayout* m_pRows = nullptr;
     QSpinBox* m_pStrokes = nullptr;
+    QPushButton* m_pTeach = nullptr;
+    QLabel* m_pTeachHint = nullptr;
 };
 
 } // namespace tarlo

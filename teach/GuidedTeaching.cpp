@@ -3,12 +3,13 @@
 #include "stroke/StrokeCapture.h"
 #include "view/GesturePicture.h"
 
+#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
+#include <QStackedWidget>
 #include <QVBoxLayout>
 
 #include <cassert>
@@ -23,6 +24,25 @@ namespace {
 constexpr int kPictureSide = 128;
 constexpr int kCanvasSide = 260;
 
+// A label of plain text that wraps, named for the tests.
+QLabel* WrappedLabel(QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    return label;
+}
+
+// A button that Return does not press unless it has the focus, named for the tests.
+QPushButton* Button(QWidget* parent, const QString& text, const char* name)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(QString::fromLatin1(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
 } // namespace
 
 // Where the walk's strokes are drawn: one left-button stroke at a time, captured as the view
@@ -36,6 +56,14 @@ public:
         setObjectName(QStringLiteral("canvas"));
         setFixedSize(kCanvasSide, kCanvasSide);
         setAttribute(Qt::WA_OpaquePaintEvent);
+    }
+
+    // The stroke drawn is wiped out.
+    void Clear()
+    {
+        m_capture.End();
+        m_trail.clear();
+        update();
     }
 
 protected:
@@ -82,15 +110,16 @@ private:
     std::vector<QPoint> m_trail; // what is drawn: every position, not only those kept
 };
 
-CGuidedTeaching::CGuidedTeaching(std::vector<CGuideGesture> gestures, int strokesEach, TeachFunction teach,
+CGuidedTeaching::CGuidedTeaching(std::vector<CGuideGesture> gestures, int strokesEach, CFunctions functions,
                                  QWidget* parent)
-    : QDialog(parent), m_gestures(std::move(gestures)), m_strokesEach(strokesEach), m_teach(std::move(teach))
+    : QDialog(parent), m_gestures(std::move(gestures)), m_strokesEach(strokesEach), m_functions(std::move(functions))
 {
     assert(!m_gestures.empty());
     assert(strokesEach >= kMinGuideStrokes && strokesEach <= kMaxGuideStrokes);
     setObjectName(QStringLiteral("CGuidedTeaching"));
     setWindowTitle(tr("Enseigner"));
-    setModal(true);
+    // Modal to the gallery behind it, whose counts follow each stroke.
+    setWindowModality(parent != nullptr ? Qt::WindowModal : Qt::ApplicationModal);
 
     m_pTitle = new QLabel(this);
     m_pTitle->setObjectName(QStringLiteral("title"));
@@ -104,26 +133,88 @@ CGuidedTeaching::CGuidedTeaching(std::vector<CGuideGesture> gestures, int stroke
     m_pPicture->setFixedSize(kPictureSide, kPictureSide);
     m_pPicture->setWordWrap(true);
     m_pPicture->setAlignment(Qt::AlignCenter);
-    m_pProgress = new QLabel(this);
-    m_pProgress->setObjectName(QStringLiteral("progress"));
-    m_pProgress->setTextFormat(Qt::PlainText);
-    m_pProgress->setWordWrap(true);
-    m_pCanvas = new CGuideCanvas([this](const std::vector<CPoint>& points) { TeachStroke(points); }, this);
+    m_pProgress = WrappedLabel(this, "progress");
+    m_pCanvas = new CGuideCanvas([this](const std::vector<CPoint>& points) { OnStroke(points); }, this);
 
-    auto* finish = new QPushButton(tr("&Terminer"), this);
-    finish->setObjectName(QStringLiteral("finish"));
-    finish->setAutoDefault(false);
+    // The question about a stroke that looks like another gesture, in place of the buttons.
+    m_pQuestion = new QFrame(this);
+    m_pQuestion->setObjectName(QStringLiteral("question"));
+    m_pQuestionText = WrappedLabel(m_pQuestion, "questionText");
+    QPushButton* keep = Button(m_pQuestion, tr("&Garder"), "keep");
+    QPushButton* again = Button(m_pQuestion, tr("Re&dessiner"), "drawAgain");
+    connect(keep, &QPushButton::clicked, this, &CGuidedTeaching::Keep);
+    connect(again, &QPushButton::clicked, this, &CGuidedTeaching::DrawAgain);
+    auto* answers = new QHBoxLayout;
+    answers->addWidget(keep);
+    answers->addWidget(again);
+    auto* questionLayout = new QVBoxLayout(m_pQuestion);
+    questionLayout->setContentsMargins(0, 0, 0, 0);
+    questionLayout->addWidget(m_pQuestionText);
+    questionLayout->addLayout(answers);
+    m_pQuestion->hide();
+
+    m_pRedo = Button(this, tr("&Refaire"), "redo");
+    m_pRedo->setToolTip(tr("Reprend le dernier trait, pour le dessiner à nouveau"));
+    m_pSkip = Button(this, tr("&Passer"), "skip");
+    m_pSkip->setToolTip(tr("Passe au geste suivant"));
+    QPushButton* finish = Button(this, tr("&Terminer"), "finish");
+    connect(m_pRedo, &QPushButton::clicked, this, &CGuidedTeaching::Redo);
+    connect(m_pSkip, &QPushButton::clicked, this, &CGuidedTeaching::Skip);
     connect(finish, &QPushButton::clicked, this, &QDialog::reject);
 
+    auto* walk = new QWidget(this);
     auto* side = new QVBoxLayout;
     side->addWidget(m_pTitle);
     side->addWidget(m_pPicture);
     side->addWidget(m_pProgress);
+    side->addWidget(m_pQuestion);
     side->addStretch();
-    side->addWidget(finish);
-    auto* layout = new QHBoxLayout(this);
-    layout->addLayout(side);
-    layout->addWidget(m_pCanvas);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(m_pRedo);
+    buttons->addWidget(m_pSkip);
+    buttons->addWidget(finish);
+    side->addLayout(buttons);
+    auto* walkLayout = new QHBoxLayout(walk);
+    walkLayout->setContentsMargins(0, 0, 0, 0);
+    walkLayout->addLayout(side);
+    walkLayout->addWidget(m_pCanvas);
+
+    // The end: the offer to train and save, then the notice while the window trains.
+    auto* offer = new QWidget(this);
+    offer->setObjectName(QStringLiteral("offer"));
+    m_pOffer = WrappedLabel(offer, "offerText");
+    QPushButton* train = Button(offer, tr("&Apprendre et sauvegarder"), "trainAndSave");
+    QPushButton* later = Button(offer, tr("&Plus tard"), "later");
+    train->setDefault(true);
+    connect(train, &QPushButton::clicked, this, [this] {
+        m_trainAndSave = true;
+        m_pPages->setCurrentIndex(2);
+        repaint(); // the window trains at once, in this event
+        emit trainAndSaveRequested();
+        QDialog::done(m_result);
+    });
+    connect(later, &QPushButton::clicked, this, [this] { QDialog::done(m_result); });
+    auto* offerButtons = new QHBoxLayout;
+    offerButtons->addStretch();
+    offerButtons->addWidget(train);
+    offerButtons->addWidget(later);
+    auto* offerLayout = new QVBoxLayout(offer);
+    offerLayout->addStretch();
+    offerLayout->addWidget(m_pOffer);
+    offerLayout->addStretch();
+    offerLayout->addLayout(offerButtons);
+    auto* training = new QLabel(tr("Apprentissage du réseau avec les exemples, puis sauvegarde…"), this);
+    training->setObjectName(QStringLiteral("training"));
+    training->setAlignment(Qt::AlignCenter);
+    training->setWordWrap(true);
+
+    m_pPages = new QStackedWidget(this);
+    m_pPages->setObjectName(QStringLiteral("pages"));
+    m_pPages->addWidget(walk);
+    m_pPages->addWidget(offer);
+    m_pPages->addWidget(training);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_pPages);
     ShowGesture();
 }
 
@@ -142,48 +233,112 @@ void CGuidedTeaching::ShowGesture()
                              .arg(m_gestures.size())
                              .arg(m_done + 1)
                              .arg(m_strokesEach));
+    const bool asking = !m_questioned.empty();
+    m_pQuestion->setVisible(asking);
+    m_pCanvas->setEnabled(!asking);
+    m_pRedo->setEnabled(!asking && !m_history.empty() && m_functions.undo);
+    m_pSkip->setEnabled(!asking);
+}
+
+void CGuidedTeaching::OnStroke(std::span<const CPoint> points)
+{
+    const std::string& name = m_gestures[m_current].name;
+    const std::string other = m_functions.check ? m_functions.check(name, points) : std::string();
+    if (other.empty()) {
+        TeachStroke(points);
+        return;
+    }
+    m_questioned.assign(points.begin(), points.end());
+    m_pQuestionText->setText(tr("Ce trait ressemble à « %1 » : le garder pour « %2 » ?")
+                                 .arg(QString::fromStdString(other), QString::fromStdString(name)));
+    ShowGesture();
+}
+
+void CGuidedTeaching::Keep()
+{
+    const std::vector<CPoint> points = std::move(m_questioned);
+    m_questioned.clear();
+    TeachStroke(points);
+}
+
+void CGuidedTeaching::DrawAgain()
+{
+    m_questioned.clear();
+    m_pCanvas->Clear();
+    ShowGesture();
 }
 
 void CGuidedTeaching::TeachStroke(std::span<const CPoint> points)
 {
     CGuideGesture& gesture = m_gestures[m_current];
-    if (!m_teach(gesture.name, points)) {
+    if (!m_functions.teach(gesture.name, points)) {
         reject();
         return;
     }
     if (gesture.path.empty())
         gesture.path = StrokePath(points);
+    m_history.push_back(CPlace{m_current, m_done});
     ++m_taught;
+    emit examplesChanged();
     if (++m_done < m_strokesEach) {
         ShowGesture();
         return;
     }
+    NextGesture();
+}
+
+void CGuidedTeaching::NextGesture()
+{
     m_done = 0;
     if (++m_current < m_gestures.size()) {
         ShowGesture();
         return;
     }
+    m_current = m_gestures.size() - 1; // shown again should the last stroke be taken back
     accept();
+}
+
+void CGuidedTeaching::Skip()
+{
+    m_questioned.clear();
+    m_pCanvas->Clear();
+    NextGesture();
+}
+
+void CGuidedTeaching::Redo()
+{
+    if (m_history.empty() || !m_functions.undo)
+        return;
+    if (!m_functions.undo()) {
+        reject();
+        return;
+    }
+    const CPlace place = m_history.back();
+    m_history.pop_back();
+    --m_taught;
+    m_current = place.gesture;
+    m_done = place.stroke;
+    m_pCanvas->Clear();
+    emit examplesChanged();
+    ShowGesture();
 }
 
 void CGuidedTeaching::done(int result)
 {
-    if (m_taught > 0 && !m_offered) {
-        m_offered = true; // done() is reached once per walk, but a box may close the dialog again
-        // French counts 1 in the singular; a translation has its own forms for %n.
-        const int n = static_cast<int>(m_taught);
-        const QString taught =
-            n < 2 ? tr("%n exemple enseigné.", nullptr, n) : tr("%n exemples enseignés.", nullptr, n);
-        QMessageBox box(QMessageBox::Question, tr("Enseigner"),
-                        taught + QLatin1Char(' ') + tr("Apprendre du réseau avec eux et le sauvegarder maintenant ?"),
-                        QMessageBox::NoButton, this);
-        QPushButton* yes = box.addButton(tr("&Apprendre et sauvegarder"), QMessageBox::YesRole);
-        box.addButton(tr("&Plus tard"), QMessageBox::NoRole);
-        box.setDefaultButton(yes);
-        box.exec();
-        m_trainAndSave = box.clickedButton() == yes;
+    if (m_taught == 0 || m_offered) {
+        QDialog::done(m_offered ? m_result : result);
+        return;
     }
-    QDialog::done(result);
+    // The walk is over: the offer takes the dialog's place, and its answer closes it.
+    m_offered = true;
+    m_result = result;
+    // French counts 1 in the singular; a translation has its own forms for %n.
+    const int n = static_cast<int>(m_taught);
+    const QString taught = n < 2 ? tr("%n exemple enseigné.", nullptr, n) : tr("%n exemples enseignés.", nullptr, n);
+    m_pOffer->setText(taught + QLatin1Char(' ') + tr("Apprendre du réseau avec eux et le sauvegarder maintenant ?"));
+    m_pPages->setCurrentIndex(1);
+    if (QWidget* train = findChild<QWidget*>(QStringLiteral("trainAndSave")))
+        train->setFocus();
 }
 
 } // namespace tarlo

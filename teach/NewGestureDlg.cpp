@@ -29,14 +29,14 @@ CNewGestureDlg::CNewGestureDlg(const CGestureSet& set, QWidget* parent) : QDialo
     m_pRefusal->hide();
 
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* ok = buttons->addButton(tr("OK"), QDialogButtonBox::AcceptRole);
-    ok->setObjectName(QStringLiteral("ok"));
-    ok->setDefault(true);
+    m_pOk = buttons->addButton(tr("OK"), QDialogButtonBox::AcceptRole);
+    m_pOk->setObjectName(QStringLiteral("ok"));
+    m_pOk->setDefault(true);
+    m_pOk->setEnabled(false); // no name yet
     buttons->addButton(tr("Annuler"), QDialogButtonBox::RejectRole)->setObjectName(QStringLiteral("cancel"));
     connect(buttons, &QDialogButtonBox::accepted, this, &CNewGestureDlg::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    // A new attempt takes the refusal away.
-    connect(m_pName, &QLineEdit::textEdited, m_pRefusal, &QWidget::hide);
+    connect(m_pName, &QLineEdit::textChanged, this, &CNewGestureDlg::Check);
 
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(prompt);
@@ -46,7 +46,23 @@ CNewGestureDlg::CNewGestureDlg(const CGestureSet& set, QWidget* parent) : QDialo
     setMinimumWidth(320);
 }
 
-QString CNewGestureDlg::Name() const { return m_pName->text(); }
+QString CNewGestureDlg::Name() const
+{
+    QString name = m_pName->text();
+    while (!name.isEmpty() && name.back() == QLatin1Char(' '))
+        name.chop(1);
+    return name;
+}
+
+void CNewGestureDlg::Check()
+{
+    const QString name = Name();
+    const QString refusal = name.isEmpty() ? QString() : Refusal(name, m_set);
+    m_pOk->setEnabled(!name.isEmpty() && refusal.isEmpty());
+    m_pRefusal->setText(refusal);
+    m_pRefusal->setVisible(!refusal.isEmpty());
+    adjustSize(); // taller for a longer refusal, never narrower than the minimum
+}
 
 void CNewGestureDlg::accept()
 {
@@ -64,6 +80,14 @@ QString CNewGestureDlg::Refusal(const QString& name, const CGestureSet& set)
 {
     const std::string bytes = name.toStdString();
     const CGestureNameCheck check = CheckGestureName(bytes);
+    if (check.problem == ENameProblem::TooLong) {
+        // In characters where each is one byte, in bytes where some take more.
+        const bool oneByteEach = static_cast<std::size_t>(name.size()) == bytes.size();
+        return tr("Ce nom ne convient pas : %1.")
+            .arg(oneByteEach ? tr("le nom dépasse %1 caractères").arg(kMaxGestureNameBytes)
+                             : tr("le nom dépasse %1 octets (une lettre accentuée en compte 2, d'autres 3 ou 4)")
+                                   .arg(kMaxGestureNameBytes));
+    }
     if (!check.ok)
         return tr("Ce nom ne convient pas : %1.").arg(NameRefusal(check));
     if (set.IndexOf(bytes) >= 0)

@@ -5,12 +5,15 @@
 #include "teach/NewGestureDlg.h"
 #include "training/ExamplesFile.h"
 #include "training/GestureSetFile.h"
+#include "training/StrokeRecognition.h"
 #include "view/FailureText.h"
 #include "view/GesturePicture.h"
 #include "view/TarloView.h"
 
 #include <QApplication>
 #include <QMessageBox>
+
+#include <cmath>
 
 namespace tarlo {
 
@@ -20,6 +23,8 @@ namespace {
 // others are negative.
 constexpr int kForgetItem = -1;
 constexpr int kNewGestureItem = -2;
+// The network's guesses the menu starts with.
+constexpr std::size_t kGuesses = 5;
 
 } // namespace
 
@@ -40,8 +45,7 @@ std::vector<CTeachingMenuItem> CTeaching::MenuItems() const
     std::vector<CExample> examples;
     const bool examplesRead = ReadExamplesFile(kExamplesFileName, set, examples);
     const QColor ink = QApplication::palette("QMenu").color(QPalette::WindowText);
-    std::vector<CTeachingMenuItem> items;
-    for (std::size_t g = 0; g < set.Count(); ++g) {
+    const auto nameItem = [&](std::size_t g) {
         CTeachingMenuItem name;
         name.text = QString::fromStdString(set.Name(g)); // a name holds no '&'
         name.icon = GestureIcon(PicturePathOf(set, g, examples), ink);
@@ -49,8 +53,35 @@ std::vector<CTeachingMenuItem> CTeaching::MenuItems() const
         name.enabled = haveStroke;
         name.checkable = true;
         name.checked = static_cast<int>(g) == checked;
-        items.push_back(name);
+        return name;
+    };
+    std::vector<CTeachingMenuItem> items;
+    // The network's best guesses for the stroke, with their confidence (after a tab, in the
+    // shortcuts' column), as it names them now.
+    CStrokeRecogniser recogniser;
+    std::vector<CTeachingMenuItem> guesses;
+    for (const CStrokeRecogniser::CGuess& guess :
+         recogniser.Guesses(m_pView->Network(), m_pView->LastStroke(), kGuesses)) {
+        const int g = set.IndexOf(m_pView->NetworkSet().Name(static_cast<std::size_t>(guess.output)));
+        if (g < 0)
+            continue; // a gesture gestures.txt no longer has
+        CTeachingMenuItem item = nameItem(static_cast<std::size_t>(g));
+        item.text += QLatin1Char('\t') + tr("%1 %").arg(std::lround(100.0 * guess.confidence));
+        guesses.push_back(item);
     }
+    if (!guesses.empty()) {
+        CTeachingMenuItem heading;
+        heading.text = tr("Ce trait était :");
+        heading.heading = true;
+        items.push_back(heading);
+        items.insert(items.end(), guesses.begin(), guesses.end());
+    }
+    // The whole set, in its order, so that each name keeps its place whatever the guesses.
+    CTeachingMenuItem others;
+    others.text = tr("&Autres gestes");
+    for (std::size_t g = 0; g < set.Count(); ++g)
+        others.submenu.push_back(nameItem(g));
+    items.push_back(others);
     items.emplace_back(); // a separator
     CTeachingMenuItem newGesture;
     newGesture.text = tr("&Nouveau geste…");
@@ -130,18 +161,19 @@ void CTeaching::NewGesture()
     Teach(name);
 }
 
-void CTeaching::ForgetLastExample()
+bool CTeaching::ForgetLastExample()
 {
     std::string name;
     std::size_t count = 0, unreadable = 0;
     CExamplesFailure failure;
     if (!RemoveLastExample(kExamplesFileName, &name, &count, nullptr, &failure, &unreadable)) {
         emit commandFailed(ExamplesCommandFailure(CCommandFailure::ECommand::Forget, failure));
-        return;
+        return false;
     }
     // A line whose name is no gesture (a hand edit) shows as forgotten without a count.
     const bool known = m_pView->FileSet().IndexOf(name) >= 0 || GestureClassOf(name) >= 0;
     Show(known ? TaughtText(QString::fromStdString(name), count, unreadable) : tr("exemple oublié"));
+    return true;
 }
 
 void CTeaching::Show(const QString& text)

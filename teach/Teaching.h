@@ -27,11 +27,13 @@ public:
     // Answers view's requests for the teaching menu; view outlives this object (its parent).
     explicit CTeaching(CTarloView* view);
 
-    // The menu for the view's last stroke: the names of the view's FileSet (gestures.txt, or the
-    // 29 built-ins in class order) as radio items, each with its gesture's picture, the stroke's
-    // name checked, greyed out without a stroke; a separator, "&Nouveau geste…" (greyed out
-    // without a stroke), then "&Oublier le dernier exemple" (greyed out when the examples file is
-    // known to hold none). A name's id is its index in FileSet.
+    // The menu for the view's last stroke: the heading "Ce trait était :" and the network's 5 best
+    // guesses for it (names of the view's FileSet, gestures.txt or the 29 built-ins, each with its
+    // picture and confidence), when there is a stroke and a trained network; then "&Autres gestes",
+    // a submenu of the whole FileSet in its order; the names are radio items, the stroke's name
+    // checked, greyed out without a stroke; a separator, "&Nouveau geste…" (greyed out without a
+    // stroke), then "&Oublier le dernier exemple" (greyed out when the examples file is known to
+    // hold none). A name's id is its index in FileSet.
     std::vector<CTeachingMenuItem> MenuItems() const;
     // What the entry with this id does.
     void Choose(int id);
@@ -48,8 +50,9 @@ public:
     // points (2 to 1000, client pixels) become an example of the gesture name (of FileSet), and
     // the view shows its count; false when the file could not be changed (reported, unchanged).
     bool TeachStroke(const std::string& name, std::span<const CPoint> points);
-    // Removes the file's last example; the view shows that name's count afterwards.
-    void ForgetLastExample();
+    // Removes the file's last example; the view shows that name's count afterwards. False when
+    // the file could not be changed (reported, unchanged).
+    bool ForgetLastExample();
 
 signals:
     // An example was added or removed; text is what the view shows, "circle (3 exemples)".

@@ -142,6 +142,9 @@ public:
     // a shape of no gesture of the set gets little even where the network names it firmly;
     // without one, the winner's output as it always was.
     double Confidence(const CEvidence& evidence) const;
+    // The same confidence that stroke is output's gesture, for any output (the teaching menu's
+    // guesses): score is the output's score for it.
+    double ConfidenceOf(std::size_t output, std::span<const CPoint> stroke, float score) const;
     // How far output c's shapes lie from each other: the mean distance of each to its nearest
     // sibling, for an output with at least two; 0 for one with fewer.
     double Spread(std::size_t output) const { return output < m_spread.size() ? m_spread[output] : 0.0; }
@@ -180,6 +183,8 @@ private:
     bool FastNetInputs(const CFloatArray& features, CFloatArray& netInputs) const;
     // Spread of every output, from the second opinion's shapes.
     void MeasureSpreads();
+    // The confidence for a stroke at distance from output's nearest shape.
+    double ShapeConfidence(std::size_t output, double distance) const;
     // The angles the template error takes for output `output`.
     const float* ReferenceAngles(std::size_t output) const;
     // The features of a varied copy of a taught stroke.

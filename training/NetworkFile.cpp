@@ -150,6 +150,12 @@ std::string NetworkFileFailureText(const CNetworkFileFailure& failure)
                     : "'" + failure.names.text + "' names another output already");
     case EKind::BadStroke:
         return "taught stroke " + std::to_string(failure.index) + " names no output or has a wrong point count";
+    case EKind::TooManyStrokes:
+        return "it declares " + std::to_string(failure.index) + " taught strokes, more than the " +
+               std::to_string(kMaxExamples) + " a file may hold";
+    case EKind::StrokesCut:
+        return "it declares " + std::to_string(failure.expected) +
+               " taught strokes, and the file ends inside taught stroke " + std::to_string(failure.index);
     }
     return "";
 }
@@ -236,17 +242,29 @@ bool DecodeNetworkFile(std::string_view bytes, CNetworkFileContents& contents, C
     if (!reader.U32(strokeCount))
         return Fail(failure, truncated);
     if (strokeCount > kMaxExamples) {
-        CNetworkFileFailure bad = Failure(EKind::BadStroke, size);
-        bad.index = static_cast<long>(kMaxExamples) + 1;
+        CNetworkFileFailure bad = Failure(EKind::TooManyStrokes, size);
+        bad.index = static_cast<long>(strokeCount);
         return Fail(failure, bad);
     }
+    // What follows the strokes: the weights and the checksum. A stroke that would start in them,
+    // or whose header reaches into them, is one the file declares but does not hold.
+    const unsigned long long weightsAndChecksum = 4ull * WeightCount(sizes) + kChecksumBytes;
+    const auto cut = [&](std::uint32_t s) {
+        CNetworkFileFailure bad = Failure(EKind::StrokesCut, size, strokeCount);
+        bad.index = static_cast<long>(s) + 1;
+        return Fail(failure, bad);
+    };
     std::vector<CExample> strokes;
     for (std::uint32_t s = 0; s < strokeCount; ++s) {
+        if (reader.Left() <= weightsAndChecksum)
+            return cut(s);
         std::uint16_t output = 0;
         std::uint16_t points = 0;
         if (!reader.U16(output) || !reader.U16(points))
             return Fail(failure, truncated);
         if (output >= sizes[2] || points < 2 || points > kMaxExamplePoints) {
+            if (reader.Left() < weightsAndChecksum)
+                return cut(s);
             CNetworkFileFailure bad = Failure(EKind::BadStroke, size);
             bad.index = static_cast<long>(s) + 1;
             return Fail(failure, bad);

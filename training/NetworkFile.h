@@ -53,15 +53,17 @@ struct CNetworkFileContents {
 struct CNetworkFileFailure {
     enum class EKind {
         None,
-        File,      // reading or writing failed, or a headerless file is too short: see file
-        TooLarge,  // size bytes, more than kMaxNetworkFileBytes
-        Truncated, // size bytes, it ends inside its own layout (expected: the size it announces, when known)
-        TooLong,   // size bytes, more than the expected ones its layout announces
-        Damaged,   // its checksum does not match its contents
-        Version,   // version: a version this program does not read
-        BadLayers, // its layer sizes are no gesture network's
-        BadNames,  // its names are no gesture set: names says why (line = output number, 1-based)
-        BadStroke, // taught stroke number index (1-based) names no output or has a wrong point count
+        File,           // reading or writing failed, or a headerless file is too short: see file
+        TooLarge,       // size bytes, more than kMaxNetworkFileBytes
+        Truncated,      // size bytes, it ends inside its own layout (expected: the size it announces, when known)
+        TooLong,        // size bytes, more than the expected ones its layout announces
+        Damaged,        // its checksum does not match its contents
+        Version,        // version: a version this program does not read
+        BadLayers,      // its layer sizes are no gesture network's
+        BadNames,       // its names are no gesture set: names says why (line = output number, 1-based)
+        BadStroke,      // taught stroke number index (1-based) names no output or has a wrong point count
+        TooManyStrokes, // it declares index taught strokes, more than kMaxExamples
+        StrokesCut,     // it declares expected taught strokes, and its bytes end inside stroke index
     };
     EKind kind = EKind::None;
     CFileFailure file;

@@ -216,12 +216,27 @@ double CGestureNetwork::Confidence(const CEvidence& evidence) const
 {
     if (!HasSecondOpinion() || evidence.winner < 0)
         return evidence.output; // the winner's output itself, as it always was
-    if (!std::isfinite(evidence.distance))
-        return 0.0;
-    const auto winner = static_cast<std::size_t>(evidence.winner);
-    const bool several = m_matchFirst[winner + 1] - m_matchFirst[winner] >= 2;
-    const double width = several ? m_opinion.perSpread * evidence.spread + m_opinion.floor : m_opinion.single;
-    return width > 0.0 ? std::pow(0.5, evidence.distance / width) : 0.0;
+    return ShapeConfidence(static_cast<std::size_t>(evidence.winner), evidence.distance);
+}
+
+double CGestureNetwork::ConfidenceOf(std::size_t output, std::span<const CPoint> stroke, float score) const
+{
+    if (!HasSecondOpinion() || output + 1 >= m_matchFirst.size())
+        return score;
+    const CMatchShape shape = MatchShapeOf(stroke);
+    double distance = std::numeric_limits<double>::infinity();
+    for (std::uint32_t s = m_matchFirst[output]; s < m_matchFirst[output + 1]; ++s)
+        distance = std::min(distance, LoopDistance(shape, m_matchShapes[s], m_opinion.turn));
+    return ShapeConfidence(output, distance);
+}
+
+double CGestureNetwork::ShapeConfidence(std::size_t output, double distance) const
+{
+    if (!std::isfinite(distance))
+        return 0.0; // an output without shapes
+    const bool several = m_matchFirst[output + 1] - m_matchFirst[output] >= 2;
+    const double width = several ? m_opinion.perSpread * Spread(output) + m_opinion.floor : m_opinion.single;
+    return width > 0.0 ? std::pow(0.5, distance / width) : 0.0;
 }
 
 } // namespace tarlo

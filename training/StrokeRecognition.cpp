@@ -4,6 +4,8 @@
 #include "gesture/GestureTables.h"
 #include "stroke/StrokeFeatures.h"
 
+#include <algorithm>
+
 namespace tarlo {
 
 namespace {
@@ -39,6 +41,32 @@ CRecognition CStrokeRecogniser::Recognise(const CGestureNetwork& network, std::s
     const float threshold = minScore < 0.0f ? network.DefaultMinScore() : minScore;
     recognition.named = !recognition.blank && !(recognition.score < threshold);
     return recognition;
+}
+
+std::vector<CStrokeRecogniser::CGuess> CStrokeRecogniser::Guesses(const CGestureNetwork& network,
+                                                                  std::span<const CPoint> stroke, std::size_t count)
+{
+    std::vector<CGuess> guesses;
+    const CRecognition recognition = Recognise(network, stroke, 0.0f);
+    if (!recognition.stroke || recognition.blank)
+        return guesses;
+    std::vector<int> order(m_scores.size());
+    for (std::size_t c = 0; c < order.size(); ++c)
+        order[c] = static_cast<int>(c);
+    count = std::min(count, order.size());
+    std::partial_sort(
+        order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count), order.end(), [&](int a, int b) {
+            return m_scores[static_cast<std::size_t>(a)] > m_scores[static_cast<std::size_t>(b)] ||
+                   (m_scores[static_cast<std::size_t>(a)] == m_scores[static_cast<std::size_t>(b)] && a < b);
+        });
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto output = static_cast<std::size_t>(order[i]);
+        const float confidence = output == static_cast<std::size_t>(recognition.winner)
+                                     ? recognition.score
+                                     : static_cast<float>(network.ConfidenceOf(output, stroke, m_scores[output]));
+        guesses.push_back(CGuess{order[i], confidence});
+    }
+    return guesses;
 }
 
 } // namespace tarlo

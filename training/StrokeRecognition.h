@@ -10,6 +10,7 @@
 
 #include <span>
 #include <string>
+#include <vector>
 
 namespace tarlo {
 
@@ -38,6 +39,15 @@ public:
     // Names stroke (its points as stored, before any resampling) with network; minScore: 0..1, or
     // kNetworkMinScore. A blank network names no stroke.
     CRecognition Recognise(const CGestureNetwork& network, std::span<const CPoint> stroke, float minScore);
+
+    // The `count` outputs of highest score for stroke (its points as stored), best first (the lowest
+    // output among equals), each with its confidence (CGestureNetwork::ConfidenceOf); none for a
+    // blank network or for no stroke. The last stroke's points and scores become stroke's.
+    struct CGuess {
+        int output = -1;
+        float confidence = 0.0f;
+    };
+    std::vector<CGuess> Guesses(const CGestureNetwork& network, std::span<const CPoint> stroke, std::size_t count);
 
     // The last stroke's 17 points, and every output's score for it (in the network's output order).
     const CPointArray& Resampled() const { return m_points; }

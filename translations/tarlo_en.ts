@@ -256,12 +256,24 @@
         <translation>its taught stroke number %1 is invalid</translation>
     </message>
     <message>
+        <source>il annonce %1 tracés appris, plus que les %2 permis</source>
+        <translation>it declares %1 taught strokes, more than the %2 allowed</translation>
+    </message>
+    <message>
+        <source>il annonce %1 tracés appris, mais finit dans le tracé n° %2</source>
+        <translation>it declares %1 taught strokes, but ends inside stroke %2</translation>
+    </message>
+    <message>
         <source>gestures.txt diffère du réseau chargé : le prochain apprentissage le suivra</source>
         <translation>gestures.txt differs from the loaded network: the next training follows it</translation>
     </message>
     <message>
         <source>? Le réseau n&apos;est pas encore entraîné et ne reconnaît rien : Actions › Apprendre du réseau l&apos;entraîne (tarlo --home en entraîne un premier).</source>
         <translation>? The network is not trained yet and recognises nothing: Actions › Train the network trains it (tarlo --home trains a first one).</translation>
+    </message>
+    <message>
+        <source>Nouveau réseau appris et en service</source>
+        <translation>New network trained and in use</translation>
     </message>
     <message>
         <source>Impossible d&apos;apprendre avec les gestes de %1 : %2</source>
@@ -306,6 +318,14 @@
         <source>OK</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>Ses fichiers sont dans son dossier %1 (--home).</source>
+        <translation>Its files are in its own folder, %1 (--home).</translation>
+    </message>
+    <message>
+        <source>Ses fichiers sont dans le dossier de travail %1.</source>
+        <translation>Its files are in the working folder, %1.</translation>
+    </message>
 </context>
 <context>
     <name>tarlo::CGestureGallery</name>
@@ -320,10 +340,6 @@
     <message>
         <source>&amp;Enseigner…</source>
         <translation>&amp;Teach…</translation>
-    </message>
-    <message>
-        <source>Enseigne les gestes cochés, ou tous ceux du jeu si aucun ne l&apos;est</source>
-        <translation>Teaches the ticked gestures, or all of the set if none is ticked</translation>
     </message>
     <message>
         <source>&amp;Fermer</source>
@@ -426,6 +442,14 @@
         <source>Impossible de changer la liste de gestes %1 : %2</source>
         <translation>Cannot change the gesture list %1: %2</translation>
     </message>
+    <message>
+        <source>Enseigne les gestes cochés, un à un</source>
+        <translation>Teaches the ticked gestures, one by one</translation>
+    </message>
+    <message>
+        <source>Cochez les gestes à enseigner.</source>
+        <translation>Tick the gestures to teach.</translation>
+    </message>
 </context>
 <context>
     <name>tarlo::CGuidedTeaching</name>
@@ -471,16 +495,56 @@
         <source>Pas encore d&apos;exemple : dessinez-le comme vous voulez le faire.</source>
         <translation>No example yet: draw it the way you want to draw it.</translation>
     </message>
+    <message>
+        <source>&amp;Garder</source>
+        <translation>&amp;Keep</translation>
+    </message>
+    <message>
+        <source>Re&amp;dessiner</source>
+        <translation>&amp;Draw again</translation>
+    </message>
+    <message>
+        <source>&amp;Refaire</source>
+        <translation>&amp;Redo</translation>
+    </message>
+    <message>
+        <source>Reprend le dernier trait, pour le dessiner à nouveau</source>
+        <translation>Takes back the last stroke, to draw it again</translation>
+    </message>
+    <message>
+        <source>&amp;Passer</source>
+        <translation>&amp;Skip</translation>
+    </message>
+    <message>
+        <source>Passe au geste suivant</source>
+        <translation>Goes on to the next gesture</translation>
+    </message>
+    <message>
+        <source>Apprentissage du réseau avec les exemples, puis sauvegarde…</source>
+        <translation>Training the network with the examples, then saving it…</translation>
+    </message>
+    <message>
+        <source>Ce trait ressemble à « %1 » : le garder pour « %2 » ?</source>
+        <translation>This stroke looks like “%1”: keep it for “%2”?</translation>
+    </message>
 </context>
 <context>
     <name>tarlo::CMainFrame</name>
+    <message>
+        <source>Entraîner un premier réseau à sa place ? Le fichier illisible est gardé à côté, sous un autre nom.</source>
+        <translation>Train a first network in its place? The unreadable file is kept beside it, under another name.</translation>
+    </message>
+    <message>
+        <source>Impossible d&apos;entraîner un premier réseau : %1</source>
+        <translation>Cannot train a first network: %1</translation>
+    </message>
     <message>
         <source>Tarlo</source>
         <translation>Tarlo</translation>
     </message>
     <message>
         <source>Ac&amp;tions</source>
-        <translation>&amp;Actions</translation>
+        <translation>Ac&amp;tions</translation>
     </message>
     <message>
         <source>&amp;Créer un réseau</source>
@@ -493,10 +557,6 @@
     <message>
         <source>&amp;Sauvegarder le réseau</source>
         <translation>&amp;Save the network</translation>
-    </message>
-    <message>
-        <source>&amp;Charger un  réseau</source>
-        <translation>&amp;Load a network</translation>
     </message>
     <message>
         <source>&amp;Quitter</source>
@@ -513,6 +573,10 @@
     <message>
         <source>&amp;Gestes…</source>
         <translation>&amp;Gestures…</translation>
+    </message>
+    <message>
+        <source>C&amp;harger un  réseau</source>
+        <translation>&amp;Load a network</translation>
     </message>
 </context>
 <context>
@@ -542,6 +606,14 @@
         <translation>“%1” is already a gesture of the set.</translation>
     </message>
     <message>
+        <source>le nom dépasse %1 caractères</source>
+        <translation>the name is longer than %1 characters</translation>
+    </message>
+    <message>
+        <source>le nom dépasse %1 octets (une lettre accentuée en compte 2, d&apos;autres 3 ou 4)</source>
+        <translation>the name is longer than %1 bytes (an accented letter counts 2, others 3 or 4)</translation>
+    </message>
+    <message>
         <source>Le jeu compte déjà %1 gestes, le plus qu&apos;il puisse en tenir.</source>
         <translation>The set already holds %1 gestures, the most it can hold.</translation>
     </message>
@@ -561,12 +633,100 @@
         <translation>Cannot join the bus %1: %2</translation>
     </message>
     <message>
-        <source>Impossible de saisir le déclencheur %1 : %2. Seuls les tracés faits dans la fenêtre sont reconnus.</source>
-        <translation>Cannot grab the trigger %1: %2. Only strokes drawn in the window are recognised.</translation>
+        <source>le bouton gauche</source>
+        <translation>the left button</translation>
+    </message>
+    <message>
+        <source>le bouton du milieu</source>
+        <translation>the middle button</translation>
+    </message>
+    <message>
+        <source>le bouton droit</source>
+        <translation>the right button</translation>
+    </message>
+    <message>
+        <source>la molette vers le haut</source>
+        <translation>the wheel turned up</translation>
+    </message>
+    <message>
+        <source>la molette vers le bas</source>
+        <translation>the wheel turned down</translation>
+    </message>
+    <message>
+        <source>la molette vers la gauche</source>
+        <translation>the wheel pushed left</translation>
+    </message>
+    <message>
+        <source>la molette vers la droite</source>
+        <translation>the wheel pushed right</translation>
+    </message>
+    <message>
+        <source>le bouton précédent</source>
+        <translation>the back button</translation>
+    </message>
+    <message>
+        <source>le bouton suivant</source>
+        <translation>the forward button</translation>
+    </message>
+    <message>
+        <source>le bouton %1</source>
+        <translation>button %1</translation>
+    </message>
+    <message>
+        <source>Ctrl</source>
+        <translation>Ctrl</translation>
+    </message>
+    <message>
+        <source>Alt</source>
+        <translation>Alt</translation>
+    </message>
+    <message>
+        <source>Maj</source>
+        <translation>Shift</translation>
+    </message>
+    <message>
+        <source>Super</source>
+        <translation>Super</translation>
+    </message>
+    <message>
+        <source>l&apos;écran X ne s&apos;ouvre pas</source>
+        <translation>the X display cannot be opened</translation>
+    </message>
+    <message>
+        <source>le serveur X n&apos;a pas l&apos;extension XTEST, qui rend les clics</source>
+        <translation>the X server has no XTEST extension, which hands clicks back</translation>
+    </message>
+    <message>
+        <source>un autre programme le tient déjà</source>
+        <translation>another program already holds it</translation>
+    </message>
+    <message>
+        <source>le serveur X a refusé</source>
+        <translation>the X server refused</translation>
+    </message>
+    <message>
+        <source>Impossible de saisir %1 pour les tracés faits partout : %2. Seuls les tracés faits dans la fenêtre sont reconnus.</source>
+        <translation>Cannot grab %1 for strokes drawn anywhere: %2. Only strokes drawn in the window are recognised.</translation>
+    </message>
+    <message>
+        <source>Tarlo travaille déjà dans %1 (processus %2). Un seul Tarlo à la fois dans un dossier : deux écriraient ses fichiers l&apos;un sur l&apos;autre. Utilisez la fenêtre déjà ouverte.</source>
+        <translation>Tarlo already works in %1 (process %2). One Tarlo at a time in a folder: two would write its files over each other. Use the window already open.</translation>
     </message>
 </context>
 <context>
     <name>tarlo::CTeaching</name>
+    <message>
+        <source>%1 %</source>
+        <translation>%1 %</translation>
+    </message>
+    <message>
+        <source>Ce trait était :</source>
+        <translation>This stroke was:</translation>
+    </message>
+    <message>
+        <source>&amp;Autres gestes</source>
+        <translation>&amp;Other gestures</translation>
+    </message>
     <message>
         <source>&amp;Oublier le dernier exemple</source>
         <translation>&amp;Forget the last example</translation>

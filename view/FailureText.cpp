@@ -232,6 +232,14 @@ QString NetworkFailureReason(const CCommandFailure& failure)
         return FailureText::tr("le nom de sa sortie %1 est refusé").arg(network.names.line);
     case EKind::BadStroke:
         return FailureText::tr("son tracé appris n° %1 est invalide").arg(network.index);
+    case EKind::TooManyStrokes:
+        return FailureText::tr("il annonce %1 tracés appris, plus que les %2 permis")
+            .arg(network.index)
+            .arg(kMaxExamples);
+    case EKind::StrokesCut:
+        return FailureText::tr("il annonce %1 tracés appris, mais finit dans le tracé n° %2")
+            .arg(network.expected)
+            .arg(network.index);
     }
     return FailureReason(failure.reason, false);
 }
@@ -246,6 +254,8 @@ QString UntrainedNetworkText()
     return FailureText::tr("? Le réseau n'est pas encore entraîné et ne reconnaît rien : "
                            "Actions › Apprendre du réseau l'entraîne (tarlo --home en entraîne un premier).");
 }
+
+QString RetrainedText() { return FailureText::tr("Nouveau réseau appris et en service"); }
 
 QString FailureMessage(const CCommandFailure& failure)
 {

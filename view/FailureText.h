@@ -36,6 +36,8 @@ QString SetDiffersText();
 // What the window shows for a stroke while the network was never trained nor loaded: it names
 // nothing, and how to train one.
 QString UntrainedNetworkText();
+// The line the view adds once a network trained in the background after teaching is in use.
+QString RetrainedText();
 
 // The whole message: "Impossible de charger le réseau depuis PATH : REASON" for a load,
 // "Impossible d'enregistrer le réseau dans PATH : REASON" for a save, "Impossible d'apprendre

@@ -61,31 +61,43 @@ void DrawGesture(QPainter& painter, std::span<const QPointF> path, const QRectF&
     QPen pen(ink, scaleSide * kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    // The arrowhead covers the path's last stretch, so the line stops at its base.
-    const qreal arrowLength = scaleSide * kArrowLength;
-    const QPointF tip = points.back();
-    // The arrow points along the path's last arrowLength of travel, not its last segment alone:
-    // a taught stroke often ends with a one-pixel hook.
-    std::size_t from = points.size() - 1;
-    while (from > 0 && std::hypot(tip.x() - points[from].x(), tip.y() - points[from].y()) < arrowLength)
-        --from;
-    const QPointF along = tip - points[from];
-    const qreal alongLength = std::hypot(along.x(), along.y());
     if (points.size() > 1)
         painter.drawPolyline(points.data(), static_cast<int>(points.size()));
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(ink);
-    const qreal dot = scaleSide * kDotRadius;
-    painter.drawEllipse(points.front(), dot, dot);
+    // The arrowhead halfway along the path, pointing the way it goes there (along arrowLength of
+    // travel, so that a wobble does not turn it): clear of both ends, so that a closed shape's
+    // end, which comes back to its start, covers nothing.
+    const qreal arrowLength = scaleSide * kArrowLength;
+    qreal total = 0.0;
+    for (std::size_t i = 1; i < points.size(); ++i)
+        total += std::hypot(points[i].x() - points[i - 1].x(), points[i].y() - points[i - 1].y());
+    const auto at = [&](qreal distance) { // the point `distance` along the path
+        for (std::size_t i = 1; i < points.size(); ++i) {
+            const QPointF step = points[i] - points[i - 1];
+            const qreal length = std::hypot(step.x(), step.y());
+            if (distance <= length && length > 0.0)
+                return points[i - 1] + step * (distance / length);
+            distance -= length;
+        }
+        return points.back();
+    };
+    const qreal middle = total / 2.0;
+    const QPointF tip = at(std::min(total, middle + arrowLength / 2.0));
+    const QPointF along = tip - at(std::max(0.0, middle - arrowLength / 2.0));
+    const qreal alongLength = std::hypot(along.x(), along.y());
     if (alongLength > 0.0) {
         const QPointF unit = along / alongLength;
         const QPointF across(-unit.y(), unit.x());
         const QPointF base = tip - unit * arrowLength;
         const qreal half = scaleSide * kArrowHalfWidth;
-        const QPolygonF head{tip + unit * (scaleSide * kLineWidth * 0.5), base + across * half, base - across * half};
+        const QPolygonF head{tip, base + across * half, base - across * half};
         painter.drawPolygon(head);
     }
+    // The start's dot last, over everything else.
+    const qreal dot = scaleSide * kDotRadius;
+    painter.drawEllipse(points.front(), dot, dot);
     painter.restore();
 }
 

@@ -1,7 +1,8 @@
 // Pictures of gestures: a gesture's path (its template's 16 directions, or the points of a
-// stroke someone taught) drawn to fit a square, with a dot where it starts and an arrowhead where
-// it ends, so that a user sees which way to draw it. Drawn afresh at the pixel ratio asked for, so
-// a picture is sharp on a scaled screen. Knows nothing of menus, sets or files.
+// stroke someone taught) drawn to fit a square, with a dot where it starts (drawn last, so that
+// nothing covers it, not even a closed shape's end) and an arrowhead halfway along it pointing the
+// way it goes, so that a user sees where to start and which way to draw it. Drawn afresh at the pixel ratio asked for,
+// so a picture is sharp on a scaled screen. Knows nothing of menus, sets or files.
 #pragma once
 
 #include "gesture/GestureSet.h"

@@ -8,6 +8,7 @@
 #include <QContextMenuEvent>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cerrno>
 #include <cmath>
 #include <string>
 
@@ -61,13 +63,23 @@ CTarloView::CTarloView(const std::string& busAddress, QWidget* parent)
     setFocusPolicy(Qt::StrongFocus);
 
     m_session = std::make_unique<CRecogniserSession>(busAddress, kAgentName, std::make_unique<CGestureNetwork>());
+    m_retraining = std::make_unique<CBackgroundTraining>(
+        [this](std::unique_ptr<CGestureNetwork> network) { OnRetrained(std::move(network)); });
     // A first start has no weights file: the fresh network names no stroke, and says how to train
     // it at each one, until it is trained or loaded, so a failure here is not shown. Weights that load but are
     // not all finite are told, once the window (which connects after building the view) hears.
-    if (m_session->LoadNetwork(kWeightsFileName) && Network().HasNonFiniteWeights())
+    CNetworkFileFailure loadFailure;
+    if (m_session->LoadNetwork(kWeightsFileName, &loadFailure)) {
+        if (Network().HasNonFiniteWeights())
+            QMetaObject::invokeMethod(
+                this, [this] { emit nonFiniteWeightsLoaded(WorkingDirectoryFile(kWeightsFileName)); },
+                Qt::QueuedConnection);
+    } else if (!(loadFailure.file.kind == CFileFailure::EKind::System && loadFailure.file.systemError == ENOENT)) {
+        // There but unreadable: the untrained network would name strokes as if nothing were wrong.
+        const CCommandFailure failure = WeightsFailure(CCommandFailure::ECommand::Load, loadFailure.file, &loadFailure);
         QMetaObject::invokeMethod(
-            this, [this] { emit nonFiniteWeightsLoaded(WorkingDirectoryFile(kWeightsFileName)); },
-            Qt::QueuedConnection);
+            this, [this, failure] { emit startupLoadFailed(failure); }, Qt::QueuedConnection);
+    }
     // A gesture set file that cannot be read is told when it matters, at the next training run.
     m_session->ReadFileSet(kGestureSetFileName);
     QMetaObject::invokeMethod(
@@ -188,6 +200,7 @@ QPoint CTarloView::ScreenOffset() const
 
 void CTarloView::OnCreateNetwork()
 {
+    m_retraining->Cancel();
     m_capture.ClearPoints();
     m_lastClass = -1;
     m_session->SetNetwork(std::make_unique<CGestureNetwork>()); // all weights 0.0, no activation
@@ -199,6 +212,7 @@ void CTarloView::OnCreateNetwork()
 // stroke or command can run inside a training run.
 bool CTarloView::OnTrainNetwork()
 {
+    m_retraining->Cancel(); // this run's network is the one to keep
     // The set of gestures.txt, if there is one, and the taught strokes of examples.txt, if
     // there is one; without them the run is the untaught one of the 29 built-ins, bit for bit.
     const CPreparedTraining prepared =
@@ -265,6 +279,7 @@ void CTarloView::OnSaveNetwork()
 
 void CTarloView::OnLoadNetwork()
 {
+    m_retraining->Cancel();
     CNetworkFileFailure failure;
     if (!m_session->LoadNetwork(kWeightsFileName, &failure)) {
         ReportFailure(CCommandFailure::ECommand::Load, failure.file, &failure);
@@ -274,6 +289,30 @@ void CTarloView::OnLoadNetwork()
     if (Network().HasNonFiniteWeights())
         emit nonFiniteWeightsLoaded(WorkingDirectoryFile(kWeightsFileName));
     emit gestureSetChanged();
+}
+
+void CTarloView::RetrainAfterTeaching()
+{
+    if (!QFileInfo::exists(WorkingDirectoryFile(kGestureSetFileName)) ||
+        !QFileInfo::exists(WorkingDirectoryFile(kExamplesFileName)))
+        return; // the default set and its explicit runs: as they always were
+    CPreparedTraining prepared =
+        tarlo::PrepareTraining({.gestureSet = kGestureSetFileName, .examples = kExamplesFileName}, nullptr);
+    if (prepared.failure != CPreparedTraining::EFailure::None)
+        return; // "Apprendre du réseau" says why; the network in use stays
+    m_retraining->Start(std::move(prepared.network));
+}
+
+void CTarloView::OnRetrained(std::unique_ptr<CGestureNetwork> network)
+{
+    m_lastClass = -1; // the output numbers may name other gestures now
+    m_session->SetNetwork(std::move(network));
+    m_session->ReadFileSet(kGestureSetFileName);
+    OnSaveNetwork();
+    const QString notice = RetrainedText();
+    ShowText(m_shownText.isEmpty() ? notice : m_shownText + QLatin1Char('\n') + notice);
+    emit gestureSetChanged();
+    emit networkRetrained();
 }
 
 void CTarloView::ReloadGestureSet()
@@ -286,13 +325,19 @@ void CTarloView::ReloadGestureSet()
 void CTarloView::ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason,
                                const CNetworkFileFailure* network)
 {
+    emit commandFailed(WeightsFailure(command, reason, network));
+}
+
+CCommandFailure CTarloView::WeightsFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason,
+                                           const CNetworkFileFailure* network) const
+{
     CCommandFailure failure;
     failure.command = command;
     failure.path = WorkingDirectoryFile(kWeightsFileName).toStdString();
     failure.reason = reason;
     if (network != nullptr)
         failure.network = *network;
-    emit commandFailed(failure);
+    return failure;
 }
 
 CCommandFailure ExamplesCommandFailure(CCommandFailure::ECommand command, const CExamplesFailure& reason)

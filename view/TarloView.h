@@ -7,6 +7,7 @@
 
 #include "bus/BusAgent.h"
 #include "service/GestureInfo.h"
+#include "session/BackgroundTraining.h"
 #include "session/RecogniserSession.h"
 #include "stroke/StrokeCapture.h"
 #include "training/GestureNetwork.h"
@@ -47,6 +48,15 @@ public:
     bool OnTrainNetwork();
     void OnSaveNetwork();
     void OnLoadNetwork();
+    // After the user taught something (an example added or forgotten, a gesture added or removed):
+    // when both gestures.txt and examples.txt exist, the network learns them again at once, in the
+    // background, with the menu's run; until it is ready the current one names the strokes. A
+    // second change during a run starts it again. The new network is then used, saved to test.dat
+    // as OnSaveNetwork saves it, and the view says so in a line under its text (networkRetrained).
+    // Without both files, nothing. Create, train and load drop a run that is on.
+    void RetrainAfterTeaching();
+    // While such a run is on or waiting.
+    bool IsRetraining() const { return m_retraining->Busy(); }
 
     // What is on screen: the backing image, RGB32, of the view's own size times the screen's
     // device pixel ratio, which it carries; everything is drawn into it in logical pixels.
@@ -94,6 +104,7 @@ public:
     // window, no "Tarlo Gesture=" message (their "Tarlo GestureInfo" says "name=?"), and "?" in
     // the answers to other agents' requests.
     void SetMinScore(float score) { m_session->SetMinScore(score); }
+    float MinScore() const { return m_session->MinScore(); }
 
     // The current network (a new one after OnCreateNetwork) and the bus agent, to look at; only
     // the view's commands change them.
@@ -114,6 +125,10 @@ signals:
     // were. The view shows nothing itself: the window words the failure and shows it (teaching's
     // failures come from teach/Teaching.h).
     void commandFailed(const tarlo::CCommandFailure& failure);
+    // The weights file at start-up is there but could not be read: the view goes on with an
+    // untrained network. Emitted from the event loop, once the window is built; a missing file
+    // (a first start) is no failure.
+    void startupLoadFailed(const tarlo::CCommandFailure& failure);
     // Weights were loaded (at start-up, or by the load command) that hold a NaN or an infinity:
     // such a network names every stroke alike. path is the file's full path. Emitted once per
     // load; the start-up one from the event loop, once the window is built.
@@ -131,6 +146,8 @@ signals:
     void teachingMenuRequested(const QPoint& globalPosition);
     // The view was painted (once per paint event), for the tests of training repaints.
     void painted();
+    // A network trained in the background after teaching is in use now (RetrainAfterTeaching).
+    void networkRetrained();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -154,6 +171,7 @@ private:
     QPoint ScreenOffset() const;
     void EraseAll();
     void ResizeImage();
+    void OnRetrained(std::unique_ptr<CGestureNetwork> network);
     // The view's size in logical pixels (at least 1 x 1), and the image's for a pixel ratio.
     QSize LogicalSize() const;
     QSize DeviceSize(qreal ratio) const;
@@ -161,11 +179,14 @@ private:
     bool ImageFitsView() const;
     void ReportFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason,
                        const CNetworkFileFailure* network = nullptr);
+    CCommandFailure WeightsFailure(CCommandFailure::ECommand command, const CWeightsFileFailure& reason,
+                                   const CNetworkFileFailure* network) const;
     CDeviceContext GetDC();
     int RepaintInterval() const;
 
     // The recogniser: network, bus agent, announcements, answers to requests.
     std::unique_ptr<CRecogniserSession> m_session;
+    std::unique_ptr<CBackgroundTraining> m_retraining;
     // The stroke being drawn, from its press to its release, and the press and release times in
     // ms since the epoch.
     CStrokeCapture m_capture;

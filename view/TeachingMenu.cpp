@@ -25,18 +25,35 @@ public:
 CTeachingMenu::CTeachingMenu(const std::vector<CTeachingMenuItem>& items, QWidget* parent) : QMenu(parent)
 {
     setObjectName(QStringLiteral("CTeachingMenu"));
+    Fill(*this, items);
+}
+
+void CTeachingMenu::Fill(QMenu& menu, const std::vector<CTeachingMenuItem>& items)
+{
     auto* style = new CPictureMenuStyle;
-    style->setParent(this);
-    setStyle(style);
-    auto* radio = new QActionGroup(this);
+    style->setParent(&menu);
+    menu.setStyle(style);
+    auto* radio = new QActionGroup(&menu);
     for (const CTeachingMenuItem& item : items) {
         if (item.text.isEmpty()) {
-            addSeparator();
+            menu.addSeparator();
             continue;
         }
-        QAction* action = addAction(item.icon, item.text);
+        if (!item.submenu.empty()) {
+            QMenu* sub = menu.addMenu(item.icon, item.text);
+            sub->setObjectName(QStringLiteral("CTeachingSubmenu"));
+            sub->setEnabled(item.enabled);
+            Fill(*sub, item.submenu);
+            continue;
+        }
+        QAction* action = menu.addAction(item.icon, item.text);
         action->setData(item.id);
-        action->setEnabled(item.enabled);
+        action->setEnabled(item.enabled && !item.heading);
+        if (item.heading) {
+            QFont bold = action->font();
+            bold.setBold(true);
+            action->setFont(bold);
+        }
         if (item.checkable) {
             action->setCheckable(true);
             action->setChecked(item.checked);

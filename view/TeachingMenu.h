@@ -21,8 +21,11 @@ struct CTeachingMenuItem {
     QIcon icon;             // none when null
     int id = 0;             // what Choose answers when this entry is chosen
     bool enabled = true;    // false greys it out
-    bool checkable = false; // checkable entries are radio items: at most one of them is checked
+    bool checkable = false; // checkable entries are radio items: at most one of them per menu is checked
     bool checked = false;
+    bool heading = false; // a title over the entries after it, in bold; it cannot be chosen
+    // A submenu's entries, in order: the entry opens them instead of being chosen itself.
+    std::vector<CTeachingMenuItem> submenu;
 };
 
 class CTeachingMenu : public QMenu {
@@ -30,6 +33,8 @@ class CTeachingMenu : public QMenu {
 
 public:
     explicit CTeachingMenu(const std::vector<CTeachingMenuItem>& items, QWidget* parent = nullptr);
+    // Fills menu with items (their submenus too, with the same pictures' style).
+    static void Fill(QMenu& menu, const std::vector<CTeachingMenuItem>& items);
 
     // Opens the menu at globalPosition (screen pixels), runs it to its end (mouse or keyboard:
     // arrows, Return, Escape) and answers the chosen entry's id, or nothing when none was chosen.

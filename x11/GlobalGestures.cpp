@@ -73,8 +73,12 @@ CGlobalGestures::CGlobalGestures(QObject* parent) : QObject(parent) {}
 CGlobalGestures::~CGlobalGestures() { Stop(); }
 
 bool CGlobalGestures::Start(const char* displayName, const CGlobalTrigger& trigger, int thresholdPixels, int trailWidth,
-                            std::string* error)
+                            std::string* error, EGlobalStartFailure* failure)
 {
+    EGlobalStartFailure ignored = EGlobalStartFailure::None;
+    if (failure == nullptr)
+        failure = &ignored;
+    *failure = EGlobalStartFailure::None;
     Stop();
     int screenNumber = 0;
     m_connection = xcb_connect(displayName, &screenNumber);
@@ -82,12 +86,14 @@ bool CGlobalGestures::Start(const char* displayName, const CGlobalTrigger& trigg
         xcb_connection_has_error(m_connection) ? nullptr : ScreenOf(m_connection, screenNumber);
     if (screen == nullptr) {
         *error = "cannot open the X display";
+        *failure = EGlobalStartFailure::NoDisplay;
         Stop();
         return false;
     }
     const xcb_query_extension_reply_t* xtest = xcb_get_extension_data(m_connection, &xcb_test_id);
     if (xtest == nullptr || !xtest->present) {
         *error = "the X server has no XTEST extension, which hands clicks back";
+        *failure = EGlobalStartFailure::NoXTest;
         Stop();
         return false;
     }
@@ -98,7 +104,7 @@ bool CGlobalGestures::Start(const char* displayName, const CGlobalTrigger& trigg
     m_lockVariants = {0, lock};
     if (numLock != 0 && numLock != lock)
         m_lockVariants.insert(m_lockVariants.end(), {numLock, static_cast<std::uint16_t>(lock | numLock)});
-    if (!Grab(error)) {
+    if (!Grab(error, failure)) {
         Stop();
         return false;
     }
@@ -115,7 +121,7 @@ bool CGlobalGestures::Start(const char* displayName, const CGlobalTrigger& trigg
 
 // Every lock variant is grabbed, or none: a trigger that works only with Num Lock off would look
 // broken.
-bool CGlobalGestures::Grab(std::string* error)
+bool CGlobalGestures::Grab(std::string* error, EGlobalStartFailure* failure)
 {
     std::vector<xcb_void_cookie_t> cookies;
     for (const std::uint16_t variant : m_lockVariants)
@@ -124,15 +130,17 @@ bool CGlobalGestures::Grab(std::string* error)
             static_cast<std::uint8_t>(m_trigger.button), static_cast<std::uint16_t>(m_trigger.modifiers | variant)));
     bool refused = false, held = false;
     for (const xcb_void_cookie_t cookie : cookies) {
-        if (const auto failure = Reply(xcb_request_check(m_connection, cookie))) {
+        if (const auto refusal = Reply(xcb_request_check(m_connection, cookie))) {
             refused = true;
-            held = held || failure->error_code == kBadAccess;
+            held = held || refusal->error_code == kBadAccess;
         }
     }
     m_grabbing = !refused;
     if (refused) {
         Ungrab();
         *error = held ? "another program holds it" : "the X server refused the grab";
+        if (failure != nullptr)
+            *failure = held ? EGlobalStartFailure::Held : EGlobalStartFailure::Refused;
     }
     return !refused;
 }

@@ -36,8 +36,9 @@ public:
     // A press becomes a stroke once the pointer has gone thresholdPixels (screen pixels) from
     // where it was pressed. False, with the reason in *error, when the display cannot be opened,
     // lacks XTEST, or another program already grabs the trigger ("another program holds it").
+    // *failure, when given, says which of those it was.
     bool Start(const char* displayName, const CGlobalTrigger& trigger, int thresholdPixels, int trailWidth,
-               std::string* error);
+               std::string* error, EGlobalStartFailure* failure = nullptr);
     // Releases the grab; no stroke is reported after it.
     void Stop();
 
@@ -57,7 +58,7 @@ signals:
     void stopped(const QString& reason);
 
 private:
-    bool Grab(std::string* error);
+    bool Grab(std::string* error, EGlobalStartFailure* failure = nullptr);
     void Ungrab();
     void ReadEvents();
     void OnPress(const xcb_button_press_event_t* event);

@@ -26,6 +26,15 @@ struct CGlobalTrigger {
     std::string text = "3";      // as the user wrote it, to name it in messages
 };
 
+// Why the trigger could not be taken (CGlobalGestures::Start), for a message in the user's language.
+enum class EGlobalStartFailure {
+    None,
+    NoDisplay, // the X display cannot be opened
+    NoXTest,   // the X server has no XTEST extension, which hands clicks back
+    Held,      // another program already grabs the trigger
+    Refused,   // the X server refused the grab for another reason
+};
+
 // Reads "[MODIFIER+]...BUTTON": modifiers ctrl, shift, alt, super (any case, each at most once),
 // then one digit 1 to 9. False, with "--global needs ... not 'X'" in *error, for anything else.
 bool ParseGlobalTrigger(const std::string& text, CGlobalTrigger* trigger, std::string* error);

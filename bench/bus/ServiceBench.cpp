@@ -19,6 +19,7 @@
 #include "bus/Ivy.h"
 
 #include "BenchAgents.h"
+#include "BenchWindow.h"
 #include "gesture/GestureConstants.h"
 #include "gesture/GestureTables.h"
 #include "net/Perceptron.h"
@@ -96,6 +97,8 @@ constexpr long kWindow = 20000; // requests an asker leaves unanswered at most (
 
 using bench::Call;
 using bench::Counter;
+using bench::PostStroke;
+using bench::WaitUntil;
 
 double Micros(Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); }
 
@@ -103,19 +106,6 @@ double Percentile(std::vector<double> v, double q)
 {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[std::min(v.size() - 1, static_cast<std::size_t>(q * static_cast<double>(v.size())))];
-}
-
-// Runs the event loop until done() holds; gives up, with a word, after timeoutMs.
-void WaitUntil(const std::function<bool()>& done, const char* what, int timeoutMs = 120000)
-{
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (Clock::now() > deadline) {
-            std::fprintf(stderr, "service_bench: gave up waiting for %s\n", what);
-            std::exit(1);
-        }
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
 }
 
 long ResidentKiB()
@@ -206,6 +196,18 @@ CKernelCounts KernelCounts(pid_t tid, const CSystemCallCounter& calls)
             ProcField(task + "/status", "voluntary_ctxt_switches:"), cpuNs};
 }
 
+// The network of the weights file `weights`; the benchmark ends if it cannot be loaded.
+CGestureNetwork LoadedNetwork(const std::string& weights)
+{
+    CGestureNetwork network;
+    std::string error;
+    if (!network.LoadNetwork(weights.c_str(), &error)) {
+        std::fprintf(stderr, "service_bench: %s\n", error.c_str());
+        std::exit(1);
+    }
+    return network;
+}
+
 // The two agents an asker's requests are measured against, each on a thread of its own, as
 // `tarlo-cli serve` runs: Tarlo itself (CBusAgent serving a CRequestAnswerer), and a responder on
 // the same bus client that answers every request with a fixed answer of the same bytes, without
@@ -230,12 +232,7 @@ protected:
         tid = gettid();
         t_countAllocations = true;
         if (m_kind == EAgent::Tarlo) {
-            CGestureNetwork network;
-            std::string error;
-            if (!network.LoadNetwork(m_weights.c_str(), &error)) {
-                std::fprintf(stderr, "service_bench: %s\n", error.c_str());
-                std::exit(1);
-            }
+            const CGestureNetwork network = LoadedNetwork(m_weights);
             CBusAgent agent(m_bus);
             CRequestAnswerer answerer;
             agent.ServeRequests(RecognizeExpression(agent.Name()), [&](std::string_view rest) {
@@ -262,8 +259,50 @@ private:
     std::string m_bus, m_weights, m_answer;
 };
 
-// An asker: its answers counted and timed, its GestureInfo messages timed.
-class CAsker {
+// What the two senders share: count requests sent, at most `window` unanswered, the answers
+// counted and the last one's time kept; with a window of 1, each request's delay to its answer.
+class CWindowedSender {
+public:
+    double RequestRate() const
+    {
+        return static_cast<double>(answered) / std::chrono::duration<double>(m_lastAnswer - m_first).count();
+    }
+    const std::vector<double>& Delays() const { return m_delays; }
+
+    std::atomic<long> answered{0};
+
+protected:
+    // send(i) sends request i; take() waits for answers, or for a while (it may take none).
+    template <class Send, class Take>
+    void Run(long count, long window, Send send, Take take)
+    {
+        answered = 0;
+        m_delays.clear();
+        m_first = Clock::now();
+        for (long i = 0; i < count; ++i) {
+            while (i - answered >= window)
+                take();
+            const Clock::time_point sent = Clock::now();
+            send(i);
+            if (window == 1) {
+                while (answered <= i)
+                    take();
+                m_delays.push_back(Micros(m_lastAnswer - sent));
+            }
+        }
+        while (answered < count)
+            take();
+    }
+
+    Clock::time_point m_lastAnswer;
+
+private:
+    Clock::time_point m_first;
+    std::vector<double> m_delays;
+};
+
+// An asker on our own client: its answers counted and timed, its GestureInfo messages timed.
+class CAsker : public CWindowedSender {
 public:
     explicit CAsker(
         const std::string& bus, std::function<void()> onInfo = [] {})
@@ -281,51 +320,30 @@ public:
     Ivy& Agent() { return m_ivy; }
 
     // count requests, at most `window` unanswered, the loop run after every 1024 sends (what is
-    // sent in between leaves together, in few writes); `pump` runs the loop. With a window of 1,
-    // each request's delay to its answer is kept (Delays()).
+    // sent in between leaves together, in few writes); `pump` runs the loop.
     void Requests(long count, long window, const std::string& points, const std::function<void()>& pump)
     {
-        answered = 0;
-        m_delays.clear();
-        m_first = Clock::now();
         const Clock::time_point deadline = Clock::now() + std::chrono::minutes(10);
-        const auto wait = [&] {
-            if (Clock::now() > deadline) {
-                std::fprintf(stderr, "service_bench: answers lost (%ld of %ld)\n", answered.load(), count);
-                std::exit(1);
-            }
-            pump();
-        };
         const std::string request = "Tarlo Recognize r-1" + points;
-        for (long i = 0; i < count; ++i) {
-            if (i % 1024 == 0)
+        Run(
+            count, window,
+            [&](long i) {
+                if (i % 1024 == 0)
+                    pump();
+                m_ivy.SendText(request);
+            },
+            [&] {
+                if (Clock::now() > deadline) {
+                    std::fprintf(stderr, "service_bench: answers lost (%ld of %ld)\n", answered.load(), count);
+                    std::exit(1);
+                }
                 pump();
-            while (i - answered >= window)
-                wait();
-            const Clock::time_point sent = Clock::now();
-            m_ivy.SendText(request);
-            if (window == 1) {
-                while (answered <= i)
-                    wait();
-                m_delays.push_back(Micros(m_lastAnswer - sent));
-            }
-        }
-        while (answered < count)
-            wait();
+            });
     }
-    double RequestRate() const
-    {
-        return static_cast<double>(answered) / std::chrono::duration<double>(m_lastAnswer - m_first).count();
-    }
-    const std::vector<double>& Delays() const { return m_delays; }
-
-    std::atomic<long> answered{0};
 
 private:
     Counter m_apps;
     Ivy m_ivy;
-    Clock::time_point m_first, m_lastAnswer;
-    std::vector<double> m_delays;
 };
 
 void PumpOnce() { QCoreApplication::processEvents(QEventLoop::AllEvents, 1); }
@@ -334,7 +352,7 @@ void PumpOnce() { QCoreApplication::processEvents(QEventLoop::AllEvents, 1); }
 // handshake written out by hand, each request one write() of its Msg line as soon as it is due,
 // the answers read when as many are unanswered as it allows. It binds what CAsker binds, with
 // the ID p-1, and never announces itself, so the agent meets it alone.
-class CPlainSender {
+class CPlainSender : public CWindowedSender {
 public:
     // Connects to the agent on 127.0.0.1:port and exchanges the handshakes.
     explicit CPlainSender(int port)
@@ -371,27 +389,9 @@ public:
     {
         // The Msg line for the agent's binding: its one group, " p-1 x,y ...", and an ETX.
         const std::string line = "2 " + std::to_string(m_requestBinding) + "\x02 p-1" + points + "\x03\n";
-        m_answered = 0;
-        m_delays.clear();
-        m_first = Clock::now();
-        for (long i = 0; i < count; ++i) {
-            while (i - m_answered >= window)
-                ReadAnswers();
-            const Clock::time_point sent = Clock::now();
-            WriteAll(line);
-            if (window == 1) {
-                ReadAnswers();
-                m_delays.push_back(Micros(m_lastAnswer - sent));
-            }
-        }
-        while (m_answered < count)
-            ReadAnswers();
+        Run(
+            count, window, [&](long) { WriteAll(line); }, [&] { ReadAnswers(); });
     }
-    double RequestRate() const
-    {
-        return static_cast<double>(m_answered) / std::chrono::duration<double>(m_lastAnswer - m_first).count();
-    }
-    const std::vector<double>& Delays() const { return m_delays; }
 
 private:
     [[noreturn]] static void Die(const char* what)
@@ -414,8 +414,7 @@ private:
         const ssize_t got = ::read(m_fd, m_chunk, sizeof m_chunk);
         if (got <= 0)
             Die("the agent closed");
-        for (ssize_t i = 0; i < got; ++i)
-            m_answered += m_chunk[i] == '\n' ? 1 : 0;
+        answered += std::count(m_chunk, m_chunk + got, '\n');
         m_lastAnswer = Clock::now();
     }
     std::string ReadLine()
@@ -429,9 +428,6 @@ private:
 
     int m_fd = -1;
     long m_requestBinding = -1;
-    long m_answered = 0;
-    Clock::time_point m_first, m_lastAnswer;
-    std::vector<double> m_delays;
     char m_chunk[64 * 1024];
 };
 
@@ -492,14 +488,8 @@ void Round(EAgent kind, CAsker* asker, const std::string& bus, const std::string
 // The answer to the request of Stroke32(24) with the ID `id`, as Tarlo gives it.
 std::string AnswerOf(const std::string& weights, const std::string& id, const std::string& points)
 {
-    CGestureNetwork network;
-    std::string error;
-    if (!network.LoadNetwork(weights.c_str(), &error)) {
-        std::fprintf(stderr, "service_bench: %s\n", error.c_str());
-        std::exit(1);
-    }
     CRequestAnswerer answerer;
-    return answerer.Answer(kAgentName, id + points, network, 0.0f);
+    return answerer.Answer(kAgentName, id + points, LoadedNetwork(weights), 0.0f);
 }
 
 // Part 1: Tarlo's answer rate against the no-work responder's, the same sender sending the same
@@ -618,24 +608,6 @@ private:
     std::vector<Clock::time_point> m_infoTimes;
 };
 
-void Post(QWidget* view, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    QCoreApplication::postEvent(
-        view, new QMouseEvent(type, QPointF(p), QPointF(view->mapToGlobal(p)), button, buttons, Qt::NoModifier));
-}
-
-// Posts one stroke (a circle of 65 positions) and returns the time its release was posted.
-Clock::time_point PostStroke(QWidget* view)
-{
-    const std::vector<CPoint> circle = test::TemplateStroke(24, {125, 200}, 10.0, 4);
-    Post(view, QEvent::MouseButtonPress, QPoint(circle[0].x, circle[0].y), Qt::LeftButton, Qt::LeftButton);
-    for (std::size_t i = 1; i < circle.size(); ++i)
-        Post(view, QEvent::MouseMove, QPoint(circle[i].x, circle[i].y), Qt::NoButton, Qt::LeftButton);
-    const Clock::time_point release = Clock::now();
-    Post(view, QEvent::MouseButtonRelease, QPoint(circle.back().x, circle.back().y), Qt::LeftButton, Qt::NoButton);
-    return release;
-}
-
 // Draws one stroke and waits for its GestureInfo at the asker: the delay from the release, in us.
 double TimedStroke(QWidget* view, CFloodThread& asker)
 {
@@ -706,6 +678,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("service_bench"));
     std::setvbuf(stdout, nullptr, _IOLBF, 0); // each figure as soon as it is measured
     const QString dir =
         QDir::tempPath() + QStringLiteral("/tarlo-service-bench-%1").arg(QCoreApplication::applicationPid());

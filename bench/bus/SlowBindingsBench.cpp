@@ -13,6 +13,7 @@
 #include "bus/Ivy.h"
 
 #include "BenchAgents.h"
+#include "BenchWindow.h"
 #include "gesture/GestureConstants.h"
 #include "net/Perceptron.h"
 #include "service/RecognizeRequest.h"
@@ -42,6 +43,8 @@ namespace {
 using namespace tarlo;
 using Clock = std::chrono::steady_clock;
 using bench::Call;
+using bench::PostStroke;
+using bench::WaitUntil;
 
 constexpr int kSlowBindings = 300;
 
@@ -55,20 +58,6 @@ Figures Summary(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
     return {v[v.size() / 2], v.back()};
-}
-
-void PumpOnce() { QCoreApplication::processEvents(QEventLoop::AllEvents, 1); }
-
-void WaitUntil(const std::function<bool()>& done, const char* what, int timeoutMs = 120000)
-{
-    const Clock::time_point deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (!done()) {
-        if (Clock::now() > deadline) {
-            std::fprintf(stderr, "slow_bindings_bench: gave up waiting for %s\n", what);
-            std::exit(1);
-        }
-        PumpOnce();
-    }
 }
 
 // An agent on a thread of its own, made and bound by `setUp` there; it runs until quit.
@@ -197,24 +186,6 @@ void Serve(const std::string& weights)
     Report("serve: request to answer", quiet, slowed, slow->disconnected);
 }
 
-void Post(QWidget* view, QEvent::Type type, QPoint p, Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    QCoreApplication::postEvent(
-        view, new QMouseEvent(type, QPointF(p), QPointF(view->mapToGlobal(p)), button, buttons, Qt::NoModifier));
-}
-
-// Posts one stroke (a circle of 65 positions) and returns the time its release was posted.
-Clock::time_point PostStroke(QWidget* view)
-{
-    const std::vector<CPoint> circle = test::TemplateStroke(24, {125, 200}, 10.0, 4);
-    Post(view, QEvent::MouseButtonPress, QPoint(circle[0].x, circle[0].y), Qt::LeftButton, Qt::LeftButton);
-    for (std::size_t i = 1; i < circle.size(); ++i)
-        Post(view, QEvent::MouseMove, QPoint(circle[i].x, circle[i].y), Qt::NoButton, Qt::LeftButton);
-    const Clock::time_point release = Clock::now();
-    Post(view, QEvent::MouseButtonRelease, QPoint(circle.back().x, circle.back().y), Qt::LeftButton, Qt::NoButton);
-    return release;
-}
-
 std::vector<double> StrokeDelays(QWidget* view, std::atomic<long>& heard, std::atomic<Clock::rep>& lastHeard, int count)
 {
     std::vector<double> delays;
@@ -270,6 +241,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("slow_bindings_bench"));
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     const QString dir =
         QDir::tempPath() + QStringLiteral("/tarlo-slow-bindings-bench-%1").arg(QCoreApplication::applicationPid());

@@ -3,7 +3,8 @@
 //   strokes per gesture, their resampling included (target: at most 3 times the default run);
 // - naming one stroke (its features, the network, the taught strokes' second opinion) with a
 //   256-gesture network taught 3 strokes per gesture (target: at most 2 times the 29-gesture
-//   network's features and forward pass).
+//   network's features and forward pass);
+// - the run after a teaching change: 64 gestures with 10 taught strokes each, no curve.
 // `ratio` is the set's time over the default's, each of its runs paired with a default one.
 #include "gesture/GestureTables.h"
 #include "net/RandomSource.h"
@@ -55,7 +56,7 @@ struct CTaughtSet {
     std::vector<CExample> examples;
 };
 
-CTaughtSet MakeSet(int builtIns, int count)
+CTaughtSet MakeSet(int builtIns, int count, int perGesture = 3)
 {
     CTaughtSet made;
     std::vector<std::string> names;
@@ -66,13 +67,21 @@ CTaughtSet MakeSet(int builtIns, int count)
     CGestureSet::FromNames(names, made.set);
     std::uint32_t state = 7;
     for (int g = 0; g < count; ++g) {
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < perGesture; ++i)
             made.examples.emplace_back(g, DrawnStroke(g % kClassCount, 11.0 * (g / kClassCount), state));
     }
     return made;
 }
 
-double SecondsOfRun(const CTaughtSet* taughtSet)
+// No curve, as the run in the background after teaching draws none.
+class CNoCurve final : public ICurveCanvas {
+public:
+    CRect GetClipBox() const override { return {}; }
+    void MoveTo(int, int) override {}
+    void LineTo(int, int) override {}
+};
+
+double SecondsOfRun(const CTaughtSet* taughtSet, bool curve = true)
 {
     const auto start = std::chrono::steady_clock::now();
     CLinearCongruentialSource source;
@@ -86,7 +95,8 @@ double SecondsOfRun(const CTaughtSet* taughtSet)
         net.SetTaughtExamples(taughtSet->examples);
     }
     CNullCanvas canvas;
-    net.Train(canvas, kTrainingIterations, kLearningRate, kMomentum);
+    CNoCurve none;
+    net.Train(curve ? static_cast<ICurveCanvas&>(canvas) : none, kTrainingIterations, kLearningRate, kMomentum);
     SetRandomSource(previous);
     benchmark::DoNotOptimize(net.m_weights.data());
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -105,6 +115,23 @@ void Set42RunAgainstDefault(benchmark::State& state)
     state.counters["ratio"] = set / untaught;
 }
 BENCHMARK(Set42RunAgainstDefault)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(4.0);
+
+// The run after a teaching change, in the background: 64 gestures (the 29 built-ins and 35 new
+// ones) with 10 taught strokes each, their resampling and shapes included, no curve (target:
+// about 0.1 s, and no more than the default run, which measures its curve at every iteration).
+void Retrain64By10AgainstDefault(benchmark::State& state)
+{
+    const CTaughtSet set64 = MakeSet(kClassCount, 64, 10);
+    double set = 0, untaught = 0;
+    for (auto _ : state) {
+        const double seconds = SecondsOfRun(&set64, false);
+        state.SetIterationTime(seconds);
+        set += seconds;
+        untaught += SecondsOfRun(nullptr);
+    }
+    state.counters["ratio"] = set / untaught;
+}
+BENCHMARK(Retrain64By10AgainstDefault)->Unit(benchmark::kMillisecond)->UseManualTime()->MinTime(4.0);
 
 // Names strokes with net, as the window does at button up: features, then the network (and the
 // second opinion when it has one). Returns the seconds per stroke.

@@ -50,6 +50,9 @@ struct CChild {
     }
 };
 
+// A five-pointed star in one stroke, defined below.
+std::vector<QPoint> StarStroke();
+
 class EndToEndTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -251,10 +254,25 @@ protected:
         return WaitFor([&] { return ProbeSaid(line); }, timeoutMs);
     }
 
-    // A right click at screen point at opens the teaching menu; Down `downs` times and Return
-    // teach the last stroke as the gesture of class downs - 1, whose name is name. The taught
-    // example's first point, once examples.txt starts with it.
+    // A right click at screen point at opens the teaching menu; "Autres gestes" (Down past the 5
+    // guesses, Right), Down `downs - 1` times and Return teach the last stroke as the gesture of
+    // class downs - 1, whose name is name. The taught example's first point, once examples.txt
+    // starts with it.
     QPoint TeachFromMenu(const QPoint& at, int downs, const QByteArray& name, const CWorkingDirectory& dir)
+    {
+        ChooseFromMenu(at, 6, downs - 1);
+        EXPECT_TRUE(WaitFor([&] { return ReadBytes(dir.File("examples.txt")).startsWith(name + '\t'); }, kEventWaitMs))
+            << ReadBytes(dir.File("examples.txt")).toStdString();
+        const QByteArray example = ReadBytes(dir.File("examples.txt"));
+        const QList<QByteArray> first = example.mid(example.indexOf('\t') + 1).split(' ').value(0).split(',');
+        return QPoint(first.value(0).toInt(), first.value(1).toInt());
+    }
+
+    // A right click at screen point at opens the teaching menu; Down `downs` times and Return choose
+    // its entry number downs (separators and the heading do not count), or with subDowns >= 0,
+    // Right opens that entry's submenu and Down subDowns times more and Return choose there.
+    // Returns the visible windows before it.
+    int ChooseFromMenu(const QPoint& at, int downs, int subDowns = -1)
     {
         const int windowsBefore = VisibleWindows();
         XDoTool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
@@ -263,12 +281,22 @@ protected:
         QStringList keys{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("30")};
         for (int i = 0; i < downs; ++i)
             keys << QStringLiteral("Down");
+        if (subDowns >= 0)
+            keys << QStringLiteral("Right");
+        for (int i = 0; i < subDowns; ++i)
+            keys << QStringLiteral("Down");
         XDoTool(keys << QStringLiteral("Return"));
-        EXPECT_TRUE(WaitFor([&] { return ReadBytes(dir.File("examples.txt")).startsWith(name + '\t'); }, kEventWaitMs))
-            << ReadBytes(dir.File("examples.txt")).toStdString();
-        const QByteArray example = ReadBytes(dir.File("examples.txt"));
-        const QList<QByteArray> first = example.mid(example.indexOf('\t') + 1).split(' ').value(0).split(',');
-        return QPoint(first.value(0).toInt(), first.value(1).toInt());
+        return windowsBefore;
+    }
+    // The trained window at (100, 100), focused, and a star drawn in it and announced.
+    void StartAndDrawAStar(const CWorkingDirectory& dir)
+    {
+        const QString window = StartTrainedTarlo(dir);
+        ASSERT_FALSE(window.isEmpty());
+        m_origin = QPoint(100, 100);
+        XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
+        DrawWithMouse(StarStroke());
+        ASSERT_TRUE(WaitFor([&] { return ProbeSaid(QStringLiteral("Tarlo: Tarlo Gesture="), true); }, kEventWaitMs));
     }
 
     // A stroke with the mouse: press at the first point (window coordinates), moves, release.
@@ -472,6 +500,47 @@ TEST_F(EndToEndTest, TheInstalledMenuEntryNamesTheFirstCircle)
         << "nothing written where the desktop started it";
 }
 
+// Two Tarlos on one --home folder would write its files over each other: the second says that one
+// already works there, in a box and on stderr, and ends with status 1 once the box is closed; the
+// lock of a Tarlo that was killed is taken over by the next.
+TEST_F(EndToEndTest, ASecondTarloOnTheSameHomeSaysSoAndEnds)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    QProcessEnvironment environment = m_environment;
+    environment.insert(QStringLiteral("TARLO_HOME"), home.path());
+    const std::string bus = FreeBusAddress();
+    StartProbe(bus);
+    const QStringList args{QStringLiteral("--home"), QStringLiteral("-b"), QString::fromStdString(bus)};
+    StartTarlo(QStringLiteral(TARLO_PATH), args, home.path(), environment);
+    ASSERT_FALSE(FindWindow(QStringLiteral("^Reconnaisseur de Geste$")).isEmpty());
+
+    QProcess second;
+    second.setProcessEnvironment(environment);
+    second.start(QStringLiteral(TARLO_PATH), args);
+    ASSERT_TRUE(second.waitForStarted(5000));
+    const QString box = FindWindow(QStringLiteral("^Tarlo$"));
+    ASSERT_FALSE(box.isEmpty()) << "no box";
+    XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), box});
+    XDoTool({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(second.waitForFinished(kEventWaitMs));
+    EXPECT_EQ(second.exitCode(), 1);
+    const QString said = QString::fromUtf8(second.readAllStandardError());
+    EXPECT_TRUE(
+        said.contains(QStringLiteral("tarlo: Tarlo already works in %1 (process %2); one at a time in a folder\n")
+                          .arg(home.path())
+                          .arg(m_tarlo.process->processId())))
+        << said.toStdString();
+    EXPECT_EQ(m_tarlo.process->state(), QProcess::Running) << "the first works on";
+
+    m_tarlo.process->kill(); // its lock stays behind, of a process that is no more
+    ASSERT_TRUE(m_tarlo.process->waitForFinished(kEventWaitMs));
+    ASSERT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral("tarlo.lock"))));
+    m_probeOutput.clear();
+    StartTarlo(QStringLiteral(TARLO_PATH), args, home.path(), environment);
+    EXPECT_FALSE(FindWindow(QStringLiteral("^Reconnaisseur de Geste$")).isEmpty()) << "the stale lock taken over";
+}
+
 // A five-pointed star, about 160 pixels across, 12 positions per edge: no template's shape.
 std::vector<QPoint> StarStroke()
 {
@@ -497,16 +566,10 @@ std::vector<QPoint> StarStroke()
 TEST_F(EndToEndTest, ATaughtStrokeIsAnnouncedWithItsTaughtName)
 {
     CWorkingDirectory dir;
-    const QString window = StartTrainedTarlo(dir);
-    ASSERT_FALSE(window.isEmpty());
-    m_origin = QPoint(100, 100);
-    XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), window});
-
-    DrawWithMouse(StarStroke());
-    ASSERT_TRUE(WaitFor([&] { return ProbeSaid(QStringLiteral("Tarlo: Tarlo Gesture="), true); }, kEventWaitMs));
+    ASSERT_NO_FATAL_FAILURE(StartAndDrawAStar(dir));
     ASSERT_FALSE(ProbeSaid(QStringLiteral("Tarlo: Tarlo Gesture=helix"))) << "a star is no helix yet";
 
-    // A right click opens the names; Down 21 times selects "helix" (class 20), Return teaches it.
+    // A right click opens the menu; "helix" (class 20) of the whole set is taught.
     TeachFromMenu(QPoint(200, 300), 21, "helix", dir);
     ASSERT_FALSE(HasFailure());
 
@@ -518,6 +581,33 @@ TEST_F(EndToEndTest, ATaughtStrokeIsAnnouncedWithItsTaughtName)
     ASSERT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=down"))) << m_probeOutput.toStdString();
     DrawWithMouse(StarStroke());
     EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=helix"))) << m_probeOutput.toStdString();
+}
+
+// Teach a star under a new name from the menu ("Nouveau geste…"): with no training command, the
+// network learns it in the background, is saved within 2 s, and the next star is announced under
+// that name.
+TEST_F(EndToEndTest, AStarTaughtUnderANewNameIsAnnouncedAtTheNextStroke)
+{
+    CWorkingDirectory dir;
+    ASSERT_NO_FATAL_FAILURE(StartAndDrawAStar(dir));
+    const QByteArray untaught = ReadBytes(dir.File("test.dat"));
+
+    // The 5 guesses, "Autres gestes", then "Nouveau geste…": Down 7 times and Return open its
+    // dialog; the name and Return teach the star under it.
+    const int windowsBefore = ChooseFromMenu(QPoint(200, 300), 7);
+    ASSERT_TRUE(WaitFor([&] { return VisibleWindows() > windowsBefore; }, kEventWaitMs)) << "no dialog opened";
+    XDoTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("spark")});
+    XDoTool({QStringLiteral("key"), QStringLiteral("Return")});
+    ASSERT_TRUE(WaitFor([&] { return ReadBytes(dir.File("examples.txt")).startsWith("spark\t"); }, kEventWaitMs))
+        << ReadBytes(dir.File("examples.txt")).toStdString();
+    QElapsedTimer taught;
+    taught.start();
+    EXPECT_TRUE(WaitFor([&] { return ReadBytes(dir.File("test.dat")) != untaught; }, 2000))
+        << "the new network is not saved within 2 s";
+    EXPECT_LT(taught.elapsed(), 2000);
+
+    DrawWithMouse(StarStroke());
+    EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=spark"))) << m_probeOutput.toStdString();
 }
 
 // Another agent that asks Tarlo to recognise strokes, with at most kInFlight requests unanswered
@@ -746,11 +836,27 @@ TEST_F(GlobalGestureTest, AClickWithTheTriggerReachesTheClientBelow)
         << "pressed where the button went down: " << m_watchOutput.toStdString();
     EXPECT_FALSE(m_watchOutput.contains(QStringLiteral(" sent"))) << m_watchOutput.toStdString();
 
-    // The next stroke is the first thing Tarlo announces.
+    // The next stroke is the first thing Tarlo announces; its name shows beside the pointer for a
+    // moment, and no click showed it.
+    EXPECT_FALSE(IsVisible(QStringLiteral("^Tarlo label$")));
     m_origin = QPoint(500, 100);
     DrawWithMouse(DownLeftStroke(), QStringLiteral("3"));
     ASSERT_TRUE(WaitFor([&] { return ProbeSaid(QStringLiteral("Tarlo: Tarlo Gesture="), true); }, kEventWaitMs));
     EXPECT_EQ(m_probeOutput.count(QStringLiteral("Tarlo Gesture=")), 1) << m_probeOutput.toStdString();
+    EXPECT_TRUE(WaitFor([&] { return IsVisible(QStringLiteral("^Tarlo label$")); }, kEventWaitMs)) << "no label";
+    EXPECT_TRUE(WaitFor([&] { return !IsVisible(QStringLiteral("^Tarlo label$")); }, kEventWaitMs))
+        << "the label stayed";
+}
+
+// With --global-quiet, a stroke drawn anywhere is announced and no label shows.
+TEST_F(GlobalGestureTest, QuietShowsNoLabel)
+{
+    CWorkingDirectory dir;
+    ASSERT_FALSE(StartTrainedTarlo(dir, {QStringLiteral("--global"), QStringLiteral("--global-quiet")}).isEmpty());
+    m_origin = QPoint(500, 100);
+    DrawWithMouse(DownLeftStroke(), QStringLiteral("3"));
+    ASSERT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=down-left"))) << m_probeOutput.toStdString();
+    EXPECT_FALSE(WaitFor([&] { return IsVisible(QStringLiteral("^Tarlo label$")); }, 1000));
 }
 
 // A stroke drawn on the bare screen is Tarlo's last stroke, in its window's own pixels: the right
@@ -814,6 +920,9 @@ TEST_F(GlobalGestureTest, AFailedGrabIsSaidAndTheWindowStillWorks)
         << errors.toStdString();
     EXPECT_TRUE(WaitFor([&] { return IsVisible(QStringLiteral("^Tarlo$")); }, kEventWaitMs)) << "no box";
 
+    // The box stays open, out of the way of the stroke (it opens over the window).
+    XDoTool({QStringLiteral("windowmove"), FindWindow(QStringLiteral("^Tarlo$")), QStringLiteral("500"),
+             QStringLiteral("500")});
     m_origin = QPoint(100, 100);
     DrawWithMouse(DownLeftStroke());
     EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=down-left"))) << m_probeOutput.toStdString();

@@ -12,11 +12,14 @@
 #include <QFontMetrics>
 
 #include "tests/support/EnvironmentVariable.h"
+#include "tests/support/TemplateStrokes.h"
+#include "tests/support/TrainedWeights.h"
 
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTcpSocket>
@@ -60,6 +63,51 @@ protected:
     CMainFrame* m_frame = nullptr;
 };
 
+// A test.dat that cannot be read at start-up is said in a box; with --home's offer taken, a first
+// network replaces it and is loaded.
+TEST(MainFrameStartUp, AnUnreadableWeightsFileIsSaidAndAFirstNetworkOffered)
+{
+    for (const bool offered : {false, true}) {
+        SCOPED_TRACE(offered ? "with the offer" : "without it");
+        CWorkingDirectory dir;
+        WriteBytes(dir.File("test.dat"), QByteArray(8000, '\x01'));
+        const std::string bus = FreeBusAddress();
+        CMainFrame frame(bus);
+        bool trained = false;
+        std::vector<float> first; // the weights the offer saves
+        if (offered) {
+            frame.SetFirstNetworkOffer([&](QString*) {
+                QFile::rename(dir.File("test.dat"), dir.File("test.dat.damaged"));
+                const CGestureNetwork network;
+                first = network.m_weights;
+                trained = network.Save(kWeightsFileName);
+                return trained;
+            });
+        }
+        QString text;
+        QTimer answer; // answers the box: Yes when it offers, else its only button
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            text = box->text();
+            QAbstractButton* yes = box->button(QMessageBox::Yes);
+            (yes != nullptr ? yes : box->buttons().first())->click();
+        });
+        answer.start(20);
+        ASSERT_TRUE(WaitFor([&] { return !text.isEmpty(); }));
+        EXPECT_TRUE(text.startsWith(QStringLiteral("Impossible de charger le réseau depuis ") +
+                                    QString::fromStdString(dir.CanonicalFile("test.dat"))))
+            << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("premier réseau")), offered) << text.toStdString();
+        EXPECT_EQ(trained, offered);
+        if (offered) {
+            EXPECT_TRUE(QFile::exists(dir.File("test.dat.damaged")));
+            ASSERT_TRUE(WaitFor([&] { return frame.View()->Network().m_weights == first; })) << "loaded at once";
+        }
+    }
+}
+
 TEST_F(MainFrameTest, StartsWithOneWindowAtItsPlaceAndTitle)
 {
     EXPECT_EQ(QCoreApplication::applicationName(), QStringLiteral("Tarlo"));
@@ -75,6 +123,22 @@ TEST_F(MainFrameTest, StartsWithOneWindowAtItsPlaceAndTitle)
     EXPECT_EQ(App()->Bus(), m_bus) << "IVYBUS names the bus when -b is absent";
     CBusPeer peer(m_bus);
     EXPECT_TRUE(peer.WaitForMessage("Tarlo Ready")) << "the view joined it";
+}
+
+// The guided teaching's check names a stroke as the window does: a stroke of another gesture of
+// the network is named, one of the gesture asked for or of a gesture the network has no output
+// for is not questioned.
+TEST_F(MainFrameTest, TheGuidedTeachingsCheckNamesTheStrokeAsTheWindowDoes)
+{
+    ASSERT_TRUE(SaveMenuTrainedWeights("test.dat"));
+    View()->OnLoadNetwork();
+    const std::vector<CPoint> down = TemplateStroke(1, CPoint{100, 100});
+    EXPECT_EQ(m_frame->LooksLikeAnother("up", down), "down");
+    EXPECT_EQ(m_frame->LooksLikeAnother("circle", down), "down");
+    EXPECT_EQ(m_frame->LooksLikeAnother("down", down), "");
+    EXPECT_EQ(m_frame->LooksLikeAnother("copier", down), "") << "no output of the network: nothing to compare";
+    View()->SetMinScore(1.0f);
+    EXPECT_EQ(m_frame->LooksLikeAnother("up", down), "") << "a stroke the window would leave unnamed";
 }
 
 // The command numbers are fixed: the program's own from 32771, the standard ones as usual.
@@ -98,7 +162,7 @@ TEST_F(MainFrameTest, TheMenuHasItsTextsOrderAndCommandNumbers)
         {"&Créer un réseau", ID_NETWORK_CREATE},
         {"&Apprendre du réseau", ID_NETWORK_TRAIN},
         {"&Sauvegarder le réseau", ID_NETWORK_SAVE},
-        {"&Charger un  réseau", ID_NETWORK_LOAD},
+        {"C&harger un  réseau", ID_NETWORK_LOAD},
         {"&Gestes…", ID_GESTURE_GALLERY},
         {"", 0},
         {"&Quitter", ID_APP_EXIT},

@@ -118,7 +118,7 @@ TEST(TarloAppCommandLine, MinScoreReadsItsPointUnderACommaLocale)
 }
 
 // --global [TRIGGER]: a button 1 to 9 after modifiers ctrl, shift, alt, super (X's mask bits:
-// shift 1, control 4, Mod1 8, Mod4 64); --global-threshold PX only with it.
+// shift 1, control 4, Mod1 8, Mod4 64); --global-threshold PX and --global-quiet only with it.
 TEST(TarloAppCommandLine, GlobalTakesATriggerAndAThreshold)
 {
     const struct {
@@ -128,6 +128,7 @@ TEST(TarloAppCommandLine, GlobalTakesATriggerAndAThreshold)
         unsigned modifiers = 0;
         int threshold = 8;
         const char* refusal = ""; // part of the complaint
+        bool quiet = false;
     } cases[] = {
         {{"tarlo", "--global"}, true, 3},
         {{"tarlo", "--global", "2"}, true, 2},
@@ -146,6 +147,8 @@ TEST(TarloAppCommandLine, GlobalTakesATriggerAndAThreshold)
         {{"tarlo", "--global", "--global-threshold", "8.5"}, false},
         {{"tarlo", "--global", "--global-threshold", "1001"}, false},
         {{"tarlo", "--global-threshold", "8"}, false, 0, 0, 8, "goes with --global"},
+        {{"tarlo", "--global", "--global-quiet"}, true, 3, 0, 8, "", true},
+        {{"tarlo", "--global-quiet"}, false, 0, 0, 8, "--global-quiet goes with --global"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -157,6 +160,7 @@ TEST(TarloAppCommandLine, GlobalTakesATriggerAndAThreshold)
             EXPECT_EQ(options.trigger.button, c.button);
             EXPECT_EQ(options.trigger.modifiers, c.modifiers);
             EXPECT_EQ(options.globalThreshold, c.threshold);
+            EXPECT_EQ(options.globalQuiet, c.quiet);
         } else {
             EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
         }

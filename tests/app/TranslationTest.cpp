@@ -4,12 +4,18 @@
 #include "app/AboutDlg.h"
 #include "app/MainFrame.h"
 #include "app/TarloApp.h"
+#include "teach/GestureGallery.h"
+#include "teach/GuidedTeaching.h"
 #include "tests/support/BusPort.h"
 #include "tests/support/EnvironmentVariable.h"
 #include "tests/support/TempWorkingDirectory.h"
 #include "view/FailureText.h"
 
+#include <QAbstractButton>
+#include <QDir>
+#include <QLabel>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QPushButton>
 
 #include <gtest/gtest.h>
@@ -68,7 +74,7 @@ TEST(Translation, TheWindowSpeaksTheLocalesLanguage)
     if (English()) {
         EXPECT_EQ(g_language, QStringLiteral("en"));
         EXPECT_EQ(frame->windowTitle(), QStringLiteral("Gesture Recognizer"));
-        EXPECT_EQ(bar[0]->text(), QStringLiteral("&Actions"));
+        EXPECT_EQ(bar[0]->text(), QStringLiteral("Ac&tions"));
         EXPECT_EQ(Texts(bar[0]->menu()->actions()),
                   (QStringList{"&Create a network", "&Train the network", "&Save the network", "&Load a network",
                                "&Gestures…", "&Quit"}));
@@ -78,7 +84,7 @@ TEST(Translation, TheWindowSpeaksTheLocalesLanguage)
         EXPECT_EQ(bar[0]->text(), QStringLiteral("Ac&tions"));
         EXPECT_EQ(Texts(bar[0]->menu()->actions()),
                   (QStringList{"&Créer un réseau", "&Apprendre du réseau", "&Sauvegarder le réseau",
-                               "&Charger un  réseau", "&Gestes…", "&Quitter"}));
+                               "C&harger un  réseau", "&Gestes…", "&Quitter"}));
         EXPECT_EQ(Texts(bar[1]->menu()->actions()), QStringList{QStringLiteral("&A propos de Tarlo...")});
     }
     EXPECT_EQ(bar[1]->text(), QStringLiteral("&?"));
@@ -106,6 +112,145 @@ TEST(Translation, TheFailureTextsAndTheAboutBoxFollow)
         shortFile.size = 2;
         EXPECT_EQ(FailureReason(shortFile, false), QStringLiteral("il ne fait que 2 octets sur les 8052 attendus"));
         EXPECT_EQ(about.windowTitle(), QStringLiteral("A propos de Tarlo"));
+    }
+}
+
+// The letter after a single '&' of text, in lower case ("&&" is a plain '&'); null without one.
+QChar Mnemonic(const QString& text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i) {
+        if (text[i] != QLatin1Char('&'))
+            continue;
+        if (text[i + 1] == QLatin1Char('&')) {
+            ++i;
+            continue;
+        }
+        return text[i + 1].toLower();
+    }
+    return QChar();
+}
+
+// The texts among texts that share their mnemonic with another, "A | B" for each such pair.
+QStringList Clashes(const QStringList& texts)
+{
+    QStringList clashes;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        for (qsizetype j = i + 1; j < texts.size(); ++j) {
+            if (!Mnemonic(texts[i]).isNull() && Mnemonic(texts[i]) == Mnemonic(texts[j]))
+                clashes << texts[i] + QStringLiteral(" | ") + texts[j];
+        }
+    }
+    return clashes;
+}
+
+// What carries a mnemonic in window as it is shown: its buttons, and the labels of a buddy.
+QStringList ShownMnemonics(const QWidget& window)
+{
+    QStringList texts;
+    for (const QAbstractButton* button : window.findChildren<QAbstractButton*>()) {
+        if (button->isVisibleTo(&window))
+            texts << button->text();
+    }
+    for (const QLabel* label : window.findChildren<QLabel*>()) {
+        if (label->buddy() != nullptr && label->isVisibleTo(&window))
+            texts << label->text();
+    }
+    return texts;
+}
+
+void LeftButton(QWidget* widget, QEvent::Type type, QPoint at)
+{
+    QMouseEvent event(type, at, widget->mapToGlobal(at), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(widget, &event);
+}
+
+void DrawLine(QWidget* canvas)
+{
+    LeftButton(canvas, QEvent::MouseButtonPress, QPoint(20, 20));
+    LeftButton(canvas, QEvent::MouseMove, QPoint(60, 60));
+    LeftButton(canvas, QEvent::MouseButtonRelease, QPoint(100, 100));
+}
+
+// Every menu, and every window with keys of its own, in the language spoken: no two of its
+// accelerators share a letter, and each item of a menu has one.
+TEST(Translation, NoTwoAcceleratorsOfAMenuOrAWindowShareALetter)
+{
+    CTempWorkingDirectory dir;
+    const std::string bus = FreeBusAddress();
+    const CEnvironmentVariable ivybus("IVYBUS", bus.c_str());
+    ASSERT_TRUE(App()->InitInstance());
+    CMainFrame* frame = App()->MainFrame();
+    std::vector<QStringList> menus{Texts(frame->menuBar()->actions())};
+    for (const QAction* menu : frame->menuBar()->actions())
+        menus.push_back(Texts(menu->menu()->actions()));
+    QStringList teaching;
+    for (const CTeachingMenuItem& item : frame->Teaching()->MenuItems()) {
+        if (!item.text.isEmpty() && !item.checkable) // the gestures' names are the set's own words
+            teaching << item.text;
+    }
+    menus.push_back(teaching);
+    for (const QStringList& menu : menus) {
+        SCOPED_TRACE(menu.join(QStringLiteral(", ")).toStdString());
+        EXPECT_EQ(Clashes(menu), QStringList());
+        for (const QString& text : menu)
+            EXPECT_FALSE(Mnemonic(text).isNull()) << text.toStdString();
+    }
+
+    CGestureGallery gallery(
+        CGuidedTeaching::TeachFunction([](const std::string&, std::span<const CPoint>) { return true; }));
+    gallery.show();
+    EXPECT_EQ(Clashes(ShownMnemonics(gallery)), QStringList()) << ShownMnemonics(gallery).join(", ").toStdString();
+
+    // The guide while it asks about a stroke (the walk's buttons and the question's), then at its end.
+    int strokes = 0;
+    CGuidedTeaching guide({CGuideGesture{"up", {}}}, 3,
+                          CGuidedTeaching::CFunctions([](const std::string&, std::span<const CPoint>) { return true; },
+                                                      [&](const std::string&, std::span<const CPoint>) {
+                                                          return ++strokes == 1 ? std::string() : std::string("down");
+                                                      }));
+    guide.show();
+    DrawLine(guide.findChild<QWidget*>(QStringLiteral("canvas")));
+    DrawLine(guide.findChild<QWidget*>(QStringLiteral("canvas")));
+    ASSERT_TRUE(guide.findChild<QWidget*>(QStringLiteral("question"))->isVisibleTo(&guide));
+    EXPECT_EQ(ShownMnemonics(guide).size(), 5);
+    EXPECT_EQ(Clashes(ShownMnemonics(guide)), QStringList()) << ShownMnemonics(guide).join(", ").toStdString();
+    guide.reject();
+    ASSERT_TRUE(guide.findChild<QWidget*>(QStringLiteral("offer"))->isVisibleTo(&guide));
+    EXPECT_EQ(ShownMnemonics(guide).size(), 2);
+    EXPECT_EQ(Clashes(ShownMnemonics(guide)), QStringList()) << ShownMnemonics(guide).join(", ").toStdString();
+    guide.reject();
+    App()->ExitInstance();
+}
+
+// The box of a trigger that cannot be taken names it as people know it, and says why, in the
+// language spoken; the about box says where the files are.
+TEST(Translation, TheTriggerItsFailureAndTheFilesPlaceAreSaidInTheLanguageSpoken)
+{
+    const auto trigger = [](const char* text) {
+        CGlobalTrigger parsed;
+        std::string error;
+        EXPECT_TRUE(ParseGlobalTrigger(text, &parsed, &error)) << error;
+        return TriggerName(parsed);
+    };
+    CTempWorkingDirectory dir;
+    CAboutDlg about(nullptr, true);
+    const QString files = about.findChild<QLabel*>(QStringLiteral("files"))->text();
+    EXPECT_TRUE(files.contains(QDir::currentPath())) << files.toStdString();
+    if (English()) {
+        EXPECT_EQ(trigger("3"), QStringLiteral("the right button"));
+        EXPECT_EQ(trigger("ctrl+1"), QStringLiteral("Ctrl + the left button"));
+        EXPECT_EQ(trigger("super+shift+2"), QStringLiteral("Shift + Super + the middle button"));
+        EXPECT_EQ(GlobalStartFailureReason(EGlobalStartFailure::Held),
+                  QStringLiteral("another program already holds it"));
+        EXPECT_TRUE(files.startsWith(QStringLiteral("Its files are in its own folder, "))) << files.toStdString();
+    } else {
+        EXPECT_EQ(trigger("3"), QStringLiteral("le bouton droit"));
+        EXPECT_EQ(trigger("ctrl+1"), QStringLiteral("Ctrl + le bouton gauche"));
+        EXPECT_EQ(trigger("super+shift+2"), QStringLiteral("Maj + Super + le bouton du milieu"));
+        EXPECT_EQ(GlobalStartFailureReason(EGlobalStartFailure::Held),
+                  QStringLiteral("un autre programme le tient déjà"));
+        EXPECT_TRUE(files.startsWith(QStringLiteral("Ses fichiers sont dans son dossier "))) << files.toStdString();
     }
 }
 

@@ -53,9 +53,12 @@ TEST(ActRules, ABadLineIsRefusedByLineAndColumnAndGivesNoRules)
         const char* why;
     };
     const Case cases[] = {
-        {"circle xdotool key ctrl+t\n", "line 1, column 26: expected a tab between the gesture name and the command",
-         "spaces instead of the tab"},
-        {"# rules\n\ncircle\n", "line 3, column 7: expected a tab",
+        {"circle xdotool key ctrl+t\n", "line 1, column 7: a tab is expected between the gesture and the command",
+         "a space instead of the tab: at the space"},
+        {"left arrow  xdotool key alt+Left\n", "line 1, column 11: a tab is expected",
+         "spaces instead of the tab after a name with a space: at the first after the name"},
+        {"copier xdotool key ctrl+c\n", "line 1, column 7: a tab is expected", "a name of the user's own"},
+        {"# rules\n\ncircle\n", "line 3, column 7: a tab is expected",
          "a name alone, counted after a comment and a blank"},
         {"circle\t\n", "line 1, column 8: no command after the tab", "an empty command"},
         {"circle\t  \t\n", "line 1, column 8: no command after the tab", "a blank command"},
@@ -68,7 +71,7 @@ TEST(ActRules, ABadLineIsRefusedByLineAndColumnAndGivesNoRules)
         {"Circle\ttrue\n", "line 1, column 1: a built-in gesture name in another case", "the case of a built-in"},
         {"up\ta\ndown\tb\nup\tc\n", "line 3, column 1: a second rule for 'up' (the first is on line 1)", "a duplicate"},
         {std::string("up\tec\0ho\n", 9), "line 1, column 6: a NUL byte in the command", "NUL cannot reach a shell"},
-        {"up\ttrue\r\ndown\r\n", "line 2, column 5: expected a tab", "the CR is no part of the line"},
+        {"up\ttrue\r\ndown\r\n", "line 2, column 5: a tab is expected", "the CR is no part of the line"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
@@ -89,7 +92,7 @@ TEST(ActRules, AFileIsNamedInItsRefusal)
 
     test::WriteFile(rulesPath, "circle\ttrue\nup\n");
     EXPECT_FALSE(ReadActRules(rulesPath, rules, &error));
-    EXPECT_EQ(error, rulesPath + ": line 2, column 3: expected a tab between the gesture name and the command");
+    EXPECT_EQ(error, rulesPath + ": line 2, column 3: a tab is expected between the gesture and the command");
 
     const std::string fifo = (dir / "fifo").string();
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -101,7 +104,7 @@ TEST(ActRules, AFileIsNamedInItsRefusal)
         {(dir / "missing").string(),
          "cannot read rules from " + (dir / "missing").string() + ": No such file or directory"},
         {dir.Path().string(), "cannot read rules from " + dir.Path().string() + ": a directory, not a regular file"},
-        {fifo, "cannot read rules from " + fifo + ": not a regular file"},
+        {fifo, "cannot read rules from " + fifo + ": a FIFO, not a regular file"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);

@@ -61,6 +61,12 @@ protected:
         ASSERT_TRUE(m_act.waitForStarted(kDeadlineMs));
         ASSERT_TRUE(test::WaitFor([&] { return m_tester->Knows("TarloAct"); }, kDeadlineMs)) << Errors();
     }
+    // The line act says once it listens, with rules rules.
+    std::string Ready(const std::string& rules) const
+    {
+        return "tarlo-cli act: ready on the bus '" + test::BusFor(m_port) + "' as TarloAct: " + rules + " from " +
+               (fs::canonical(m_dir.Path()) / "rules.txt").string();
+    }
     // Sends the texts in one turn of the event loop, as Tarlo sends a gesture and its detail.
     void Send(const std::vector<std::string>& texts)
     {
@@ -138,7 +144,40 @@ TEST_F(ActTest, RunsTheCommandOfAMatchingGestureAndNothingForAnother)
 
     Send({"Tarlo Gesture=up"});
     EXPECT_EQ(WaitForLine("up.out"), "up \n") << "a sender without details: no box, and no wait for ever";
-    EXPECT_EQ(Errors(), "");
+    EXPECT_EQ(Errors(), Ready("3 rules") + "\n") << "one line once ready, and nothing else";
+}
+
+TEST_F(ActTest, ARuleForAGestureOutsideTheSetIsWarnedAbout)
+{
+    // Without a set, against the built-in names; with --home, against the home's gestures.txt.
+    const std::string rules = "circel\ttrue\ncircle\ttrue\ncopier\ttrue\n";
+    const std::string warning = "tarlo-cli act: warning: '";
+    const std::string runsOnly = ": its rule runs only if another agent announces it\n";
+    const struct {
+        bool home;
+        std::string warnings;
+    } cases[] = {
+        {false, warning + "circel' is no gesture of the 29 built-in gestures" + runsOnly + warning +
+                    "copier' is no gesture of the 29 built-in gestures" + runsOnly},
+        {true, warning + "circel' is no gesture of the set of " + fs::canonical(m_dir.Path()).string() +
+                   "/home/gestures.txt" + runsOnly},
+    };
+    fs::create_directory(m_dir / "home");
+    test::WriteFile(m_dir / "home" / "gestures.txt", "circle\ncopier\n");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TARLO_HOME", QString::fromStdString((m_dir / "home").string()));
+    m_act.setProcessEnvironment(environment);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.home);
+        Start(rules, c.home ? QStringList{"--home"} : QStringList{});
+        ASSERT_TRUE(WaitForErrors(Ready("3 rules"))) << Errors();
+        EXPECT_EQ(Errors(), c.warnings + Ready("3 rules") + "\n");
+        Send({"Tarlo Gesture=circel"});
+        m_act.kill();
+        m_act.waitForFinished(kDeadlineMs);
+        m_errors.clear();
+        m_tester = std::make_unique<test::CBusTester>(m_port); // a new start is known anew
+    }
 }
 
 TEST_F(ActTest, AHostileNameNeverReachesAShell)
@@ -202,8 +241,7 @@ TEST_F(ActTest, ReadsItsFileAgainWhenItChangesOrOnSighupAndKeepsItsRulesAfterABa
 {
     Start("up\ttouch up1.out\n");
     ReplaceRules("up\ttouch up2.out\ndown\ttouch down.out\n");
-    const std::string readAgain =
-        "tarlo-cli act: " + fs::canonical(m_dir / "rules.txt").string() + " read again: 2 rules\n";
+    const std::string readAgain = Ready("2 rules") + ", read again\n";
     ASSERT_TRUE(WaitForErrors(readAgain)) << Errors();
     Send({"Tarlo Gesture=down"});
     EXPECT_TRUE(WaitForFile("down.out"));
@@ -213,7 +251,7 @@ TEST_F(ActTest, ReadsItsFileAgainWhenItChangesOrOnSighupAndKeepsItsRulesAfterABa
 
     ReplaceRules("up\ttouch up3.out\nleft touch left.out\n");
     EXPECT_TRUE(WaitForErrors(fs::canonical(m_dir / "rules.txt").string() +
-                              ": line 2, column 20: expected a tab between the gesture name and the command; the 2 "
+                              ": line 2, column 5: a tab is expected between the gesture and the command; the 2 "
                               "rules read before are kept\n"))
         << Errors();
     Send({"Tarlo Gesture=up"});
@@ -227,8 +265,7 @@ TEST_F(ActTest, FollowsItsFileThroughSymbolicLinksThatChange)
     Start("up\ttouch up1.out\n");
     const std::string path = (fs::canonical(m_dir.Path()) / "rules.txt").string();
     const auto readAgain = [&](int rules) {
-        return "tarlo-cli act: " + path + " read again: " + std::to_string(rules) +
-               (rules == 1 ? " rule\n" : " rules\n");
+        return Ready(std::to_string(rules) + (rules == 1 ? " rule" : " rules")) + ", read again\n";
     };
     // "ln -sfn targets/b.act rules.txt": a new link renamed over the path, to another directory.
     fs::create_directory(m_dir / "targets");
@@ -273,9 +310,8 @@ TEST(ActCommandLine, ABusThatIsNotAllLoopbackOrABadFileIsRefusedBeforeJoining)
     const std::string why = " is not a loopback address (127.0.0.0/8); bus messages are not authenticated, so any "
                             "host that can send on that bus could make act run its commands; give --allow-remote to "
                             "join it anyway\n";
-    const std::string badLine =
-        "tarlo-cli act: " + full +
-        "/bad.txt: line 1, column 26: expected a tab between the gesture name and the command\n";
+    const std::string badLine = "tarlo-cli act: " + full +
+                                "/bad.txt: line 1, column 7: a tab is expected between the gesture and the command\n";
     struct Case {
         std::vector<std::string> args;
         const char* ivybus; // null: unset

@@ -124,7 +124,10 @@ TEST_F(ServeTest, AnswersWithoutADisplayTheNamesRecognizeGives)
         EXPECT_EQ(answer[0], name);
     }
     EXPECT_EQ(m_serve.state(), QProcess::Running);
-    EXPECT_TRUE(m_serve.readAllStandardError().isEmpty());
+    EXPECT_EQ(m_serve.readAllStandardError().toStdString(),
+              "tarlo-cli serve: ready on the bus '" + test::BusFor(m_port) + "' as Tarlo, the network of " +
+                  std::filesystem::canonical(m_dir.Path()).string() + "/test.dat naming 29 gestures\n")
+        << "one line once it answers, and nothing else";
 }
 
 TEST_F(ServeTest, BadRequestsAreAnsweredAndServeServesOn)

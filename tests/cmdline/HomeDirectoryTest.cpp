@@ -127,6 +127,22 @@ TEST_F(EnterHomeDirectoryTest, AnExistingWeightsFileIsLeftAlone)
     }
 }
 
+// Asked by the window after test.dat could not be read: it is kept beside, never over an older
+// one, and a first network is trained in its place.
+TEST_F(EnterHomeDirectoryTest, AnUnreadableNetworkIsKeptBesideAndAFirstOneTrained)
+{
+    fs::current_path(m_root);
+    const std::string damaged(8000, '\x5a'); // a headerless file cut short
+    std::ofstream("test.dat", std::ios::binary) << damaged;
+    std::ofstream("test.dat.damaged", std::ios::binary) << "an older one";
+    std::string keptAs, error;
+    ASSERT_TRUE(ReplaceUnreadableNetwork(&keptAs, &error)) << error;
+    EXPECT_EQ(keptAs, (fs::current_path() / "test.dat.damaged.2").string());
+    EXPECT_EQ(ReadFile(m_root / "test.dat.damaged.2"), damaged);
+    EXPECT_EQ(ReadFile(m_root / "test.dat.damaged"), "an older one");
+    EXPECT_EQ(fs::file_size(m_root / "test.dat"), 8052u) << "a first network in its place";
+}
+
 TEST_F(EnterHomeDirectoryTest, ADirectoryThatCannotBeMadeIsReportedByName)
 {
     std::ofstream(m_root / "file") << "in the way";

@@ -27,7 +27,8 @@ TEST(GalleryScaledTest, PicturesAreSharpAtTwiceTheScale)
         if (screen->devicePixelRatio() == 2.0)
             ratio2 = screen;
     ASSERT_NE(ratio2, nullptr);
-    CGestureGallery gallery([](const std::string&, std::span<const CPoint>) { return true; });
+    CGestureGallery gallery(
+        CGuidedTeaching::TeachFunction([](const std::string&, std::span<const CPoint>) { return true; }));
     gallery.setScreen(ratio2);
     gallery.move(ratio2->geometry().topLeft() + QPoint(20, 20));
     gallery.show();

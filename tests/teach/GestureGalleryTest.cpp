@@ -13,6 +13,7 @@
 
 #include "tests/support/EnvironmentVariable.h"
 #include "tests/support/WindowScript.h"
+#include "training/ExamplesFile.h"
 #include "training/GestureSetFile.h"
 
 #include <QCheckBox>
@@ -20,6 +21,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStackedWidget>
 #include <QTest>
 #include <QToolButton>
 
@@ -222,9 +224,14 @@ TEST_F(GestureGalleryTest, GuidedTeachingTeachesEachStrokeAtOnceAndEscapeKeepsTh
         DrawStroke(canvas, first);
         EXPECT_FALSE(picture->pixmap().isNull()) << "its first stroke, from now on";
         QTest::keyClick(guide, Qt::Key_Escape);
+        // The offer comes in the guide itself, not in a box of its own.
+        EXPECT_TRUE(guide->isVisible());
+        EXPECT_TRUE(guide->findChild<QWidget*>(QStringLiteral("offer"))->isVisible());
+        EXPECT_EQ(guide->findChild<QLabel*>(QStringLiteral("offerText"))->text(),
+                  QStringLiteral("3 exemples enseignés. Apprendre du réseau avec eux et le sauvegarder maintenant ?"));
+        QTest::mouseClick(guide->findChild<QPushButton*>(QStringLiteral("later")), Qt::LeftButton);
         return true;
     });
-    script.Then(CWindowScript::ClickButton(QStringLiteral("&Plus tard")));
     Click(gallery.findChild<QPushButton*>(QStringLiteral("teach")));
     EXPECT_TRUE(script.Done());
     ASSERT_EQ(m_taught.size(), 3u);
@@ -233,6 +240,98 @@ TEST_F(GestureGalleryTest, GuidedTeachingTeachesEachStrokeAtOnceAndEscapeKeepsTh
     EXPECT_EQ(m_taught[2].name, "étoile");
     EXPECT_EQ(m_taught[2].points, (CPointArray{{10, 10}, {40, 40}, {70, 10}}));
     EXPECT_FALSE(trainRequested);
+}
+
+// A walk on the real examples file: a stroke that looks like another gesture is asked about in
+// the guide (drawn again, or kept), "Refaire" takes the last one back, "Passer" moves on; the
+// gallery behind the guide, its only other window, shows each count as it changes. Nothing ticked,
+// nothing to teach: the button says so.
+TEST_F(GestureGalleryTest, GuidedTeachingAsksRedoesSkipsAndTheGalleryFollowsEachStroke)
+{
+    WriteBytes("gestures.txt", "up\ndown\nétoile\n");
+    const CGuidedTeaching::TeachFunction teach = [](const std::string& name, std::span<const CPoint> points) {
+        return AppendExample(kExamplesFileName, name, points, nullptr);
+    };
+    // A stroke going down is "down", whatever it was drawn for.
+    const CGuidedTeaching::CheckFunction check = [](const std::string& name, std::span<const CPoint> points) {
+        return name != "down" && points.back().y > points.front().y ? std::string("down") : std::string();
+    };
+    const CGuidedTeaching::UndoFunction undo = [] {
+        std::string name;
+        return RemoveLastExample(kExamplesFileName, &name, nullptr);
+    };
+    CGestureGallery gallery(CGuidedTeaching::CFunctions(teach, check, undo));
+    gallery.show();
+    auto* teachButton = gallery.findChild<QPushButton*>(QStringLiteral("teach"));
+    EXPECT_FALSE(teachButton->isEnabled()) << "nothing ticked";
+    EXPECT_TRUE(gallery.findChild<QLabel*>(QStringLiteral("teachHint"))->isVisibleTo(&gallery));
+    EXPECT_EQ(gallery.findChild<QLabel*>(QStringLiteral("teachHint"))->text(),
+              QStringLiteral("Cochez les gestes à enseigner."));
+    Click(In<QCheckBox>(gallery, "gesture:up", "tick"));
+    Click(In<QCheckBox>(gallery, "gesture:étoile", "tick"));
+    EXPECT_TRUE(teachButton->isEnabled());
+    EXPECT_FALSE(gallery.findChild<QLabel*>(QStringLiteral("teachHint"))->isVisibleTo(&gallery));
+    gallery.findChild<QSpinBox*>(QStringLiteral("strokes"))->setValue(2);
+
+    const std::vector<QPoint> upwards{{50, 110}, {50, 60}, {50, 10}};
+    const std::vector<QPoint> downwards{{50, 10}, {50, 60}, {50, 110}};
+    const auto count = [&](const char* row) { return In<QLabel>(gallery, row, "count")->text(); };
+    CWindowScript script;
+    script.Then([&](QWidget* top) {
+        auto* guide = qobject_cast<CGuidedTeaching*>(top);
+        if (guide == nullptr)
+            return false;
+        EXPECT_EQ(guide->parentWidget(), &gallery);
+        EXPECT_EQ(guide->windowModality(), Qt::WindowModal) << "modal to the gallery";
+        QWidget* canvas = guide->findChild<QWidget*>(QStringLiteral("canvas"));
+        auto* title = guide->findChild<QLabel*>(QStringLiteral("title"));
+        auto* question = guide->findChild<QWidget*>(QStringLiteral("question"));
+        const auto click = [&](const char* name) {
+            QTest::mouseClick(guide->findChild<QPushButton*>(QString::fromLatin1(name)), Qt::LeftButton);
+        };
+        EXPECT_FALSE(guide->findChild<QPushButton*>(QStringLiteral("redo"))->isEnabled()) << "nothing to take back";
+
+        DrawStroke(canvas, downwards);
+        EXPECT_TRUE(question->isVisible());
+        EXPECT_EQ(guide->findChild<QLabel*>(QStringLiteral("questionText"))->text(),
+                  QStringLiteral("Ce trait ressemble à « down » : le garder pour « up » ?"));
+        EXPECT_FALSE(canvas->isEnabled()) << "no stroke until it is answered";
+        click("drawAgain");
+        EXPECT_FALSE(question->isVisible());
+        EXPECT_EQ(ReadBytes("examples.txt"), QByteArray()) << "drawn again: not taught";
+
+        DrawStroke(canvas, upwards);
+        EXPECT_EQ(count("gesture:up"), QStringLiteral("1 exemple")) << "the gallery follows each stroke";
+        DrawStroke(canvas, downwards);
+        click("keep");
+        EXPECT_EQ(count("gesture:up"), QStringLiteral("2 exemples"));
+        EXPECT_EQ(title->text(), QStringLiteral("étoile"));
+
+        click("redo");
+        EXPECT_EQ(title->text(), QStringLiteral("up")) << "back to the stroke taken back";
+        EXPECT_EQ(count("gesture:up"), QStringLiteral("1 exemple"));
+        EXPECT_EQ(guide->findChild<QLabel*>(QStringLiteral("progress"))->text(),
+                  QStringLiteral("Geste 1 sur 2 : dessinez-le à droite, trait 2 sur 2."));
+
+        click("skip");
+        EXPECT_EQ(title->text(), QStringLiteral("étoile"));
+        // Only the gallery and the guide are open.
+        int shown = 0;
+        for (const QWidget* window : QApplication::topLevelWidgets())
+            shown += window->isVisible() && window->isWindow() ? 1 : 0;
+        EXPECT_EQ(shown, 2);
+        click("skip");
+        EXPECT_TRUE(guide->findChild<QWidget*>(QStringLiteral("offer"))->isVisible()) << "past the last gesture";
+        EXPECT_EQ(guide->findChild<QLabel*>(QStringLiteral("offerText"))->text(),
+                  QStringLiteral("1 exemple enseigné. Apprendre du réseau avec eux et le sauvegarder maintenant ?"));
+        click("later");
+        return true;
+    });
+    Click(teachButton);
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(ReadBytes("examples.txt").count('\n'), 1);
+    EXPECT_EQ(count("gesture:up"), QStringLiteral("1 exemple"));
+    EXPECT_TRUE(In<QCheckBox>(gallery, "gesture:up", "tick")->isChecked()) << "the ticks stay";
 }
 
 // From the window: a whole walk, the offer taken, and the network trained and saved with the new
@@ -250,6 +349,10 @@ TEST_F(GestureGalleryTest, TheWindowsGuidedTeachingTrainsAndSavesWhenAsked)
         if (qobject_cast<CGestureGallery*>(top) == nullptr)
             return false;
         top->findChild<QSpinBox*>(QStringLiteral("strokes"))->setValue(1);
+        for (const char* row : {"gesture:up", "gesture:down", "gesture:étoile"})
+            QTest::mouseClick(
+                top->findChild<QWidget*>(QString::fromUtf8(row))->findChild<QCheckBox*>(QStringLiteral("tick")),
+                Qt::LeftButton);
         QTest::mouseClick(top->findChild<QPushButton*>(QStringLiteral("teach")), Qt::LeftButton);
         return true;
     });
@@ -258,12 +361,22 @@ TEST_F(GestureGalleryTest, TheWindowsGuidedTeachingTrainsAndSavesWhenAsked)
         if (guide == nullptr)
             return false;
         QWidget* canvas = guide->findChild<QWidget*>(QStringLiteral("canvas"));
-        DrawStroke(canvas, {{50, 10}, {50, 60}, {50, 110}}); // up's turn: down, as a test may
-        DrawStroke(canvas, {{50, 110}, {50, 60}, {50, 10}});
-        DrawStroke(canvas, {{10, 10}, {40, 40}, {70, 10}, {10, 30}});
+        // The network of the window may think one of these another gesture: kept all the same.
+        const auto drawAndKeep = [&](const std::vector<QPoint>& points) {
+            DrawStroke(canvas, points);
+            if (guide->findChild<QWidget*>(QStringLiteral("question"))->isVisible())
+                QTest::mouseClick(guide->findChild<QPushButton*>(QStringLiteral("keep")), Qt::LeftButton);
+        };
+        drawAndKeep({{50, 10}, {50, 60}, {50, 110}});
+        drawAndKeep({{50, 110}, {50, 60}, {50, 10}});
+        drawAndKeep({{10, 10}, {40, 40}, {70, 10}, {10, 30}});
+        // The network is trained while the guide says so, and the guide then closes.
+        auto* pages = guide->findChild<QStackedWidget*>(QStringLiteral("pages"));
+        QObject::connect(guide, &CGuidedTeaching::trainAndSaveRequested,
+                         [&] { EXPECT_EQ(pages->currentWidget()->objectName(), QStringLiteral("training")); });
+        QTest::mouseClick(guide->findChild<QPushButton*>(QStringLiteral("trainAndSave")), Qt::LeftButton);
         return true;
     });
-    script.Then(CWindowScript::ClickButton(QStringLiteral("&Apprendre et sauvegarder")));
     script.Then([](QWidget* top) {
         if (qobject_cast<CGestureGallery*>(top) == nullptr)
             return false;
@@ -294,7 +407,9 @@ TEST(NewGestureDlgTest, RefusesNamesThatCannotJoinTheSetAndSaysWhy)
         {"étoile", "« étoile » est déjà un geste du jeu."},
         {"up", "« up » est déjà un geste du jeu."},
         {"", "Ce nom ne convient pas : le nom est vide."},
-        {"abcdefghijabcdefghijabcdefghijabcdefghijk", "Ce nom ne convient pas : le nom dépasse 40 octets."},
+        {"abcdefghijabcdefghijabcdefghijabcdefghijk", "Ce nom ne convient pas : le nom dépasse 40 caractères."},
+        {"étéétéétéétéétéétéétéétéétéétéétéétéétéx",
+         "Ce nom ne convient pas : le nom dépasse 40 octets (une lettre accentuée en compte 2, d'autres 3 ou 4)."},
         {"a/b", "Ce nom ne convient pas : le caractère « / » n'est pas permis : un nom est fait de lettres, de "
                 "chiffres, d'espaces et de « - », « _ », « . »."},
         {"a\tb", "Ce nom ne convient pas : le caractère U+0009 n'est pas permis : un nom est fait de lettres, de "
@@ -330,6 +445,42 @@ TEST(NewGestureDlgTest, StaysOpenOnARefusedName)
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
     EXPECT_TRUE(script.Done());
     EXPECT_EQ(dialog.Name(), QStringLiteral("copier"));
+}
+
+// The name is checked as it is typed: OK stays disabled while it is empty or refused, the refusal
+// wraps and the dialog grows to show it whole; a trailing space is trimmed, not refused.
+TEST(NewGestureDlgTest, ChecksTheNameAsItIsTyped)
+{
+    CGestureSet set;
+    ASSERT_TRUE(CGestureSet::FromNames({"up", "étoile"}, set));
+    CNewGestureDlg dialog(set);
+    dialog.show();
+    auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("name"));
+    auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("ok"));
+    auto* refusal = dialog.findChild<QLabel*>(QStringLiteral("refusal"));
+    EXPECT_FALSE(ok->isEnabled()) << "no name yet";
+    const int emptyHeight = dialog.height();
+    const struct {
+        const char* typed;
+        bool accepted;
+    } rows[] = {
+        {"étoile", false}, {"a/b", false}, // the longest refusal here, over several lines
+        {"", false},       {"copier ", true}, {"copier", true},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.typed);
+        name->setText(QString::fromUtf8(row.typed));
+        EXPECT_EQ(ok->isEnabled(), row.accepted);
+        EXPECT_EQ(refusal->isVisible(), !row.accepted && *row.typed != '\0');
+        if (refusal->isVisible()) {
+            EXPECT_TRUE(refusal->wordWrap());
+            EXPECT_GE(refusal->height(), refusal->heightForWidth(refusal->width())) << "shown whole";
+            EXPECT_GT(dialog.height(), emptyHeight) << "the dialog grew";
+        }
+    }
+    EXPECT_EQ(dialog.Name(), QStringLiteral("copier"));
+    name->setText(QStringLiteral("copier "));
+    EXPECT_EQ(dialog.Name(), QStringLiteral("copier")) << "the trailing space trimmed";
 }
 
 } // namespace

@@ -24,13 +24,28 @@ namespace {
 
 using namespace tarlo::test;
 
-// What the menu showed when it opened.
-struct CMenuSeen {
+// What a menu showed when it opened.
+struct CEntriesSeen {
     std::vector<std::string> texts; // "" for the separator
     std::vector<bool> enabled;
     std::vector<bool> pictured; // the entry has an icon
     int checked = -1;
 };
+// The menu's own entries, and those of its submenu "Autres gestes" (the whole set).
+struct CMenuSeen : CEntriesSeen {
+    CEntriesSeen names;
+};
+
+void Record(const QMenu& menu, CEntriesSeen& seen)
+{
+    for (QAction* action : menu.actions()) {
+        seen.texts.push_back(action->isSeparator() ? "" : action->text().toStdString());
+        seen.enabled.push_back(action->isEnabled());
+        seen.pictured.push_back(!action->icon().isNull());
+        if (action->isChecked())
+            seen.checked = static_cast<int>(seen.texts.size()) - 1;
+    }
+}
 
 class Teaching : public ::testing::Test {
 protected:
@@ -63,15 +78,13 @@ protected:
             if (menu == nullptr || opened)
                 return;
             opened = true;
-            for (QAction* action : menu->actions()) {
-                seen.texts.push_back(action->isSeparator() ? "" : action->text().toStdString());
-                seen.enabled.push_back(action->isEnabled());
-                seen.pictured.push_back(!action->icon().isNull());
-                if (action->isChecked())
-                    seen.checked = static_cast<int>(seen.texts.size()) - 1;
-            }
+            Record(*menu, seen);
+            for (QAction* action : menu->actions())
+                if (action->menu() != nullptr)
+                    Record(*action->menu(), seen.names);
+            // Each key to the menu open at that moment: Right opens the submenu.
             for (Qt::Key key : keys)
-                QTest::keyClick(menu, key);
+                QTest::keyClick(QApplication::activePopupWidget(), key);
         });
         poll.start();
         // Through the window, as the window system delivers it: the press opens the menu.
@@ -80,10 +93,14 @@ protected:
         EXPECT_EQ(QApplication::activePopupWidget(), nullptr) << "the menu stayed open";
         return seen;
     }
-    static std::vector<Qt::Key> Downs(int count, Qt::Key last)
+    // Down to "Autres gestes" (below the heading and the 5 guesses), Right into it, Down to the
+    // gesture of index `gesture` of the set, Return.
+    static std::vector<Qt::Key> OtherGesture(int gesture)
     {
-        std::vector<Qt::Key> keys(static_cast<std::size_t>(count), Qt::Key_Down);
-        keys.push_back(last);
+        std::vector<Qt::Key> keys(6, Qt::Key_Down);
+        keys.push_back(Qt::Key_Right);
+        keys.insert(keys.end(), static_cast<std::size_t>(gesture), Qt::Key_Down);
+        keys.push_back(Qt::Key_Return);
         return keys;
     }
     static QByteArray Examples() { return ReadBytes(QStringLiteral("examples.txt")); }
@@ -109,44 +126,58 @@ std::string StoredLine(const char* name, const std::vector<QPoint>& drawn)
 
 TEST_F(Teaching, TheContextMenuTeachesTheLastStrokeAndForgetsIt)
 {
-    // Without a stroke the names are greyed out; Escape closes the menu, nothing is written.
+    // Without a stroke there are no guesses, and the names are greyed out; Escape closes the menu,
+    // nothing is written.
     CMenuSeen seen = RightClickAndType(QPoint(120, 200), {Qt::Key_Escape});
-    ASSERT_EQ(seen.texts.size(), static_cast<std::size_t>(kClassCount + 3));
+    EXPECT_EQ(seen.texts,
+              (std::vector<std::string>{"&Autres gestes", "", "&Nouveau geste…", "&Oublier le dernier exemple"}));
+    ASSERT_EQ(seen.names.texts.size(), static_cast<std::size_t>(kClassCount));
     for (int c = 0; c < kClassCount; ++c) {
-        EXPECT_EQ(seen.texts[static_cast<std::size_t>(c)], GestureNames[c]) << "class order";
-        EXPECT_FALSE(seen.enabled[static_cast<std::size_t>(c)]);
-        EXPECT_TRUE(seen.pictured[static_cast<std::size_t>(c)]) << "its template's picture";
+        EXPECT_EQ(seen.names.texts[static_cast<std::size_t>(c)], GestureNames[c]) << "class order";
+        EXPECT_FALSE(seen.names.enabled[static_cast<std::size_t>(c)]);
+        EXPECT_TRUE(seen.names.pictured[static_cast<std::size_t>(c)]) << "its template's picture";
     }
-    EXPECT_EQ(seen.texts[kClassCount], "") << "a separator";
-    EXPECT_EQ(seen.texts[kClassCount + 1], "&Nouveau geste…");
-    EXPECT_FALSE(seen.enabled[kClassCount + 1]) << "no stroke to teach";
-    EXPECT_FALSE(seen.pictured[kClassCount + 1]);
-    EXPECT_EQ(seen.texts[kClassCount + 2], "&Oublier le dernier exemple");
-    EXPECT_FALSE(seen.enabled[kClassCount + 2]) << "no example to forget";
-    EXPECT_EQ(seen.checked, -1);
+    EXPECT_FALSE(seen.enabled[2]) << "no stroke to teach";
+    EXPECT_FALSE(seen.pictured[2]);
+    EXPECT_FALSE(seen.enabled[3]) << "no example to forget";
+    EXPECT_EQ(seen.names.checked, -1);
     EXPECT_FALSE(QFile::exists(QStringLiteral("examples.txt")));
 
-    // The stroke's name is checked; Down 27 times and Return choose "N" (class 26): the stroke as
-    // stored, not its 17 resampled points, is appended.
+    // After a stroke: the heading, the network's 5 best guesses with their pictures and confidence,
+    // the first the name the stroke got, checked there and in the whole set. Choosing "N" (class
+    // 26) from the set appends the stroke as stored, not its 17 resampled points.
     TrainAndSaveWeights();
     m_view->OnLoadNetwork();
     const std::vector<QPoint> stroke = TemplateStroke(24, QPoint(125, 220));
     DrawStroke(m_view.get(), stroke);
     ASSERT_EQ(m_events.back(), "named circle");
-    seen = RightClickAndType(QPoint(120, 200), Downs(27, Qt::Key_Return));
-    EXPECT_EQ(seen.checked, 24) << "the name the stroke got";
-    EXPECT_TRUE(seen.enabled[0]);
+    seen = RightClickAndType(QPoint(120, 200), OtherGesture(26));
+    ASSERT_EQ(seen.texts.size(), 10u);
+    EXPECT_EQ(seen.texts[0], "Ce trait était :");
+    EXPECT_FALSE(seen.enabled[0]) << "a heading, not an entry";
+    EXPECT_EQ(seen.texts[1].substr(0, seen.texts[1].find('\t')), "circle");
+    for (std::size_t i = 1; i <= 5; ++i) {
+        SCOPED_TRACE(seen.texts[i]);
+        EXPECT_TRUE(seen.enabled[i]);
+        EXPECT_TRUE(seen.pictured[i]);
+        ASSERT_NE(seen.texts[i].find('\t'), std::string::npos) << "the confidence after a tab";
+        EXPECT_EQ(seen.texts[i].back(), '%');
+    }
+    EXPECT_EQ(seen.texts[6], "&Autres gestes");
+    EXPECT_EQ(seen.checked, 1) << "the name the stroke got";
+    EXPECT_EQ(seen.names.checked, 24);
+    EXPECT_TRUE(seen.names.enabled[0]);
     EXPECT_EQ(Examples().toStdString(), StoredLine("N", stroke));
     EXPECT_EQ(m_events.back(), "shown N (1 exemple)");
-    RightClickAndType(QPoint(120, 200), Downs(27, Qt::Key_Return));
+    RightClickAndType(QPoint(120, 200), OtherGesture(26));
     EXPECT_EQ(m_events.back(), "shown N (2 exemples)");
     EXPECT_EQ(Examples().toStdString(), StoredLine("N", stroke) + StoredLine("N", stroke));
 
     // Up from no selection reaches the last item: forget, which takes the last line only.
     seen = RightClickAndType(QPoint(120, 200), {Qt::Key_Up, Qt::Key_Return});
-    EXPECT_TRUE(seen.enabled[kClassCount + 1]);
-    EXPECT_TRUE(seen.enabled[kClassCount + 2]);
-    EXPECT_EQ(seen.checked, 26) << "the name just taught";
+    EXPECT_TRUE(seen.enabled[8]);
+    EXPECT_TRUE(seen.enabled[9]);
+    EXPECT_EQ(seen.names.checked, 26) << "the name just taught";
     EXPECT_EQ(Examples().toStdString(), StoredLine("N", stroke));
     EXPECT_EQ(m_events.back(), "shown N (1 exemple)");
     // French counts none in the singular too.
@@ -203,9 +234,9 @@ TEST_F(Teaching, ANewGestureIsTaughtFromTheMenuAndAnnouncedUnderItsOwnName)
     ASSERT_EQ(m_view->FileSet().Count(), static_cast<std::size_t>(kClassCount + 1));
 
     const CMenuSeen seen = RightClickAndType(QPoint(120, 200), {Qt::Key_Escape});
-    ASSERT_EQ(seen.texts.size(), static_cast<std::size_t>(kClassCount + 4));
-    EXPECT_EQ(seen.texts[kClassCount], "étoile");
-    EXPECT_TRUE(seen.pictured[kClassCount]) << "its first taught stroke";
+    ASSERT_EQ(seen.names.texts.size(), static_cast<std::size_t>(kClassCount + 1));
+    EXPECT_EQ(seen.names.texts[kClassCount], "étoile");
+    EXPECT_TRUE(seen.names.pictured[kClassCount]) << "its first taught stroke";
 
     m_view->OnTrainNetwork();
     EXPECT_EQ(m_view->NetworkSet().Name(kClassCount), "étoile");
@@ -241,7 +272,8 @@ TEST_F(Teaching, AnUnnamedStrokeChecksNoNameButMayBeTaught)
     ASSERT_EQ(m_events.back(), "unknown");
     const CMenuSeen seen = RightClickAndType(QPoint(120, 200), {Qt::Key_Escape});
     EXPECT_EQ(seen.checked, -1);
-    EXPECT_TRUE(seen.enabled[21]);
+    EXPECT_EQ(seen.names.checked, -1);
+    EXPECT_TRUE(seen.names.enabled[21]);
 }
 
 } // namespace

@@ -185,7 +185,7 @@ TEST_F(ExamplesFile, ReadingRefusesWhatIsNoExamplesFile)
         std::string message;
     } rows[] = {
         {"directory", EKind::File, "directory: a directory, not a regular file"},
-        {"fifo", EKind::File, "fifo: not a regular file"},
+        {"fifo", EKind::File, "fifo: a FIFO, not a regular file"},
         {"large", EKind::TooLarge, "large: 134217729 bytes, more than the 134217728 an examples file may hold"},
         {"bad", EKind::UnknownName, "bad: line 2, column 1: unknown gesture name 'nope'"},
     };

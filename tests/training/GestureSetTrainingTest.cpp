@@ -293,6 +293,13 @@ TEST_F(NetworkFile, ADamagedCutOrForeignFileIsRefusedAndTheNetworkKept)
     version[8] = 2;
     std::string badName = good;
     badName.replace(good.find("up"), 2, "u/");
+    // The stroke count follows the names, "up" the last of them; the file holds 2 strokes.
+    const auto declaring = [&](std::uint32_t count) {
+        std::string bytes = good;
+        for (int i = 0; i < 4; ++i)
+            bytes[good.find("up") + 2 + static_cast<std::size_t>(i)] = static_cast<char>((count >> (8 * i)) & 0xFF);
+        return bytes;
+    };
     const std::string size = std::to_string(good.size());
     using EKind = CNetworkFileFailure::EKind;
     const struct {
@@ -311,6 +318,10 @@ TEST_F(NetworkFile, ADamagedCutOrForeignFileIsRefusedAndTheNetworkKept)
         {"a name no gesture may have", badName, EKind::BadNames,
          "output 3: 'u/': a gesture name holds only letters, digits, spaces, '-', '_' and '.'"},
         {"magic alone", "TARLONET", EKind::Truncated, "8 bytes: the file is cut short"},
+        {"a stroke count of 2^32 - 1", declaring(0xFFFFFFFFu), EKind::TooManyStrokes,
+         "it declares 4294967295 taught strokes, more than the 10000 a file may hold"},
+        {"3 strokes declared, 2 held", declaring(3), EKind::StrokesCut,
+         "it declares 3 taught strokes, and the file ends inside taught stroke 3"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);

@@ -1,5 +1,5 @@
 // Pictures of gestures: the template's path in the angle convention, the dot at the start and the
-// arrowhead at the end, strokes that go nowhere, and pictures drawn at the screen's resolution.
+// arrowhead halfway, strokes that go nowhere, and pictures drawn at the screen's resolution.
 #include "view/GesturePicture.h"
 
 #include "gesture/GestureTables.h"
@@ -9,6 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
 #include <cmath>
 
 namespace tarlo {
@@ -17,28 +21,6 @@ namespace {
 const QColor kInk(0, 0, 0);
 
 bool Inked(const QImage& image, int x, int y) { return qAlpha(image.pixel(x, y)) >= 128; }
-
-// The widest run of ink across the picture's main axis, in its first and its last third along
-// it: the dot's diameter and the arrowhead's width for a straight gesture.
-struct CEnds {
-    int first = 0;
-    int last = 0;
-};
-CEnds WidestAcross(const QImage& image, bool vertical)
-{
-    const int length = image.width();
-    CEnds ends;
-    for (int along = 0; along < length; ++along) {
-        int inked = 0;
-        for (int across = 0; across < length; ++across)
-            inked += vertical ? Inked(image, across, along) : Inked(image, along, across);
-        if (along < length / 3)
-            ends.first = std::max(ends.first, inked);
-        else if (along >= length - length / 3)
-            ends.last = std::max(ends.last, inked);
-    }
-    return ends;
-}
 
 QRect InkBox(const QImage& image)
 {
@@ -74,14 +56,14 @@ TEST(GesturePictureTest, TemplatePathsGoTheirTemplatesWay)
     }
 }
 
-// The start has the dot, the end the wider arrowhead: a picture drawn the wrong way round tells
-// the user to draw the gesture backwards.
-TEST(GesturePictureTest, TheDotIsAtTheStartAndTheArrowheadAtTheEnd)
+// The start has the dot, the middle the wider arrowhead, its base before its tip along the way
+// the gesture goes: a picture drawn the wrong way round tells the user to draw it backwards.
+TEST(GesturePictureTest, TheDotIsAtTheStartAndTheArrowheadHalfwayPointsTheWay)
 {
     const struct {
         int gestureClass;
         bool vertical;
-        bool endsLast; // the end is at the far (right or bottom) side
+        bool forwards; // it goes towards the far (right or bottom) side
     } rows[] = {
         {1, true, true},
         {0, true, false},
@@ -91,11 +73,21 @@ TEST(GesturePictureTest, TheDotIsAtTheStartAndTheArrowheadAtTheEnd)
     for (const auto& row : rows) {
         SCOPED_TRACE(GestureNames[row.gestureClass]);
         const QImage image = GesturePixmap(BuiltInPath(row.gestureClass), 64, 1.0, kInk).toImage();
-        const CEnds ends = WidestAcross(image, row.vertical);
-        const int start = row.endsLast ? ends.first : ends.last;
-        const int end = row.endsLast ? ends.last : ends.first;
-        EXPECT_GT(start, 6) << "a dot wider than the line";
-        EXPECT_GT(end, start + 2) << "an arrowhead wider than the dot";
+        const int length = image.width();
+        std::vector<int> widths(static_cast<std::size_t>(length));
+        for (int along = 0; along < length; ++along)
+            for (int across = 0; across < length; ++across)
+                widths[static_cast<std::size_t>(along)] +=
+                    row.vertical ? Inked(image, across, along) : Inked(image, along, across);
+        const auto widest = [&](int from, int to) {
+            return static_cast<int>(std::max_element(widths.begin() + from, widths.begin() + to) - widths.begin());
+        };
+        const int start = row.forwards ? widest(0, length / 4) : widest(length - length / 4, length);
+        const int arrow = widest(length / 4, length - length / 4);
+        EXPECT_GT(widths[static_cast<std::size_t>(start)], 6) << "a dot wider than the line";
+        EXPECT_GT(widths[static_cast<std::size_t>(arrow)], widths[static_cast<std::size_t>(start)] + 2)
+            << "an arrowhead wider than the dot";
+        EXPECT_EQ(arrow < length / 2, row.forwards) << "its base comes first: " << arrow;
     }
 }
 

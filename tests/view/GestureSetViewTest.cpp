@@ -11,6 +11,7 @@
 #include "tests/net/TestSupport.h"
 #include "tests/support/TemplateStrokes.h"
 #include "training/ExamplesFile.h"
+#include "view/FailureText.h"
 
 #include <QWindow>
 
@@ -140,6 +141,45 @@ TEST_F(GestureSetViewTest, ANewSetsNetworkNamesStrokesAlikeInBothPrograms)
     const CCliResult cli = RunCli(m_dir.Path().toStdString(), {"recognize"}, lines);
     ASSERT_EQ(cli.status, 0) << cli.err;
     EXPECT_EQ(SplitLines(cli.out), inWindow);
+}
+
+// What was taught takes effect at once: with gestures.txt and examples.txt, the network learns
+// them again in the background, the window names strokes with the network it had meanwhile, then
+// with the new one, saved to test.dat and told under the view's text. A second change during a run
+// starts it again (one network handed over); create drops a run; without gestures.txt nothing runs.
+TEST_F(GestureSetViewTest, TeachingRetrainsInTheBackground)
+{
+    auto view = NewView();
+    int retrained = 0;
+    QObject::connect(view.get(), &CTarloView::networkRetrained, [&] { ++retrained; });
+    WriteBytes(QStringLiteral("examples.txt"), QByteArray::fromStdString(ExamplesOf("copy", 15)));
+    view->RetrainAfterTeaching();
+    EXPECT_FALSE(view->IsRetraining()) << "no gestures.txt: the default set's explicit runs only";
+
+    WriteBytes(QStringLiteral("gestures.txt"), "circle\nup\ncopy\n");
+    view->ShowText(QStringLiteral("copy (3 exemples)"));
+    view->RetrainAfterTeaching();
+    view->RetrainAfterTeaching(); // a second change: the first run stops, the second one counts
+    EXPECT_TRUE(view->IsRetraining());
+    EXPECT_EQ(view->NetworkSet(), CGestureSet()) << "the old network names strokes meanwhile";
+    ASSERT_TRUE(WaitFor([&] { return retrained > 0; }, 10000));
+    EXPECT_FALSE(view->IsRetraining());
+    QCoreApplication::processEvents();
+    EXPECT_EQ(retrained, 1);
+    EXPECT_EQ(view->NetworkSet().Names(), (std::vector<std::string>{"circle", "up", "copy"}));
+    EXPECT_FALSE(view->SetDiffers());
+    EXPECT_EQ(view->ShownText(), QStringLiteral("copy (3 exemples)\n") + RetrainedText());
+    CGestureNetwork saved;
+    ASSERT_TRUE(saved.LoadNetwork("test.dat"));
+    EXPECT_TRUE(SameBits(saved.m_weights, view->Network().m_weights)) << "saved as the menu saves it";
+    EXPECT_EQ(NameAll(*view), (std::vector<std::string>{"copy", "circle", "up"}));
+
+    view->RetrainAfterTeaching();
+    view->OnCreateNetwork();
+    WaitFor([] { return false; }, 500);
+    EXPECT_FALSE(view->IsRetraining());
+    EXPECT_EQ(retrained, 1) << "a new network drops the run";
+    EXPECT_TRUE(view->Network().IsBlank());
 }
 
 } // namespace

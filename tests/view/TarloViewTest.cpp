@@ -386,6 +386,27 @@ TEST_F(TarloViewTest, AStartWithoutWeightsFileIsSilent)
     EXPECT_EQ(m_view->ShownText(), UntrainedNetworkText()) << "and says how to train it";
 }
 
+// A weights file that is there but cannot be read leaves the view untrained: said once the window
+// hears, as the load command's failure is, and never for a missing file (a first start).
+TEST_F(TarloViewTest, AnUnreadableWeightsFileAtStartUpIsReported)
+{
+    WriteBytes(m_dir.File("test.dat"), QByteArray(8000, '\x01')); // a headerless file cut short
+    std::vector<CCommandFailure> atStart;
+    m_view = std::make_unique<CTarloView>(m_bus.c_str());
+    QObject::connect(m_view.get(), &CTarloView::startupLoadFailed,
+                     [&](const CCommandFailure& failure) { atStart.push_back(failure); });
+    QObject::connect(m_view.get(), &CTarloView::commandFailed,
+                     [this](const CCommandFailure& failure) { m_failures.push_back(failure); });
+    ASSERT_TRUE(WaitFor([&] { return !atStart.empty(); }));
+    QCoreApplication::processEvents();
+    ASSERT_EQ(atStart.size(), 1u);
+    EXPECT_EQ(atStart[0].command, CCommandFailure::ECommand::Load);
+    EXPECT_EQ(atStart[0].path, m_dir.CanonicalFile("test.dat"));
+    EXPECT_EQ(atStart[0].reason.kind, CWeightsFileFailure::EKind::TooShort);
+    EXPECT_EQ(atStart[0].reason.size, 8000u);
+    EXPECT_TRUE(m_failures.empty()) << "no command was asked for";
+}
+
 // The failure, as the view reports it: the load command, the file by its full path, and why.
 // The view itself opens no box; the window words and shows it (tests/app).
 TEST_F(TarloViewTest, AFailedLoadIsReportedAndKeepsTheWeights)
