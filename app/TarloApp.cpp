@@ -123,7 +123,7 @@ const char* TarloHelp()
 {
     static const std::string help =
         std::string("usage: tarlo [-b BUS] [--home] [--min-score S] [--global [TRIGGER]] [--global-threshold PX]\n"
-                    "             [--global-hold MS] [--global-quiet]\n"
+                    "             [--global-hold MS] [--global-quiet] [--stroke-timeout MS]\n"
                     "  -b BUS         the Ivy bus to join, \"domain[,domain...]:port\"; without it, the\n"
                     "                 IVYBUS environment variable, else ") +
         kIvyDefaultBus +
@@ -146,6 +146,10 @@ const char* TarloHelp()
         "                 the release when it comes (0 to 10000 ms, default 250; 0: never)\n"
         "  --global-quiet\n"
         "                 no name shown beside the pointer after a stroke drawn anywhere\n"
+        "  --stroke-timeout MS\n"
+        "                 a gesture may have several strokes: it ends MS milliseconds (100 to\n"
+        "                 10000) after a release with no new press; without it, 2000 once the\n"
+        "                 network knows gestures of several strokes, else one stroke each\n"
         "  --version      the version\n";
     return help.c_str();
 }
@@ -158,7 +162,7 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options
     std::string bus;
     bool home = false, quiet = false;
     std::string minScore; // none: the network's own
-    std::string global, threshold, hold;
+    std::string global, threshold, hold, strokeTimeout;
     static const std::string missingBus =
         std::string("option -b needs a bus address, for example -b ") + kIvyDefaultBus;
     const CCommandLineOption table[] = {
@@ -169,6 +173,7 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options
         {.name = "--global-threshold", .value = &threshold},
         {.name = "--global-hold", .value = &hold},
         {.name = "--global-quiet", .flag = &quiet},
+        {.name = "--stroke-timeout", .value = &strokeTimeout},
     };
     const CCommandLine grammar{.program = "tarlo", .help = TarloHelp(), .options = table};
     std::vector<std::string> rest;
@@ -202,6 +207,16 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options
     if (!hold.empty() && !ParseGlobalHold(hold, &options->globalHoldMs, error))
         return false;
     options->globalQuiet = quiet;
+    if (!strokeTimeout.empty()) {
+        const bool digits =
+            strokeTimeout.size() <= 5 && strokeTimeout.find_first_not_of("0123456789") == std::string::npos;
+        options->strokeTimeoutMs = digits ? std::stoll(strokeTimeout) : 0;
+        if (options->strokeTimeoutMs < 100 || options->strokeTimeoutMs > 10000) {
+            *error =
+                "--stroke-timeout needs a whole number of milliseconds from 100 to 10000, not '" + strokeTimeout + "'";
+            return false;
+        }
+    }
     options->home = home;
     // A bus whose port or domains cannot be read would leave the program alone and silent on no
     // bus at all. As the other Ivy programs do, a malformed domain among good ones is skipped.
@@ -264,6 +279,8 @@ bool CTarloApp::InitInstance()
         });
     }
     m_pMainFrame->View()->SetMinScore(options.minScore);
+    if (options.strokeTimeoutMs >= 0)
+        m_pMainFrame->View()->SetStrokeTimeout(options.strokeTimeoutMs);
 
     m_pMainFrame->setWindowTitle(tr("Reconnaisseur de Geste"));
     m_pMainFrame->ShowWithFrame(QRect(kFrameX, kFrameY, kFrameWidth, kFrameHeight));

@@ -36,6 +36,7 @@ struct CTarloOptions {
     int globalThreshold = kDefaultGlobalThreshold; // --global-threshold PX, logical pixels
     int globalHoldMs = kDefaultGlobalHoldMs;       // --global-hold MS: a press held is handed back
     bool globalQuiet = false;                      // --global-quiet: no name beside the pointer
+    std::int64_t strokeTimeoutMs = -1;             // --stroke-timeout MS: strokes grouped into gestures; -1: not given
 };
 
 // The lock file of a --home folder: a second Tarlo there finds it held and ends.

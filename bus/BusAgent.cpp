@@ -1,6 +1,7 @@
 #include "bus/BusAgent.h"
 
 #include "bus/BusMessageCallback.h"
+#include "bus/IvyWire.h"
 
 #include <cstring>
 #include <utility>
@@ -43,8 +44,10 @@ public:
         const bool outer = !m_answering;
         m_answering = true;
         const std::string answer = m_answer(text);
-        if (outer)
+        if (outer) {
             m_answering = false;
+            ivy::ClearBuffer(m_text);
+        }
         if (!answer.empty())
             m_send(answer);
     }

@@ -293,6 +293,7 @@ int CIvyCore::SendMatching(std::string_view text, const ivy::CPeer* only)
         delivery.subscriber.peer->SendLine(m_line);
         ++sent; // one Msg line per matching binding, as the C library counts
     }
+    ivy::ClearBuffer(m_line);
     for (const ivy::CExpressionTable::Overrun& overrun : overruns) {
         if (overrun.subscriber.peer->IsOpen())
             overrun.subscriber.peer->RefuseOverrun(overrun.subscriber.id, overrun.source, overrun.error);
@@ -355,8 +356,10 @@ void CIvyCore::OnPeerMessage(ivy::CPeer* peer, long long bindingId, std::string_
     ivy::SplitArgumentsInto(m_payload, m_texts);
     const QPointer<CIvyCore> self(this);
     found->second.callback->OnMessageTexts(peer, m_texts);
-    if (!self.isNull()) // the program may have left the bus from its callback
-        m_delivering = false;
+    if (self.isNull())
+        return; // the program left the bus from its callback
+    m_delivering = false;
+    ivy::ClearBuffer(m_payload);
 }
 
 void CIvyCore::OnPeerDirectMessage(ivy::CPeer* peer, long long number, std::string_view text)

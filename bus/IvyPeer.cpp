@@ -27,7 +27,7 @@ constexpr qint64 kReadChunk = 64 * 1024;
 struct ReadBatches {
     int depth = 0;
     std::vector<QPointer<CPeer>> holding;
-    bool watching = false; // the event loop's turns are watched (see CPeer::OnReadyRead)
+    QPointer<QAbstractEventDispatcher> watched; // whose turns are watched (see CPeer::OnReadyRead)
 };
 thread_local ReadBatches t_batches;
 
@@ -152,7 +152,7 @@ void CPeer::SendHeld()
     }
     if (!rest.empty())
         m_socket->write(rest.data(), static_cast<qint64>(rest.size()));
-    m_held.clear();
+    ClearBuffer(m_held);
 }
 
 void CPeer::SendAllHeld()
@@ -168,18 +168,18 @@ void CPeer::SendAllHeld()
 
 void CPeer::OnReadyRead()
 {
-    if (!t_batches.watching) {
-        // A callback that runs the event loop inside a batch (a dialog, a wait) must not keep
-        // what is held waiting: it leaves as soon as that loop turns.
-        if (QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance()) {
-            t_batches.watching = true;
-            const auto sendHeld = [] {
-                if (!t_batches.holding.empty())
-                    SendAllHeld();
-            };
-            connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, sendHeld);
-            connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, sendHeld);
-        }
+    // A callback that runs the event loop inside a batch (a dialog, a wait) must not keep what is
+    // held waiting: it leaves as soon as that loop turns. Watched once per dispatcher of the
+    // thread (a program may make a new application object, and with it a new dispatcher).
+    QAbstractEventDispatcher* dispatcher = QAbstractEventDispatcher::instance();
+    if (dispatcher != nullptr && dispatcher != t_batches.watched) {
+        t_batches.watched = dispatcher;
+        const auto sendHeld = [] {
+            if (!t_batches.holding.empty())
+                SendAllHeld();
+        };
+        connect(dispatcher, &QAbstractEventDispatcher::aboutToBlock, dispatcher, sendHeld);
+        connect(dispatcher, &QAbstractEventDispatcher::awake, dispatcher, sendHeld);
     }
     // This peer may be gone at the end of the batch (deleted from the loop a callback runs);
     // the batch's bookkeeping is the thread's.

@@ -82,6 +82,16 @@ std::string FormatAnnouncement(std::uint16_t tcpPort, std::string_view id, std::
 // a line of many MiB holds no more than kKeptBufferBytes for it.
 inline constexpr std::size_t kKeptBufferBytes = 64 * 1024;
 
+// Empties another buffer kept from one message to the next (what is sent, what is delivered) in
+// the same way: one long message leaves it no larger than kKeptBufferBytes.
+inline void ClearBuffer(std::string& buffer)
+{
+    if (buffer.capacity() > kKeptBufferBytes)
+        std::string().swap(buffer);
+    else
+        buffer.clear();
+}
+
 class LineBuffer {
 public:
     explicit LineBuffer(std::size_t limit) : m_limit(limit) {}

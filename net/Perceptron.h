@@ -31,6 +31,8 @@ using ActivationFunction = double (*)(float);
 double Sigmoid(float x);
 // (1 - y) * y of a neuron's output y, in double.
 double SigmoidDerivative(float y);
+// 1 / (1 + e^-x) in float: the float forward pass's logistic.
+float LogisticFloat(float x);
 
 // The values of one layer for a batch of up to kBatchLanes examples side by side, one lane per
 // example: value u of lane t is at [u * kBatchLanes + t], a float held in a double.
@@ -66,6 +68,14 @@ public:
     // OutputCount() values per lane. Each lane's outputs are bit for bit those of Forward on its input; lanes from
     // count on hold nothing meaningful.
     void ForwardBatch(const CBatchValues& input, std::size_t count, std::span<double> output) const;
+
+    // The last layer's net inputs (before its activation) for input, by Forward's formula with
+    // every sum and every hidden layer's logistic in float (LogisticFloat), each neuron's terms
+    // added 8 at a time: several times faster than Forward's double sums on a large network, and
+    // within a few units in the last place of them; the logistic, which keeps their order, is
+    // left to the caller. Only for unit gain and bias input, the Sigmoid activation and hidden
+    // layers of at most 256 neurons: false (netInputs untouched) for any other network.
+    bool ForwardFloatNetInputs(const CFloatArray& input, CFloatArray& netInputs) const;
 
     // Every weight, index 0 first, from one draw of the process random source each.
     void Randomize(float lo, float hi);

@@ -1,10 +1,7 @@
-// The synthetic example generator: a random gesture class, its template angles each perturbed
-// with probability 49/100 by an offset whose amplitude decays from 45 degrees at the first
-// iteration towards 45/e^2 at the last, the features of those angles, and a one-hot target.
-// The draws from the random source come in a fixed order (class, then per angle a decision and,
-// when perturbed, an offset); a replay of the source replays the example. With taught strokes,
-// some iterations of a taught class take a varied taught stroke in place of the template.
-#include "training/GestureNetwork.h"
+// The synthetic example generator (ExampleGenerator.h). The draws from the random source come in a fixed order (class,
+// then per angle a decision and, when perturbed, an offset); a replay of the source replays the example. With taught
+// strokes, some iterations of a taught class take a varied taught stroke in place of the template.
+#include "training/ExampleGenerator.h"
 
 #include "gesture/Angles.h"
 #include "gesture/GestureTables.h"
@@ -17,15 +14,10 @@
 
 namespace tarlo {
 
-CGestureNetwork::CGestureNetwork() : CPerceptron({kFeatureCount, kHiddenCount, kClassCount}) {}
-
-// 32 hidden units, as the built-ins' network: one per gesture (up to 64) named no more strokes
-// right on bench/teaching's persons, and cost recognition time with large sets.
-CGestureNetwork::CGestureNetwork(const CGestureSet& set) : CGestureNetwork(set, kHiddenCount) {}
-
-CGestureNetwork::CGestureNetwork(const CGestureSet& set, unsigned hidden)
-    : CPerceptron({kFeatureCount, hidden, static_cast<unsigned>(set.Count())}), m_set(set)
+CExampleGenerator::CExampleGenerator(const CGestureSet& set)
 {
+    for (std::size_t c = 0; c < set.Count(); ++c)
+        m_builtIn.push_back(set.BuiltInClass(c));
 }
 
 namespace {
@@ -79,10 +71,10 @@ double PerturbAngle(std::uint16_t iteration, std::uint16_t iterationCount, doubl
     return FoldAngle(theta + DrawOffset(amplitude));
 }
 
-void CGestureNetwork::SetTaughtStrokes(std::vector<CTaughtStroke> strokes)
+void CExampleGenerator::SetTaughtStrokes(std::vector<CExampleAngles> strokes)
 {
     m_taught = std::move(strokes);
-    const std::size_t outputs = OutputCount();
+    const std::size_t outputs = m_builtIn.size();
     m_taughtByClass.assign(outputs, {});
     for (std::size_t t = 0; t < m_taught.size(); ++t) {
         assert(m_taught[t].gestureClass >= 0 && static_cast<std::size_t>(m_taught[t].gestureClass) < outputs);
@@ -90,7 +82,7 @@ void CGestureNetwork::SetTaughtStrokes(std::vector<CTaughtStroke> strokes)
     }
     m_distanceByClass.assign(outputs, 0.0);
     for (std::size_t c = 0; c < m_taughtByClass.size(); ++c) {
-        const int builtIn = m_set.BuiltInClass(c);
+        const int builtIn = m_builtIn[c];
         if (builtIn < 0 || m_taughtByClass[c].empty())
             continue; // a new gesture has no template to be near or far from
         double sum = 0.0;
@@ -102,19 +94,19 @@ void CGestureNetwork::SetTaughtStrokes(std::vector<CTaughtStroke> strokes)
     }
 }
 
-int CGestureNetwork::UntrainableGesture() const
+int CExampleGenerator::UntrainableGesture() const
 {
-    for (std::size_t c = 0; c < m_set.Count(); ++c) {
+    for (std::size_t c = 0; c < m_builtIn.size(); ++c) {
         const bool taught = c < m_taughtByClass.size() && !m_taughtByClass[c].empty();
-        if (!m_set.IsBuiltIn(c) && !taught)
+        if (m_builtIn[c] < 0 && !taught)
             return static_cast<int>(c);
     }
     return -1;
 }
 
-const float* CGestureNetwork::ReferenceAngles(std::size_t output) const
+const float* CExampleGenerator::ReferenceAngles(std::size_t output) const
 {
-    const int builtIn = m_set.BuiltInClass(output);
+    const int builtIn = m_builtIn[output];
     if (builtIn >= 0)
         return GestureTemplates[builtIn];
     if (output < m_taughtByClass.size() && !m_taughtByClass[output].empty())
@@ -122,22 +114,22 @@ const float* CGestureNetwork::ReferenceAngles(std::size_t output) const
     return m_noTemplate;
 }
 
-void CGestureNetwork::TemplateExample(std::size_t builtIn, std::uint16_t iteration, CFloatArray& input) const
+void CExampleGenerator::TemplateExample(std::size_t builtIn, std::uint16_t iteration, std::uint16_t count,
+                                        CFloatArray& input) const
 {
     const float* angles = GestureTemplates[builtIn];
-    const auto count = static_cast<std::uint16_t>(m_iterationCount);
-    FillFeatures(InputCount() / 2u, input, [&](std::size_t j) { return PerturbAngle(iteration, count, angles[j]); });
+    FillFeatures(input.size() / 2u, input, [&](std::size_t j) { return PerturbAngle(iteration, count, angles[j]); });
 }
 
 // The stroke's middle moved by up to `warp` segments (one draw), its ends kept: the segments
 // before the middle stretched, those after it squeezed, or the other way round, as a hand that
 // hurries or lingers moves its corners along the stroke. Then the template noise per angle.
-void CGestureNetwork::TaughtExample(const CTaughtStroke& stroke, std::uint16_t iteration, CFloatArray& input) const
+void CExampleGenerator::TaughtExample(const CExampleAngles& stroke, std::uint16_t iteration, std::uint16_t count,
+                                      CFloatArray& input) const
 {
-    const auto count = static_cast<std::uint16_t>(m_iterationCount);
     const double half = kSegmentCount / 2.0;
     const double middle = half + (m_mix.warp > 0.0 ? DrawOffset(m_mix.warp) : 0.0);
-    FillFeatures(InputCount() / 2u, input, [&](std::size_t j) {
+    FillFeatures(input.size() / 2u, input, [&](std::size_t j) {
         const double x = static_cast<double>(j) + 0.5; // the segment's centre, in segments
         const double u = x <= half ? x * middle / half : middle + (x - half) * (kSegmentCount - middle) / half;
         const auto from = static_cast<std::size_t>(std::clamp(static_cast<int>(u), 0, kSegmentCount - 1));
@@ -145,14 +137,14 @@ void CGestureNetwork::TaughtExample(const CTaughtStroke& stroke, std::uint16_t i
     });
 }
 
-bool CGestureNetwork::GetExample(std::uint16_t iteration, CFloatArray& input, CFloatArray& target)
+void CExampleGenerator::Example(std::uint16_t iteration, std::uint16_t iterationCount, CFloatArray& input,
+                                CFloatArray& target, float low, float high) const
 {
-    assert(input.size() == InputCount() && target.size() == OutputCount());
-    const std::size_t classCount = OutputCount();
-    assert(classCount == m_set.Count() && InputCount() / 2u <= static_cast<std::size_t>(kSegmentCount));
+    const std::size_t classCount = m_builtIn.size();
+    assert(target.size() == classCount && input.size() / 2u <= static_cast<std::size_t>(kSegmentCount));
 
     const std::size_t gestureClass = static_cast<std::size_t>(DrawRandom()) % classCount;
-    const int builtIn = m_set.BuiltInClass(gestureClass);
+    const int builtIn = m_builtIn[gestureClass];
     // Without taught strokes not one draw more: the run is the untaught one bit for bit.
     const std::vector<std::uint32_t>* taught = m_taught.empty() ? nullptr : &m_taughtByClass[gestureClass];
     const auto pickTaught = [&] {
@@ -160,19 +152,18 @@ bool CGestureNetwork::GetExample(std::uint16_t iteration, CFloatArray& input, CF
     };
     if (builtIn < 0) { // a new gesture is only its taught strokes (Train makes sure it has some)
         assert(taught != nullptr && !taught->empty());
-        TaughtExample(pickTaught(), iteration, input);
+        TaughtExample(pickTaught(), iteration, iterationCount, input);
     } else {
         const int percent =
             taught != nullptr && m_distanceByClass[gestureClass] > m_mix.far ? m_mix.percentFar : m_mix.percent;
         if (taught != nullptr && !taught->empty() && DrawRandom() % 100 < percent)
-            TaughtExample(pickTaught(), iteration, input);
+            TaughtExample(pickTaught(), iteration, iterationCount, input);
         else
-            TemplateExample(static_cast<std::size_t>(builtIn), iteration, input);
+            TemplateExample(static_cast<std::size_t>(builtIn), iteration, iterationCount, input);
     }
 
-    target.assign(target.size(), m_targetLow);
-    target[gestureClass] = m_targetHigh;
-    return true;
+    target.assign(target.size(), low);
+    target[gestureClass] = high;
 }
 
 } // namespace tarlo

@@ -67,7 +67,7 @@ float CGestureNetwork::TemplateError() const
         if (!defaultTemplates) { // the default set's batch is built once; it fits one: first is 0
             own.assign(inputCount * kBatchLanes, 0.0);
             for (std::size_t t = 0; t < count; ++t)
-                FillLane(own, inputCount, t, ReferenceAngles(first + t));
+                FillLane(own, inputCount, t, m_generator.ReferenceAngles(first + t));
         }
         ForwardBatch(defaultTemplates ? DefaultTemplateInputs() : own, count,
                      {outputs.get(), classCount * kBatchLanes});
@@ -91,7 +91,7 @@ float CGestureNetwork::TemplateErrorOneByOne() const
     for (std::size_t c = 0; c < classCount; ++c) {
         // Rebuilt for every class: Forward leaves the hidden outputs in it.
         input.assign(InputCount(), 0.0f);
-        AnglesToFeatures(std::span<const float>(ReferenceAngles(c), angleCount),
+        AnglesToFeatures(std::span<const float>(m_generator.ReferenceAngles(c), angleCount),
                          std::span<float>(input).first(2 * angleCount));
         output.resize(classCount);
         Forward(input, output);

@@ -1,6 +1,6 @@
 #include "training/TrainingPreparation.h"
 
-#include "training/TaughtStrokes.h"
+#include "training/ExampleAngles.h"
 
 #include <utility>
 #include <vector>
@@ -40,10 +40,10 @@ CPreparedTraining PrepareTraining(const CTrainingFiles& files, std::unique_ptr<C
     const bool keep = current != nullptr && prepared.set == current->GestureSet();
     std::unique_ptr<CGestureNetwork> network =
         keep ? std::move(current) : std::make_unique<CGestureNetwork>(prepared.set);
-    std::vector<CTaughtStroke> taught;
+    std::vector<CExampleAngles> taught;
     taught.reserve(examples.size());
     for (const CExample& example : examples)
-        taught.push_back(TaughtStrokeOf(example));
+        taught.push_back(ExampleAnglesOf(example));
     network->SetTaughtStrokes(std::move(taught));
     if (const int untaught = network->UntrainableGesture(); untaught >= 0) {
         prepared.untaughtGesture = untaught;

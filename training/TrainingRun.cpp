@@ -63,6 +63,9 @@ bool CGestureNetwork::Train(ICurveCanvas& canvas, std::uint32_t iterations, doub
     // (up to 256 outputs, each error a pass per output) measures it at each column's iteration
     // and counts it for the iterations of the column, which costs a run almost nothing.
     const bool everyIteration = GestureSet().IsDefault();
+    // The errors after the last column's iteration would be summed into no column: only what is
+    // drawn is measured (nothing at all without a drawing area).
+    const std::uint32_t measured = spacing == 0 || iterations == 0 ? 0 : (iterations - 1) / spacing * spacing + 1;
     float errorSum = 0.0f;
     int column = 0;
     for (std::uint32_t i = 0; i < iterations; ++i) {
@@ -70,7 +73,7 @@ bool CGestureNetwork::Train(ICurveCanvas& canvas, std::uint32_t iterations, doub
         if (!GetExample(iteration, input, target))
             return true; // the provider ends the run; the weights keep what they reached
         const bool columnDue = spacing != 0 && i % spacing == 0;
-        if (everyIteration)
+        if (everyIteration && i < measured)
             errorSum = static_cast<float>(static_cast<double>(errorSum) + static_cast<double>(TemplateError()));
         else if (columnDue)
             errorSum = static_cast<float>(TemplateError() * static_cast<double>(i == 0 ? 1 : spacing));

@@ -6,8 +6,8 @@
 #include "gesture/GestureTables.h"
 #include "net/RandomSource.h"
 #include "tests/net/ReferenceKernel.h"
+#include "training/ExampleAngles.h"
 #include "training/GestureNetwork.h"
-#include "training/TaughtStrokes.h"
 #include "training/TrainingDefaults.h"
 
 #include <benchmark/benchmark.h>
@@ -134,9 +134,9 @@ double SecondsOfRun(const std::vector<CExample>* examples)
     IRandomSource* previous = SetRandomSource(&source);
     CGestureNetwork net;
     if (examples != nullptr) { // what the menu does: resample every taught stroke once, then run
-        std::vector<CTaughtStroke> taught;
+        std::vector<CExampleAngles> taught;
         for (const CExample& example : *examples)
-            taught.push_back(TaughtStrokeOf(example));
+            taught.push_back(ExampleAnglesOf(example));
         net.SetTaughtStrokes(std::move(taught));
     }
     CNullCanvas canvas;

@@ -9,8 +9,8 @@
 #include "gesture/GestureTables.h"
 #include "net/RandomSource.h"
 #include "stroke/StrokeFeatures.h"
+#include "training/ExampleAngles.h"
 #include "training/GestureNetwork.h"
-#include "training/TaughtStrokes.h"
 #include "training/TrainingDefaults.h"
 
 #include <benchmark/benchmark.h>
@@ -88,9 +88,9 @@ double SecondsOfRun(const CTaughtSet* taughtSet, bool curve = true)
     IRandomSource* previous = SetRandomSource(&source);
     CGestureNetwork net = taughtSet != nullptr ? CGestureNetwork(taughtSet->set) : CGestureNetwork();
     if (taughtSet != nullptr) { // what the menu does: resample every taught stroke once, then run
-        std::vector<CTaughtStroke> taught;
+        std::vector<CExampleAngles> taught;
         for (const CExample& example : taughtSet->examples)
-            taught.push_back(TaughtStrokeOf(example));
+            taught.push_back(ExampleAnglesOf(example));
         net.SetTaughtStrokes(std::move(taught));
         net.SetTaughtExamples(taughtSet->examples);
     }

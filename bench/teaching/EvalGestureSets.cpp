@@ -16,8 +16,8 @@
 #include "net/RandomSource.h"
 #include "stroke/StrokeFeatures.h"
 #include "tests/support/NullCanvas.h"
+#include "training/ExampleAngles.h"
 #include "training/GestureNetwork.h"
-#include "training/TaughtStrokes.h"
 #include "training/TrainingDefaults.h"
 
 #include <algorithm>
@@ -104,9 +104,9 @@ CGestureNetwork Trained(const CGestureSet& set, const CSetPerson& person, int k,
         for (int i = 0; i < k; ++i)
             examples.emplace_back(output, person.taught[shape][static_cast<std::size_t>(i)]);
     }
-    std::vector<CTaughtStroke> taught;
+    std::vector<CExampleAngles> taught;
     for (const CExample& example : examples)
-        taught.push_back(TaughtStrokeOf(example));
+        taught.push_back(ExampleAnglesOf(example));
     CLinearCongruentialSource source;
     source.m_state = seed;
     IRandomSource* previous = SetRandomSource(&source);

@@ -14,8 +14,8 @@
 #include "gesture/GestureTables.h"
 #include "net/RandomSource.h"
 #include "stroke/StrokeFeatures.h"
+#include "training/ExampleAngles.h"
 #include "training/GestureNetwork.h"
-#include "training/TaughtStrokes.h"
 #include "training/TrainingDefaults.h"
 
 #include <algorithm>
@@ -65,7 +65,7 @@ CScored Score(const CPerceptron& net, const CFloatArray& features)
     return {winner, output[static_cast<std::size_t>(winner)]};
 }
 
-CGestureNetwork Trained(const std::vector<CTaughtStroke>& taught, const CTeachingMix& mix, std::uint32_t state)
+CGestureNetwork Trained(const std::vector<CExampleAngles>& taught, const CTeachingMix& mix, std::uint32_t state)
 {
     CLinearCongruentialSource source;
     source.m_state = state;
@@ -129,11 +129,11 @@ struct CRenamed {
     int taught = 0;
 };
 
-void CountRenamed(const CPerceptron& taughtNet, const std::vector<CTaughtStroke>& strokes, const CPerceptron& untaught,
+void CountRenamed(const CPerceptron& taughtNet, const std::vector<CExampleAngles>& strokes, const CPerceptron& untaught,
                   CRenamed& renamed)
 {
     bool isTaught[kClassCount] = {};
-    for (const CTaughtStroke& stroke : strokes)
+    for (const CExampleAngles& stroke : strokes)
         isTaught[stroke.gestureClass] = true;
     for (int c = 0; c < kClassCount; ++c) {
         CFloatArray features(kFeatureCount);
@@ -152,11 +152,11 @@ struct CFigures {
     int persons = 0;
 };
 
-std::vector<CTaughtStroke> ToTaught(const std::vector<CExample>& examples)
+std::vector<CExampleAngles> ToTaught(const std::vector<CExample>& examples)
 {
-    std::vector<CTaughtStroke> taught;
+    std::vector<CExampleAngles> taught;
     for (const CExample& example : examples)
-        taught.push_back(TaughtStrokeOf(example));
+        taught.push_back(ExampleAnglesOf(example));
     return taught;
 }
 
@@ -172,8 +172,8 @@ CFigures Evaluate(const CTeachingMix& mix, unsigned firstSeed, int persons, int 
             three.insert(three.end(), person.taught[c].begin(), person.taught[c].end());
             one.push_back(person.taught[c][0]);
         }
-        const std::vector<CTaughtStroke> taught3 = ToTaught(three), taught1 = ToTaught(one);
-        const std::vector<CTaughtStroke> taughtOdd = ToTaught(person.oddTaught);
+        const std::vector<CExampleAngles> taught3 = ToTaught(three), taught1 = ToTaught(one);
+        const std::vector<CExampleAngles> taughtOdd = ToTaught(person.oddTaught);
         const CGestureNetwork net3 = Trained(taught3, mix, seed);
         const CGestureNetwork net1 = Trained(taught1, mix, seed);
         const CGestureNetwork netOdd = Trained(taughtOdd, mix, seed);
@@ -194,7 +194,7 @@ CFigures Evaluate(const CTeachingMix& mix, unsigned firstSeed, int persons, int 
         std::vector<CSample> others;
         for (const CSample& sample : person.tests) {
             if (std::none_of(taughtOdd.begin(), taughtOdd.end(),
-                             [&](const CTaughtStroke& t) { return t.gestureClass == sample.gestureClass; }))
+                             [&](const CExampleAngles& t) { return t.gestureClass == sample.gestureClass; }))
                 others.push_back(sample);
         }
         f.oddBaselineGestures += Accuracy(untaught, others);

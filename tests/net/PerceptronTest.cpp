@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
 #include <cfloat>
 #include <cmath>
@@ -369,6 +370,66 @@ TEST(SigmoidLanes, EachLaneIsSigmoidRoundedToFloatBitForBit)
             EXPECT_EQ(wrong, 0u) << "of " << count;
         }
     });
+}
+
+// The float pass against Forward: its net inputs through the logistic function come within a few
+// float steps of Forward's outputs, and name the same winner wherever Forward's is clear; a
+// network it cannot take is refused, netInputs untouched.
+TEST(Perceptron, TheFloatPassFollowsForward)
+{
+    const struct {
+        std::vector<unsigned> sizes;
+        float scale;
+        const char* why;
+    } rows[] = {
+        {{32, 32, 29}, 0.25f, "the system's network at the scale of a training start"},
+        {{32, 32, 29}, 3.0f, "large weights: outputs near 0 and 1"},
+        {{32, 64, 256}, 0.5f, "a set of 256 gestures"},
+        {{5, 17, 3}, 1.0f, "counts that are no multiple of 8"},
+        {{4, 3}, 1.0f, "no hidden layer"},
+        {{6, 5, 4, 3}, 1.0f, "two hidden layers"},
+    };
+    unsigned seed = 700;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.why);
+        CPerceptron net(row.sizes);
+        net.m_activation = Sigmoid;
+        for (int trial = 0; trial < 20; ++trial) {
+            net.m_weights = test::RandomFloats(net.m_weights.size(), -row.scale, row.scale, ++seed);
+            const CFloatArray features = test::RandomFloats(row.sizes[0], -1.0f, 1.0f, ++seed);
+            CFloatArray input = features, outputs, netInputs;
+            net.Forward(input, outputs);
+            ASSERT_TRUE(net.ForwardFloatNetInputs(features, netInputs));
+            ASSERT_EQ(netInputs.size(), outputs.size());
+            for (std::size_t o = 0; o < outputs.size(); ++o)
+                EXPECT_NEAR(LogisticFloat(netInputs[o]), outputs[o], 1e-5f) << "output " << o;
+            std::vector<float> sorted = outputs;
+            std::sort(sorted.rbegin(), sorted.rend());
+            if (sorted.size() > 1 && sorted[0] - sorted[1] > 1e-4f) {
+                EXPECT_EQ(std::max_element(netInputs.begin(), netInputs.end()) - netInputs.begin(),
+                          std::max_element(outputs.begin(), outputs.end()) - outputs.begin());
+            }
+        }
+    }
+
+    const auto refused = [](CPerceptron net, const char* why) {
+        SCOPED_TRACE(why);
+        CFloatArray netInputs = {7.0f};
+        EXPECT_FALSE(net.ForwardFloatNetInputs(CFloatArray(net.InputCount(), 0.5f), netInputs));
+        EXPECT_EQ(netInputs, CFloatArray{7.0f});
+    };
+    CPerceptron plain({4, 3, 2});
+    refused(plain, "no activation");
+    plain.m_activation = Sigmoid;
+    CPerceptron gain = plain;
+    gain.m_inputGain = 2.0f;
+    refused(gain, "a gain other than 1");
+    CPerceptron bias = plain;
+    bias.m_biasInput = 0.5f;
+    refused(bias, "a bias input other than 1");
+    CPerceptron wide({4, 257, 2});
+    wide.m_activation = Sigmoid;
+    refused(wide, "a hidden layer of more than 256 neurons");
 }
 
 } // namespace

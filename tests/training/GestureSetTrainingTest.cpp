@@ -57,9 +57,9 @@ CGestureSet SetOf(std::vector<std::string> names)
 // A five-pointed star's directions, a shape no template has.
 constexpr float kStar[kSegmentCount] = {162, 162, 162, 18, 18, 18, 234, 234, 234, 90, 90, 306, 306, 306, 162, 162};
 
-CTaughtStroke Taught(int gesture, const float (&angles)[kSegmentCount], float shift)
+CExampleAngles Taught(int gesture, const float (&angles)[kSegmentCount], float shift)
 {
-    CTaughtStroke stroke;
+    CExampleAngles stroke;
     stroke.gestureClass = gesture;
     for (int j = 0; j < kSegmentCount; ++j)
         stroke.angles[j] = std::fmod(angles[j] + shift + 360.0f, 360.0f);
@@ -290,7 +290,7 @@ TEST_F(NetworkFile, ADamagedCutOrForeignFileIsRefusedAndTheNetworkKept)
     std::string flipped = good;
     flipped[good.size() / 2] = static_cast<char>(flipped[good.size() / 2] ^ 0x10);
     std::string version = good;
-    version[8] = 2;
+    version[8] = 3;
     std::string badName = good;
     badName.replace(good.find("up"), 2, "u/");
     // The stroke count follows the names, "up" the last of them; the file holds 2 strokes.
@@ -314,7 +314,7 @@ TEST_F(NetworkFile, ADamagedCutOrForeignFileIsRefusedAndTheNetworkKept)
         {"cut in its names", good.substr(0, 30), EKind::Truncated, "30 bytes: the file is cut short"},
         {"a byte more", good + "x", EKind::TooLong,
          std::to_string(good.size() + 1) + " bytes, expected " + size + ": bytes follow its end"},
-        {"a later version", version, EKind::Version, "version 2, this program reads version 1"},
+        {"a later version", version, EKind::Version, "version 3, this program reads versions 1 and 2"},
         {"a name no gesture may have", badName, EKind::BadNames,
          "output 3: 'u/': a gesture name holds only letters, digits, spaces, '-', '_' and '.'"},
         {"magic alone", "TARLONET", EKind::Truncated, "8 bytes: the file is cut short"},

@@ -11,15 +11,15 @@
 namespace tarlo {
 
 // The 16 directions (degrees, [0, 360)) of example's stroke after resampling, with its class.
-CTaughtStroke TaughtStrokeOf(const CExample& example);
+CExampleAngles ExampleAnglesOf(const CExample& example);
 
 // Reads the examples file at path (ReadExamplesFile: a missing file holds none) and turns every
 // example into a taught stroke. False with the reason, and strokes empty, for a bad file.
-bool LoadTaughtStrokes(const char* path, std::vector<CTaughtStroke>& strokes, std::string* error = nullptr,
+bool LoadExampleAngles(const char* path, std::vector<CExampleAngles>& strokes, std::string* error = nullptr,
                        CExamplesFailure* failure = nullptr);
 // The same for the gestures of set: each stroke's gesture is its index in set (ReadExamplesFile
 // with set: a built-in the set leaves out is skipped, any other name outside it refused).
-bool LoadTaughtStrokes(const char* path, const CGestureSet& set, std::vector<CTaughtStroke>& strokes,
+bool LoadExampleAngles(const char* path, const CGestureSet& set, std::vector<CExampleAngles>& strokes,
                        std::string* error = nullptr, CExamplesFailure* failure = nullptr);
 
 } // namespace tarlo

@@ -1,4 +1,4 @@
-#include "training/TaughtStrokes.h"
+#include "training/ExampleAngles.h"
 
 #include "gesture/Angles.h"
 #include "stroke/StrokeFeatures.h"
@@ -12,9 +12,9 @@ namespace tarlo {
 // An example line holds a stroke as the window stored it: never more points than the store keeps.
 static_assert(kMaxExamplePoints == static_cast<std::size_t>(kStrokeCapacity));
 
-CTaughtStroke TaughtStrokeOf(const CExample& example)
+CExampleAngles ExampleAnglesOf(const CExample& example)
 {
-    CTaughtStroke stroke;
+    CExampleAngles stroke;
     stroke.gestureClass = example.gestureClass;
     CPointArray points = example.points;
     auto nPoints = static_cast<std::int32_t>(points.size());
@@ -32,13 +32,13 @@ CTaughtStroke TaughtStrokeOf(const CExample& example)
     return stroke;
 }
 
-bool LoadTaughtStrokes(const char* path, std::vector<CTaughtStroke>& strokes, std::string* error,
+bool LoadExampleAngles(const char* path, std::vector<CExampleAngles>& strokes, std::string* error,
                        CExamplesFailure* failure)
 {
-    return LoadTaughtStrokes(path, CGestureSet(), strokes, error, failure);
+    return LoadExampleAngles(path, CGestureSet(), strokes, error, failure);
 }
 
-bool LoadTaughtStrokes(const char* path, const CGestureSet& set, std::vector<CTaughtStroke>& strokes,
+bool LoadExampleAngles(const char* path, const CGestureSet& set, std::vector<CExampleAngles>& strokes,
                        std::string* error, CExamplesFailure* failure)
 {
     strokes.clear();
@@ -47,7 +47,7 @@ bool LoadTaughtStrokes(const char* path, const CGestureSet& set, std::vector<CTa
         return false;
     strokes.reserve(examples.size());
     for (const CExample& example : examples)
-        strokes.push_back(TaughtStrokeOf(example));
+        strokes.push_back(ExampleAnglesOf(example));
     return true;
 }
 

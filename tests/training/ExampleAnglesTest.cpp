@@ -1,7 +1,7 @@
 // Training with taught strokes: none, or an empty or missing examples file, is the untaught run
 // bit for bit; strokes of a shape unlike any template, taught under a gesture's name, are named
 // so afterwards, while the other gestures' templates keep their names.
-#include "training/TaughtStrokes.h"
+#include "training/ExampleAngles.h"
 
 #include "gesture/Angles.h"
 #include "gesture/GestureTables.h"
@@ -37,7 +37,7 @@ struct CRun {
 };
 
 // The menu's run as the first of a process, with these taught strokes.
-CRun FirstRun(const std::vector<CTaughtStroke>& taught, CGestureNetwork* keep = nullptr)
+CRun FirstRun(const std::vector<CExampleAngles>& taught, CGestureNetwork* keep = nullptr)
 {
     CLinearCongruentialSource source;
     test::CRandomSourceScope scope(source);
@@ -69,9 +69,9 @@ TEST(TaughtTraining, NoExamplesIsTheUntaughtRunBitForBit)
     std::ofstream(comments) << "# nothing taught yet\n\n";
     for (const std::string& path : {empty, comments, dir + "/missing.txt"}) {
         SCOPED_TRACE(path);
-        std::vector<CTaughtStroke> taught{CTaughtStroke{}};
+        std::vector<CExampleAngles> taught{CExampleAngles{}};
         std::string error;
-        ASSERT_TRUE(LoadTaughtStrokes(path.c_str(), taught, &error)) << error;
+        ASSERT_TRUE(LoadExampleAngles(path.c_str(), taught, &error)) << error;
         EXPECT_TRUE(taught.empty());
         const CRun run = FirstRun(taught);
         EXPECT_TRUE(test::SameBits(run.weights, untaught.weights));
@@ -113,9 +113,9 @@ CFloatArray FeaturesOf(CPointArray points)
 TEST(TaughtTraining, AStarTaughtAsHelixIsNamedHelix)
 {
     constexpr int kHelix = 20;
-    std::vector<CTaughtStroke> taught;
+    std::vector<CExampleAngles> taught;
     for (const auto& [turn, size, stretch] : {std::tuple{0.0, 160.0, 1.0}, {-4.0, 120.0, 1.1}, {3.0, 200.0, 0.9}})
-        taught.push_back(TaughtStrokeOf(CExample{kHelix, Star(turn, size, stretch)}));
+        taught.push_back(ExampleAnglesOf(CExample{kHelix, Star(turn, size, stretch)}));
 
     CGestureNetwork untaught, teached;
     FirstRun({}, &untaught);

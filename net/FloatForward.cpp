@@ -1,0 +1,78 @@
+// The float forward pass: Forward's formula with every sum and the logistic function in float,
+// for callers that name a stroke with a large network and need only the order of its outputs.
+#include "net/Perceptron.h"
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+#include <cmath>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace tarlo {
+
+namespace {
+
+// The widest layer below the last that the pass takes: its values live on the stack.
+constexpr std::size_t kWidestFloatLayer = 256;
+
+// One layer of `neurons` neurons on `inputs` values: each neuron's bias plus its weights on the
+// values (8 at a time in two SSE2 registers, every x86-64 has them), the logistic function
+// applied when `activate`.
+void FloatLayer(const float* below, std::size_t inputs, const float* weights, std::size_t neurons, float* out,
+                bool activate)
+{
+    const std::size_t stride = inputs + 1;
+    for (std::size_t j = 0; j < neurons; ++j) {
+        const float* w = weights + j * stride + 1;
+        float sum = weights[j * stride];
+        std::size_t k = 0;
+#if defined(__SSE2__)
+        __m128 low = _mm_setzero_ps(), high = _mm_setzero_ps();
+        for (; k + 8 <= inputs; k += 8) {
+            low = _mm_add_ps(low, _mm_mul_ps(_mm_loadu_ps(w + k), _mm_loadu_ps(below + k)));
+            high = _mm_add_ps(high, _mm_mul_ps(_mm_loadu_ps(w + k + 4), _mm_loadu_ps(below + k + 4)));
+        }
+        float lanes[4];
+        _mm_storeu_ps(lanes, _mm_add_ps(low, high));
+        sum += (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+#endif
+        for (; k < inputs; ++k)
+            sum += w[k] * below[k];
+        out[j] = activate ? LogisticFloat(sum) : sum;
+    }
+}
+
+} // namespace
+
+float LogisticFloat(float x) { return 1.0f / (1.0f + std::exp(-x)); }
+
+bool CPerceptron::ForwardFloatNetInputs(const CFloatArray& input, CFloatArray& netInputs) const
+{
+    if (m_layerSizes.size() < 2 || input.size() != InputCount() || m_inputGain != 1.0f || m_biasInput != 1.0f ||
+        m_activation != &Sigmoid)
+        return false;
+    for (std::size_t l = 1; l + 1 < m_layerSizes.size(); ++l)
+        if (m_layerSizes[l] > kWidestFloatLayer)
+            return false;
+    std::array<float, kWidestFloatLayer> between[2];
+    const float* below = input.data();
+    std::size_t cursor = 0;
+    netInputs.resize(OutputCount());
+    for (std::size_t l = 1; l < m_layerSizes.size(); ++l) {
+        const std::size_t inputs = m_layerSizes[l - 1];
+        const std::size_t neurons = m_layerSizes[l];
+        const bool last = l + 1 == m_layerSizes.size();
+        float* out = last ? netInputs.data() : between[l % 2].data();
+        assert(cursor + neurons * (inputs + 1) <= m_weights.size());
+        FloatLayer(below, inputs, m_weights.data() + cursor, neurons, out, !last);
+        cursor += neurons * (inputs + 1);
+        below = out;
+    }
+    assert(cursor == m_weights.size()); // every weight used exactly once
+    return true;
+}
+
+} // namespace tarlo
