@@ -70,7 +70,7 @@ CTarloView::CTarloView(const std::string& busAddress, QWidget* parent)
     // not all finite are told, once the window (which connects after building the view) hears.
     CNetworkFileFailure loadFailure;
     if (m_session->LoadNetwork(kWeightsFileName, &loadFailure)) {
-        if (Network().HasNonFiniteWeights())
+        if (Network().Perceptron().HasNonFiniteWeights())
             QMetaObject::invokeMethod(
                 this, [this] { emit nonFiniteWeightsLoaded(WorkingDirectoryFile(kWeightsFileName)); },
                 Qt::QueuedConnection);
@@ -286,7 +286,7 @@ void CTarloView::OnLoadNetwork()
         return;
     }
     m_lastClass = -1; // the output numbers may name other gestures now
-    if (Network().HasNonFiniteWeights())
+    if (Network().Perceptron().HasNonFiniteWeights())
         emit nonFiniteWeightsLoaded(WorkingDirectoryFile(kWeightsFileName));
     emit gestureSetChanged();
 }
