@@ -1,8 +1,9 @@
 # tarlo_core_library(name sources...): a library of the numeric core. It must never see Qt,
-# so automatic moc is off and nothing of Qt is linked; a stray Qt include fails to build.
+# so automatic moc is off and nothing of Qt is linked; a stray Qt include fails to build. TARLO_CORE
+# marks it as one a fuzzer may link (cmake/TarloFuzz.cmake).
 function(tarlo_core_library name)
   add_library(${name} STATIC ${ARGN})
-  set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+  set_target_properties(${name} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF TARLO_CORE ON)
 endfunction()
 
 # tarlo_links_qt(out lib...): out is Widgets when the libraries, or those they link, bring Qt's

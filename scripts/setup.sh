@@ -9,7 +9,7 @@ PACKAGES=(
   qt6-tools-dev qt6-l10n-tools qt6-translations-l10n
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   libpcre2-dev zlib1g-dev
-  clang clang-format libclang-rt-14-dev llvm
+  clang clang-format libclang-rt-14-dev llvm lld
   xvfb xauth xdotool x11-utils imagemagick fonts-dejavu-core openbox file
   lintian desktop-file-utils appstream
 )

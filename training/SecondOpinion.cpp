@@ -88,12 +88,13 @@ void CShapeOpinion::Combine(std::span<const CPoint> stroke, CFloatArray& scores,
     }
     // The nearest shape of each asked output (infinity for one without shapes), and the best.
     const CMatchShape shape = MatchShapeOf(stroke);
+    const CMatchLoop loop(shape); // ready for many comparisons
     std::array<double, kMaxGestureCount> nearest{};
     double best = std::numeric_limits<double>::infinity();
     for (std::size_t i = 0; i < asked; ++i) {
         double d = std::numeric_limits<double>::infinity();
         for (std::uint32_t s = m_first[top[i]]; s < m_first[top[i] + 1u]; ++s)
-            d = std::min(d, LoopDistance(shape, m_shapes[s], m_parameters.turn));
+            d = std::min(d, LoopDistance(loop, m_shapes[s], m_parameters.turn));
         nearest[i] = d;
         best = std::min(best, d);
     }
@@ -151,9 +152,10 @@ double CShapeOpinion::ConfidenceOf(std::size_t output, std::span<const CPoint> s
 {
     assert(output + 1 < m_first.size());
     const CMatchShape shape = MatchShapeOf(stroke);
+    const CMatchLoop loop(shape); // ready for many comparisons
     double distance = std::numeric_limits<double>::infinity();
     for (std::uint32_t s = m_first[output]; s < m_first[output + 1]; ++s)
-        distance = std::min(distance, LoopDistance(shape, m_shapes[s], m_parameters.turn));
+        distance = std::min(distance, LoopDistance(loop, m_shapes[s], m_parameters.turn));
     return ShapeConfidence(output, distance);
 }
 

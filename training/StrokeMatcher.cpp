@@ -93,17 +93,20 @@ CMatchShape MatchShapeOf(std::span<const CPathPoint> path)
     });
 }
 
-double MatchDistance(const CMatchShape& a, const CMatchShape& b)
+namespace {
+
+// The sum of the distances between the kMatchPoints points (ax[k], ay[k]) and (bx[k], by[k]): in
+// float, four points at a time where SSE2 is there (every x86-64), as the programs compare a
+// stroke with hundreds of shapes.
+float PointSum(const float* ax, const float* ay, const float* bx, const float* by)
 {
-    // In float, four points at a time where SSE2 is there (every x86-64): the programs compare a
-    // stroke with hundreds of shapes.
     static_assert(kMatchPoints % 4 == 0);
     float sum = 0.0f;
 #if defined(__SSE2__)
     __m128 total = _mm_setzero_ps();
     for (std::size_t k = 0; k < static_cast<std::size_t>(kMatchPoints); k += 4) {
-        const __m128 dx = _mm_sub_ps(_mm_loadu_ps(a.x.data() + k), _mm_loadu_ps(b.x.data() + k));
-        const __m128 dy = _mm_sub_ps(_mm_loadu_ps(a.y.data() + k), _mm_loadu_ps(b.y.data() + k));
+        const __m128 dx = _mm_sub_ps(_mm_loadu_ps(ax + k), _mm_loadu_ps(bx + k));
+        const __m128 dy = _mm_sub_ps(_mm_loadu_ps(ay + k), _mm_loadu_ps(by + k));
         total = _mm_add_ps(total, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy))));
     }
     float lanes[4];
@@ -111,44 +114,112 @@ double MatchDistance(const CMatchShape& a, const CMatchShape& b)
     sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
 #else
     for (std::size_t k = 0; k < static_cast<std::size_t>(kMatchPoints); ++k) {
-        const float dx = a.x[k] - b.x[k], dy = a.y[k] - b.y[k];
+        const float dx = ax[k] - bx[k], dy = ay[k] - by[k];
         sum += std::sqrt(dx * dx + dy * dy);
     }
 #endif
-    return static_cast<double>(sum) / kMatchPoints;
+    return sum;
 }
 
-double TurnDistance(const CMatchShape& a, const CMatchShape& b)
+// The turn distance of the kMatchPoints - 1 steps (adx[k], ady[k]) and (bdx[k], bdy[k]).
+double StepDistance(const float* adx, const float* ady, const float* bdx, const float* bdy)
 {
     float sum = 0.0f;
+#if defined(__SSE2__)
+    // Four steps at a time; b's last entry is 0, so the 32nd product adds nothing.
+    __m128 total = _mm_setzero_ps();
+    for (std::size_t k = 0; k < static_cast<std::size_t>(kMatchPoints); k += 4)
+        total = _mm_add_ps(total, _mm_add_ps(_mm_mul_ps(_mm_loadu_ps(adx + k), _mm_loadu_ps(bdx + k)),
+                                             _mm_mul_ps(_mm_loadu_ps(ady + k), _mm_loadu_ps(bdy + k))));
+    float lanes[4];
+    _mm_storeu_ps(lanes, total);
+    sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+#else
     for (std::size_t k = 0; k + 1 < static_cast<std::size_t>(kMatchPoints); ++k)
-        sum += a.dx[k] * b.dx[k] + a.dy[k] * b.dy[k];
+        sum += adx[k] * bdx[k] + ady[k] * bdy[k];
+#endif
     constexpr double kSteps = kMatchPoints - 1;
     return (1.0 - static_cast<double>(sum) / kSteps) / 2.0;
 }
 
+} // namespace
+
+double MatchDistance(const CMatchShape& a, const CMatchShape& b)
+{
+    return static_cast<double>(PointSum(a.x.data(), a.y.data(), b.x.data(), b.y.data())) / kMatchPoints;
+}
+
+double TurnDistance(const CMatchShape& a, const CMatchShape& b)
+{
+    return StepDistance(a.dx.data(), a.dy.data(), b.dx.data(), b.dy.data());
+}
+
+CMatchLoop::CMatchLoop(const CMatchShape& loop) : shape(loop)
+{
+    // Its points 0 .. kMatchPoints - 2, the last one being about the first again, and the steps
+    // between them.
+    constexpr std::size_t kLoop = kMatchPoints - 1;
+    if (!shape.closed)
+        return; // compared from its first point only
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        const std::size_t k = i < kLoop ? i : i < 2 * kLoop ? i - kLoop : i - 2 * kLoop;
+        x[i] = shape.x[k];
+        y[i] = shape.y[k];
+        dx[i] = shape.dx[k];
+        dy[i] = shape.dy[k];
+    }
+}
+
 double LoopDistance(const CMatchShape& a, const CMatchShape& b, double turnWeight)
 {
-    const auto distance = [&](const CMatchShape& s) {
-        return turnWeight > 0.0 ? MatchDistance(s, b) + turnWeight * TurnDistance(s, b) : MatchDistance(s, b);
-    };
-    double best = distance(a);
-    if (!a.closed || !b.closed)
+    return LoopDistance(CMatchLoop(a), b, turnWeight);
+}
+
+double LoopDistance(const CMatchLoop& a, const CMatchShape& b, double turnWeight)
+{
+    double best = MatchDistance(a.shape, b) + (turnWeight > 0.0 ? turnWeight * TurnDistance(a.shape, b) : 0.0);
+    if (!a.shape.closed || !b.closed)
         return best;
-    // a's loop: its points 0 .. kMatchPoints - 2, the last one being about the first again, and
-    // the steps between them.
+    const auto from = [&](std::size_t shift) {
+        const double points =
+            static_cast<double>(PointSum(&a.x[shift], &a.y[shift], b.x.data(), b.y.data())) / kMatchPoints;
+        return turnWeight > 0.0
+                   ? points + turnWeight * StepDistance(&a.dx[shift], &a.dy[shift], b.dx.data(), b.dy.data())
+                   : points;
+    };
+    // The start points worth asking: the two whose eight points a quarter of the loop apart lie
+    // nearest b's (squared distances, a cheap measure), then the two beside each of them. A loop's
+    // distance changes little from one start point to the next.
     constexpr std::size_t kLoop = kMatchPoints - 1;
-    CMatchShape shifted;
+    std::array<float, kLoop> rough{};
     for (std::size_t shift = 1; shift < kLoop; ++shift) {
-        for (std::size_t k = 0; k < static_cast<std::size_t>(kMatchPoints); ++k) {
-            shifted.x[k] = a.x[(k + shift) % kLoop];
-            shifted.y[k] = a.y[(k + shift) % kLoop];
+        float sum = 0.0f;
+        for (std::size_t k = 0; k < static_cast<std::size_t>(kMatchPoints); k += 4) {
+            const float ex = a.x[shift + k] - b.x[k], ey = a.y[shift + k] - b.y[k];
+            sum += ex * ex + ey * ey;
         }
-        for (std::size_t k = 0; k < kLoop; ++k) {
-            shifted.dx[k] = a.dx[(k + shift) % kLoop];
-            shifted.dy[k] = a.dy[(k + shift) % kLoop];
+        rough[shift] = sum;
+    }
+    std::size_t first = 1, second = 2;
+    if (rough[second] < rough[first])
+        std::swap(first, second);
+    for (std::size_t shift = 3; shift < kLoop; ++shift) {
+        if (rough[shift] < rough[first]) {
+            second = first;
+            first = shift;
+        } else if (rough[shift] < rough[second]) {
+            second = shift;
         }
-        best = std::min(best, distance(shifted));
+    }
+    std::array<bool, kLoop> asked{};
+    asked[0] = true; // the start point as drawn, above
+    for (const std::size_t centre : {first}) {
+        for (const std::size_t shift : {(centre + kLoop - 1) % kLoop, centre, (centre + 1) % kLoop}) {
+            if (!asked[shift]) {
+                asked[shift] = true;
+                best = std::min(best, from(shift));
+            }
+        }
     }
     return best;
 }

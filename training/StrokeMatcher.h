@@ -42,6 +42,15 @@ double MatchDistance(const CMatchShape& a, const CMatchShape& b);
 // circle started further round than the one taught is still that circle.
 // With turnWeight > 0, each start point's distance adds turnWeight times TurnDistance there.
 double LoopDistance(const CMatchShape& a, const CMatchShape& b, double turnWeight = 0.0);
+
+// A shape made ready to be compared with many others by LoopDistance: its loop's points and steps
+// twice over, so that each start point's are a window of them.
+struct CMatchLoop {
+    explicit CMatchLoop(const CMatchShape& shape);
+    const CMatchShape& shape;
+    std::array<float, 2 * kMatchPoints> x{}, y{}, dx{}, dy{};
+};
+double LoopDistance(const CMatchLoop& a, const CMatchShape& b, double turnWeight = 0.0);
 // How far apart the two shapes' directions lie, step by step: the mean of (1 - cos) / 2 of the
 // angle between corresponding steps, 0 for the same directions, 1 for opposite ones.
 double TurnDistance(const CMatchShape& a, const CMatchShape& b);
