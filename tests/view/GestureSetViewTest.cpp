@@ -202,7 +202,8 @@ TEST_F(GestureSetViewTest, TeachingABuiltInRetrainsWithoutAGestureSet)
     EXPECT_EQ(view->ShownText(), QStringLiteral("circle (3 exemples)\n") + RetrainedText());
     CGestureNetwork saved;
     ASSERT_TRUE(saved.LoadNetwork("test.dat"));
-    EXPECT_TRUE(SameBits(saved.m_weights, view->Network().m_weights)) << "saved as the menu saves it";
+    EXPECT_TRUE(SameBits(saved.Perceptron().Weights(), view->Network().Perceptron().Weights()))
+        << "saved as the menu saves it";
     EXPECT_EQ(QFileInfo(QStringLiteral("test.dat")).size(), 8052) << "the 29 built-ins: the headerless form";
     EXPECT_TRUE(m_failures.empty());
 }
