@@ -55,7 +55,8 @@ public:
     const CParameters& Parameters() const { return m_parameters; }
 
     // The shapes for set's outputs from examples (gestureClass: the output; others are ignored).
-    // Nothing taught leaves it empty: no opinion.
+    // An untaught built-in gesture gets its template's path (so a set of built-ins has shapes
+    // without any taught stroke); only a set where no output has a shape leaves it empty: no opinion.
     void SetExamples(const CGestureSet& set, std::span<const CExample> examples);
     bool Empty() const { return m_first.empty(); }
 
