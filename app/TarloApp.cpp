@@ -123,7 +123,7 @@ const char* TarloHelp()
 {
     static const std::string help =
         std::string("usage: tarlo [-b BUS] [--home] [--min-score S] [--global [TRIGGER]] [--global-threshold PX]\n"
-                    "             [--global-quiet]\n"
+                    "             [--global-quiet] [--stroke-timeout MS]\n"
                     "  -b BUS         the Ivy bus to join, \"domain[,domain...]:port\"; without it, the\n"
                     "                 IVYBUS environment variable, else ") +
         kIvyDefaultBus +
@@ -143,6 +143,10 @@ const char* TarloHelp()
         "                 that threshold, in logical pixels (1 to 1000, default 8)\n"
         "  --global-quiet\n"
         "                 no name shown beside the pointer after a stroke drawn anywhere\n"
+        "  --stroke-timeout MS\n"
+        "                 a gesture may have several strokes: it ends MS milliseconds (100 to\n"
+        "                 10000) after a release with no new press; without it, 2000 once the\n"
+        "                 network knows gestures of several strokes, else one stroke each\n"
         "  --version      the version\n";
     return help.c_str();
 }
@@ -155,7 +159,7 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options
     std::string bus;
     bool home = false, quiet = false;
     std::string minScore; // none: the network's own
-    std::string global, threshold;
+    std::string global, threshold, strokeTimeout;
     static const std::string missingBus =
         std::string("option -b needs a bus address, for example -b ") + kIvyDefaultBus;
     const CCommandLineOption table[] = {
@@ -165,6 +169,7 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options
         {.name = "--global", .value = &global, .implicitValue = kDefaultGlobalTrigger},
         {.name = "--global-threshold", .value = &threshold},
         {.name = "--global-quiet", .flag = &quiet},
+        {.name = "--stroke-timeout", .value = &strokeTimeout},
     };
     const CCommandLine grammar{.program = "tarlo", .help = TarloHelp(), .options = table};
     std::vector<std::string> rest;
@@ -196,6 +201,16 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options
         return false;
     }
     options->globalQuiet = quiet;
+    if (!strokeTimeout.empty()) {
+        const bool digits =
+            strokeTimeout.size() <= 5 && strokeTimeout.find_first_not_of("0123456789") == std::string::npos;
+        options->strokeTimeoutMs = digits ? std::stoll(strokeTimeout) : 0;
+        if (options->strokeTimeoutMs < 100 || options->strokeTimeoutMs > 10000) {
+            *error =
+                "--stroke-timeout needs a whole number of milliseconds from 100 to 10000, not '" + strokeTimeout + "'";
+            return false;
+        }
+    }
     options->home = home;
     // A bus whose port or domains cannot be read would leave the program alone and silent on no
     // bus at all. As the other Ivy programs do, a malformed domain among good ones is skipped.
@@ -258,6 +273,8 @@ bool CTarloApp::InitInstance()
         });
     }
     m_pMainFrame->View()->SetMinScore(options.minScore);
+    if (options.strokeTimeoutMs >= 0)
+        m_pMainFrame->View()->SetStrokeTimeout(options.strokeTimeoutMs);
 
     m_pMainFrame->setWindowTitle(tr("Reconnaisseur de Geste"));
     m_pMainFrame->ShowWithFrame(QRect(kFrameX, kFrameY, kFrameWidth, kFrameHeight));

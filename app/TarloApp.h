@@ -35,6 +35,7 @@ struct CTarloOptions {
     CGlobalTrigger trigger;               // its trigger, by default the right button
     int globalThreshold = kDefaultGlobalThreshold; // --global-threshold PX, logical pixels
     bool globalQuiet = false;                      // --global-quiet: no name beside the pointer
+    std::int64_t strokeTimeoutMs = -1;             // --stroke-timeout MS: strokes grouped into gestures; -1: not given
 };
 
 // The lock file of a --home folder: a second Tarlo there finds it held and ends.

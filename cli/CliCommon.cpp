@@ -11,6 +11,7 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <utility>
 
 namespace tarlo::cli {
 
@@ -72,15 +73,36 @@ CStrokeReader::Result CStrokeReader::Malformed(std::string& error, long column, 
 
 namespace {
 
-// ReadPoints' source: the stream itself, one byte at a time.
+// ReadPoints' source: the stream itself, one byte at a time; for a gesture, a '|' ends a stroke
+// as a line end does.
 class CStreamSource {
 public:
-    explicit CStreamSource(std::FILE* in) : m_in(in) {}
-    int Get() { return std::getc(m_in); }
-    void Unget(int c) { std::ungetc(c, m_in); }
+    CStreamSource(std::FILE* in, bool strokes) : m_in(in), m_strokes(strokes) {}
+    int Get()
+    {
+        const int c = std::getc(m_in);
+        m_read += c != EOF;
+        if (m_strokes && c == kStrokeSeparator) {
+            m_bar = true;
+            return '\n';
+        }
+        return c;
+    }
+    void Unget(int c)
+    {
+        std::ungetc(c, m_in);
+        --m_read;
+    }
+    // Whether the stroke just read ended at a '|'.
+    bool TakeBar() { return std::exchange(m_bar, false); }
+    // Bytes of the line read so far.
+    long Read() const { return m_read; }
 
 private:
     std::FILE* m_in;
+    bool m_strokes;
+    bool m_bar = false;
+    long m_read = 0;
 };
 static_assert(EOF == kEndOfText);
 
@@ -88,31 +110,60 @@ static_assert(EOF == kEndOfText);
 
 CStrokeReader::Result CStrokeReader::Next(CPointArray& points, std::int32_t& nPoints, std::string& error)
 {
+    CStrokeBreaks none;
+    const Result result = Read(false, points, none, error);
+    nPoints = static_cast<std::int32_t>(points.size());
+    return result;
+}
+
+CStrokeReader::Result CStrokeReader::NextGesture(CPointArray& points, CStrokeBreaks& breaks, std::string& error)
+{
+    return Read(true, points, breaks, error);
+}
+
+CStrokeReader::Result CStrokeReader::Read(bool strokes, CPointArray& points, CStrokeBreaks& breaks, std::string& error)
+{
     points.clear();
-    nPoints = 0;
-    m_store.Clear();
+    breaks.clear();
     const int c = std::getc(m_in);
     if (c == EOF)
         return std::ferror(m_in) ? ReadError(error) : Result::End;
     std::ungetc(c, m_in);
     ++m_line;
 
-    CStreamSource source(m_in);
-    const CPointTextResult read = ReadPoints(source, [&](CPoint point) { m_store.Add(point); });
-    // Columns are 1-based; the end of the input counts as one place past the last character.
-    const long column = static_cast<long>(read.offset) + 1;
-    if (read.result == EPointText::BadPoint)
-        return Malformed(error, column, std::string("malformed stroke: ") + PointTextProblem(read.result));
-    if (read.result != EPointText::Ok)
-        return Malformed(error, column, PointTextProblem(read.result));
-    if (std::ferror(m_in)) // the input failed before its end, which ended the line
-        return ReadError(error);
-    m_store.CopyTo(points, nPoints);
-    return Result::Stroke;
+    CStreamSource source(m_in, strokes);
+    for (;;) {
+        m_store.Clear();
+        const long start = source.Read();
+        const CPointTextResult read = ReadPoints(source, [&](CPoint point) { m_store.Add(point); });
+        // Columns are 1-based; the end of the input counts as one place past the last character.
+        const long column = start + static_cast<long>(read.offset) + 1;
+        if (read.result == EPointText::BadPoint)
+            return Malformed(error, column, std::string("malformed stroke: ") + PointTextProblem(read.result));
+        if (read.result != EPointText::Ok)
+            return Malformed(error, column, PointTextProblem(read.result));
+        if (std::ferror(m_in)) // the input failed before its end, which ended the line
+            return ReadError(error);
+        const bool more = source.TakeBar();
+        if (m_store.Count() == 0 && (more || !breaks.empty()))
+            return Malformed(error, column, "a stroke between '|' needs at least 1 point");
+        CPointArray stroke;
+        std::int32_t count = 0;
+        m_store.CopyTo(stroke, count);
+        points.insert(points.end(), stroke.begin(), stroke.end());
+        if (!more)
+            return Result::Stroke;
+        if (breaks.size() + 1 == kMaxGestureStrokes)
+            return Malformed(error, column, "more than " + std::to_string(kMaxGestureStrokes) + " strokes");
+        breaks.push_back(static_cast<std::uint32_t>(points.size()));
+    }
 }
 
-int ForEachStroke(const char* command, const std::string& inputPath,
-                  const std::function<void(CPointArray& points, std::int32_t& nPoints)>& onStroke)
+namespace {
+
+// The lines of inputPath, each read and handed on by readOne(reader, error).
+int ForEachLine(const char* command, const std::string& inputPath,
+                const std::function<CStrokeReader::Result(CStrokeReader& reader, std::string& error)>& readOne)
 {
     const bool fromStdin = inputPath.empty() || inputPath == "-";
     const std::string inputName = fromStdin ? "stdin" : FullPath(inputPath);
@@ -123,12 +174,10 @@ int ForEachStroke(const char* command, const std::string& inputPath,
                     "cannot read strokes from " + inputName + ": " + std::strerror(failure.systemError));
 
     CStrokeReader reader(in, inputName);
-    CPointArray points;
-    std::int32_t nPoints = 0;
     std::string error;
     int status = 0;
     for (;;) {
-        const CStrokeReader::Result result = reader.Next(points, nPoints, error);
+        const CStrokeReader::Result result = readOne(reader, error);
         if (result == CStrokeReader::Result::End)
             break;
         if (result == CStrokeReader::Result::Malformed) {
@@ -136,7 +185,6 @@ int ForEachStroke(const char* command, const std::string& inputPath,
             status = Fail(command, kExitFailure, error);
             break;
         }
-        onStroke(points, nPoints);
         std::fflush(stdout);
     }
     if (!fromStdin)
@@ -144,6 +192,34 @@ int ForEachStroke(const char* command, const std::string& inputPath,
     if (std::fflush(stdout) != 0 || std::ferror(stdout))
         return Fail(command, kExitFailure, "cannot write the results to stdout");
     return status;
+}
+
+} // namespace
+
+int ForEachStroke(const char* command, const std::string& inputPath,
+                  const std::function<void(CPointArray& points, std::int32_t& nPoints)>& onStroke)
+{
+    CPointArray points;
+    return ForEachLine(command, inputPath, [&](CStrokeReader& reader, std::string& error) {
+        std::int32_t nPoints = 0;
+        const CStrokeReader::Result result = reader.Next(points, nPoints, error);
+        if (result == CStrokeReader::Result::Stroke)
+            onStroke(points, nPoints);
+        return result;
+    });
+}
+
+int ForEachGesture(const char* command, const std::string& inputPath,
+                   const std::function<void(const CPointArray& points, const CStrokeBreaks& breaks)>& onGesture)
+{
+    return ForEachLine(command, inputPath, [&](CStrokeReader& reader, std::string& error) {
+        CPointArray points;
+        CStrokeBreaks breaks;
+        const CStrokeReader::Result result = reader.NextGesture(points, breaks, error);
+        if (result == CStrokeReader::Result::Stroke)
+            onGesture(points, breaks);
+        return result;
+    });
 }
 
 std::string FullPath(const std::string& path)

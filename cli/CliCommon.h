@@ -3,6 +3,7 @@
 #pragma once
 
 #include "cmdline/CommandLine.h"
+#include "gesture/Strokes.h"
 #include "net/Perceptron.h"
 #include "stroke/StrokeFeatures.h"
 #include "stroke/StrokeStore.h"
@@ -44,8 +45,13 @@ public:
     // Malformed: error says where and why ("strokes.txt: line 3, column 7: ..."), or for a read
     // error ("cannot read strokes from DIR: Is a directory") names the input; stop reading.
     Result Next(CPointArray& points, std::int32_t& nPoints, std::string& error);
+    // The same for a line that may hold a gesture of several strokes, separated by '|' (at most
+    // kMaxGestureStrokes, each of at least one point, each stored as a stroke is): points holds
+    // every stroke's in order, breaks where each stroke after the first begins.
+    Result NextGesture(CPointArray& points, CStrokeBreaks& breaks, std::string& error);
 
 private:
+    Result Read(bool strokes, CPointArray& points, CStrokeBreaks& breaks, std::string& error);
     Result Malformed(std::string& error, long column, const std::string& why);
     Result ReadError(std::string& error);
 
@@ -62,6 +68,9 @@ private:
 // (the lines before it have been answered) or a failed write to stdout.
 int ForEachStroke(const char* command, const std::string& inputPath,
                   const std::function<void(CPointArray& points, std::int32_t& nPoints)>& onStroke);
+// The same with gestures of one or more strokes (NextGesture).
+int ForEachGesture(const char* command, const std::string& inputPath,
+                   const std::function<void(const CPointArray& points, const CStrokeBreaks& breaks)>& onGesture);
 
 // path made absolute against the working directory, without "." steps (".." steps stay, as a
 // symbolic link before one makes it lead elsewhere than its lexical parent): the name messages

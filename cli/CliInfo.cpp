@@ -38,7 +38,8 @@ int RunInfo(int argc, char** argv)
     std::printf("file: %s\n", path.c_str());
     std::printf("format: %s\n", format == ENetworkFormat::Headerless
                                     ? "headerless (the weights alone, the 29 built-in gestures)"
-                                    : "self-describing, version 1");
+                                : network.HasMultistrokeGestures() ? "self-describing, version 2"
+                                                                   : "self-describing, version 1");
     std::printf("layers:");
     for (const std::uint16_t size : network.m_layerSizes)
         std::printf(" %u", static_cast<unsigned>(size));

@@ -3,7 +3,8 @@
 // its gesture set) with the logistic activation, the 17-point features, one forward pass (for a
 // set of the user's own, combined with the taught strokes' second opinion), the name of
 // the highest score (lowest output among equals), or "unknown" when its confidence is below S
-// (and for every stroke of a network never trained).
+// (and for every stroke of a network never trained). A line may hold a gesture of several strokes
+// separated by '|' (CStrokeRecogniser::RecogniseGesture).
 #include "CliCommands.h"
 #include "CliCommon.h"
 
@@ -76,9 +77,8 @@ int RunRecognize(int argc, char** argv)
                  " holds non-finite weights (NaN or infinite); its names mean nothing");
 
     CStrokeRecogniser recogniser;
-    return ForEachStroke(kCommand, inputPath, [&](CPointArray& points, std::int32_t& nPoints) {
-        const CRecognition recognition = recogniser.Recognise(
-            network, std::span<const CPoint>(points.data(), static_cast<std::size_t>(nPoints)), minScore);
+    return ForEachGesture(kCommand, inputPath, [&](const CPointArray& points, const CStrokeBreaks& breaks) {
+        const CRecognition recognition = recogniser.RecogniseGesture(network, CStrokesView{points, breaks}, minScore);
         if (!recognition.stroke) {
             std::printf("rejected\n");
             return;

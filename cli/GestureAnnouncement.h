@@ -1,5 +1,5 @@
 // An announced gesture as tarlo-cli act hears it: "Tarlo Gesture=NAME", then, from a Tarlo that
-// sends it, the detail "Tarlo GestureInfo id=N score=S x=X y=Y w=W h=H t0=T0 t1=T1 points=P
+// sends it, the detail "Tarlo GestureInfo id=N score=S x=X y=Y w=W h=H t0=T0 t1=T1 points=P strokes=S
 // name=NAME" right after. CAnnouncementPairing joins the two, per sending agent, so that each
 // gesture is acted on exactly once, with its box when the detail came (service/GestureInfo.h
 // reads it). Qt-free.

@@ -69,6 +69,8 @@ void ReadField(std::string_view key, std::string_view value, CGestureInfo& info)
         ParseWhole(value, info.releaseMs);
     } else if (key == "points") {
         ParseWhole(value, info.points);
+    } else if (key == "strokes") {
+        ParseWhole(value, info.strokes);
     }
 }
 
@@ -85,7 +87,7 @@ std::string GestureInfoText(std::string_view prefix, const CGestureInfo& info)
            " x=" + std::to_string(info.box.x) + " y=" + std::to_string(info.box.y) +
            " w=" + std::to_string(info.box.w) + " h=" + std::to_string(info.box.h) +
            " t0=" + std::to_string(info.pressMs) + " t1=" + std::to_string(info.releaseMs) +
-           " points=" + std::to_string(info.points) + " name=" + info.name;
+           " points=" + std::to_string(info.points) + " strokes=" + std::to_string(info.strokes) + " name=" + info.name;
 }
 
 std::string GestureExpression(std::string_view prefix)

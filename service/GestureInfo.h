@@ -1,7 +1,7 @@
-// The announcements of a stroke: "PREFIX Gesture=NAME" for a named one, then the detailed event
-// "PREFIX GestureInfo id=N score=S x=X y=Y w=W h=H t0=T0 t1=T1 points=P name=NAME", sent after
-// each stroke so that other agents know where, when and how surely it was drawn; their writer and
-// their reader (tarlo-cli act's).
+// The announcements of a gesture: "PREFIX Gesture=NAME" for a named one, then the detailed event
+// "PREFIX GestureInfo id=N score=S x=X y=Y w=W h=H t0=T0 t1=T1 points=P strokes=S name=NAME", sent
+// after each gesture so that other agents know where, when and how surely it was drawn; their
+// writer and their reader (tarlo-cli act's).
 #pragma once
 
 #include <cstdint>
@@ -20,8 +20,11 @@ struct CGestureInfo {
     std::uint64_t id = 0;                    // the stroke's number in this run, from 1
     float score = 0.0f;                      // how sure the recogniser is of its name
     CGestureBox box;                         // x, y, w, h
-    std::int64_t pressMs = 0, releaseMs = 0; // t0, t1: milliseconds since the Unix epoch, UTC
+    std::int64_t pressMs = 0, releaseMs = 0; // t0, t1: milliseconds since the Unix epoch, UTC: the
+                                             // first press, the last release
     std::int64_t points = 0;                 // positions captured, before any thinning or resampling
+                                             // (all strokes')
+    std::int64_t strokes = 1;                // the gesture's strokes
     std::string name;                        // "?" when the stroke was left unnamed; last, so it may hold spaces
 };
 

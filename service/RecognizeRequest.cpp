@@ -2,6 +2,7 @@
 
 #include "gesture/GestureConstants.h"
 #include "gesture/PointText.h"
+#include "gesture/Strokes.h"
 #include "stroke/StrokeStore.h"
 
 #include <charconv>
@@ -45,6 +46,7 @@ std::string_view NextToken(std::string_view text, std::size_t& at)
 void Refuse(CRecognizeRequest& request, const char* reason)
 {
     request.points.clear();
+    request.breaks.clear();
     request.error = reason;
 }
 
@@ -60,6 +62,7 @@ CRecognizeRequest ParseRecognizeRequest(std::string_view rest)
 void ParseRecognizeRequest(std::string_view rest, CRecognizeRequest& request)
 {
     request.points.clear();
+    request.breaks.clear();
     request.error = nullptr;
     std::size_t at = 0;
     const std::string_view id = NextToken(rest, at);
@@ -67,22 +70,47 @@ void ParseRecognizeRequest(std::string_view rest, CRecognizeRequest& request)
     request.id.assign(good ? id : std::string_view(kNoRequestId));
     if (!good)
         return Refuse(request, id.empty() ? "no ID" : "bad ID");
-    // The points to the end of the text: a line end inside it (a CR) is junk too.
+    // The points to the end of the text: a line end inside it (a CR) is junk too. A gesture of
+    // several strokes separates them by '|', the bound on points holding for all of them.
     const std::string_view points = rest.substr(at);
-    const CPointTextResult read = ReadPointsInText(
-        points, [&](CPoint point) { request.points.push_back(point); }, static_cast<std::size_t>(kStrokeCapacity));
-    switch (read.result) {
-    case EPointText::TooManyPoints:
-        return Refuse(request, "more than 1000 points");
-    case EPointText::OutOfRange:
-        return Refuse(request, "coordinate out of the 32-bit range");
-    case EPointText::BadPoint:
-        return Refuse(request, "malformed point");
-    case EPointText::Ok:
-        if (read.offset != points.size())
-            return Refuse(request, "malformed point");
-        break;
-    }
+    const char* refusal = nullptr;
+    std::size_t strokes = 0;
+    ForEachStrokeText(points, [&](std::string_view text, std::size_t) {
+        if (++strokes > kMaxGestureStrokes) {
+            refusal = "more than 16 strokes";
+            return false;
+        }
+        if (strokes > 1)
+            request.breaks.push_back(static_cast<std::uint32_t>(request.points.size()));
+        const std::size_t before = request.points.size();
+        const CPointTextResult read = ReadPointsInText(
+            text, [&](CPoint point) { request.points.push_back(point); },
+            static_cast<std::size_t>(kStrokeCapacity) - before);
+        switch (read.result) {
+        case EPointText::TooManyPoints:
+            refusal = "more than 1000 points";
+            return false;
+        case EPointText::OutOfRange:
+            refusal = "coordinate out of the 32-bit range";
+            return false;
+        case EPointText::BadPoint:
+            refusal = "malformed point";
+            return false;
+        case EPointText::Ok:
+            if (read.offset != text.size()) {
+                refusal = "malformed point";
+                return false;
+            }
+            break;
+        }
+        if (request.points.size() == before && text.size() != points.size()) {
+            refusal = "empty stroke";
+            return false;
+        }
+        return true;
+    });
+    if (refusal != nullptr)
+        return Refuse(request, refusal);
     if (request.points.size() < 2)
         return Refuse(request, "fewer than 2 points");
 }
@@ -129,7 +157,8 @@ std::string CRequestAnswerer::Answer(std::string_view prefix, std::string_view r
         m_answer += m_request.error;
         return m_answer;
     }
-    const CRecognition recognition = m_recogniser.Recognise(network, m_request.points, minScore); // 2 points or more
+    const CRecognition recognition = // 2 points or more
+        m_recogniser.RecogniseGesture(network, CStrokesView{m_request.points, m_request.breaks}, minScore);
     m_answer += " score=";
     m_answer += FormatScore(recognition.score);
     m_answer += " name=";

@@ -1,10 +1,13 @@
 // Recognition requests from other agents: "PREFIX Recognize ID x,y x,y ..." is answered
 // "PREFIX Recognized ID score=S name=NAME", or "PREFIX Recognized ID error=REASON" for a bad one.
 // Text in, text out: the bus only carries them. A request's points are those of examples.txt and
-// tarlo-cli recognize (32-bit integers, y downwards), at most as many as the stroke store holds.
+// tarlo-cli recognize (32-bit integers, y downwards), at most as many as the stroke store holds;
+// a gesture of several strokes separates them by '|' ("x,y x,y | x,y x,y"): at most 16 strokes,
+// each of at least one point, the bound on points holding for the whole gesture.
 #pragma once
 
 #include "gesture/Point.h"
+#include "gesture/Strokes.h"
 #include "training/GestureNetwork.h"
 #include "training/StrokeRecognition.h"
 
@@ -23,7 +26,8 @@ inline constexpr const char* kNoRequestId = "-";
 // separated by spaces or tabs.
 struct CRecognizeRequest {
     std::string id = kNoRequestId; // kNoRequestId when missing or bad
-    CPointArray points;            // in order; empty after an error
+    CPointArray points;            // in order, every stroke's; empty after an error
+    CStrokeBreaks breaks;          // where each stroke after the first begins; empty for one stroke
     const char* error = nullptr;   // the reason a request is refused, a few English words; null if good
 };
 

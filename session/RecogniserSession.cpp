@@ -34,7 +34,8 @@ void CRecogniserSession::ReadFileSet(const char* path)
 
 CRecognition CRecogniserSession::OnStroke(const CFinishedStroke& stroke)
 {
-    const CRecognition recognition = m_recogniser.Recognise(*m_network, stroke.points, m_minScore);
+    const CRecognition recognition =
+        m_recogniser.RecogniseGesture(*m_network, CStrokesView{stroke.points, stroke.breaks}, m_minScore);
     if (!recognition.stroke)
         return recognition; // a click without a move: nothing sent
     const std::string& name = recognition.Name(*m_network);
@@ -49,7 +50,8 @@ CRecognition CRecogniserSession::OnStroke(const CFinishedStroke& stroke)
                 .h = stroke.box->Height()};
     info.pressMs = stroke.pressMs;
     info.releaseMs = stroke.releaseMs;
-    info.points = stroke.box->Count();
+    info.points = stroke.positions >= 0 ? stroke.positions : stroke.box->Count();
+    info.strokes = static_cast<std::int64_t>(stroke.breaks.size()) + 1;
     info.name = name;
     m_agent.Send(GestureInfoText(m_agent.Name(), info));
     return recognition;

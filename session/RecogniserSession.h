@@ -21,10 +21,12 @@
 
 namespace tarlo {
 
-// A stroke drawn to its end, as its capture gathered it.
+// A stroke drawn to its end, as its capture gathered it; or a gesture of several strokes.
 struct CFinishedStroke {
     std::span<const CPoint> points;          // as stored (at most the store's capacity), before resampling
     const CStrokeBox* box = nullptr;         // every position's box and count, thinned ones included
+    std::span<const std::uint32_t> breaks;   // where each stroke after the first begins; none for one stroke
+    std::int64_t positions = -1;             // positions captured, when not box's count (several strokes)
     std::int64_t offsetX = 0, offsetY = 0;   // where the points' (0, 0) is on the screen
     std::int64_t pressMs = 0, releaseMs = 0; // milliseconds since the Unix epoch
 };
@@ -71,7 +73,8 @@ public:
     void SetMinScore(float score) { m_minScore = score; }
     float MinScore() const { return m_minScore; }
 
-    // Names stroke and announces it; a stroke of fewer than 2 points is no stroke: nothing sent.
+    // Names stroke (CStrokeRecogniser::RecogniseGesture) and announces it; a stroke of fewer
+    // than 2 points is no stroke: nothing sent.
     // The recogniser keeps its resampled points and scores until the next stroke.
     CRecognition OnStroke(const CFinishedStroke& stroke);
     const CStrokeRecogniser& Recogniser() const { return m_recogniser; }

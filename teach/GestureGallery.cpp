@@ -207,7 +207,7 @@ QWidget* CGestureGallery::GestureRow(std::size_t index)
         auto* button = new QToolButton(strip);
         button->setObjectName(QStringLiteral("example"));
         button->setProperty("line", static_cast<qlonglong>(example.line));
-        button->setIcon(GestureIcon(StrokePath(example.points), ink));
+        button->setIcon(GestureIcon(GesturePath(example.Strokes()), ink));
         button->setIconSize(QSize(kExampleSide, kExampleSide));
         button->setAutoRaise(true);
         button->setToolTip(

@@ -61,7 +61,7 @@ std::vector<CTeachingMenuItem> CTeaching::MenuItems() const
     CStrokeRecogniser recogniser;
     std::vector<CTeachingMenuItem> guesses;
     for (const CStrokeRecogniser::CGuess& guess :
-         recogniser.Guesses(m_pView->Network(), m_pView->LastStroke(), kGuesses)) {
+         recogniser.Guesses(m_pView->Network(), m_pView->LastGesture(), kGuesses)) {
         const int g = set.IndexOf(m_pView->NetworkSet().Name(static_cast<std::size_t>(guess.output)));
         if (g < 0)
             continue; // a gesture gestures.txt no longer has
@@ -122,18 +122,23 @@ void CTeaching::Teach(int gesture)
 
 void CTeaching::Teach(const std::string& name)
 {
-    const CPointArray& stroke = m_pView->LastStroke();
-    if (stroke.empty() || m_pView->FileSet().IndexOf(name) < 0)
+    const CStrokesView gesture = m_pView->LastGesture(); // all its strokes
+    if (gesture.points.empty() || m_pView->FileSet().IndexOf(name) < 0)
         return;
-    if (TeachStroke(name, stroke))
+    if (TeachGesture(name, gesture))
         m_pView->SetLastStrokeClass(m_pView->NetworkSet().IndexOf(name)); // -1: not a name of the network yet
 }
 
 bool CTeaching::TeachStroke(const std::string& name, std::span<const CPoint> points)
 {
+    return TeachGesture(name, CStrokesView{points, {}});
+}
+
+bool CTeaching::TeachGesture(const std::string& name, const CStrokesView& gesture)
+{
     std::size_t count = 0, unreadable = 0;
     CExamplesFailure failure;
-    if (!AppendExample(kExamplesFileName, name, points, &count, nullptr, &failure, &unreadable)) {
+    if (!AppendExample(kExamplesFileName, name, gesture, &count, nullptr, &failure, &unreadable)) {
         emit commandFailed(ExamplesCommandFailure(CCommandFailure::ECommand::Teach, failure));
         return false;
     }

@@ -50,6 +50,8 @@ public:
     // points (2 to 1000, client pixels) become an example of the gesture name (of FileSet), and
     // the view shows its count; false when the file could not be changed (reported, unchanged).
     bool TeachStroke(const std::string& name, std::span<const CPoint> points);
+    // The same for a gesture of one or more strokes, as one line.
+    bool TeachGesture(const std::string& name, const CStrokesView& gesture);
     // Removes the file's last example; the view shows that name's count afterwards. False when
     // the file could not be changed (reported, unchanged).
     bool ForgetLastExample();

@@ -54,26 +54,42 @@ public:
         return ParsePoints(tab, example);
     }
 
-    // The points after the name, which ends at tab (npos: the line has none).
+    // The points after the name, which ends at tab (npos: the line has none), stroke by stroke.
     bool ParsePoints(std::size_t tab, CExample& example)
     {
         if (tab == std::string_view::npos)
             return Fail(EKind::NoPoints, m_line.size());
         example.points.clear();
+        example.breaks.clear();
         const std::size_t first = tab + 1;
-        CTextSource points(m_line.substr(first));
-        const CPointTextResult read = ReadPoints(
-            points, [&](CPoint point) { example.points.push_back(point); }, kMaxExamplePoints);
-        switch (read.result) {
-        case EPointText::Ok:
-            break;
-        case EPointText::BadPoint:
-            return Fail(EKind::BadPoint, first + read.offset);
-        case EPointText::OutOfRange:
-            return Fail(EKind::OutOfRange, first + read.offset);
-        case EPointText::TooManyPoints:
-            return Fail(EKind::TooManyPoints, first + read.offset);
-        }
+        bool good = true;
+        std::size_t strokes = 0;
+        ForEachStrokeText(m_line.substr(first), [&](std::string_view text, std::size_t offset) {
+            const std::size_t at = first + offset;
+            if (++strokes > kMaxGestureStrokes)
+                return good = Fail(EKind::TooManyStrokes, at - 1); // at the separator
+            if (strokes > 1)
+                example.breaks.push_back(static_cast<std::uint32_t>(example.points.size()));
+            const std::size_t before = example.points.size();
+            CTextSource points(text);
+            const CPointTextResult read = ReadPoints(
+                points, [&](CPoint point) { example.points.push_back(point); }, kMaxExamplePoints - before);
+            switch (read.result) {
+            case EPointText::Ok:
+                break;
+            case EPointText::BadPoint:
+                return good = Fail(EKind::BadPoint, at + read.offset);
+            case EPointText::OutOfRange:
+                return good = Fail(EKind::OutOfRange, at + read.offset);
+            case EPointText::TooManyPoints:
+                return good = Fail(EKind::TooManyPoints, at + read.offset);
+            }
+            if (example.points.size() == before && (strokes > 1 || text.size() < m_line.size() - first))
+                return good = Fail(EKind::EmptyStroke, at + text.size());
+            return true;
+        });
+        if (!good)
+            return false;
         if (example.points.size() < 2)
             return Fail(EKind::TooFewPoints, m_line.size());
         return true;
@@ -126,6 +142,10 @@ std::string Describe(const CExamplesFailure& failure, const std::string& fileRea
         return where + "an example needs at least 2 points";
     case EKind::TooManyPoints:
         return where + "more than " + std::to_string(kMaxExamplePoints) + " points";
+    case EKind::TooManyStrokes:
+        return where + "more than " + std::to_string(kMaxGestureStrokes) + " strokes";
+    case EKind::EmptyStroke:
+        return where + "a stroke between '|' needs at least 1 point";
     case EKind::NoExample:
         return "it holds no example";
     case EKind::Changed:
@@ -258,9 +278,18 @@ std::string ExampleLine(int gestureClass, std::span<const CPoint> points)
 
 std::string ExampleLine(std::string_view name, std::span<const CPoint> points)
 {
+    return ExampleLine(name, CStrokesView{points, {}});
+}
+
+std::string ExampleLine(std::string_view name, const CStrokesView& gesture)
+{
     std::string line(name);
     line += '\t';
-    AppendPointText(line, points);
+    for (std::size_t i = 0; i < gesture.Count(); ++i) {
+        if (i != 0)
+            line += " | ";
+        AppendPointText(line, gesture.Stroke(i));
+    }
     line += '\n';
     return line;
 }
@@ -321,6 +350,12 @@ bool AppendExample(const char* path, int gestureClass, std::span<const CPoint> p
 bool AppendExample(const char* path, std::string_view name, std::span<const CPoint> points, std::size_t* count,
                    std::string* error, CExamplesFailure* failure, std::size_t* unreadable)
 {
+    return AppendExample(path, name, CStrokesView{points, {}}, count, error, failure, unreadable);
+}
+
+bool AppendExample(const char* path, std::string_view name, const CStrokesView& gesture, std::size_t* count,
+                   std::string* error, CExamplesFailure* failure, std::size_t* unreadable)
+{
     std::string text;
     bool missing = false;
     if (!ReadText(path, text, &missing, error, failure))
@@ -332,7 +367,7 @@ bool AppendExample(const char* path, std::string_view name, std::span<const CPoi
     }
     if (!text.empty() && text.back() != '\n' && text.back() != '\r')
         text += '\n'; // the last line keeps its own, unended, text
-    text += ExampleLine(name, points);
+    text += ExampleLine(name, gesture);
     if (text.size() > kMaxExamplesFileBytes) {
         full.kind = EKind::WouldBeTooLarge;
         full.size = text.size();

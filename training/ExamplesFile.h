@@ -1,12 +1,15 @@
 // The examples file, examples.txt: strokes a user taught, one per line, as the gesture name, a
 // tab, then the stroke's points "x,y x,y ..." (client pixels, y downwards, 32-bit integers,
-// separated by spaces or tabs), the form tarlo-cli reads. Empty lines and lines starting with
+// separated by spaces or tabs), the form tarlo-cli reads. A gesture of several strokes is one
+// line too, its strokes separated by " | " (gesture/Strokes.h): at most 16 strokes, each of at
+// least one point, at most kMaxExamplePoints points in all. Empty lines and lines starting with
 // '#' are skipped. Plain text, so a user may edit it; reading it checks every line.
 #pragma once
 
 #include "fileio/FileFailure.h"
 #include "gesture/GestureSet.h"
 #include "gesture/Point.h"
+#include "gesture/Strokes.h"
 
 #include <cstddef>
 #include <span>
@@ -37,10 +40,17 @@ struct CExample {
         : gestureClass(gesture), points(std::move(stroke)), name(std::move(gestureName)), line(lineNumber)
     {
     }
+    CExample(int gesture, CPointArray allPoints, CStrokeBreaks strokeBreaks)
+        : gestureClass(gesture), points(std::move(allPoints)), breaks(std::move(strokeBreaks))
+    {
+    }
+    CStrokesView Strokes() const { return CStrokesView{points, breaks}; }
 
     int gestureClass = 0; // the gesture's index in the set the file was read with: for the
                           // default set, 0..28, the class order of the gesture tables
-    CPointArray points;   // as the window stored them, before resampling; 2 to 1000 of them
+    CPointArray points;   // as the window stored them, before resampling; 2 to 1000 of them,
+                          // every stroke's in drawing order for a gesture of several strokes
+    CStrokeBreaks breaks; // where each stroke after the first begins in points; empty for one stroke
     std::string name;     // the gesture's name as the line writes it
     long line = 0;        // the line of the file, 1-based
 };
@@ -63,6 +73,8 @@ struct CExamplesFailure {
         OutOfRange,      // line, column: a coordinate beyond 32 bits
         TooFewPoints,    // line, column: fewer than 2 points
         TooManyPoints,   // line, column: point number kMaxExamplePoints + 1
+        TooManyStrokes,  // line, column: stroke number kMaxGestureStrokes + 1
+        EmptyStroke,     // line, column: a stroke between separators without a point
         NoExample,       // removing: the file holds no example
         Changed,         // removing line `line`: it is no longer an example of `name`
     };
@@ -94,6 +106,8 @@ bool ReadExamplesFile(const char* path, const CGestureSet& set, std::vector<CExa
 // One example as its line, line feed included: "circle\t10,20 11,24 ...\n".
 std::string ExampleLine(int gestureClass, std::span<const CPoint> points);
 std::string ExampleLine(std::string_view name, std::span<const CPoint> points);
+// A gesture of several strokes as its line, the strokes separated by " | " (one stroke: as above).
+std::string ExampleLine(std::string_view name, const CStrokesView& gesture);
 
 // The examples of gestureClass (or name) in text that training takes: the lines naming it before
 // their tab whose points read. What the window shows after teaching or forgetting.
@@ -112,6 +126,10 @@ bool AppendExample(const char* path, int gestureClass, std::span<const CPoint> p
 // *unreadable: the lines of that name whose points do not read, afterwards (a hand edit gone
 // wrong: training refuses the file until they are mended).
 bool AppendExample(const char* path, std::string_view name, std::span<const CPoint> points, std::size_t* count,
+                   std::string* error = nullptr, CExamplesFailure* failure = nullptr,
+                   std::size_t* unreadable = nullptr);
+// The same for a gesture of one or more strokes (its line: ExampleLine).
+bool AppendExample(const char* path, std::string_view name, const CStrokesView& gesture, std::size_t* count,
                    std::string* error = nullptr, CExamplesFailure* failure = nullptr,
                    std::size_t* unreadable = nullptr);
 

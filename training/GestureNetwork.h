@@ -10,6 +10,7 @@
 #include "training/ExamplesFile.h"
 #include "training/NetworkFile.h"
 #include "training/SecondOpinion.h"
+#include "training/StrokeSetMatcher.h"
 
 #include "gesture/GestureConstants.h"
 #include "gesture/GestureSet.h"
@@ -86,8 +87,12 @@ public:
     // The confidence below which a stroke is left unnamed when the user sets no threshold:
     // kDefaultRefusal for a set of the user's own (HasSecondOpinion), whose confidence
     // measures how near the stroke lies to the winner's own shapes; 0 for any other network, which
-    // names every stroke as it always has.
-    float DefaultMinScore() const { return HasSecondOpinion() ? static_cast<float>(kDefaultRefusal) : 0.0f; }
+    // names every stroke as it always has, and for a set with multistroke gestures, whose drawings
+    // vary more (refusing below 0.5 there left up to one in ten of a person's right names unnamed).
+    float DefaultMinScore() const
+    {
+        return HasSecondOpinion() && !HasMultistrokeGestures() ? static_cast<float>(kDefaultRefusal) : 0.0f;
+    }
 
     // How sure the network is that the stroke is the winner's gesture, in [0, 1]: with a second
     // opinion, from how near the stroke lies to the winner's own shapes (CShapeOpinion), so that
@@ -100,6 +105,24 @@ public:
     // How far output c's shapes lie from each other: the mean distance of each to its nearest
     // sibling, for an output with at least two; 0 for one with fewer.
     double Spread(std::size_t output) const { return m_opinion.Spread(output); }
+
+    // Whether the set has a multistroke gesture: one with a taught example of several strokes.
+    bool HasMultistrokeGestures() const { return !m_strokeSets.Empty(); }
+    // The scores of a gesture of one or more strokes (at least 2 points in all), one per output in
+    // [0, 1], the highest naming it. A set without multistroke gestures names the strokes joined
+    // in drawing order as Recognize names a stroke (one stroke: exactly Recognize's scores). A set
+    // with multistroke gestures names every gesture by its stroke set (StrokeSetMatcher.h) against
+    // the taught examples (and the template of a built-in gesture nobody taught), output c
+    // scoring 0.5^(D / kStrokeSetHalfScore), D its nearest example's distance: its confidence.
+    void RecognizeGesture(const CStrokesView& gesture, CFloatArray& scores) const;
+    // The distance that scores 0.5, the default refusal of a taught set: 99 % of the right names
+    // of synthetic persons taught one drawing per symbol lie nearer (bench/teaching, the
+    // choosing persons; the median right one, 0.13, scores 0.74).
+    static constexpr double kStrokeSetHalfScore = 0.3;
+    // The stroke sets that name gestures in a set with multistroke gestures (empty otherwise).
+    const CStrokeSetMatcher& StrokeSets() const { return m_strokeSets; }
+    // The median larger side of the taught gestures' boxes, in pixels (0 without multistroke gestures).
+    double TypicalGestureSize() const { return m_typicalSize; }
 
     // Taught strokes for the next runs (none: exactly the run without teaching, draw for draw).
     // Their gestures must lie in 0 .. OutputCount() - 1.
@@ -133,6 +156,10 @@ private:
     CExampleGenerator m_generator;
     std::vector<CExample> m_taughtExamples;
     CShapeOpinion m_opinion;
+    // The stroke sets of a set with multistroke gestures, empty otherwise.
+    CStrokeSetMatcher m_strokeSets;
+    double m_typicalSize = 0;
+    void SetStrokeSets();
 };
 
 } // namespace tarlo

@@ -8,6 +8,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <sys/stat.h>
@@ -137,8 +138,8 @@ std::string NetworkFileFailureText(const CNetworkFileFailure& failure)
     case EKind::Damaged:
         return "its checksum does not match its contents: the file is damaged";
     case EKind::Version:
-        return "version " + std::to_string(failure.version) + ", this program reads version " +
-               std::to_string(kNetworkFileVersion);
+        return "version " + std::to_string(failure.version) + ", this program reads versions " +
+               std::to_string(kNetworkFileVersion) + " and " + std::to_string(kMultistrokeNetworkFileVersion);
     case EKind::BadLayers:
         return "its layer sizes are no gesture network's (32 inputs, hidden units, 2 to 256 outputs, at most 65535 "
                "weights)";
@@ -148,7 +149,8 @@ std::string NetworkFileFailureText(const CNetworkFileFailure& failure)
                     ? "'" + failure.names.text + "': " + failure.names.name.reason
                     : "'" + failure.names.text + "' names another output already");
     case EKind::BadStroke:
-        return "taught stroke " + std::to_string(failure.index) + " names no output or has a wrong point count";
+        return "taught stroke " + std::to_string(failure.index) +
+               " names no output or has a wrong point count or wrong stroke breaks";
     case EKind::TooManyStrokes:
         return "it declares " + std::to_string(failure.index) + " taught strokes, more than the " +
                std::to_string(kMaxExamples) + " a file may hold";
@@ -167,7 +169,9 @@ bool IsSelfDescribingNetwork(std::string_view bytes)
 std::string EncodeNetworkFile(const CNetworkFileContents& contents)
 {
     std::string out(kNetworkFileMagic, kNetworkFileMagicBytes);
-    PutU32(out, kNetworkFileVersion);
+    const bool multistroke = std::any_of(contents.strokes.begin(), contents.strokes.end(),
+                                         [](const CExample& stroke) { return !stroke.breaks.empty(); });
+    PutU32(out, multistroke ? kMultistrokeNetworkFileVersion : kNetworkFileVersion);
     PutU32(out, static_cast<std::uint32_t>(contents.layerSizes.size()));
     for (const unsigned size : contents.layerSizes)
         PutU32(out, size);
@@ -179,6 +183,11 @@ std::string EncodeNetworkFile(const CNetworkFileContents& contents)
     for (const CExample& stroke : contents.strokes) {
         PutU16(out, static_cast<std::uint16_t>(stroke.gestureClass));
         PutU16(out, static_cast<std::uint16_t>(stroke.points.size()));
+        if (multistroke) {
+            out.push_back(static_cast<char>(stroke.breaks.size() + 1));
+            for (const std::uint32_t at : stroke.breaks)
+                PutU16(out, static_cast<std::uint16_t>(at));
+        }
         for (const CPoint& point : stroke.points) {
             PutU32(out, static_cast<std::uint32_t>(point.x));
             PutU32(out, static_cast<std::uint32_t>(point.y));
@@ -206,7 +215,7 @@ bool DecodeNetworkFile(std::string_view bytes, CNetworkFileContents& contents, C
     std::uint32_t layerCount = 0;
     if (!reader.U32(version))
         return Fail(failure, truncated);
-    if (version != kNetworkFileVersion) {
+    if (version != kNetworkFileVersion && version != kMultistrokeNetworkFileVersion) {
         CNetworkFileFailure wrong = Failure(EKind::Version, size);
         wrong.version = version;
         return Fail(failure, wrong);
@@ -268,9 +277,27 @@ bool DecodeNetworkFile(std::string_view bytes, CNetworkFileContents& contents, C
             bad.index = static_cast<long>(s) + 1;
             return Fail(failure, bad);
         }
+        CExample stroke;
+        if (version == kMultistrokeNetworkFileVersion) {
+            std::uint8_t count = 0;
+            if (!reader.U8(count))
+                return Fail(failure, truncated);
+            bool rising = count >= 1 && count <= kMaxGestureStrokes;
+            for (std::uint8_t b = 1; rising && b < count; ++b) {
+                std::uint16_t at = 0;
+                if (!reader.U16(at))
+                    return Fail(failure, truncated);
+                rising = at > (stroke.breaks.empty() ? 0u : stroke.breaks.back()) && at < points;
+                stroke.breaks.push_back(at);
+            }
+            if (!rising) {
+                CNetworkFileFailure bad = Failure(EKind::BadStroke, size);
+                bad.index = static_cast<long>(s) + 1;
+                return Fail(failure, bad);
+            }
+        }
         if (reader.Left() < std::size_t{points} * 8)
             return Fail(failure, truncated);
-        CExample stroke;
         stroke.gestureClass = output;
         stroke.points.resize(points);
         for (CPoint& point : stroke.points) {

@@ -2,12 +2,14 @@
 // (the default set keeps the headerless weights file of CPerceptron::Save, 8052 bytes). All
 // numbers little-endian:
 //   "TARLONET"                          8 bytes, the magic
-//   version                             u32, 1
+//   version                             u32, 1, or 2 when a taught gesture has several strokes
 //   layer count L                       u32, 3 (inputs, hidden units, outputs)
 //   layer sizes                         L x u32: 32, 1..65535, 2..256
 //   names, one per output in order      u8 byte count (1..40), then the name's UTF-8 bytes
 //   taught stroke count S               u32, 0..10000
-//   taught strokes                      S x (u16 output, u16 point count P (2..1000), P x (i32 x, i32 y))
+//   taught strokes                      S x (u16 output, u16 point count P (2..1000), P x (i32 x, i32 y));
+//                                       in version 2, after P: u8 stroke count K (1..16) and K - 1 x u16
+//                                       breaks, rising, in 1..P-1 (where strokes 2..K begin)
 //   weights                             W x f32, in CPerceptron's layout order
 //   checksum                            u32, the CRC-32 (zlib's crc32) of every byte before it
 // The file is exactly that long. The taught strokes are those the network learnt from, as the
@@ -30,6 +32,8 @@ namespace tarlo {
 inline constexpr char kNetworkFileMagic[] = "TARLONET"; // its 8 letters, without the NUL
 inline constexpr std::size_t kNetworkFileMagicBytes = 8;
 inline constexpr std::uint32_t kNetworkFileVersion = 1;
+// The version written when a taught gesture has several strokes; a file without one stays version 1.
+inline constexpr std::uint32_t kMultistrokeNetworkFileVersion = 2;
 // At most this many weights: the perceptron walks them with a 16-bit cursor.
 inline constexpr std::size_t kMaxNetworkWeights = 65535;
 // Far above a 256-gesture network (about 70 KB of weights) with 10,000 long taught strokes.

@@ -10,6 +10,7 @@ void CGestureNetwork::SetTaughtExamples(std::vector<CExample> examples)
 {
     m_taughtExamples = std::move(examples);
     m_opinion.SetExamples(m_set, m_taughtExamples);
+    SetStrokeSets();
 }
 
 void CGestureNetwork::Recognize(std::span<const CPoint> stroke, const CFloatArray& features, CFloatArray& scores,

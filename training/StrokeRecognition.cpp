@@ -43,6 +43,45 @@ CRecognition CStrokeRecogniser::Recognise(const CGestureNetwork& network, std::s
     return recognition;
 }
 
+CRecognition CStrokeRecogniser::RecogniseGesture(const CGestureNetwork& network, const CStrokesView& gesture,
+                                                 float minScore)
+{
+    if (gesture.breaks.empty() && !network.HasMultistrokeGestures())
+        return Recognise(network, gesture.points, minScore);
+    // The stroke sets name it, whatever the network's weights: its score is its confidence.
+    CRecognition recognition;
+    m_points.clear();
+    if (gesture.points.size() < 2)
+        return recognition;
+    network.RecognizeGesture(gesture, m_scores);
+    recognition.stroke = true;
+    recognition.winner = WinningClass(m_scores);
+    recognition.score = m_scores[static_cast<std::size_t>(recognition.winner)];
+    recognition.blank = !network.HasMultistrokeGestures() && network.IsBlank();
+    const float threshold = minScore < 0.0f ? network.DefaultMinScore() : minScore;
+    recognition.named = !recognition.blank && !(recognition.score < threshold);
+    return recognition;
+}
+
+std::vector<CStrokeRecogniser::CGuess> CStrokeRecogniser::Guesses(const CGestureNetwork& network,
+                                                                  const CStrokesView& gesture, std::size_t count)
+{
+    if (gesture.breaks.empty() && !network.HasMultistrokeGestures())
+        return Guesses(network, gesture.points, count);
+    std::vector<CGuess> guesses;
+    if (!RecogniseGesture(network, gesture, 0.0f).stroke)
+        return guesses;
+    for (std::size_t c = 0; c < m_scores.size(); ++c)
+        guesses.push_back(CGuess{static_cast<int>(c), m_scores[c]}); // a score is its confidence
+    count = std::min(count, guesses.size());
+    std::partial_sort(guesses.begin(), guesses.begin() + static_cast<std::ptrdiff_t>(count), guesses.end(),
+                      [](const CGuess& a, const CGuess& b) {
+                          return a.confidence > b.confidence || (a.confidence == b.confidence && a.output < b.output);
+                      });
+    guesses.resize(count);
+    return guesses;
+}
+
 std::vector<CStrokeRecogniser::CGuess> CStrokeRecogniser::Guesses(const CGestureNetwork& network,
                                                                   std::span<const CPoint> stroke, std::size_t count)
 {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "gesture/Point.h"
+#include "gesture/Strokes.h"
 #include "training/GestureNetwork.h"
 
 #include <span>
@@ -40,6 +41,10 @@ public:
     // kNetworkMinScore. A blank network names no stroke.
     CRecognition Recognise(const CGestureNetwork& network, std::span<const CPoint> stroke, float minScore);
 
+    // Names a gesture of one or more strokes (CGestureNetwork::RecognizeGesture): one stroke, with
+    // a set without multistroke gestures, exactly as Recognise; otherwise Resampled() is empty.
+    CRecognition RecogniseGesture(const CGestureNetwork& network, const CStrokesView& gesture, float minScore);
+
     // The `count` outputs of highest score for stroke (its points as stored), best first (the lowest
     // output among equals), each with its confidence (CGestureNetwork::ConfidenceOf); none for a
     // blank network or for no stroke. The last stroke's points and scores become stroke's.
@@ -48,6 +53,9 @@ public:
         float confidence = 0.0f;
     };
     std::vector<CGuess> Guesses(const CGestureNetwork& network, std::span<const CPoint> stroke, std::size_t count);
+    // The same for a gesture of one or more strokes: one stroke, with a set without multistroke
+    // gestures, exactly as above; otherwise by the stroke sets' scores (RecogniseGesture).
+    std::vector<CGuess> Guesses(const CGestureNetwork& network, const CStrokesView& gesture, std::size_t count);
 
     // The last stroke's 17 points, and every output's score for it (in the network's output order).
     const CPointArray& Resampled() const { return m_points; }

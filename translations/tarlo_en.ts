@@ -110,6 +110,14 @@
         <translation>more than %1 points</translation>
     </message>
     <message>
+        <source>plus de %1 traits</source>
+        <translation>more than %1 strokes</translation>
+    </message>
+    <message>
+        <source>un trait entre deux « | » demande au moins 1 point</source>
+        <translation>a stroke between &apos;|&apos; needs at least 1 point</translation>
+    </message>
+    <message>
         <source>il ne contient aucun exemple</source>
         <translation>it holds no example</translation>
     </message>
@@ -240,8 +248,8 @@
         <translation>it is damaged: its checksum does not match its contents</translation>
     </message>
     <message>
-        <source>il est de la version %1, ce programme lit la version %2</source>
-        <translation>it is of version %1, this program reads version %2</translation>
+        <source>il est de la version %1, ce programme lit les versions %2 et %3</source>
+        <translation>it is of version %1, this program reads versions %2 and %3</translation>
     </message>
     <message>
         <source>ses couches ne sont pas celles d&apos;un réseau de gestes</source>

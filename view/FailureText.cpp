@@ -117,6 +117,10 @@ QString ExamplesFailureReason(const CExamplesFailure& reason, bool saving)
         return where + FailureText::tr("un exemple demande au moins 2 points");
     case EKind::TooManyPoints:
         return where + FailureText::tr("plus de %1 points").arg(kMaxExamplePoints);
+    case EKind::TooManyStrokes:
+        return where + FailureText::tr("plus de %1 traits").arg(kMaxGestureStrokes);
+    case EKind::EmptyStroke:
+        return where + FailureText::tr("un trait entre deux « | » demande au moins 1 point");
     case EKind::NoExample:
         return FailureText::tr("il ne contient aucun exemple");
     case EKind::Changed:
@@ -223,9 +227,10 @@ QString NetworkFailureReason(const CCommandFailure& failure)
     case EKind::Damaged:
         return FailureText::tr("il est endommagé : sa somme de contrôle ne correspond pas à son contenu");
     case EKind::Version:
-        return FailureText::tr("il est de la version %1, ce programme lit la version %2")
+        return FailureText::tr("il est de la version %1, ce programme lit les versions %2 et %3")
             .arg(network.version)
-            .arg(kNetworkFileVersion);
+            .arg(kNetworkFileVersion)
+            .arg(kMultistrokeNetworkFileVersion);
     case EKind::BadLayers:
         return FailureText::tr("ses couches ne sont pas celles d'un réseau de gestes");
     case EKind::BadNames:

@@ -30,6 +30,8 @@ constexpr qreal kPlainSide = 48.0;
 constexpr double kBackTurnCosine = 0.9396926;
 constexpr qreal kBackGap = 1.5;
 
+bool IsPenUp(const QPointF& p) { return std::isnan(p.x()); }
+
 // Draws path fitted into square (logical units of painter).
 void DrawGesture(QPainter& painter, std::span<const QPointF> path, const QRectF& square, const QColor& ink)
 {
@@ -43,6 +45,8 @@ void DrawGesture(QPainter& painter, std::span<const QPointF> path, const QRectF&
     // Not QRectF's union: it leaves out empty rectangles, and a straight path's box is one.
     QPointF low = path.front(), high = path.front();
     for (const QPointF& p : path) {
+        if (IsPenUp(p))
+            continue;
         low = QPointF(std::min(low.x(), p.x()), std::min(low.y(), p.y()));
         high = QPointF(std::max(high.x(), p.x()), std::max(high.y(), p.y()));
     }
@@ -54,15 +58,23 @@ void DrawGesture(QPainter& painter, std::span<const QPointF> path, const QRectF&
     std::vector<QPointF> points;
     points.reserve(path.size());
     for (const QPointF& p : path)
-        points.push_back(centre + (p - bounds.center()) * scale);
+        points.push_back(IsPenUp(p) ? p : centre + (p - bounds.center()) * scale);
+    // The segments drawn: those between two points of one stroke.
+    const auto drawn = [&](std::size_t i) { return !IsPenUp(points[i - 1]) && !IsPenUp(points[i]); };
 
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing);
     QPen pen(ink, scaleSide * kLineWidth, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
     painter.setPen(pen);
     painter.setBrush(Qt::NoBrush);
-    if (points.size() > 1)
-        painter.drawPolyline(points.data(), static_cast<int>(points.size()));
+    for (std::size_t first = 0; first < points.size();) { // each stroke's polyline
+        std::size_t end = first;
+        while (end < points.size() && !IsPenUp(points[end]))
+            ++end;
+        if (end - first > 1)
+            painter.drawPolyline(points.data() + first, static_cast<int>(end - first));
+        first = end + 1;
+    }
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(ink);
@@ -71,17 +83,21 @@ void DrawGesture(QPainter& painter, std::span<const QPointF> path, const QRectF&
     // end, which comes back to its start, covers nothing.
     const qreal arrowLength = scaleSide * kArrowLength;
     qreal total = 0.0;
-    for (std::size_t i = 1; i < points.size(); ++i)
-        total += std::hypot(points[i].x() - points[i - 1].x(), points[i].y() - points[i - 1].y());
+    for (std::size_t i = 1; i < points.size(); ++i) {
+        if (drawn(i))
+            total += std::hypot(points[i].x() - points[i - 1].x(), points[i].y() - points[i - 1].y());
+    }
     const auto at = [&](qreal distance) { // the point `distance` along the path
         for (std::size_t i = 1; i < points.size(); ++i) {
+            if (!drawn(i))
+                continue;
             const QPointF step = points[i] - points[i - 1];
             const qreal length = std::hypot(step.x(), step.y());
             if (distance <= length && length > 0.0)
                 return points[i - 1] + step * (distance / length);
             distance -= length;
         }
-        return points.back();
+        return IsPenUp(points.back()) ? points.front() : points.back();
     };
     const qreal middle = total / 2.0;
     const QPointF tip = at(std::min(total, middle + arrowLength / 2.0));
@@ -176,13 +192,26 @@ std::vector<QPointF> StrokePath(std::span<const CPoint> points)
     return path;
 }
 
+std::vector<QPointF> GesturePath(const CStrokesView& gesture)
+{
+    std::vector<QPointF> path;
+    path.reserve(gesture.points.size() + gesture.breaks.size());
+    for (std::size_t s = 0; s < gesture.Count(); ++s) {
+        if (s > 0)
+            path.push_back(kPenUp);
+        for (const CPoint& p : gesture.Stroke(s))
+            path.emplace_back(p.x, p.y);
+    }
+    return path;
+}
+
 std::vector<QPointF> PicturePathOf(const CGestureSet& set, std::size_t index, std::span<const CExample> examples)
 {
     if (set.IsBuiltIn(index))
         return BuiltInPath(set.BuiltInClass(index));
     for (const CExample& example : examples) {
         if (example.gestureClass == static_cast<int>(index))
-            return StrokePath(example.points);
+            return GesturePath(example.Strokes());
     }
     return {};
 }

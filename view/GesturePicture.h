@@ -1,6 +1,6 @@
 // Pictures of gestures: a gesture's path (its template's 16 directions, or the points of a
-// stroke someone taught) drawn to fit a square, with a dot where it starts (drawn last, so that
-// nothing covers it, not even a closed shape's end) and an arrowhead halfway along it pointing the
+// stroke someone taught, or of each stroke of a gesture of several) drawn to fit a square, with a dot where it starts
+// (drawn last, so that nothing covers it, not even a closed shape's end) and an arrowhead halfway along it pointing the
 // way it goes, so that a user sees where to start and which way to draw it. Drawn afresh at the pixel ratio asked for,
 // so a picture is sharp on a scaled screen. Knows nothing of menus, sets or files.
 #pragma once
@@ -14,6 +14,7 @@
 #include <QPixmap>
 #include <QPointF>
 
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -25,10 +26,14 @@ namespace tarlo {
 std::vector<QPointF> BuiltInPath(int gestureClass);
 // The path of a stroke: its points as they are (client pixels, y downwards).
 std::vector<QPointF> StrokePath(std::span<const CPoint> points);
+// Where a path lifts the pen: between the strokes of a gesture of several, nothing is drawn.
+inline const QPointF kPenUp{std::numeric_limits<qreal>::quiet_NaN(), std::numeric_limits<qreal>::quiet_NaN()};
+// The path of a gesture of one or more strokes: every stroke's points, kPenUp between two.
+std::vector<QPointF> GesturePath(const CStrokesView& gesture);
 
 // The picture of gesture index of set: a built-in's template, a new gesture's first example among
-// examples (read with set: CExample::gestureClass is the index), or nothing (empty) for a new
-// gesture nobody has taught yet.
+// examples (read with set: CExample::gestureClass is the index; all its strokes, GesturePath), or
+// nothing (empty) for a new gesture nobody has taught yet.
 std::vector<QPointF> PicturePathOf(const CGestureSet& set, std::size_t index, std::span<const CExample> examples);
 
 // The path scaled to fit a square of side logical pixels (1 or more), centred, keeping its

@@ -16,12 +16,15 @@
 #include <QPainter>
 #include <QResizeEvent>
 #include <QScreen>
+#include <QTabletEvent>
+#include <QTouchEvent>
 
 #include <algorithm>
 #include <cassert>
 #include <cerrno>
 #include <cmath>
 #include <string>
+#include <utility>
 
 namespace tarlo {
 
@@ -34,11 +37,13 @@ constexpr int kMarkerReach = 2;
 // The pen of the resampled points' circles: pure red, 3 pixels wide.
 constexpr CPen kRedPen{qRgb(255, 0, 0), 3};
 
-CPoint ToPoint(const QMouseEvent* event)
+CPoint ToPoint(QPointF position)
 {
-    const QPoint position = event->position().toPoint();
-    return CPoint{position.x(), position.y()};
+    const QPoint rounded = position.toPoint();
+    return CPoint{rounded.x(), rounded.y()};
 }
+
+CPoint ToPoint(const QMouseEvent* event) { return ToPoint(event->position()); }
 
 void MarkerSquare(CDeviceContext& dc, CPoint point)
 {
@@ -61,6 +66,7 @@ CTarloView::CTarloView(const std::string& busAddress, QWidget* parent)
     // The keyboard reaches the teaching menu too (the Menu key, Shift+F10); the window's own
     // shortcuts and menu keys work whichever widget has the focus.
     setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_AcceptTouchEvents); // one finger draws
 
     m_session = std::make_unique<CRecogniserSession>(busAddress, kAgentName, std::make_unique<CGestureNetwork>());
     m_retraining = std::make_unique<CBackgroundTraining>(
@@ -84,6 +90,9 @@ CTarloView::CTarloView(const std::string& busAddress, QWidget* parent)
     m_session->ReadFileSet(kGestureSetFileName);
     QMetaObject::invokeMethod(
         this, [this] { emit gestureSetChanged(); }, Qt::QueuedConnection);
+
+    m_gestureTimer.setSingleShot(true);
+    connect(&m_gestureTimer, &QTimer::timeout, this, &CTarloView::FinishGesture);
 
     m_session->Agent().SubscribeAll(); // a failed bind only means no messages are kept: nothing to show
     // The agent calls this from inside its own socket handling; the window may only close once
@@ -128,7 +137,13 @@ void CTarloView::mouseReleaseEvent(QMouseEvent* event)
 
 void CTarloView::OnLButtonDown(CPoint point)
 {
-    EraseAll(); // the previous stroke, its name and any learning curve go at once
+    if (GestureInProgress()) {
+        m_gestureTimer.stop();
+        if (IsFarPress(Network(), CStrokesView{m_gesturePoints, m_gestureBreaks}, point, m_endRule))
+            FinishGesture(); // the press begins the next gesture
+    }
+    if (!GestureInProgress())
+        EraseAll(); // the previous gesture, its name and any learning curve go at once
     m_capture.Begin(point);
     m_pressMs = QDateTime::currentMSecsSinceEpoch();
     CDeviceContext dc = GetDC();
@@ -154,15 +169,82 @@ void CTarloView::OnLButtonUp()
     // The store merges its shortest segment when full (the resampling's own reduction) to make
     // room, rather than starting over, so a long stroke keeps its whole shape in 1000 points.
     const std::span<const CPoint> stroke = m_capture.End();
-    if (stroke.size() >= 2) // the stroke as stored, for teaching
-        m_lastStroke.assign(stroke.begin(), stroke.end());
+    const CStrokeBox& box = m_capture.Box();
+    const bool alone = std::exchange(m_strokeAlone, false);
+    if (alone || !GroupsStrokes()) {
+        if (stroke.size() >= 2) { // the stroke as stored, for teaching
+            m_lastStroke.assign(stroke.begin(), stroke.end());
+            m_lastBreaks.clear();
+        }
+        const QPoint offset = ScreenOffset();
+        Announce({.points = stroke,
+                  .box = &box,
+                  .breaks = {},
+                  .positions = -1,
+                  .offsetX = offset.x(),
+                  .offsetY = offset.y(),
+                  .pressMs = m_pressMs,
+                  .releaseMs = m_releaseMs});
+        return;
+    }
+    // A click without a move is no stroke, unless it adds a dot to a gesture in progress.
+    if (stroke.empty() || (stroke.size() < 2 && !GestureInProgress()) || box.Count() == 0)
+        return;
+    // A gesture holds what a request or a line of examples.txt holds: a stroke that would take it
+    // past 1000 points begins the next one.
+    if (GestureInProgress() && m_gesturePoints.size() + stroke.size() > kMaxExamplePoints)
+        FinishGesture();
+    if (GestureInProgress())
+        m_gestureBreaks.push_back(static_cast<std::uint32_t>(m_gesturePoints.size()));
+    else
+        m_gesturePressMs = m_pressMs;
+    m_gesturePoints.insert(m_gesturePoints.end(), stroke.begin(), stroke.end());
+    m_gestureBox.Add(CPoint{static_cast<std::int32_t>(box.Left()), static_cast<std::int32_t>(box.Top())});
+    m_gestureBox.Add(CPoint{static_cast<std::int32_t>(box.Left() + box.Width() - 1),
+                            static_cast<std::int32_t>(box.Top() + box.Height() - 1)});
+    m_gesturePositions += box.Count();
+    const CStrokesView gesture{m_gesturePoints, m_gestureBreaks};
+    if (gesture.Count() >= kMaxGestureStrokes || (m_gesturePoints.size() >= 2 && Network().HasMultistrokeGestures() &&
+                                                  EndsAtRelease(Network(), gesture, m_endRule)))
+        FinishGesture();
+    else
+        m_gestureTimer.start(static_cast<int>(std::clamp<std::int64_t>(m_endRule.timeoutMs, 0, 600000)));
+}
+
+void CTarloView::FinishGesture()
+{
+    m_gestureTimer.stop();
+    if (!GestureInProgress())
+        return;
+    if (m_gesturePoints.size() >= 2) {
+        m_lastStroke = m_gesturePoints;
+        m_lastBreaks = m_gestureBreaks;
+    }
     const QPoint offset = ScreenOffset();
-    const CRecognition recognition = m_session->OnStroke({.points = stroke,
-                                                          .box = &m_capture.Box(),
-                                                          .offsetX = offset.x(),
-                                                          .offsetY = offset.y(),
-                                                          .pressMs = m_pressMs,
-                                                          .releaseMs = m_releaseMs});
+    const CFinishedStroke finished{.points = m_gesturePoints,
+                                   .box = &m_gestureBox,
+                                   .breaks = m_gestureBreaks,
+                                   .positions = m_gesturePositions,
+                                   .offsetX = offset.x(),
+                                   .offsetY = offset.y(),
+                                   .pressMs = m_gesturePressMs,
+                                   .releaseMs = m_releaseMs};
+    Announce(finished);
+    DropGesture();
+}
+
+void CTarloView::DropGesture()
+{
+    m_gestureTimer.stop();
+    m_gesturePoints.clear();
+    m_gestureBreaks.clear();
+    m_gestureBox.Clear();
+    m_gesturePositions = 0;
+}
+
+void CTarloView::Announce(const CFinishedStroke& finished)
+{
+    const CRecognition recognition = m_session->OnStroke(finished);
     if (!recognition.stroke)
         return; // a click without a move is no stroke: nothing drawn, nothing sent
     DrawResampledMarkers(m_session->Recogniser().Resampled());
@@ -200,6 +282,7 @@ QPoint CTarloView::ScreenOffset() const
 
 void CTarloView::OnCreateNetwork()
 {
+    DropGesture();
     m_retraining->Cancel();
     m_capture.ClearPoints();
     m_lastClass = -1;
@@ -239,6 +322,7 @@ bool CTarloView::OnTrainNetwork()
         emit commandFailed(failure);
         return false;
     }
+    DropGesture(); // its strokes were drawn for the network that goes
     CDeviceContext dc = GetDC();
     const int interval = RepaintInterval();
     QElapsedTimer sinceRepaint;
@@ -285,6 +369,7 @@ void CTarloView::OnLoadNetwork()
         ReportFailure(CCommandFailure::ECommand::Load, failure.file, &failure);
         return;
     }
+    DropGesture();
     m_lastClass = -1; // the output numbers may name other gestures now
     if (Network().HasNonFiniteWeights())
         emit nonFiniteWeightsLoaded(WorkingDirectoryFile(kWeightsFileName));
@@ -355,7 +440,8 @@ CCommandFailure ExamplesCommandFailure(CCommandFailure::ECommand command, const 
 void CTarloView::contextMenuEvent(QContextMenuEvent* event)
 {
     if (m_capture.Drawing() || m_bTraining)
-        return; // a stroke in progress keeps the mouse
+        return;      // a stroke in progress keeps the mouse
+    FinishGesture(); // the menu is about the gesture just drawn, all its strokes
     // A platform may send its own menu key here too, placed at the pointer.
     const bool fromKeyboard = event->reason() == QContextMenuEvent::Keyboard;
     emit teachingMenuRequested(fromKeyboard ? mapToGlobal(KeyboardMenuPoint()) : event->globalPos());
@@ -434,7 +520,65 @@ bool CTarloView::event(QEvent* event)
         ResizeImage();
         update();
     }
+    if (PenOrFinger(event))
+        return true;
     return QWidget::event(event);
+}
+
+// A pen on a tablet and one finger on a touch screen draw strokes as the left button does; the
+// events are taken here, so that Qt makes no mouse events of them. A second finger is ignored;
+// a touch the system cancels (a gesture of its own) drops the stroke.
+bool CTarloView::PenOrFinger(QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::TabletPress:
+    case QEvent::TabletMove:
+    case QEvent::TabletRelease: {
+        auto* tablet = static_cast<QTabletEvent*>(event);
+        if (event->type() != QEvent::TabletMove && tablet->button() != Qt::LeftButton)
+            return false; // a barrel button: Qt's mouse events (a right click opens the menu)
+        const CPoint point = ToPoint(tablet->position());
+        if (event->type() == QEvent::TabletPress && !m_capture.Drawing() && !m_bTraining)
+            OnLButtonDown(point);
+        else if (event->type() == QEvent::TabletMove)
+            OnMouseMove(true, point);
+        else if (event->type() == QEvent::TabletRelease && m_capture.Drawing())
+            OnLButtonUp();
+        tablet->accept();
+        return true;
+    }
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd: {
+        auto* touch = static_cast<QTouchEvent*>(event);
+        if (touch->points().isEmpty())
+            return false;
+        if (event->type() == QEvent::TouchBegin)
+            m_fingerId = touch->points().front().id(); // the finger that draws
+        for (const QEventPoint& finger : touch->points()) {
+            if (finger.id() != m_fingerId)
+                continue;
+            const CPoint point = ToPoint(finger.position());
+            if (finger.state() == QEventPoint::State::Pressed && !m_capture.Drawing() && !m_bTraining)
+                OnLButtonDown(point);
+            else if (finger.state() == QEventPoint::State::Updated)
+                OnMouseMove(true, point);
+            else if (finger.state() == QEventPoint::State::Released && m_capture.Drawing()) {
+                OnMouseMove(true, point);
+                OnLButtonUp();
+            }
+        }
+        touch->accept();
+        return true;
+    }
+    case QEvent::TouchCancel:
+        m_capture.End(); // the stroke so far is dropped
+        m_capture.ClearPoints();
+        event->accept();
+        return true;
+    default:
+        return false;
+    }
 }
 
 QSize CTarloView::LogicalSize() const { return size().expandedTo(QSize(1, 1)); }

@@ -15,9 +15,12 @@
 #include "view/CommandFailure.h"
 #include "view/DeviceContext.h"
 
+#include "training/GestureEnd.h"
+
 #include <QElapsedTimer>
 #include <QImage>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <cstdint>
@@ -67,10 +70,26 @@ public:
     // one frame of the view's screen, 16 ms where the screen does not say.
     void SetTrainingRepaintInterval(int milliseconds) { m_repaintIntervalMs = milliseconds; }
 
-    // For teaching: the last stroke as it was stored, before resampling (empty before the first
-    // stroke), and the class it is known as (-1 when it was left unnamed). Teaching it under a
+    // For teaching: the last gesture as it was stored, before resampling (empty before the first
+    // stroke): its points, every stroke's, and where each stroke after the first begins (none for
+    // one stroke); and the class it is known as (-1 when it was left unnamed). Teaching it under a
     // class makes that its class.
     const CPointArray& LastStroke() const { return m_lastStroke; }
+    const CStrokeBreaks& LastStrokeBreaks() const { return m_lastBreaks; }
+    CStrokesView LastGesture() const { return CStrokesView{m_lastStroke, m_lastBreaks}; }
+    // Gestures of several strokes. While the network has multistroke gestures, or once a stroke
+    // timeout is set (so that the first ones can be drawn and taught), a released stroke waits
+    // for the next: the gesture ends at the timeout, at a press far from its strokes, or at once
+    // when no longer gesture can begin with it (training/GestureEnd.h); its strokes stay drawn
+    // together until the next gesture begins. Otherwise every stroke is a gesture, at once.
+    void SetStrokeTimeout(std::int64_t milliseconds)
+    {
+        m_endRule.timeoutMs = milliseconds;
+        m_timeoutGiven = true;
+    }
+    bool GroupsStrokes() const { return m_timeoutGiven || Network().HasMultistrokeGestures(); }
+    // Whether a gesture's strokes are waiting for the next one.
+    bool GestureInProgress() const { return !m_gesturePoints.empty(); }
     int LastStrokeClass() const { return m_lastClass; }
     void SetLastStrokeClass(int gestureClass) { m_lastClass = gestureClass; }
     // Writes text (UTF-8 by Qt) over whatever name was shown, at the name's place widened to the
@@ -85,6 +104,8 @@ public:
     // this call (a press is a stroke only once it has moved far enough).
     void BeginStroke(CPoint point, std::int64_t pressMs)
     {
+        FinishGesture(); // such a stroke is a gesture of its own
+        m_strokeAlone = true;
         OnLButtonDown(point);
         m_pressMs = pressMs;
     }
@@ -165,6 +186,13 @@ private:
     void OnLButtonDown(CPoint point);
     void OnMouseMove(bool leftButton, CPoint point);
     void OnLButtonUp();
+    // A pen's or a finger's event, drawn as the left button's; false for any other event.
+    bool PenOrFinger(QEvent* event);
+    // Names and announces the gesture in progress, if any; DropGesture forgets it.
+    void FinishGesture();
+    void DropGesture();
+    // Names and announces a finished gesture, draws its name and keeps it for teaching.
+    void Announce(const CFinishedStroke& finished);
     void DrawResampledMarkers(const CPointArray& points);
     // Where the view's (0, 0) is, in screen pixels; in window pixels where the platform does not
     // tell where windows are (Wayland).
@@ -196,9 +224,24 @@ private:
     bool m_bTraining = false;
     int m_repaintIntervalMs = -1;
 
-    // Teaching: the last stroke as it was stored (empty before the first) and the class it was
+    // The gesture in progress, while strokes are grouped: every stroke's points, the breaks, its
+    // box (the strokes' boxes' corners), its positions, its first press; the timer that ends it;
+    // whether the stroke being drawn is one alone (from BeginStroke).
+    CPointArray m_gesturePoints;
+    CStrokeBreaks m_gestureBreaks;
+    CStrokeBox m_gestureBox;
+    std::int64_t m_gesturePositions = 0;
+    std::int64_t m_gesturePressMs = 0;
+    QTimer m_gestureTimer;
+    CGestureEndRule m_endRule;
+    bool m_timeoutGiven = false;
+    bool m_strokeAlone = false;
+    int m_fingerId = -1; // the finger drawing on a touch screen
+
+    // Teaching: the last gesture as it was stored (empty before the first) and the class it was
     // named (-1 when left unnamed).
     CPointArray m_lastStroke;
+    CStrokeBreaks m_lastBreaks;
     int m_lastClass = -1;      // an output of the network that named it
     int m_shownTextBottom = 0; // below ShowText's last lines, 0 once erased
     QString m_shownText;

@@ -96,15 +96,17 @@ std::string FindOnPath(const char* name)
 }
 
 // An Xvfb of our own, on a display it chooses: it writes the number on the pipe once it accepts
-// connections (-displayfd), and takes over a display whose lock a killed server left. Its pid,
-// or -1.
+// connections (-displayfd), and takes over a display whose lock a killed server left; it does not
+// reset when a tarlo that was its only client ends (-noreset), which would throw out the next
+// tarlo if it connected meanwhile. Its pid, or -1.
 pid_t StartXvfb(std::string& display)
 {
     const std::string xvfb = FindOnPath("Xvfb");
     int pipeFds[2];
     if (xvfb.empty() || pipe(pipeFds) != 0)
         return -1;
-    const pid_t pid = Spawn({xvfb, "-displayfd", "1", "-screen", "0", "640x560x24", "-nolisten", "tcp"}, pipeFds[1]);
+    const pid_t pid =
+        Spawn({xvfb, "-displayfd", "1", "-noreset", "-screen", "0", "640x560x24", "-nolisten", "tcp"}, pipeFds[1]);
     close(pipeFds[1]);
     std::string number;
     pollfd ready{pipeFds[0], POLLIN, 0};

@@ -5,6 +5,9 @@
 //                                 receives (with " sent" when a client made it up with SendEvent).
 //   button_watch grab B MASK      grabs button B with modifier MASK on the root window, as
 //                                 another gesture program would; prints "grabbed" or "refused".
+//   button_watch maps             prints "ready" once it watches the root window, then
+//                                 "mapped 0xID NAME" and "unmapped 0xID" as each window on it
+//                                 (a menu, a tooltip) is shown and hidden, however briefly.
 // Either way it stays until its standard input ends, and every line is flushed as it happens.
 #include <xcb/xcb.h>
 
@@ -18,8 +21,23 @@
 
 namespace {
 
-// Reads events until standard input ends or the X connection breaks; prints button events.
-int Watch(xcb_connection_t* connection, xcb_window_t window)
+// The WM_NAME of window, or "" once it is gone.
+std::string NameOf(xcb_connection_t* connection, xcb_window_t window)
+{
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(
+        connection, xcb_get_property(connection, 0, window, XCB_ATOM_WM_NAME, XCB_GET_PROPERTY_TYPE_ANY, 0, 1024),
+        nullptr);
+    std::string name;
+    if (reply != nullptr)
+        name.assign(static_cast<const char*>(xcb_get_property_value(reply)),
+                    static_cast<std::size_t>(xcb_get_property_value_length(reply)));
+    std::free(reply);
+    return name;
+}
+
+// Reads events until standard input ends or the X connection breaks; prints button events, and
+// with root the maps and unmaps of its children.
+int Watch(xcb_connection_t* connection, xcb_window_t window, xcb_window_t root = XCB_NONE)
 {
     pollfd fds[2] = {{STDIN_FILENO, POLLIN, 0}, {xcb_get_file_descriptor(connection), POLLIN, 0}};
     for (;;) {
@@ -28,6 +46,12 @@ int Watch(xcb_connection_t* connection, xcb_window_t window)
             const bool sent = (event->response_type & 0x80) != 0;
             if (type == XCB_MAP_NOTIFY && window != XCB_NONE)
                 std::printf("ready 0x%x\n", window);
+            if (type == XCB_MAP_NOTIFY && root != XCB_NONE) {
+                const xcb_window_t mapped = reinterpret_cast<const xcb_map_notify_event_t*>(event)->window;
+                std::printf("mapped 0x%x %s\n", mapped, NameOf(connection, mapped).c_str());
+            }
+            if (type == XCB_UNMAP_NOTIFY && root != XCB_NONE)
+                std::printf("unmapped 0x%x\n", reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window);
             if (type == XCB_BUTTON_PRESS || type == XCB_BUTTON_RELEASE) {
                 const auto* button = reinterpret_cast<const xcb_button_press_event_t*>(event);
                 std::printf("%s %d %d %d%s\n", type == XCB_BUTTON_PRESS ? "press" : "release", button->detail,
@@ -53,8 +77,9 @@ int Watch(xcb_connection_t* connection, xcb_window_t window)
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (!((mode == "window" && argc == 6) || (mode == "grab" && argc == 4))) {
-        std::fprintf(stderr, "usage: button_watch window X Y W H | button_watch grab BUTTON MASK\n");
+    if (!((mode == "window" && argc == 6) || (mode == "grab" && argc == 4) || (mode == "maps" && argc == 2))) {
+        std::fprintf(stderr,
+                     "usage: button_watch window X Y W H | button_watch grab BUTTON MASK | button_watch maps\n");
         return 2;
     }
     int screenNumber = 0;
@@ -78,6 +103,14 @@ int main(int argc, char** argv)
         std::fflush(stdout);
         std::free(error);
         return Watch(connection, XCB_NONE);
+    }
+    if (mode == "maps") {
+        const std::uint32_t events = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+        std::free(xcb_request_check(
+            connection, xcb_change_window_attributes_checked(connection, screen->root, XCB_CW_EVENT_MASK, &events)));
+        std::printf("ready\n");
+        std::fflush(stdout);
+        return Watch(connection, XCB_NONE, screen->root);
     }
     const xcb_window_t window = xcb_generate_id(connection);
     // Values in the order of their mask bits: background, override-redirect, events.

@@ -77,12 +77,15 @@ protected:
     }
 
     // Xvfb on a display number it picks itself (-displayfd), so that tests started together
-    // never share a server: it writes the number once it is ready for clients.
+    // never share a server: it writes the number once it is ready for clients. -noreset: by
+    // default an X server resets itself whenever its last client leaves, and a client that
+    // connects during the reset (an xprop that has just ended, Tarlo that has just quit) is
+    // thrown out with the old clients, which then fails to open the display.
     bool StartDisplay()
     {
-        m_server.process->start(m_xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                         QStringLiteral("0"), m_screenSize, QStringLiteral("-nolisten"),
-                                         QStringLiteral("tcp")});
+        m_server.process->start(m_xvfb, {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-noreset"),
+                                         QStringLiteral("-screen"), QStringLiteral("0"), m_screenSize,
+                                         QStringLiteral("-nolisten"), QStringLiteral("tcp")});
         if (!m_server.process->waitForStarted(5000))
             return false;
         QByteArray number;
@@ -122,8 +125,7 @@ protected:
     }
 
     // openbox as the window manager, once it has taken the screen (it names itself on the root
-    // window). False when openbox is not installed. An openbox that ends before it has taken the
-    // screen is started again; what it said is shown if it never does.
+    // window). False when openbox is not installed; what it said is shown if it never takes it.
     bool StartWindowManager()
     {
         const QString openbox = QStandardPaths::findExecutable(QStringLiteral("openbox"));
@@ -132,33 +134,16 @@ protected:
         QProcess* process = m_windowManager.process.get();
         process->setProcessEnvironment(m_environment);
         process->setProcessChannelMode(QProcess::MergedChannels);
-        QByteArray said;
-        int starts = 0;
-        QElapsedTimer sinceStart;
-        const auto start = [&] {
-            ++starts;
-            sinceStart.start();
-            process->start(openbox, {QStringLiteral("--sm-disable")});
-            EXPECT_TRUE(process->waitForStarted(5000));
+        process->start(openbox, {QStringLiteral("--sm-disable")});
+        EXPECT_TRUE(process->waitForStarted(5000));
+        const auto named = [&] {
+            return XClient(QStringLiteral("xprop"),
+                           {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
+                .contains(QStringLiteral("window id"));
         };
-        start();
-        // On a loaded two-core machine openbox has been seen to fail to open the display that the
-        // server had just said was ready; it is tried again, a second apart.
-        const bool taken = WaitFor(
-            [&] {
-                if (process->state() == QProcess::NotRunning) {
-                    said += process->readAll();
-                    if (starts < 20 && sinceStart.elapsed() >= 1000)
-                        start();
-                    return false;
-                }
-                return XClient(QStringLiteral("xprop"),
-                               {QStringLiteral("-root"), QStringLiteral("_NET_SUPPORTING_WM_CHECK")})
-                    .contains(QStringLiteral("window id"));
-            },
-            kEventWaitMs);
-        EXPECT_TRUE(taken) << "openbox never took the screen (started " << starts
-                           << " times; it said: " << (said + process->readAll()).toStdString() << ")";
+        WaitFor([&] { return process->state() == QProcess::NotRunning || named(); }, kEventWaitMs);
+        const bool taken = process->state() == QProcess::Running && named();
+        EXPECT_TRUE(taken) << "openbox never took the screen (it said: " << process->readAll().toStdString() << ")";
         return true;
     }
 
@@ -286,8 +271,7 @@ protected:
     // A right click at screen point at opens the teaching menu; Down `downs` times and Return choose
     // its entry number downs (separators and the heading do not count), or with subDowns >= 0,
     // Right opens that entry's submenu and Down subDowns times more and Return choose there.
-    // Returns the visible windows before it.
-    int ChooseFromMenu(const QPoint& at, int downs, int subDowns = -1)
+    void ChooseFromMenu(const QPoint& at, int downs, int subDowns = -1)
     {
         const int windowsBefore = VisibleWindows();
         XDoTool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
@@ -301,7 +285,6 @@ protected:
         for (int i = 0; i < subDowns; ++i)
             keys << QStringLiteral("Down");
         XDoTool(keys << QStringLiteral("Return"));
-        return windowsBefore;
     }
     // The trained window at (100, 100), focused, and a star drawn in it and announced.
     void StartAndDrawAStar(const CWorkingDirectory& dir)
@@ -599,8 +582,7 @@ TEST_F(EndToEndTest, ATaughtStrokeIsAnnouncedWithItsTaughtName)
 }
 
 // Teach a star under a new name from the menu ("Nouveau geste…"): with no training command, the
-// network learns it in the background, is saved within 2 s, and the next star is announced under
-// that name.
+// network learns it in the background, is saved, and the next star is announced under that name.
 TEST_F(EndToEndTest, AStarTaughtUnderANewNameIsAnnouncedAtTheNextStroke)
 {
     CWorkingDirectory dir;
@@ -608,18 +590,20 @@ TEST_F(EndToEndTest, AStarTaughtUnderANewNameIsAnnouncedAtTheNextStroke)
     const QByteArray untaught = ReadBytes(dir.File("test.dat"));
 
     // The 5 guesses, "Autres gestes", then "Nouveau geste…": Down 7 times and Return open its
-    // dialog; the name and Return teach the star under it.
-    const int windowsBefore = ChooseFromMenu(QPoint(200, 300), 7);
-    ASSERT_TRUE(WaitFor([&] { return VisibleWindows() > windowsBefore; }, kEventWaitMs)) << "no dialog opened";
+    // dialog; the name and Return teach the star under it. The name is typed once the dialog has
+    // the focus: a dialog on the screen may not have it yet, and the keys would go elsewhere.
+    ChooseFromMenu(QPoint(200, 300), 7);
+    const QString dialog = FindWindow(QStringLiteral("^Nouveau geste$"));
+    ASSERT_FALSE(dialog.isEmpty()) << "no dialog opened";
+    XDoTool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), dialog});
     XDoTool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("30"), QStringLiteral("spark")});
     XDoTool({QStringLiteral("key"), QStringLiteral("Return")});
     ASSERT_TRUE(WaitFor([&] { return ReadBytes(dir.File("examples.txt")).startsWith("spark\t"); }, kEventWaitMs))
         << ReadBytes(dir.File("examples.txt")).toStdString();
-    QElapsedTimer taught;
-    taught.start();
-    EXPECT_TRUE(WaitFor([&] { return ReadBytes(dir.File("test.dat")) != untaught; }, 2000))
-        << "the new network is not saved within 2 s";
-    EXPECT_LT(taught.elapsed(), 2000);
+    // How soon is for a benchmark to say (a loaded machine or a sanitizer build takes longer); here,
+    // that it comes by itself.
+    EXPECT_TRUE(WaitFor([&] { return ReadBytes(dir.File("test.dat")) != untaught; }, kEventWaitMs))
+        << "the new network is never saved";
 
     DrawWithMouse(StarStroke());
     EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=spark"))) << m_probeOutput.toStdString();
@@ -745,10 +729,38 @@ protected:
             << m_watchOutput.toStdString();
     }
     // Whether the client printed a line starting with prefix.
-    bool WatchSaid(const QString& prefix)
+    bool WatchSaid(const QString& prefix) { return Said(m_watch, m_watchOutput, prefix); }
+    // From now on, every window shown on the screen, however briefly: a look with xdotool could
+    // come too late for one shown for a moment on a busy machine.
+    void StartMapWatch()
     {
-        m_watchOutput += QString::fromUtf8(m_watch.process->readAllStandardOutput());
-        const QStringList lines = m_watchOutput.split(QLatin1Char('\n'));
+        m_maps.process->setProcessEnvironment(m_environment);
+        m_maps.process->start(QStringLiteral(BUTTON_WATCH_PATH), {QStringLiteral("maps")});
+        ASSERT_TRUE(WaitFor([&] { return Said(m_maps, m_mapsOutput, QStringLiteral("ready")); }, kEventWaitMs))
+            << m_mapsOutput.toStdString();
+    }
+    // The id of the first window named name that was shown since StartMapWatch, or "".
+    QString Mapped(const QString& name)
+    {
+        Said(m_maps, m_mapsOutput, QString());
+        for (const QString& line : m_mapsOutput.split(QLatin1Char('\n'))) {
+            const QStringList words = line.split(QLatin1Char(' '));
+            if (words.size() >= 2 && words[0] == QLatin1String("mapped") && line.section(QLatin1Char(' '), 2) == name)
+                return words[1];
+        }
+        return QString();
+    }
+    // Whether window (an id from Mapped) was hidden since.
+    bool Unmapped(const QString& window)
+    {
+        Said(m_maps, m_mapsOutput, QString());
+        return m_mapsOutput.split(QLatin1Char('\n')).contains(QStringLiteral("unmapped ") + window);
+    }
+    // Whether child printed a line starting with prefix; what it printed is kept in output.
+    static bool Said(CChild& child, QString& output, const QString& prefix)
+    {
+        output += QString::fromUtf8(child.process->readAllStandardOutput());
+        const QStringList lines = output.split(QLatin1Char('\n'));
         return std::any_of(lines.begin(), lines.end(), [&](const QString& l) { return l.startsWith(prefix); });
     }
     // A click of button 1, which Tarlo never grabs here, at (x, y) on the screen: once the client
@@ -760,10 +772,12 @@ protected:
         ASSERT_TRUE(WaitFor([&] { return WatchSaid(QStringLiteral("release 1 ")); }, kEventWaitMs))
             << m_watchOutput.toStdString();
     }
-    // Another program's grab of button with modifier mask on the root window: "grabbed" or "refused".
+    // Another program's grab of button with modifier mask on the root window: "grabbed" or "refused"
+    // (or why it could not try).
     QString GrabAsAnotherProgram(CChild& grabber, int button, int mask)
     {
         grabber.process->setProcessEnvironment(m_environment);
+        grabber.process->setProcessChannelMode(QProcess::MergedChannels); // why it failed, if it did
         grabber.process->start(QStringLiteral(BUTTON_WATCH_PATH),
                                {QStringLiteral("grab"), QString::number(button), QString::number(mask)});
         EXPECT_TRUE(
@@ -780,8 +794,8 @@ protected:
                     .isEmpty();
     }
 
-    CChild m_watch;
-    QString m_watchOutput;
+    CChild m_watch, m_maps;
+    QString m_watchOutput, m_mapsOutput;
 };
 
 // Beside Tarlo's window (100, 100, 250 x 400), the other client's: (360, 60, 270 x 480).
@@ -836,6 +850,7 @@ TEST_F(GlobalGestureTest, AClickWithTheTriggerReachesTheClientBelow)
     CWorkingDirectory dir;
     ASSERT_FALSE(StartTrainedTarlo(dir, {QStringLiteral("--global")}).isEmpty());
     StartWatch(kWatchPlace);
+    StartMapWatch();
 
     XDoTool({QStringLiteral("mousemove"), QStringLiteral("400"), QStringLiteral("100"), QStringLiteral("click"),
              QStringLiteral("3")});
@@ -853,14 +868,15 @@ TEST_F(GlobalGestureTest, AClickWithTheTriggerReachesTheClientBelow)
 
     // The next stroke is the first thing Tarlo announces; its name shows beside the pointer for a
     // moment, and no click showed it.
-    EXPECT_FALSE(IsVisible(QStringLiteral("^Tarlo label$")));
+    EXPECT_EQ(Mapped(QStringLiteral("Tarlo label")), QString()) << m_mapsOutput.toStdString();
     m_origin = QPoint(500, 100);
     DrawWithMouse(DownLeftStroke(), QStringLiteral("3"));
     ASSERT_TRUE(WaitFor([&] { return ProbeSaid(QStringLiteral("Tarlo: Tarlo Gesture="), true); }, kEventWaitMs));
     EXPECT_EQ(m_probeOutput.count(QStringLiteral("Tarlo Gesture=")), 1) << m_probeOutput.toStdString();
-    EXPECT_TRUE(WaitFor([&] { return IsVisible(QStringLiteral("^Tarlo label$")); }, kEventWaitMs)) << "no label";
-    EXPECT_TRUE(WaitFor([&] { return !IsVisible(QStringLiteral("^Tarlo label$")); }, kEventWaitMs))
-        << "the label stayed";
+    ASSERT_TRUE(WaitFor([&] { return !Mapped(QStringLiteral("Tarlo label")).isEmpty(); }, kEventWaitMs))
+        << "no label: " << m_mapsOutput.toStdString();
+    EXPECT_TRUE(WaitFor([&] { return Unmapped(Mapped(QStringLiteral("Tarlo label"))); }, kEventWaitMs))
+        << "the label stayed: " << m_mapsOutput.toStdString();
 }
 
 // With --global-quiet, a stroke drawn anywhere is announced and no label shows.
@@ -868,10 +884,12 @@ TEST_F(GlobalGestureTest, QuietShowsNoLabel)
 {
     CWorkingDirectory dir;
     ASSERT_FALSE(StartTrainedTarlo(dir, {QStringLiteral("--global"), QStringLiteral("--global-quiet")}).isEmpty());
+    StartMapWatch();
     m_origin = QPoint(500, 100);
     DrawWithMouse(DownLeftStroke(), QStringLiteral("3"));
     ASSERT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=down-left"))) << m_probeOutput.toStdString();
-    EXPECT_FALSE(WaitFor([&] { return IsVisible(QStringLiteral("^Tarlo label$")); }, 1000));
+    EXPECT_FALSE(WaitFor([&] { return !Mapped(QStringLiteral("Tarlo label")).isEmpty(); }, 1000))
+        << m_mapsOutput.toStdString();
 }
 
 // A stroke drawn on the bare screen is Tarlo's last stroke, in its window's own pixels: the right

@@ -102,6 +102,36 @@ TEST(TarloAppCommandLine, MinScoreIsANumberFromZeroToOne)
     }
 }
 
+// --stroke-timeout MS: whole milliseconds from 100 to 10000; without it, none given (-1).
+TEST(TarloAppCommandLine, StrokeTimeoutIsWholeMillisecondsInItsRange)
+{
+    const struct {
+        QStringList args;
+        long long timeout; // -2: refused
+    } cases[] = {
+        {{"tarlo"}, -1},
+        {{"tarlo", "--stroke-timeout", "100"}, 100},
+        {{"tarlo", "--stroke-timeout=10000"}, 10000},
+        {{"tarlo", "--stroke-timeout", "99"}, -2},
+        {{"tarlo", "--stroke-timeout", "10001"}, -2},
+        {{"tarlo", "--stroke-timeout", "1.5"}, -2},
+        {{"tarlo", "--stroke-timeout", "-500"}, -2},
+        {{"tarlo", "--stroke-timeout", "99999999999999999999"}, -2},
+        {{"tarlo", "--stroke-timeout"}, -2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.join(' ').toStdString());
+        CTarloOptions options;
+        std::string error;
+        const bool ok = CTarloApp::ParseCommandLine(c.args, &options, &error);
+        EXPECT_EQ(ok, c.timeout >= -1) << error;
+        if (ok)
+            EXPECT_EQ(options.strokeTimeoutMs, c.timeout);
+        else
+            EXPECT_NE(error.find("--stroke-timeout"), std::string::npos) << error;
+    }
+}
+
 // The window's QApplication takes the user's locale, whose decimal mark may be a comma: "0.5" is
 // still a half there.
 TEST(TarloAppCommandLine, MinScoreReadsItsPointUnderACommaLocale)

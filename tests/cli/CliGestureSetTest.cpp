@@ -103,6 +103,37 @@ TEST(CliGestureSet, ANewSetIsSavedWithItsNamesAndRecognizedByThem)
     EXPECT_LE(sure, 1.0);
 }
 
+// Gestures of several strokes, taught and recognised with their strokes separated by " | ", in any
+// order and direction.
+TEST(CliGestureSet, AMultistrokeSetTrainsAndIsRecognizedEndToEnd)
+{
+    const CTempDir dir;
+    WriteFile(dir / "gestures.txt", "X\nT\nH\nleft\nright\n");
+    WriteFile(dir / "examples.txt", "X\t0,0 50,50 100,100 | 100,0 50,50 0,100\n"
+                                    "T\t0,0 50,0 100,0 | 50,0 50,50 50,100\n"
+                                    "H\t0,0 0,50 0,100 | 80,0 80,50 80,100 | 0,50 40,50 80,50\n");
+    const CCliResult trained =
+        RunCli(dir.Path(), {"train", "--gestures", "gestures.txt", "--examples", "examples.txt", "--out", "net.dat"});
+    ASSERT_EQ(trained.status, 0) << trained.err;
+    const CCliResult info = RunCli(dir.Path(), {"info", "net.dat"});
+    EXPECT_NE(info.out.find("format: self-describing, version 2\n"), std::string::npos) << info.out;
+
+    const std::string gestures = "0,100 25,75 50,50 75,25 100,0 | 0,0 50,50 100,100\n" // X, other order
+                                 "50,100 50,0 | 100,0 0,0\n"                           // T, both turned
+                                 "80,50 0,50|0,100 0,0|80,0 80,100\n"                  // H
+                                 "90,0 60,0 30,0 0,0\n"                                // left
+                                 "0,0 30,0 60,0 90,0\n";                               // right
+    const CCliResult named = RunCli(dir.Path(), {"recognize", "--weights", "net.dat"}, gestures);
+    ASSERT_EQ(named.status, 0) << named.err;
+    EXPECT_EQ(named.out, "X\nT\nH\nleft\nright\n");
+
+    const CCliResult bad =
+        RunCli(dir.Path(), {"recognize", "--weights", "net.dat"}, "0,0 100,100 | 100,0 0,100\n0,0 5,5 | | 1,1\n");
+    EXPECT_EQ(bad.status, 1);
+    EXPECT_EQ(bad.out, "X\n") << "the good line is answered first";
+    EXPECT_EQ(bad.err, "tarlo-cli recognize: stdin: line 2, column 11: a stroke between '|' needs at least 1 point\n");
+}
+
 TEST(CliGestureSet, ABuiltInOutOfTheSetIsNeverNamed)
 {
     const CTempDir dir;

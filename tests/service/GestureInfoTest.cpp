@@ -18,8 +18,9 @@ TEST(GestureInfoText, AllFieldsInOrderTheNameLast)
     info.releaseMs = 1798000000987;
     info.points = 2500;
     info.name = "down-left cross";
-    EXPECT_EQ(GestureInfoText("Tarlo", info), "Tarlo GestureInfo id=12 score=0.934 x=-20 y=130 w=301 h=45 "
-                                              "t0=1798000000123 t1=1798000000987 points=2500 name=down-left cross");
+    EXPECT_EQ(GestureInfoText("Tarlo", info),
+              "Tarlo GestureInfo id=12 score=0.934 x=-20 y=130 w=301 h=45 "
+              "t0=1798000000123 t1=1798000000987 points=2500 strokes=1 name=down-left cross");
 }
 
 // What the writer writes, the reader reads back, every field (the score to its 3 decimals).

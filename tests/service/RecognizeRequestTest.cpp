@@ -79,6 +79,31 @@ TEST(RecognizeRequest, GoodAndBadRequestsAndTheirReasons)
         {" a 0,0 1,2\0"s
          "3,4",
          "a", 0, "malformed point", "a NUL byte"},
+        {" x 0,0 9,9 | 9,0 0,9", "x", 4, nullptr, "two strokes"},
+        {" x 0,0|9,9\t|\t5,5", "x", 3, nullptr, "strokes of one point, any blanks around the bars"},
+        {" x" + Points(600) + " |" + Points(400), "x", 1000, nullptr, "1000 points in all"},
+        {" x" + Points(600) + " |" + Points(401), "x", 0, "more than 1000 points", "the bound holds for the gesture"},
+        {" x 0,0" +
+             [] {
+                 std::string more;
+                 for (int i = 1; i < 16; ++i)
+                     more += " | " + std::to_string(i) + ",0";
+                 return more;
+             }(),
+         "x", 16, nullptr, "16 strokes"},
+        {" x 0,0" +
+             [] {
+                 std::string more;
+                 for (int i = 1; i < 17; ++i)
+                     more += " | " + std::to_string(i) + ",0";
+                 return more;
+             }(),
+         "x", 0, "more than 16 strokes", "17 strokes"},
+        {" x 0,0 1,1 |", "x", 0, "empty stroke", "a bar at the end"},
+        {" x | 0,0 1,1", "x", 0, "empty stroke", "a bar first"},
+        {" x 0,0 || 1,1", "x", 0, "empty stroke", "two bars"},
+        {" x 0,0 | 1,x", "x", 0, "malformed point", "a bad point in the second stroke"},
+        {" x 0,0 | 1,1\r", "x", 0, "malformed point", "a CR in the second stroke"},
     };
     for (const RequestCase& c : cases) {
         SCOPED_TRACE(c.why);
@@ -97,6 +122,11 @@ TEST(RecognizeRequest, PointsKeepTheirOrderAndValues)
     const CRecognizeRequest request = ParseRecognizeRequest(" id 3,-4 -2147483648,7 3,-4");
     ASSERT_EQ(request.error, nullptr);
     EXPECT_EQ(request.points, (CPointArray{{3, -4}, {INT32_MIN, 7}, {3, -4}}));
+    EXPECT_TRUE(request.breaks.empty());
+    const CRecognizeRequest gesture = ParseRecognizeRequest(" id 3,-4 5,6 | 7,8 | 9,9 1,1");
+    ASSERT_EQ(gesture.error, nullptr);
+    EXPECT_EQ(gesture.points, (CPointArray{{3, -4}, {5, 6}, {7, 8}, {9, 9}, {1, 1}}));
+    EXPECT_EQ(gesture.breaks, (CStrokeBreaks{2, 3}));
 }
 
 TEST(RecognizeRequest, TheExpressionMatchesRequestsOnlyAsAPeerMatchesIt)
@@ -200,6 +230,21 @@ TEST_F(RequestAnswererTest, NamesAreTheLoadedNetworksOwn)
     test::MakeUniform(network.m_weights);
     EXPECT_EQ(m_answerer.Answer("Tarlo", " n 0,0 0,100", network, 0.0f),
               "Tarlo Recognized n score=0.000 name=big tick");
+}
+
+TEST_F(RequestAnswererTest, AGestureOfSeveralStrokesIsNamedByItsStrokes)
+{
+    CGestureSet set;
+    ASSERT_TRUE(CGestureSet::FromNames({"X", "T"}, set));
+    CGestureNetwork network(set); // untrained: the stroke sets alone name a set with multistroke gestures
+    network.SetTaughtExamples({CExample(0, {{0, 0}, {50, 50}, {100, 100}, {100, 0}, {0, 100}}, CStrokeBreaks{3}),
+                               CExample(1, {{0, 0}, {100, 0}, {50, 0}, {50, 100}}, CStrokeBreaks{2})});
+    EXPECT_EQ(m_answerer.Answer("Tarlo", " x 100,0 0,100 | 100,100 0,0", network, 0.0f),
+              "Tarlo Recognized x score=1.000 name=X");
+    EXPECT_EQ(m_answerer.Answer("Tarlo", " t 50,100 50,0 | 0,0 100,0", network, 0.0f),
+              "Tarlo Recognized t score=1.000 name=T");
+    EXPECT_EQ(m_answerer.Answer("Tarlo", " t 50,100 50,0 | 0,0 100,0", network, 1.5f),
+              "Tarlo Recognized t score=1.000 name=?");
 }
 
 TEST_F(RequestAnswererTest, ABadRequestIsAnsweredWithItsReason)

@@ -330,7 +330,7 @@ TEST_F(NetworkFile, ADamagedCutOrForeignFileIsRefusedAndTheNetworkKept)
     std::string flipped = good;
     flipped[good.size() / 2] = static_cast<char>(flipped[good.size() / 2] ^ 0x10);
     std::string version = good;
-    version[8] = 2;
+    version[8] = 3;
     std::string badName = good;
     badName.replace(good.find("up"), 2, "u/");
     // The stroke count follows the names, "up" the last of them; the file holds 2 strokes.
@@ -354,7 +354,7 @@ TEST_F(NetworkFile, ADamagedCutOrForeignFileIsRefusedAndTheNetworkKept)
         {"cut in its names", good.substr(0, 30), EKind::Truncated, "30 bytes: the file is cut short"},
         {"a byte more", good + "x", EKind::TooLong,
          std::to_string(good.size() + 1) + " bytes, expected " + size + ": bytes follow its end"},
-        {"a later version", version, EKind::Version, "version 2, this program reads version 1"},
+        {"a later version", version, EKind::Version, "version 3, this program reads versions 1 and 2"},
         {"a name no gesture may have", badName, EKind::BadNames,
          "output 3: 'u/': a gesture name holds only letters, digits, spaces, '-', '_' and '.'"},
         {"magic alone", "TARLONET", EKind::Truncated, "8 bytes: the file is cut short"},

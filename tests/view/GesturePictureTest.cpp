@@ -105,6 +105,26 @@ TEST(GesturePictureTest, AStrokeThatWentNowhereIsItsDotAndAnEmptyPathIsNothing)
 
 // At ratio 2 a picture has four times the pixels and the same look: the icon (a menu's, the
 // gallery's) is drawn at the device size, not enlarged from the small one.
+// A gesture of several strokes lifts the pen between them: an X drawn as two bars shows no line
+// from the first bar's end to the second's start (down its right side), which the strokes joined
+// would draw.
+TEST(GesturePictureTest, TheStrokesOfAGestureAreDrawnApart)
+{
+    CPointArray points;
+    for (int i = 0; i <= 10; ++i)
+        points.push_back(CPoint{10 * i, 10 * i});
+    for (int i = 0; i <= 10; ++i)
+        points.push_back(CPoint{100 - 10 * i, 10 * i});
+    const CStrokeBreaks breaks{11};
+    const QImage apart = GesturePixmap(GesturePath(CStrokesView{points, breaks}), 64, 1.0, kInk).toImage();
+    const QImage joined = GesturePixmap(StrokePath(points), 64, 1.0, kInk).toImage();
+    const QRect box = InkBox(apart);
+    const int right = box.right() - 1, middle = box.center().y();
+    EXPECT_TRUE(Inked(joined, right, middle));
+    EXPECT_FALSE(Inked(apart, right, middle));
+    EXPECT_TRUE(Inked(apart, box.center().x(), middle)) << "where the bars cross";
+}
+
 TEST(GesturePictureTest, PicturesAreDrawnAtTheScreensResolution)
 {
     const std::vector<QPointF> path = BuiltInPath(20); // helix: turns a blur would merge

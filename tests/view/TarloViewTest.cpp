@@ -9,6 +9,9 @@
 
 #include <QFile>
 #include <QFontMetrics>
+#include <QPointingDevice>
+#include <QTabletEvent>
+#include <QTest>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -86,6 +89,48 @@ TEST_F(TarloViewTest, TemplateStrokesAreNamedAndAnnounced)
         EXPECT_EQ(Peer().PointCount(), 0);
     }
     EXPECT_EQ(m_peer->Messages().size(), std::size(classes)) << "one announcement per stroke, nothing else";
+}
+
+// A pen and one finger draw strokes as the mouse does, with nothing made into mouse events: the
+// same names, the same resampled points, the same image.
+TEST_F(TarloViewTest, APenAndAFingerDrawAsTheMouseDoes)
+{
+    TrainAndSaveWeights();
+    CreateView();
+    const std::vector<QPoint> circle = TemplateStroke(24, QPoint(125, 220));
+    ASSERT_EQ(Draw(circle), "circle");
+    const CPointArray byMouse = Peer().Points();
+    const QImage drawnByMouse = m_view->Image();
+
+    QPointingDevice pen("test pen", 7001, QInputDevice::DeviceType::Stylus, QPointingDevice::PointerType::Pen,
+                        QInputDevice::Capability::Position | QInputDevice::Capability::Pressure, 1, 2);
+    const auto tablet = [&](QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons buttons) {
+        QTabletEvent event(type, &pen, QPointF(at), QPointF(m_view->mapToGlobal(at)), 0.5, 0, 0, 0, 0, 0,
+                           Qt::NoModifier, button, buttons);
+        QApplication::sendEvent(m_view.get(), &event);
+        EXPECT_TRUE(event.isAccepted());
+    };
+    const std::size_t named = m_names.size();
+    tablet(QEvent::TabletPress, circle.front(), Qt::LeftButton, Qt::LeftButton);
+    for (std::size_t i = 1; i < circle.size(); ++i)
+        tablet(QEvent::TabletMove, circle[i], Qt::NoButton, Qt::LeftButton);
+    tablet(QEvent::TabletRelease, circle.back(), Qt::LeftButton, Qt::NoButton);
+    ASSERT_EQ(m_names.size(), named + 1) << "one stroke, no mouse stroke besides";
+    EXPECT_EQ(m_names.back(), "circle");
+    EXPECT_EQ(Peer().Points(), byMouse);
+    EXPECT_EQ(m_view->Image(), drawnByMouse);
+
+    const std::unique_ptr<QPointingDevice> device(QTest::createTouchDevice()); // the test's to delete
+    QPointingDevice* screen = device.get();
+    QTest::touchEvent(m_view.get(), screen).press(0, circle.front());
+    for (std::size_t i = 1; i < circle.size(); ++i)
+        QTest::touchEvent(m_view.get(), screen).move(0, circle[i]);
+    QTest::touchEvent(m_view.get(), screen).release(0, circle.back());
+    ASSERT_EQ(m_names.size(), named + 2);
+    EXPECT_EQ(m_names.back(), "circle");
+    EXPECT_EQ(Peer().Points(), byMouse);
+    EXPECT_EQ(m_view->Image(), drawnByMouse);
+    EXPECT_EQ(Peer().Drawing(), 0);
 }
 
 // The circles sit at the 17 resampled points, not at the captured ones; the expected points are

@@ -9,6 +9,7 @@
 #include "tests/net/TestSupport.h"
 #include "training/ExamplesFile.h"
 
+#include <QContextMenuEvent>
 #include <QTest>
 #include <QTimer>
 #include <QWindow>
@@ -116,6 +117,44 @@ TEST_F(TeachingTest, TrainingUsesTheExamplesFile)
     EXPECT_EQ(m_failures[0].examples.kind, CExamplesFailure::EKind::UnknownName);
     EXPECT_EQ(m_failures[0].examples.line, 2);
     EXPECT_TRUE(SameBits(m_view->Network().m_weights, taught)) << "nothing trained";
+}
+
+// The first gesture of several strokes: with a stroke timeout its strokes are drawn as one
+// gesture, the menu's right click ends it, it is taught as one line with " | ", and once trained
+// the network groups strokes by itself and names it.
+TEST_F(TeachingTest, AGestureOfSeveralStrokesIsTaughtWholeAndThenNamed)
+{
+    const auto line = [](QPoint from, QPoint to) {
+        std::vector<QPoint> points;
+        for (int i = 0; i <= 8; ++i)
+            points.push_back(from + (to - from) * i / 8);
+        return points;
+    };
+    const auto drawX = [&](QPoint at) {
+        DrawStroke(m_view.get(), line(at, at + QPoint(100, 100)));
+        DrawStroke(m_view.get(), line(at + QPoint(100, 0), at + QPoint(0, 100)));
+    };
+    WriteBytes(QStringLiteral("gestures.txt"), "up\nX\n");
+    m_view->ReloadGestureSet();
+    m_view->SetStrokeTimeout(60000);
+    drawX(QPoint(40, 60));
+    EXPECT_TRUE(m_view->GestureInProgress());
+    EXPECT_TRUE(m_events.empty()) << "nothing named while the gesture may go on";
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(150, 300), m_view->mapToGlobal(QPoint(150, 300)));
+    QApplication::sendEvent(m_view.get(), &menu);
+    ASSERT_EQ(m_view->LastStrokeBreaks(), (CStrokeBreaks{9}));
+    std::size_t count = 0;
+    ASSERT_TRUE(AppendExample(kExamplesFileName, "X", m_view->LastGesture(), &count));
+    ASSERT_TRUE(AppendExample(kExamplesFileName, "up", TemplateStroke(0, CPoint{100, 300}), &count));
+    EXPECT_TRUE(ReadBytes(QStringLiteral("examples.txt")).startsWith("X\t40,60 "));
+    EXPECT_TRUE(ReadBytes(QStringLiteral("examples.txt")).contains(" | 140,60 "));
+
+    ASSERT_TRUE(m_view->OnTrainNetwork());
+    ASSERT_TRUE(m_view->Network().HasMultistrokeGestures());
+    m_events.clear();
+    drawX(QPoint(80, 150)); // no longer gesture begins with an X: named at its last release
+    EXPECT_FALSE(m_view->GestureInProgress());
+    EXPECT_EQ(m_events, (std::vector<std::string>{"named X"}));
 }
 
 // Below the minimum score: "?" and no announcement; at it exactly, the name.

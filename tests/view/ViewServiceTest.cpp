@@ -9,6 +9,7 @@
 #include "service/RecognizeRequest.h"
 #include "tests/support/PosixRegex.h"
 
+#include <QContextMenuEvent>
 #include <QDateTime>
 #include <QWindow>
 
@@ -26,7 +27,7 @@ constexpr int kDownRightCross = 19;
 
 // The fields of "Tarlo GestureInfo ...", in order; false when the text has another form.
 struct CInfoFields {
-    long long id, x, y, w, h, t0, t1, points;
+    long long id, x, y, w, h, t0, t1, points, strokes;
     std::string score, name;
 };
 bool ParseInfo(const std::string& text, CInfoFields& f)
@@ -34,7 +35,7 @@ bool ParseInfo(const std::string& text, CInfoFields& f)
     std::vector<std::string> g;
     if (!PosixSearch(text,
                      "^Tarlo GestureInfo id=([0-9]+) score=([0-9][.][0-9]{3}) x=(-?[0-9]+) y=(-?[0-9]+) "
-                     "w=([0-9]+) h=([0-9]+) t0=([0-9]+) t1=([0-9]+) points=([0-9]+) name=(.*)$",
+                     "w=([0-9]+) h=([0-9]+) t0=([0-9]+) t1=([0-9]+) points=([0-9]+) strokes=([0-9]+) name=(.*)$",
                      &g))
         return false;
     f = {std::stoll(g[0]),
@@ -45,8 +46,9 @@ bool ParseInfo(const std::string& text, CInfoFields& f)
          std::stoll(g[6]),
          std::stoll(g[7]),
          std::stoll(g[8]),
+         std::stoll(g[9]),
          g[1],
-         g[9]};
+         g[10]};
     return true;
 }
 
@@ -105,6 +107,7 @@ TEST_F(ViewServiceTest, EachStrokeIsDescribedRightAfterItsAnnouncement)
     EXPECT_EQ(f.w, 750);
     EXPECT_EQ(f.h, 1000);
     EXPECT_EQ(f.points, 1500);
+    EXPECT_EQ(f.strokes, 1);
     EXPECT_LE(before, f.t0);
     EXPECT_LE(f.t0, f.t1);
     EXPECT_LE(f.t1, after);
@@ -123,6 +126,91 @@ TEST_F(ViewServiceTest, EachStrokeIsDescribedRightAfterItsAnnouncement)
     EXPECT_EQ(f.w, 16);
     EXPECT_EQ(f.h, 2);
     EXPECT_TRUE(m_peer->Messages().empty()) << m_peer->Messages().front();
+}
+
+// A straight stroke of 9 positions in view pixels.
+std::vector<QPoint> Line(QPoint from, QPoint to)
+{
+    std::vector<QPoint> line;
+    for (int i = 0; i <= 8; ++i)
+        line.push_back(from + (to - from) * i / 8);
+    return line;
+}
+
+CExample Example(int output, const std::vector<std::vector<QPoint>>& strokes)
+{
+    CExample example;
+    example.gestureClass = output;
+    for (const auto& stroke : strokes) {
+        if (!example.points.empty())
+            example.breaks.push_back(static_cast<std::uint32_t>(example.points.size()));
+        for (const QPoint& p : stroke)
+            example.points.push_back(CPoint{p.x(), p.y()});
+    }
+    return example;
+}
+
+// With a network of multistroke gestures, the strokes of one are held back, drawn together and
+// announced once: at once when no longer gesture may begin with them, else after the timeout, or
+// at a press far away.
+TEST_F(ViewServiceTest, AGestureOfSeveralStrokesIsAnnouncedOnceWithAllItsStrokes)
+{
+    CGestureSet set;
+    ASSERT_TRUE(CGestureSet::FromNames({"X", "T", "left"}, set));
+    CGestureNetwork& network = CTarloViewTestPeer(*m_view).Network();
+    network = CGestureNetwork(set);
+    network.SetTaughtExamples({Example(0, {Line({0, 0}, {100, 100}), Line({100, 0}, {0, 100})}),
+                               Example(1, {Line({0, 0}, {100, 0}), Line({50, 0}, {50, 100})})});
+    ASSERT_TRUE(m_view->GroupsStrokes());
+    m_view->SetStrokeTimeout(300);
+
+    // An X, its second bar first: held back after one stroke, drawn together, then announced.
+    DrawStroke(m_view.get(), Line({120, 40}, {20, 140}));
+    EXPECT_TRUE(m_view->GestureInProgress());
+    Press(m_view.get(), QPoint(20, 40));
+    EXPECT_EQ(m_view->Image().pixel(70, 90), qRgb(0, 0, 0)) << "the first stroke stays drawn";
+    for (const QPoint& p : Line({20, 40}, {120, 140}))
+        Move(m_view.get(), p);
+    Release(m_view.get(), QPoint(120, 140));
+    EXPECT_FALSE(m_view->GestureInProgress()) << "nothing longer begins with an X: it ends at once";
+    ASSERT_TRUE(WaitFor([&] { return m_peer->Everything().size() == 2; }));
+    EXPECT_EQ(m_peer->Everything()[0], "Tarlo Gesture=X");
+    CInfoFields f;
+    ASSERT_TRUE(ParseInfo(m_peer->Everything()[1], f)) << m_peer->Everything()[1];
+    EXPECT_EQ(f.strokes, 2);
+    EXPECT_EQ(f.points, 18);
+    EXPECT_EQ(f.x, kWindowPlace.x() + 20);
+    EXPECT_EQ(f.w, 101);
+    EXPECT_EQ(f.h, 101);
+    EXPECT_EQ(m_view->LastStrokeBreaks(), (CStrokeBreaks{9})) << "teaching takes the whole gesture";
+
+    // A bar alone may begin a T: it waits for the timeout, then is named alone.
+    m_peer->Clear();
+    DrawStroke(m_view.get(), Line({200, 300}, {100, 300}));
+    EXPECT_TRUE(m_view->GestureInProgress());
+    EXPECT_EQ(m_view->Image().pixel(70, 90), qRgb(255, 255, 255)) << "the next gesture erased the last one";
+    ASSERT_TRUE(WaitFor([&] { return m_peer->Everything().size() == 2; }));
+    EXPECT_EQ(m_peer->Everything()[0], "Tarlo Gesture=left");
+    ASSERT_TRUE(ParseInfo(m_peer->Everything()[1], f)) << m_peer->Everything()[1];
+    EXPECT_EQ(f.strokes, 1);
+
+    // A right click ends the gesture in progress, so that the teaching menu takes all of it.
+    m_peer->Clear();
+    DrawStroke(m_view.get(), Line({200, 100}, {100, 100}));
+    QContextMenuEvent menu(QContextMenuEvent::Mouse, QPoint(150, 150), m_view->mapToGlobal(QPoint(150, 150)));
+    QApplication::sendEvent(m_view.get(), &menu);
+    EXPECT_FALSE(m_view->GestureInProgress());
+    EXPECT_TRUE(m_view->LastStrokeBreaks().empty());
+    EXPECT_EQ(m_view->LastStroke().front(), (CPoint{200, 100}));
+    ASSERT_TRUE(WaitFor([&] { return m_peer->Everything().size() == 2; }));
+
+    // A press far from a bar ends it at once: the bar is named before the next stroke is drawn.
+    m_peer->Clear();
+    DrawStroke(m_view.get(), Line({140, 20}, {100, 20}));
+    Press(m_view.get(), QPoint(230, 380));
+    ASSERT_TRUE(WaitFor([&] { return m_peer->Everything().size() == 2; }));
+    EXPECT_EQ(m_peer->Everything()[0], "Tarlo Gesture=left");
+    Release(m_view.get(), QPoint(230, 380));
 }
 
 TEST_F(ViewServiceTest, RequestsAreAnsweredWithoutDrawingOrAnnouncing)
