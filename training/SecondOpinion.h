@@ -1,4 +1,4 @@
-// CShapeOpinion: the second opinion of the taught strokes' shapes on a stroke, for a taught set
+// CShapeOpinion: the second opinion of the taught strokes' shapes on a stroke, for a set
 // of the user's own. It keeps the shapes (StrokeMatcher.h) of each output's taught strokes, or of
 // its template for a built-in gesture nobody taught, weighs the network's highest outputs with
 // how near the stroke lies to each one's nearest shape, and says how sure it is of the winner.
