@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -95,27 +96,40 @@ CMatchShape MatchShapeOf(std::span<const CPathPoint> path)
 
 namespace {
 
+constexpr float kNoLimit = std::numeric_limits<float>::infinity();
+
 // The sum of the distances between the kMatchPoints points (ax[k], ay[k]) and (bx[k], by[k]): in
 // float, four points at a time where SSE2 is there (every x86-64), as the programs compare a
-// stroke with hundreds of shapes.
-float PointSum(const float* ax, const float* ay, const float* bx, const float* by)
+// stroke with hundreds of shapes. Once the sum of the first 8, 16 or 24 points reaches `limit`,
+// that partial sum is returned: the terms are never negative and rounding keeps their order, so
+// the whole sum could not be less. Below limit, the whole sum, the same bits as without one.
+float PointSum(const float* ax, const float* ay, const float* bx, const float* by, float limit = kNoLimit)
 {
-    static_assert(kMatchPoints % 4 == 0);
+    static_assert(kMatchPoints % 8 == 0);
     float sum = 0.0f;
 #if defined(__SSE2__)
     __m128 total = _mm_setzero_ps();
+    const auto lanesSum = [&total] {
+        float lanes[4];
+        _mm_storeu_ps(lanes, total);
+        return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    };
     for (std::size_t k = 0; k < static_cast<std::size_t>(kMatchPoints); k += 4) {
         const __m128 dx = _mm_sub_ps(_mm_loadu_ps(ax + k), _mm_loadu_ps(bx + k));
         const __m128 dy = _mm_sub_ps(_mm_loadu_ps(ay + k), _mm_loadu_ps(by + k));
         total = _mm_add_ps(total, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy))));
+        if (k % 8 == 4 && k + 4 < static_cast<std::size_t>(kMatchPoints) && limit < kNoLimit) {
+            if (const float partial = lanesSum(); !(partial < limit))
+                return partial;
+        }
     }
-    float lanes[4];
-    _mm_storeu_ps(lanes, total);
-    sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    sum = lanesSum();
 #else
     for (std::size_t k = 0; k < static_cast<std::size_t>(kMatchPoints); ++k) {
         const float dx = ax[k] - bx[k], dy = ay[k] - by[k];
         sum += std::sqrt(dx * dx + dy * dy);
+        if (k % 8 == 7 && !(sum < limit))
+            return sum;
     }
 #endif
     return sum;
@@ -175,21 +189,32 @@ double LoopDistance(const CMatchShape& a, const CMatchShape& b, double turnWeigh
     return LoopDistance(CMatchLoop(a), b, turnWeight);
 }
 
-double LoopDistance(const CMatchLoop& a, const CMatchShape& b, double turnWeight)
+double LoopDistance(const CMatchLoop& a, const CMatchShape& b, double turnWeight, double bound)
 {
-    double best = MatchDistance(a.shape, b) + (turnWeight > 0.0 ? turnWeight * TurnDistance(a.shape, b) : 0.0);
+    // A start point is dropped as soon as its points' sum shows that it cannot come below the
+    // bound (or the best start point so far); the steps' term, (1 - cos) / 2 in float, may lie a
+    // hair below 0, hence the margin. Whatever is not dropped is computed exactly as without one.
+    constexpr double kMargin = 1e-4;
+    const auto from = [&](std::size_t shift, double below) {
+        const float* ax = shift == 0 ? a.shape.x.data() : &a.x[shift]; // as drawn: its own last point
+        const float* ay = shift == 0 ? a.shape.y.data() : &a.y[shift];
+        const float limit = std::isfinite(below) ? static_cast<float>((below + kMargin) * kMatchPoints) : kNoLimit;
+        const float sum = PointSum(ax, ay, b.x.data(), b.y.data(), limit);
+        if (limit < kNoLimit && !(sum < limit))
+            return std::numeric_limits<double>::infinity(); // not below `below`
+        const double points = static_cast<double>(sum) / kMatchPoints;
+        if (!(turnWeight > 0.0))
+            return points;
+        const float* adx = shift == 0 ? a.shape.dx.data() : &a.dx[shift];
+        const float* ady = shift == 0 ? a.shape.dy.data() : &a.dy[shift];
+        return points + turnWeight * StepDistance(adx, ady, b.dx.data(), b.dy.data());
+    };
+    double best = from(0, bound);
     if (!a.shape.closed || !b.closed)
         return best;
-    const auto from = [&](std::size_t shift) {
-        const double points =
-            static_cast<double>(PointSum(&a.x[shift], &a.y[shift], b.x.data(), b.y.data())) / kMatchPoints;
-        return turnWeight > 0.0
-                   ? points + turnWeight * StepDistance(&a.dx[shift], &a.dy[shift], b.dx.data(), b.dy.data())
-                   : points;
-    };
-    // The start points worth asking: the two whose eight points a quarter of the loop apart lie
-    // nearest b's (squared distances, a cheap measure), then the two beside each of them. A loop's
-    // distance changes little from one start point to the next.
+    // The start points worth asking: the one whose eight points a quarter of the loop apart lie
+    // nearest b's (squared distances, a cheap measure), and the two beside it. A loop's distance
+    // changes little from one start point to the next.
     constexpr std::size_t kLoop = kMatchPoints - 1;
     std::array<float, kLoop> rough{};
     for (std::size_t shift = 1; shift < kLoop; ++shift) {
@@ -200,26 +225,14 @@ double LoopDistance(const CMatchLoop& a, const CMatchShape& b, double turnWeight
         }
         rough[shift] = sum;
     }
-    std::size_t first = 1, second = 2;
-    if (rough[second] < rough[first])
-        std::swap(first, second);
-    for (std::size_t shift = 3; shift < kLoop; ++shift) {
-        if (rough[shift] < rough[first]) {
-            second = first;
+    std::size_t first = 1;
+    for (std::size_t shift = 2; shift < kLoop; ++shift) {
+        if (rough[shift] < rough[first])
             first = shift;
-        } else if (rough[shift] < rough[second]) {
-            second = shift;
-        }
     }
-    std::array<bool, kLoop> asked{};
-    asked[0] = true; // the start point as drawn, above
-    for (const std::size_t centre : {first}) {
-        for (const std::size_t shift : {(centre + kLoop - 1) % kLoop, centre, (centre + 1) % kLoop}) {
-            if (!asked[shift]) {
-                asked[shift] = true;
-                best = std::min(best, from(shift));
-            }
-        }
+    for (const std::size_t shift : {(first + kLoop - 1) % kLoop, first, (first + 1) % kLoop}) {
+        if (shift != 0)
+            best = std::min(best, from(shift, std::min(best, bound)));
     }
     return best;
 }
