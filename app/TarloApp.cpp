@@ -123,7 +123,7 @@ const char* TarloHelp()
 {
     static const std::string help =
         std::string("usage: tarlo [-b BUS] [--home] [--min-score S] [--global [TRIGGER]] [--global-threshold PX]\n"
-                    "             [--global-quiet] [--stroke-timeout MS]\n"
+                    "             [--global-hold MS] [--global-quiet] [--stroke-timeout MS]\n"
                     "  -b BUS         the Ivy bus to join, \"domain[,domain...]:port\"; without it, the\n"
                     "                 IVYBUS environment variable, else ") +
         kIvyDefaultBus +
@@ -141,6 +141,9 @@ const char* TarloHelp()
         "                 a press that moves less than the threshold is handed back as a click\n"
         "  --global-threshold PX\n"
         "                 that threshold, in logical pixels (1 to 1000, default 8)\n"
+        "  --global-hold MS\n"
+        "                 a press held that long within the threshold is handed back at once,\n"
+        "                 the release when it comes (0 to 10000 ms, default 250; 0: never)\n"
         "  --global-quiet\n"
         "                 no name shown beside the pointer after a stroke drawn anywhere\n"
         "  --stroke-timeout MS\n"
@@ -151,15 +154,15 @@ const char* TarloHelp()
     return help.c_str();
 }
 
-// The options are -b BUS, --home, --min-score S, --global [TRIGGER], --global-threshold PX and
-// --global-quiet; any argument that is not an option can only be a mistake, as the program opens
+// The options are -b BUS, --home, --min-score S, --global [TRIGGER], --global-threshold PX,
+// --global-hold MS and --global-quiet; any argument that is not an option can only be a mistake, as the program opens
 // no documents.
 bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options, std::string* error)
 {
     std::string bus;
     bool home = false, quiet = false;
     std::string minScore; // none: the network's own
-    std::string global, threshold, strokeTimeout;
+    std::string global, threshold, hold, strokeTimeout;
     static const std::string missingBus =
         std::string("option -b needs a bus address, for example -b ") + kIvyDefaultBus;
     const CCommandLineOption table[] = {
@@ -168,6 +171,7 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options
         {.name = "--min-score", .value = &minScore},
         {.name = "--global", .value = &global, .implicitValue = kDefaultGlobalTrigger},
         {.name = "--global-threshold", .value = &threshold},
+        {.name = "--global-hold", .value = &hold},
         {.name = "--global-quiet", .flag = &quiet},
         {.name = "--stroke-timeout", .value = &strokeTimeout},
     };
@@ -196,10 +200,12 @@ bool CTarloApp::ParseCommandLine(const QStringList& args, CTarloOptions* options
     }
     if (!threshold.empty() && !ParseGlobalThreshold(threshold, &options->globalThreshold, error))
         return false;
-    if (quiet && !options->global) {
-        *error = "--global-quiet goes with --global";
+    if ((quiet || !hold.empty()) && !options->global) {
+        *error = quiet ? "--global-quiet goes with --global" : "--global-hold goes with --global";
         return false;
     }
+    if (!hold.empty() && !ParseGlobalHold(hold, &options->globalHoldMs, error))
+        return false;
     options->globalQuiet = quiet;
     if (!strokeTimeout.empty()) {
         const bool digits =
@@ -293,6 +299,7 @@ void CTarloApp::StartGlobalGestures(const CTarloOptions& options)
     const int threshold = static_cast<int>(std::lround(options.globalThreshold * ratio));
     const int trailWidth = static_cast<int>(std::lround(kTrailWidth * ratio));
     m_pGlobal = std::make_unique<CGlobalGestures>();
+    m_pGlobal->SetHoldTime(options.globalHoldMs);
     std::string error;
     EGlobalStartFailure failure = EGlobalStartFailure::None;
     if (!m_pGlobal->Start(nullptr, options.trigger, threshold, trailWidth, &error, &failure)) {

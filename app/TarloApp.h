@@ -34,6 +34,7 @@ struct CTarloOptions {
     bool global = false;                  // --global [TRIGGER]: strokes anywhere on the screen (X11)
     CGlobalTrigger trigger;               // its trigger, by default the right button
     int globalThreshold = kDefaultGlobalThreshold; // --global-threshold PX, logical pixels
+    int globalHoldMs = kDefaultGlobalHoldMs;       // --global-hold MS: a press held is handed back
     bool globalQuiet = false;                      // --global-quiet: no name beside the pointer
     std::int64_t strokeTimeoutMs = -1;             // --stroke-timeout MS: strokes grouped into gestures; -1: not given
 };

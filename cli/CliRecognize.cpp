@@ -71,7 +71,7 @@ int RunRecognize(int argc, char** argv)
         return Fail(kCommand, kExitFailure, error); // it names the file and says why
     // Such a file is a valid weights file (any bit pattern is), so it is used; but its outputs are
     // NaN or saturated and name every stroke alike, which the user should hear about once.
-    if (network.HasNonFiniteWeights())
+    if (network.Perceptron().HasNonFiniteWeights())
         Fail(kCommand, 0,
              "warning: " + FullPath(weightsPath) +
                  " holds non-finite weights (NaN or infinite); its names mean nothing");

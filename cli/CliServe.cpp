@@ -94,7 +94,7 @@ int RunServe(int argc, char** argv)
     std::string error;
     if (!network->LoadNetwork(FullPath(options.weightsPath).c_str(), &error))
         return Fail(kCommand, kExitFailure, error); // it names the file and says why
-    if (network->HasNonFiniteWeights())
+    if (network->Perceptron().HasNonFiniteWeights())
         Fail(kCommand, 0,
              "warning: " + FullPath(options.weightsPath) +
                  " holds non-finite weights (NaN or infinite); its names mean nothing");

@@ -1,4 +1,4 @@
-// CGestureNetwork: the system's perceptron together with its gesture set (one output per gesture,
+// CGestureNetwork: the system's perceptron (which it holds) together with its gesture set (one output per gesture,
 // in the set's order) and what it learns from: the synthetic example generator (noisy template
 // angles, taught strokes), the training run with its learning curve, and the error measure on the
 // clean templates. The network itself stays in net/.
@@ -30,7 +30,7 @@ inline constexpr std::uint32_t kMaxTrainingIterations = std::numeric_limits<std:
 // sets another threshold.
 inline constexpr double kDefaultRefusal = 0.5;
 
-class CGestureNetwork : public CPerceptron {
+class CGestureNetwork {
 public:
     // The system's network: 32 inputs, 32 hidden units, 29 outputs, the default set.
     CGestureNetwork();
@@ -39,6 +39,18 @@ public:
     explicit CGestureNetwork(const CGestureSet& set);
     // The same with `hidden` hidden units (a loaded file says how many).
     CGestureNetwork(const CGestureSet& set, unsigned hidden);
+    // A base for variants that supply their examples otherwise (GetExample).
+    virtual ~CGestureNetwork() = default;
+    CGestureNetwork(const CGestureNetwork&) = default;
+    CGestureNetwork(CGestureNetwork&&) = default;
+    CGestureNetwork& operator=(const CGestureNetwork&) = default;
+    CGestureNetwork& operator=(CGestureNetwork&&) = default;
+
+    // The network itself: its weights, its passes, its weights file (Perceptron.h).
+    const CPerceptron& Perceptron() const { return m_perceptron; }
+    CPerceptron& Perceptron() { return m_perceptron; }
+    std::uint16_t InputCount() const { return m_perceptron.InputCount(); }
+    std::uint16_t OutputCount() const { return m_perceptron.OutputCount(); }
 
     // The gestures the outputs name, in output order.
     const CGestureSet& GestureSet() const { return m_set; }
@@ -46,7 +58,8 @@ public:
     const std::string& GestureName(std::size_t output) const { return m_set.Name(output); }
 
     // The generator's example (ExampleGenerator.h) for this iteration of the run; always true.
-    bool GetExample(std::uint16_t iteration, CFloatArray& input, CFloatArray& target) override;
+    // A variant may end the run early by answering false (CPerceptron::GetExample).
+    virtual bool GetExample(std::uint16_t iteration, CFloatArray& input, CFloatArray& target);
 
     // The network file, either form (NetworkFile.h). Loading is all or nothing: on success the
     // network becomes the file's (its set, sizes, weights, taught examples, the logistic
@@ -152,6 +165,7 @@ public:
     float TemplateErrorOneByOne() const;
 
 private:
+    CPerceptron m_perceptron;
     CGestureSet m_set;
     CExampleGenerator m_generator;
     std::vector<CExample> m_taughtExamples;

@@ -76,7 +76,7 @@ CTarloView::CTarloView(const std::string& busAddress, QWidget* parent)
     // not all finite are told, once the window (which connects after building the view) hears.
     CNetworkFileFailure loadFailure;
     if (m_session->LoadNetwork(kWeightsFileName, &loadFailure)) {
-        if (Network().HasNonFiniteWeights())
+        if (Network().Perceptron().HasNonFiniteWeights())
             QMetaObject::invokeMethod(
                 this, [this] { emit nonFiniteWeightsLoaded(WorkingDirectoryFile(kWeightsFileName)); },
                 Qt::QueuedConnection);
@@ -371,7 +371,7 @@ void CTarloView::OnLoadNetwork()
     }
     DropGesture();
     m_lastClass = -1; // the output numbers may name other gestures now
-    if (Network().HasNonFiniteWeights())
+    if (Network().Perceptron().HasNonFiniteWeights())
         emit nonFiniteWeightsLoaded(WorkingDirectoryFile(kWeightsFileName));
     emit gestureSetChanged();
 }

@@ -3,9 +3,12 @@
 #include <QAbstractEventDispatcher>
 #include <QDateTime>
 #include <QSocketNotifier>
+#include <QTimer>
 
+#include <xcb/xinput.h>
 #include <xcb/xtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -56,6 +59,8 @@ std::uint16_t NumLockMask(xcb_connection_t* connection)
     return 0;
 }
 
+double Value(xcb_input_fp3232_t value) { return value.integral + value.frac / 4294967296.0; }
+
 const xcb_screen_t* ScreenOf(xcb_connection_t* connection, int number)
 {
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(connection));
@@ -98,7 +103,31 @@ bool CGlobalGestures::Start(const char* displayName, const CGlobalTrigger& trigg
         return false;
     }
     m_root = screen->root;
+    m_screenWidth = screen->width_in_pixels;
+    m_screenHeight = screen->height_in_pixels;
     m_trigger = trigger;
+    // The hold needs the devices' raw motion while the pointer is frozen: XInput 2.2.
+    const xcb_query_extension_reply_t* xinput = xcb_get_extension_data(m_connection, &xcb_input_id);
+    m_xinput = 0;
+    if (m_holdMs > 0 && xinput != nullptr && xinput->present) {
+        const auto version = Reply(
+            xcb_input_xi_query_version_reply(m_connection, xcb_input_xi_query_version(m_connection, 2, 2), nullptr));
+        if (version != nullptr &&
+            (version->major_version > 2 || (version->major_version == 2 && version->minor_version >= 2)))
+            m_xinput = xinput->major_opcode;
+    }
+    m_sync = m_xinput != 0;
+    if (m_sync) {
+        QueryDevices();
+        m_hold = std::make_unique<QTimer>();
+        m_hold->setSingleShot(true);
+        m_hold->setTimerType(Qt::PreciseTimer);
+        connect(m_hold.get(), &QTimer::timeout, this, [this] {
+            // Held, and still within the threshold: the press is the application's.
+            if (m_frozen)
+                Release(XCB_ALLOW_REPLAY_POINTER);
+        });
+    }
     m_threshold = thresholdPixels;
     const std::uint16_t lock = XCB_MOD_MASK_LOCK, numLock = NumLockMask(m_connection);
     m_lockVariants = {0, lock};
@@ -126,8 +155,9 @@ bool CGlobalGestures::Grab(std::string* error, EGlobalStartFailure* failure)
     std::vector<xcb_void_cookie_t> cookies;
     for (const std::uint16_t variant : m_lockVariants)
         cookies.push_back(xcb_grab_button_checked(
-            m_connection, 0, m_root, kGrabEvents, XCB_GRAB_MODE_ASYNC, XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE,
-            static_cast<std::uint8_t>(m_trigger.button), static_cast<std::uint16_t>(m_trigger.modifiers | variant)));
+            m_connection, 0, m_root, kGrabEvents, m_sync ? XCB_GRAB_MODE_SYNC : XCB_GRAB_MODE_ASYNC,
+            XCB_GRAB_MODE_ASYNC, XCB_NONE, XCB_NONE, static_cast<std::uint8_t>(m_trigger.button),
+            static_cast<std::uint16_t>(m_trigger.modifiers | variant)));
     bool refused = false, held = false;
     for (const xcb_void_cookie_t cookie : cookies) {
         if (const auto refusal = Reply(xcb_request_check(m_connection, cookie))) {
@@ -161,6 +191,8 @@ void CGlobalGestures::Stop()
     if (m_connection == nullptr)
         return;
     if (!xcb_connection_has_error(m_connection)) {
+        if (m_frozen)
+            Release(XCB_ALLOW_REPLAY_POINTER); // the press held back is the application's
         if (m_grabbing)
             Ungrab();
         m_trail.Destroy();
@@ -170,7 +202,109 @@ void CGlobalGestures::Stop()
     m_trail.Destroy();
     xcb_disconnect(m_connection);
     m_connection = nullptr;
-    m_grabbing = m_pressed = m_stroke = false;
+    m_grabbing = m_pressed = m_stroke = m_frozen = false;
+    m_hold.reset();
+}
+
+void CGlobalGestures::QueryDevices()
+{
+    m_devices.clear();
+    const auto reply = Reply(xcb_input_xi_query_device_reply(
+        m_connection, xcb_input_xi_query_device(m_connection, XCB_INPUT_DEVICE_ALL), nullptr));
+    if (reply == nullptr)
+        return;
+    for (auto it = xcb_input_xi_query_device_infos_iterator(reply.get()); it.rem > 0;
+         xcb_input_xi_device_info_next(&it)) {
+        CDeviceAxes axes;
+        for (auto c = xcb_input_xi_device_info_classes_iterator(it.data); c.rem > 0; xcb_input_device_class_next(&c)) {
+            if (c.data->type != XCB_INPUT_DEVICE_CLASS_TYPE_VALUATOR)
+                continue;
+            const auto* valuator = reinterpret_cast<const xcb_input_valuator_class_t*>(c.data);
+            if (valuator->number == 0) {
+                axes.absolute = valuator->mode == XCB_INPUT_VALUATOR_MODE_ABSOLUTE;
+                axes.minX = Value(valuator->min), axes.maxX = Value(valuator->max);
+            } else if (valuator->number == 1) {
+                axes.minY = Value(valuator->min), axes.maxY = Value(valuator->max);
+            }
+        }
+        m_devices.emplace_back(it.data->deviceid, axes);
+    }
+}
+
+void CGlobalGestures::WatchRaw(bool watch)
+{
+    struct {
+        xcb_input_event_mask_t head;
+        std::uint32_t bits;
+    } mask{{XCB_INPUT_DEVICE_ALL, 1},
+           watch ? std::uint32_t{XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE} : 0u};
+    xcb_input_xi_select_events(m_connection, m_root, 1, &mask.head);
+}
+
+void CGlobalGestures::Release(std::uint8_t mode)
+{
+    m_frozen = false;
+    if (m_hold)
+        m_hold->stop();
+    WatchRaw(false);
+    xcb_allow_events(m_connection, mode, XCB_CURRENT_TIME);
+    // Replayed, the press and what follows it are the application's; Tarlo sees no more of it.
+    if (mode == XCB_ALLOW_REPLAY_POINTER)
+        m_pressed = false;
+    xcb_flush(m_connection);
+}
+
+// The slave devices' own events, which the freeze does not hold back: how far the pointer has
+// gone, and whether the trigger is up again.
+void CGlobalGestures::OnRawEvent(const xcb_generic_event_t* event)
+{
+    const auto* generic = reinterpret_cast<const xcb_ge_generic_event_t*>(event);
+    if (!m_frozen || generic->extension != m_xinput)
+        return;
+    if (generic->event_type == XCB_INPUT_RAW_BUTTON_RELEASE) {
+        Release(XCB_ALLOW_REPLAY_POINTER); // a click: the server hands it over as it was made
+        return;
+    }
+    if (generic->event_type != XCB_INPUT_RAW_MOTION)
+        return;
+    auto* raw = const_cast<xcb_input_raw_button_press_event_t*>(
+        reinterpret_cast<const xcb_input_raw_button_press_event_t*>(event));
+    const std::uint32_t* mask = xcb_input_raw_button_press_valuator_mask(raw);
+    const xcb_input_fp3232_t* values = xcb_input_raw_button_press_axisvalues(raw);
+    if (raw->valuators_len == 0)
+        return;
+    double x = 0, y = 0;
+    bool hasX = false, hasY = false;
+    int at = 0;
+    for (int axis = 0; axis < 2; ++axis) {
+        if ((mask[0] & (1u << axis)) == 0)
+            continue;
+        (axis == 0 ? x : y) = Value(values[at++]);
+        (axis == 0 ? hasX : hasY) = true;
+    }
+    auto device = std::find_if(m_devices.begin(), m_devices.end(),
+                               [&](const auto& known) { return known.first == raw->sourceid; });
+    if (device == m_devices.end()) { // plugged in since
+        QueryDevices();
+        device = std::find_if(m_devices.begin(), m_devices.end(),
+                              [&](const auto& known) { return known.first == raw->sourceid; });
+    }
+    const CDeviceAxes axes = device != m_devices.end() ? device->second : CDeviceAxes();
+    if (axes.absolute) {
+        // A place: in screen pixels across the axis' range, or as it is without one.
+        const auto place = [](double value, double min, double max, int pixels) {
+            return max > min ? (value - min) * (pixels - 1) / (max - min) : value;
+        };
+        if (hasX)
+            m_rawX = place(x, axes.minX, axes.maxX, m_screenWidth) - m_pressPoint.x;
+        if (hasY)
+            m_rawY = place(y, axes.minY, axes.maxY, m_screenHeight) - m_pressPoint.y;
+    } else {
+        m_rawX += x;
+        m_rawY += y;
+    }
+    if (m_rawX * m_rawX + m_rawY * m_rawY >= static_cast<double>(m_threshold) * m_threshold)
+        Release(XCB_ALLOW_ASYNC_POINTER); // moving: the held-back motion comes to Tarlo, a stroke
 }
 
 void CGlobalGestures::StopWith(const QString& reason)
@@ -197,6 +331,9 @@ void CGlobalGestures::ReadEvents()
         case XCB_BUTTON_RELEASE:
             OnRelease(reinterpret_cast<const xcb_button_release_event_t*>(raw));
             break;
+        case XCB_GE_GENERIC:
+            OnRawEvent(raw);
+            break;
         default:
             break; // errors of requests nobody waits for, and what the trail window hears
         }
@@ -219,6 +356,12 @@ void CGlobalGestures::OnPress(const xcb_button_press_event_t* event)
     m_pressPoint = xcb_point_t{event->root_x, event->root_y};
     m_pressMs = QDateTime::currentMSecsSinceEpoch();
     m_pending.assign(1, m_pressPoint);
+    if (m_sync) { // the pointer is frozen until the raw events, or the hold time, decide
+        m_frozen = true;
+        m_rawX = m_rawY = 0;
+        WatchRaw(true);
+        m_hold->start(m_holdMs);
+    }
 }
 
 void CGlobalGestures::OnMotion(xcb_point_t point)

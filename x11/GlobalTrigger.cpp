@@ -69,4 +69,17 @@ bool ParseGlobalThreshold(const std::string& text, int* pixels, std::string* err
     return true;
 }
 
+bool ParseGlobalHold(const std::string& text, int* milliseconds, std::string* error)
+{
+    const bool digits = !text.empty() && text.size() <= 5 && text.find_first_not_of("0123456789") == std::string::npos;
+    const int value = digits ? std::stoi(text) : -1;
+    if (value < 0 || value > kMaxGlobalHoldMs) {
+        *error = "--global-hold needs a whole number of milliseconds from 0 to " + std::to_string(kMaxGlobalHoldMs) +
+                 ", not '" + text + "'";
+        return false;
+    }
+    *milliseconds = value;
+    return true;
+}
+
 } // namespace tarlo

@@ -19,6 +19,10 @@ inline constexpr const char* kDefaultGlobalTrigger = "3";
 // How far the pointer must move, in logical pixels, before a press of the trigger is a stroke
 // rather than a click (tarlo --global-threshold PX).
 inline constexpr int kDefaultGlobalThreshold = 8;
+// How long, in milliseconds, a press of the trigger may stay within the threshold before it is
+// handed back at once as a held press (tarlo --global-hold MS; 0: never, a click at the release).
+inline constexpr int kDefaultGlobalHoldMs = 250;
+inline constexpr int kMaxGlobalHoldMs = 10000;
 
 struct CGlobalTrigger {
     int button = 3;              // 1 .. 9
@@ -42,5 +46,9 @@ bool ParseGlobalTrigger(const std::string& text, CGlobalTrigger* trigger, std::s
 // The value of --global-threshold: a whole number of logical pixels from 1 to 1000. False, with
 // the complaint in *error, for anything else.
 bool ParseGlobalThreshold(const std::string& text, int* pixels, std::string* error);
+
+// The value of --global-hold: a whole number of milliseconds from 0 to kMaxGlobalHoldMs. False,
+// with the complaint in *error, for anything else.
+bool ParseGlobalHold(const std::string& text, int* milliseconds, std::string* error);
 
 } // namespace tarlo

@@ -169,7 +169,7 @@ CCaseResult RunCase(bool withBuiltIns, int k, unsigned firstSeed, int persons, i
             for (const CPointArray& stroke : person.tests[shape]) {
                 const CFloatArray features = FeaturesOf(stroke);
                 CFloatArray input = features, outputs, scores;
-                net.Forward(input, outputs);
+                net.Perceptron().Forward(input, outputs);
                 right[0] += WinningClass(outputs) == expected;
                 shapesOnly.Recognize(stroke, features, scores);
                 right[1] += WinningClass(scores) == expected;

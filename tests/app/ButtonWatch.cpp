@@ -2,14 +2,20 @@
 //   button_watch window X Y W H   a plain window at (X, Y), W x H, without a window manager's
 //                                 frame; prints "ready 0xID" once it is on the screen, then
 //                                 "press B X Y" and "release B X Y" for every button event it
-//                                 receives (with " sent" when a client made it up with SendEvent).
+//                                 receives (with " sent" when a client made it up with SendEvent),
+//                                 then " at T", the event's server time in milliseconds.
 //   button_watch grab B MASK      grabs button B with modifier MASK on the root window, as
 //                                 another gesture program would; prints "grabbed" or "refused".
 //   button_watch maps             prints "ready" once it watches the root window, then
 //                                 "mapped 0xID NAME" and "unmapped 0xID" as each window on it
 //                                 (a menu, a tooltip) is shown and hidden, however briefly.
+//   button_watch pointer OP...    moves and presses as a user's pointer does, through XTEST (so
+//                                 that the devices' raw events come too, which a warp has none
+//                                 of): "m X Y" moves to (X, Y), "d B" and "u B" press and release
+//                                 button B, "s MS" waits; then it ends.
 // Either way it stays until its standard input ends, and every line is flushed as it happens.
 #include <xcb/xcb.h>
+#include <xcb/xtest.h>
 
 #include <poll.h>
 #include <unistd.h>
@@ -54,8 +60,8 @@ int Watch(xcb_connection_t* connection, xcb_window_t window, xcb_window_t root =
                 std::printf("unmapped 0x%x\n", reinterpret_cast<const xcb_unmap_notify_event_t*>(event)->window);
             if (type == XCB_BUTTON_PRESS || type == XCB_BUTTON_RELEASE) {
                 const auto* button = reinterpret_cast<const xcb_button_press_event_t*>(event);
-                std::printf("%s %d %d %d%s\n", type == XCB_BUTTON_PRESS ? "press" : "release", button->detail,
-                            button->event_x, button->event_y, sent ? " sent" : "");
+                std::printf("%s %d %d %d%s at %u\n", type == XCB_BUTTON_PRESS ? "press" : "release", button->detail,
+                            button->event_x, button->event_y, sent ? " sent" : "", button->time);
             }
             std::fflush(stdout);
             std::free(event);
@@ -77,9 +83,10 @@ int Watch(xcb_connection_t* connection, xcb_window_t window, xcb_window_t root =
 int main(int argc, char** argv)
 {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (!((mode == "window" && argc == 6) || (mode == "grab" && argc == 4) || (mode == "maps" && argc == 2))) {
-        std::fprintf(stderr,
-                     "usage: button_watch window X Y W H | button_watch grab BUTTON MASK | button_watch maps\n");
+    if (!((mode == "window" && argc == 6) || (mode == "grab" && argc == 4) || (mode == "maps" && argc == 2) ||
+          mode == "pointer")) {
+        std::fprintf(stderr, "usage: button_watch window X Y W H | button_watch grab BUTTON MASK | button_watch maps | "
+                             "button_watch pointer OP...\n");
         return 2;
     }
     int screenNumber = 0;
@@ -92,6 +99,27 @@ int main(int argc, char** argv)
     for (int i = 0; i < screenNumber; ++i)
         xcb_screen_next(&screens);
     const xcb_screen_t* screen = screens.data;
+    if (mode == "pointer") {
+        for (int i = 2; i < argc; ++i) {
+            const std::string op = argv[i];
+            const auto number = [&] { return i + 1 < argc ? std::atoi(argv[++i]) : 0; };
+            if (op == "m") {
+                const int x = number(), y = number();
+                xcb_test_fake_input(connection, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, screen->root,
+                                    static_cast<std::int16_t>(x), static_cast<std::int16_t>(y), 0);
+            } else if (op == "d" || op == "u") {
+                xcb_test_fake_input(connection, op == "d" ? XCB_BUTTON_PRESS : XCB_BUTTON_RELEASE,
+                                    static_cast<std::uint8_t>(number()), XCB_CURRENT_TIME, screen->root, 0, 0, 0);
+            } else if (op == "s") {
+                xcb_flush(connection);
+                ::usleep(static_cast<useconds_t>(number()) * 1000);
+            }
+        }
+        // A round trip: every request is done before the connection goes.
+        std::free(xcb_get_input_focus_reply(connection, xcb_get_input_focus(connection), nullptr));
+        xcb_disconnect(connection);
+        return 0;
+    }
     if (mode == "grab") {
         const auto button = static_cast<std::uint8_t>(std::atoi(argv[2]));
         const auto mask = static_cast<std::uint16_t>(std::atoi(argv[3]));

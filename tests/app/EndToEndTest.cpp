@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpSocket>
+#include <QThread>
 #include <QTimer>
 #include <QUdpSocket>
 
@@ -303,13 +304,25 @@ protected:
         PressAndMove(points, button);
         XDoTool({QStringLiteral("mouseup"), button});
     }
-    // The stroke without its release: the button stays down.
+    // The stroke without its release: the button stays down. Moved through XTEST, as a device
+    // moves the pointer (xdotool warps it, which no device's raw motion tells).
     void PressAndMove(const std::vector<QPoint>& points, const QString& button)
     {
-        QStringList args = DrawArguments(points, button);
-        args.removeLast(); // the release
-        args.removeLast();
-        XDoTool(args);
+        QStringList args{QStringLiteral("pointer"),
+                         QStringLiteral("m"),
+                         QString::number(m_origin.x() + points[0].x()),
+                         QString::number(m_origin.y() + points[0].y()),
+                         QStringLiteral("d"),
+                         button};
+        // A pause after each move, so that Qt's motion compression keeps every position.
+        for (std::size_t i = 1; i < points.size(); ++i)
+            args << QStringLiteral("m") << QString::number(m_origin.x() + points[i].x())
+                 << QString::number(m_origin.y() + points[i].y()) << QStringLiteral("s") << QStringLiteral("10");
+        QProcess pointer;
+        pointer.setProcessEnvironment(m_environment);
+        pointer.start(QStringLiteral(BUTTON_WATCH_PATH), args);
+        EXPECT_TRUE(pointer.waitForFinished(15000));
+        EXPECT_EQ(pointer.exitCode(), 0) << pointer.readAllStandardError().toStdString();
     }
     // xdotool's arguments for a whole stroke: press, moves, release.
     QStringList DrawArguments(const std::vector<QPoint>& points, const QString& button = QStringLiteral("1")) const
@@ -877,6 +890,67 @@ TEST_F(GlobalGestureTest, AClickWithTheTriggerReachesTheClientBelow)
         << "no label: " << m_mapsOutput.toStdString();
     EXPECT_TRUE(WaitFor([&] { return Unmapped(Mapped(QStringLiteral("Tarlo label"))); }, kEventWaitMs))
         << "the label stayed: " << m_mapsOutput.toStdString();
+}
+
+// A press of the trigger held still longer than the hold time reaches the client below at once,
+// while it is held, as a real press with its own time, and the release follows when it comes: the
+// client sees the hold as long as it was. With --global-hold 0 it comes only at the release.
+TEST_F(GlobalGestureTest, APressHeldReachesTheClientBelowWithItsRealDuration)
+{
+    CWorkingDirectory dir;
+    ASSERT_FALSE(StartTrainedTarlo(dir, {QStringLiteral("--global")}).isEmpty());
+    StartWatch(kWatchPlace);
+    const auto pointer = [&](const QStringList& ops) {
+        QProcess process;
+        process.setProcessEnvironment(m_environment);
+        process.start(QStringLiteral(BUTTON_WATCH_PATH), QStringList{QStringLiteral("pointer")} + ops);
+        EXPECT_TRUE(process.waitForFinished(15000));
+    };
+    const auto time = [&](const QString& prefix) {
+        const QRegularExpressionMatch match =
+            QRegularExpression(QStringLiteral("^%1 at (\\d+)$").arg(prefix), QRegularExpression::MultilineOption)
+                .match(m_watchOutput);
+        return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+    };
+    pointer({QStringLiteral("m"), QStringLiteral("400"), QStringLiteral("100"), QStringLiteral("d"),
+             QStringLiteral("3"), QStringLiteral("m"), QStringLiteral("402"),
+             QStringLiteral("101")}); // held, 2 pixels off
+    EXPECT_TRUE(WaitFor([&] { return WatchSaid(QStringLiteral("press 3 40 40 at ")); }, kEventWaitMs))
+        << "the press comes while the button is held: " << m_watchOutput.toStdString();
+    EXPECT_FALSE(WatchSaid(QStringLiteral("release 3"))) << m_watchOutput.toStdString();
+    QThread::msleep(600);
+    pointer({QStringLiteral("u"), QStringLiteral("3")});
+    ASSERT_TRUE(WaitFor([&] { return WatchSaid(QStringLiteral("release 3 42 41 at ")); }, kEventWaitMs))
+        << m_watchOutput.toStdString();
+    const qint64 held = time(QStringLiteral("release 3 42 41")) - time(QStringLiteral("press 3 40 40"));
+    EXPECT_GE(held, 600) << m_watchOutput.toStdString();
+    EXPECT_LT(held, 600 + kEventWaitMs);
+    EXPECT_FALSE(m_watchOutput.contains(QStringLiteral(" sent"))) << "real events: " << m_watchOutput.toStdString();
+    // A stroke is no longer possible for that press; the next one is Tarlo's again.
+    ClickBarrier(420, 300);
+    EXPECT_FALSE(ProbeSaid(QStringLiteral("Tarlo: Tarlo Gesture="), true)) << m_probeOutput.toStdString();
+    m_origin = QPoint(500, 100);
+    DrawWithMouse(DownLeftStroke(), QStringLiteral("3"));
+    EXPECT_TRUE(WaitForProbe(QStringLiteral("Tarlo: Tarlo Gesture=down-left"))) << m_probeOutput.toStdString();
+}
+
+TEST_F(GlobalGestureTest, WithoutAHoldTimeAHeldPressComesAtTheRelease)
+{
+    CWorkingDirectory dir;
+    ASSERT_FALSE(
+        StartTrainedTarlo(dir, {QStringLiteral("--global"), QStringLiteral("--global-hold"), QStringLiteral("0")})
+            .isEmpty());
+    StartWatch(kWatchPlace);
+    QProcess press;
+    press.setProcessEnvironment(m_environment);
+    press.start(QStringLiteral(BUTTON_WATCH_PATH),
+                {QStringLiteral("pointer"), QStringLiteral("m"), QStringLiteral("400"), QStringLiteral("100"),
+                 QStringLiteral("d"), QStringLiteral("3"), QStringLiteral("s"), QStringLiteral("600"),
+                 QStringLiteral("u"), QStringLiteral("3")});
+    ASSERT_TRUE(press.waitForFinished(15000));
+    ASSERT_TRUE(WaitFor([&] { return WatchSaid(QStringLiteral("release 3 40 40")); }, kEventWaitMs))
+        << m_watchOutput.toStdString();
+    EXPECT_TRUE(WatchSaid(QStringLiteral("press 3 40 40"))) << m_watchOutput.toStdString();
 }
 
 // With --global-quiet, a stroke drawn anywhere is announced and no label shows.

@@ -159,6 +159,7 @@ TEST(TarloAppCommandLine, GlobalTakesATriggerAndAThreshold)
         int threshold = 8;
         const char* refusal = ""; // part of the complaint
         bool quiet = false;
+        int hold = 250;
     } cases[] = {
         {{"tarlo", "--global"}, true, 3},
         {{"tarlo", "--global", "2"}, true, 2},
@@ -179,6 +180,11 @@ TEST(TarloAppCommandLine, GlobalTakesATriggerAndAThreshold)
         {{"tarlo", "--global-threshold", "8"}, false, 0, 0, 8, "goes with --global"},
         {{"tarlo", "--global", "--global-quiet"}, true, 3, 0, 8, "", true},
         {{"tarlo", "--global-quiet"}, false, 0, 0, 8, "--global-quiet goes with --global"},
+        {{"tarlo", "--global", "--global-hold", "600"}, true, 3, 0, 8, "", false, 600},
+        {{"tarlo", "--global", "--global-hold", "0"}, true, 3, 0, 8, "", false, 0},
+        {{"tarlo", "--global", "--global-hold", "10001"}, false, 0, 0, 8, "--global-hold needs"},
+        {{"tarlo", "--global", "--global-hold", "-1"}, false},
+        {{"tarlo", "--global-hold", "300"}, false, 0, 0, 8, "--global-hold goes with --global"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args.join(' ').toStdString());
@@ -191,6 +197,7 @@ TEST(TarloAppCommandLine, GlobalTakesATriggerAndAThreshold)
             EXPECT_EQ(options.trigger.modifiers, c.modifiers);
             EXPECT_EQ(options.globalThreshold, c.threshold);
             EXPECT_EQ(options.globalQuiet, c.quiet);
+            EXPECT_EQ(options.globalHoldMs, c.hold);
         } else {
             EXPECT_NE(error.find(c.refusal), std::string::npos) << error;
         }

@@ -81,7 +81,7 @@ int Winner(const CGestureNetwork& net, const float (&angles)[kSegmentCount])
 {
     CFloatArray input(kFeatureCount), output;
     AnglesToFeatures(angles, input);
-    net.Forward(input, output);
+    net.Perceptron().Forward(input, output);
     return WinningClass(output);
 }
 
@@ -103,10 +103,11 @@ TEST(GestureSetTraining, TheDefaultSetTrainsAndSavesBitForBit)
         }
         TrainFirstRun(plain);
         TrainFirstRun(fromFile);
-        ASSERT_EQ(fromFile.m_weights.size(), plain.m_weights.size());
-        for (std::size_t i = 0; i < plain.m_weights.size(); ++i)
-            ASSERT_TRUE(test::SameBits(fromFile.m_weights[i], plain.m_weights[i])) << "weight " << i;
-        ASSERT_TRUE(plain.Save("plain.dat"));
+        ASSERT_EQ(fromFile.Perceptron().Weights().size(), plain.Perceptron().Weights().size());
+        for (std::size_t i = 0; i < plain.Perceptron().Weights().size(); ++i)
+            ASSERT_TRUE(test::SameBits(fromFile.Perceptron().Weights()[i], plain.Perceptron().Weights()[i]))
+                << "weight " << i;
+        ASSERT_TRUE(plain.Perceptron().Save("plain.dat"));
         ASSERT_TRUE(fromFile.SaveNetwork("listed.dat"));
         EXPECT_EQ(Read("listed.dat").size(), 8052u);
         EXPECT_EQ(Read("listed.dat"), Read("plain.dat"));
@@ -118,12 +119,12 @@ TEST(GestureSetTraining, ANewGestureIsLearntFromItsTaughtStrokes)
     CGestureNetwork net(SetOf({"circle", "étoile", "up", "right"}));
     EXPECT_EQ(net.OutputCount(), 4u);
     EXPECT_EQ(net.GestureName(1), "étoile");
-    const std::vector<float> zeros(net.m_weights.size(), 0.0f);
+    const std::vector<float> zeros(net.Perceptron().Weights().size(), 0.0f);
     test::CNullCanvas canvas;
     std::string error;
     EXPECT_FALSE(net.Train(canvas, kTrainingIterations, kLearningRate, kMomentum, &error));
     EXPECT_EQ(error, "cannot train: the new gesture 'étoile' has no example");
-    EXPECT_EQ(net.m_weights, zeros) << "a refused run changes nothing";
+    EXPECT_EQ(net.Perceptron().Weights(), zeros) << "a refused run changes nothing";
 
     net.SetTaughtStrokes({Taught(1, kStar, -8), Taught(1, kStar, 0), Taught(1, kStar, 8)});
     TrainFirstRun(net);
@@ -147,12 +148,12 @@ TEST(GestureSetTraining, TheTaughtStrokesGiveASecondOpinion)
     EXPECT_FALSE(defaults.HasSecondOpinion()) << "the default set is named by its network alone";
     defaults.Recognize(zigzag, features, scores);
     CFloatArray input = features;
-    defaults.Forward(input, outputs);
+    defaults.Perceptron().Forward(input, outputs);
     EXPECT_TRUE(test::SameBits(scores, outputs));
 
     // All weights 0: every output 0.5, so the shapes alone name the stroke.
     CGestureNetwork blank(SetOf({"zig", "hook", "circle"}));
-    blank.m_activation = Sigmoid;
+    blank.Perceptron().SetActivation(Sigmoid);
     EXPECT_TRUE(blank.HasSecondOpinion()) << "nothing taught yet, but the circle has its template's path";
     EXPECT_FALSE(CGestureNetwork(SetOf({"zig", "hook"})).HasSecondOpinion()) << "new gestures without a shape";
     blank.SetTaughtExamples({CExample(0, zigzag), CExample(1, hook)});
@@ -202,7 +203,7 @@ TEST(GestureSetTraining, TheConfidenceRefusesAShapeOfNoGesture)
     const CPointArray zigzag{{0, 0}, {40, 40}, {80, 0}, {120, 40}};
     CFloatArray features(kFeatureCount, 0.5f), scores;
     CGestureNetwork blank(SetOf({"hook", "zig"}));
-    blank.m_activation = Sigmoid;
+    blank.Perceptron().SetActivation(Sigmoid);
     blank.SetTaughtExamples(
         {CExample(0, hook), CExample(0, CPointArray{{0, 0}, {3, 104}, {52, 98}}), CExample(1, zigzag)});
     EXPECT_GT(blank.Spread(0), 0.0);
@@ -302,10 +303,11 @@ TEST_F(NetworkFile, ASelfDescribingFileKeepsTheSetTheWeightsAndTheStrokes)
     ASSERT_TRUE(loaded.LoadNetwork("net.dat", &error, nullptr, &format)) << error;
     EXPECT_EQ(format, ENetworkFormat::SelfDescribing);
     EXPECT_EQ(loaded.GestureSet(), saved.GestureSet());
-    EXPECT_EQ(loaded.m_layerSizes, saved.m_layerSizes);
-    ASSERT_EQ(loaded.m_weights.size(), saved.m_weights.size());
-    for (std::size_t i = 0; i < saved.m_weights.size(); ++i)
-        ASSERT_TRUE(test::SameBits(loaded.m_weights[i], saved.m_weights[i])) << "weight " << i;
+    EXPECT_EQ(loaded.Perceptron().LayerSizes(), saved.Perceptron().LayerSizes());
+    ASSERT_EQ(loaded.Perceptron().Weights().size(), saved.Perceptron().Weights().size());
+    for (std::size_t i = 0; i < saved.Perceptron().Weights().size(); ++i)
+        ASSERT_TRUE(test::SameBits(loaded.Perceptron().Weights()[i], saved.Perceptron().Weights()[i]))
+            << "weight " << i;
     ASSERT_EQ(loaded.TaughtExamples().size(), 2u);
     EXPECT_EQ(loaded.TaughtExamples()[1].points, (CPointArray{{-5, 7}, {2147483647, -2147483647 - 1}}));
     EXPECT_EQ(Winner(loaded, kStar), 1);
@@ -314,11 +316,11 @@ TEST_F(NetworkFile, ASelfDescribingFileKeepsTheSetTheWeightsAndTheStrokes)
 
     // A headerless file turns it back into the default set's network.
     CGestureNetwork untaught;
-    ASSERT_TRUE(untaught.Save("test.dat"));
+    ASSERT_TRUE(untaught.Perceptron().Save("test.dat"));
     ASSERT_TRUE(loaded.LoadNetwork("test.dat", &error, nullptr, &format)) << error;
     EXPECT_EQ(format, ENetworkFormat::Headerless);
     EXPECT_TRUE(loaded.GestureSet().IsDefault());
-    EXPECT_EQ(loaded.m_layerSizes, (CCountArray{32, 32, 29}));
+    EXPECT_EQ(loaded.Perceptron().LayerSizes(), (CCountArray{32, 32, 29}));
 }
 
 // Every damage is refused with its reason, and the network that was there stays as it was.
@@ -373,7 +375,7 @@ TEST_F(NetworkFile, ADamagedCutOrForeignFileIsRefusedAndTheNetworkKept)
         EXPECT_EQ(failure.kind, row.kind);
         EXPECT_EQ(error, "cannot load weights from bad.dat: " + row.message);
         EXPECT_EQ(net.GestureSet(), trained.GestureSet());
-        EXPECT_EQ(net.m_weights, trained.m_weights);
+        EXPECT_EQ(net.Perceptron().Weights(), trained.Perceptron().Weights());
     }
     // Without the magic a file is the headerless form, refused as it always was.
     Write("short.dat", "PK\x03\x04 a zip file");

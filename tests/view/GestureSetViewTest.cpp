@@ -43,7 +43,7 @@ protected:
         CRandomSourceScope scope(source);
         view.OnCreateNetwork();
         view.OnTrainNetwork();
-        return view.Network().m_weights;
+        return view.Network().Perceptron().Weights();
     }
     // The strokes the tests name: a zigzag, a triangle, a circle, an "up".
     static std::vector<std::vector<QPoint>> Strokes()
@@ -99,7 +99,7 @@ TEST_F(GestureSetViewTest, TrainingFollowsGesturesTxt)
     view->OnTrainNetwork();
     ASSERT_EQ(m_failures.size(), 1u);
     EXPECT_EQ(m_failures[0].untaughtGesture, "copy");
-    EXPECT_TRUE(SameBits(view->Network().m_weights, untaught)) << "nothing trained";
+    EXPECT_TRUE(SameBits(view->Network().Perceptron().Weights(), untaught)) << "nothing trained";
 
     WriteBytes(QStringLiteral("examples.txt"), QByteArray::fromStdString(ExamplesOf("copy", 15)));
     m_setChanges = 0;
@@ -171,7 +171,8 @@ TEST_F(GestureSetViewTest, TeachingRetrainsInTheBackground)
     EXPECT_EQ(view->ShownText(), QStringLiteral("copy (3 exemples)\n") + RetrainedText());
     CGestureNetwork saved;
     ASSERT_TRUE(saved.LoadNetwork("test.dat"));
-    EXPECT_TRUE(SameBits(saved.m_weights, view->Network().m_weights)) << "saved as the menu saves it";
+    EXPECT_TRUE(SameBits(saved.Perceptron().Weights(), view->Network().Perceptron().Weights()))
+        << "saved as the menu saves it";
     EXPECT_EQ(NameAll(*view), (std::vector<std::string>{"copy", "circle", "up"}));
 
     view->RetrainAfterTeaching();
