@@ -98,7 +98,7 @@ void CShapeOpinion::Combine(std::span<const CPoint> stroke, CFloatArray& scores,
     for (std::size_t i = 0; i < asked; ++i) {
         double d = std::numeric_limits<double>::infinity();
         for (std::uint32_t s = m_first[top[i]]; s < m_first[top[i] + 1u]; ++s)
-            d = std::min(d, LoopDistance(loop, m_shapes[s], m_parameters.turn, d));
+            d = std::min(d, LoopDistance(loop, m_shapes[s], m_parameters.turn));
         nearest[i] = d;
         best = std::min(best, d);
     }
@@ -159,7 +159,7 @@ double CShapeOpinion::ConfidenceOf(std::size_t output, std::span<const CPoint> s
     const CMatchLoop loop(shape); // ready for many comparisons
     double distance = std::numeric_limits<double>::infinity();
     for (std::uint32_t s = m_first[output]; s < m_first[output + 1]; ++s)
-        distance = std::min(distance, LoopDistance(loop, m_shapes[s], m_parameters.turn, distance));
+        distance = std::min(distance, LoopDistance(loop, m_shapes[s], m_parameters.turn));
     return ShapeConfidence(output, distance);
 }
 

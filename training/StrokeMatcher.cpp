@@ -2,11 +2,15 @@
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 #include <vector>
+
+#include "net/VectorLanes.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if TARLO_LANES_AVX2
+#include <immintrin.h>
 #endif
 
 namespace tarlo {
@@ -23,16 +27,26 @@ struct CXY {
 template <class PointAt>
 CMatchShape Normalised(std::size_t count, PointAt pointAt)
 {
+    // The segments' lengths, measured once: those of a stroke of up to kKept points are kept
+    // for the walk (a stroke is stored with at most 1000), a longer one's measured again there.
+    constexpr std::size_t kKept = 1024;
+    std::array<double, kKept> lengths;
+    const auto lengthOf = [&](std::size_t i) { // segment i - 1 .. i
+        const CXY a = pointAt(i - 1), b = pointAt(i);
+        return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+    };
     double total = 0.0;
     for (std::size_t i = 1; i < count; ++i) {
-        const CXY a = pointAt(i - 1), b = pointAt(i);
-        total += std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+        const double length = lengthOf(i);
+        if (i < kKept)
+            lengths[i] = length;
+        total += length;
     }
     std::array<CXY, kMatchPoints> points{};
     std::size_t segment = 1;
     CXY from = pointAt(0), to = pointAt(1);
     double start = 0.0; // arc length at `from`
-    double length = std::sqrt((to.x - from.x) * (to.x - from.x) + (to.y - from.y) * (to.y - from.y));
+    double length = lengths[1];
     for (int k = 0; k < kMatchPoints; ++k) {
         const double at = total * k / (kMatchPoints - 1);
         while (segment + 1 < count && start + length < at) {
@@ -40,7 +54,7 @@ CMatchShape Normalised(std::size_t count, PointAt pointAt)
             ++segment;
             from = to;
             to = pointAt(segment);
-            length = std::sqrt((to.x - from.x) * (to.x - from.x) + (to.y - from.y) * (to.y - from.y));
+            length = segment < kKept ? lengths[segment] : lengthOf(segment);
         }
         const double t = length > 0.0 ? std::clamp((at - start) / length, 0.0, 1.0) : 0.0;
         points[static_cast<std::size_t>(k)] = CXY{from.x + t * (to.x - from.x), from.y + t * (to.y - from.y)};
@@ -96,40 +110,27 @@ CMatchShape MatchShapeOf(std::span<const CPathPoint> path)
 
 namespace {
 
-constexpr float kNoLimit = std::numeric_limits<float>::infinity();
-
 // The sum of the distances between the kMatchPoints points (ax[k], ay[k]) and (bx[k], by[k]): in
 // float, four points at a time where SSE2 is there (every x86-64), as the programs compare a
-// stroke with hundreds of shapes. Once the sum of the first 8, 16 or 24 points reaches `limit`,
-// that partial sum is returned: the terms are never negative and rounding keeps their order, so
-// the whole sum could not be less. Below limit, the whole sum, the same bits as without one.
-float PointSum(const float* ax, const float* ay, const float* bx, const float* by, float limit = kNoLimit)
+// stroke with hundreds of shapes.
+float PointSum(const float* ax, const float* ay, const float* bx, const float* by)
 {
-    static_assert(kMatchPoints % 8 == 0);
+    static_assert(kMatchPoints % 4 == 0);
     float sum = 0.0f;
 #if defined(__SSE2__)
     __m128 total = _mm_setzero_ps();
-    const auto lanesSum = [&total] {
-        float lanes[4];
-        _mm_storeu_ps(lanes, total);
-        return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
-    };
     for (std::size_t k = 0; k < static_cast<std::size_t>(kMatchPoints); k += 4) {
         const __m128 dx = _mm_sub_ps(_mm_loadu_ps(ax + k), _mm_loadu_ps(bx + k));
         const __m128 dy = _mm_sub_ps(_mm_loadu_ps(ay + k), _mm_loadu_ps(by + k));
         total = _mm_add_ps(total, _mm_sqrt_ps(_mm_add_ps(_mm_mul_ps(dx, dx), _mm_mul_ps(dy, dy))));
-        if (k % 8 == 4 && k + 4 < static_cast<std::size_t>(kMatchPoints) && limit < kNoLimit) {
-            if (const float partial = lanesSum(); !(partial < limit))
-                return partial;
-        }
     }
-    sum = lanesSum();
+    float lanes[4];
+    _mm_storeu_ps(lanes, total);
+    sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
 #else
     for (std::size_t k = 0; k < static_cast<std::size_t>(kMatchPoints); ++k) {
         const float dx = ax[k] - bx[k], dy = ay[k] - by[k];
         sum += std::sqrt(dx * dx + dy * dy);
-        if (k % 8 == 7 && !(sum < limit))
-            return sum;
     }
 #endif
     return sum;
@@ -154,6 +155,58 @@ double StepDistance(const float* adx, const float* ady, const float* bdx, const 
 #endif
     constexpr double kSteps = kMatchPoints - 1;
     return (1.0 - static_cast<double>(sum) / kSteps) / 2.0;
+}
+
+#if TARLO_LANES_AVX2
+// The same two sums eight points at a time where the processor has AVX2: the same operations on
+// each point, and the totals' lanes added block by block in the same order, so the same bits.
+TARLO_TARGET_AVX2 float PointSumAvx2(const float* ax, const float* ay, const float* bx, const float* by)
+{
+    __m128 total = _mm_setzero_ps();
+    for (std::size_t k = 0; k < static_cast<std::size_t>(kMatchPoints); k += 8) {
+        const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(ax + k), _mm256_loadu_ps(bx + k));
+        const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(ay + k), _mm256_loadu_ps(by + k));
+        const __m256 d = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)));
+        total = _mm_add_ps(total, _mm256_castps256_ps128(d));
+        total = _mm_add_ps(total, _mm256_extractf128_ps(d, 1));
+    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, total);
+    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
+TARLO_TARGET_AVX2 double StepDistanceAvx2(const float* adx, const float* ady, const float* bdx, const float* bdy)
+{
+    __m128 total = _mm_setzero_ps();
+    for (std::size_t k = 0; k < static_cast<std::size_t>(kMatchPoints); k += 8) {
+        const __m256 dots = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(adx + k), _mm256_loadu_ps(bdx + k)),
+                                          _mm256_mul_ps(_mm256_loadu_ps(ady + k), _mm256_loadu_ps(bdy + k)));
+        total = _mm_add_ps(total, _mm256_castps256_ps128(dots));
+        total = _mm_add_ps(total, _mm256_extractf128_ps(dots, 1));
+    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, total);
+    const float sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    constexpr double kSteps = kMatchPoints - 1;
+    return (1.0 - static_cast<double>(sum) / kSteps) / 2.0;
+}
+#endif
+
+// The variant of the two sums for this processor, picked once.
+struct CSums {
+    float (*points)(const float*, const float*, const float*, const float*);
+    double (*steps)(const float*, const float*, const float*, const float*);
+};
+const CSums& Sums()
+{
+    static const CSums sums = [] {
+#if TARLO_LANES_AVX2
+        if (HasAvx2())
+            return CSums{PointSumAvx2, StepDistanceAvx2};
+#endif
+        return CSums{PointSum, StepDistance};
+    }();
+    return sums;
 }
 
 } // namespace
@@ -189,32 +242,24 @@ double LoopDistance(const CMatchShape& a, const CMatchShape& b, double turnWeigh
     return LoopDistance(CMatchLoop(a), b, turnWeight);
 }
 
-double LoopDistance(const CMatchLoop& a, const CMatchShape& b, double turnWeight, double bound)
+double LoopDistance(const CMatchLoop& a, const CMatchShape& b, double turnWeight)
 {
-    // A start point is dropped as soon as its points' sum shows that it cannot come below the
-    // bound (or the best start point so far); the steps' term, (1 - cos) / 2 in float, may lie a
-    // hair below 0, hence the margin. Whatever is not dropped is computed exactly as without one.
-    constexpr double kMargin = 1e-4;
-    const auto from = [&](std::size_t shift, double below) {
-        const float* ax = shift == 0 ? a.shape.x.data() : &a.x[shift]; // as drawn: its own last point
-        const float* ay = shift == 0 ? a.shape.y.data() : &a.y[shift];
-        const float limit = std::isfinite(below) ? static_cast<float>((below + kMargin) * kMatchPoints) : kNoLimit;
-        const float sum = PointSum(ax, ay, b.x.data(), b.y.data(), limit);
-        if (limit < kNoLimit && !(sum < limit))
-            return std::numeric_limits<double>::infinity(); // not below `below`
-        const double points = static_cast<double>(sum) / kMatchPoints;
-        if (!(turnWeight > 0.0))
-            return points;
-        const float* adx = shift == 0 ? a.shape.dx.data() : &a.dx[shift];
-        const float* ady = shift == 0 ? a.shape.dy.data() : &a.dy[shift];
-        return points + turnWeight * StepDistance(adx, ady, b.dx.data(), b.dy.data());
-    };
-    double best = from(0, bound);
+    const CSums& sums = Sums();
+    double best =
+        static_cast<double>(sums.points(a.shape.x.data(), a.shape.y.data(), b.x.data(), b.y.data())) / kMatchPoints +
+        (turnWeight > 0.0 ? turnWeight * sums.steps(a.shape.dx.data(), a.shape.dy.data(), b.dx.data(), b.dy.data())
+                          : 0.0);
     if (!a.shape.closed || !b.closed)
         return best;
-    // The start points worth asking: the one whose eight points a quarter of the loop apart lie
-    // nearest b's (squared distances, a cheap measure), and the two beside it. A loop's distance
-    // changes little from one start point to the next.
+    const auto from = [&](std::size_t shift) {
+        const double points =
+            static_cast<double>(sums.points(&a.x[shift], &a.y[shift], b.x.data(), b.y.data())) / kMatchPoints;
+        return turnWeight > 0.0 ? points + turnWeight * sums.steps(&a.dx[shift], &a.dy[shift], b.dx.data(), b.dy.data())
+                                : points;
+    };
+    // The start points worth asking: the two whose eight points a quarter of the loop apart lie
+    // nearest b's (squared distances, a cheap measure), then the two beside each of them. A loop's
+    // distance changes little from one start point to the next.
     constexpr std::size_t kLoop = kMatchPoints - 1;
     std::array<float, kLoop> rough{};
     for (std::size_t shift = 1; shift < kLoop; ++shift) {
@@ -225,14 +270,26 @@ double LoopDistance(const CMatchLoop& a, const CMatchShape& b, double turnWeight
         }
         rough[shift] = sum;
     }
-    std::size_t first = 1;
-    for (std::size_t shift = 2; shift < kLoop; ++shift) {
-        if (rough[shift] < rough[first])
+    std::size_t first = 1, second = 2;
+    if (rough[second] < rough[first])
+        std::swap(first, second);
+    for (std::size_t shift = 3; shift < kLoop; ++shift) {
+        if (rough[shift] < rough[first]) {
+            second = first;
             first = shift;
+        } else if (rough[shift] < rough[second]) {
+            second = shift;
+        }
     }
-    for (const std::size_t shift : {(first + kLoop - 1) % kLoop, first, (first + 1) % kLoop}) {
-        if (shift != 0)
-            best = std::min(best, from(shift, std::min(best, bound)));
+    std::array<bool, kLoop> asked{};
+    asked[0] = true; // the start point as drawn, above
+    for (const std::size_t centre : {first}) {
+        for (const std::size_t shift : {(centre + kLoop - 1) % kLoop, centre, (centre + 1) % kLoop}) {
+            if (!asked[shift]) {
+                asked[shift] = true;
+                best = std::min(best, from(shift));
+            }
+        }
     }
     return best;
 }

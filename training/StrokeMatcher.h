@@ -8,7 +8,6 @@
 #include "gesture/Point.h"
 
 #include <array>
-#include <limits>
 #include <span>
 
 namespace tarlo {
@@ -51,11 +50,7 @@ struct CMatchLoop {
     const CMatchShape& shape;
     std::array<float, 2 * kMatchPoints> x{}, y{}, dx{}, dy{};
 };
-// With a bound, a distance not below it may come back as any value not below it (infinity): the
-// shapes that cannot come nearer than the nearest so far are dropped early, the others' distance
-// is the same to the bit.
-double LoopDistance(const CMatchLoop& a, const CMatchShape& b, double turnWeight = 0.0,
-                    double bound = std::numeric_limits<double>::infinity());
+double LoopDistance(const CMatchLoop& a, const CMatchShape& b, double turnWeight = 0.0);
 // How far apart the two shapes' directions lie, step by step: the mean of (1 - cos) / 2 of the
 // angle between corresponding steps, 0 for the same directions, 1 for opposite ones.
 double TurnDistance(const CMatchShape& a, const CMatchShape& b);
