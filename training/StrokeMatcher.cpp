@@ -160,7 +160,7 @@ double StepDistance(const float* adx, const float* ady, const float* bdx, const 
 #if TARLO_LANES_AVX2
 // The same two sums eight points at a time where the processor has AVX2: the same operations on
 // each point, and the totals' lanes added block by block in the same order, so the same bits.
-TARLO_TARGET_AVX2 float PointSumAvx2(const float* ax, const float* ay, const float* bx, const float* by)
+TARLO_TARGET_AVX2 inline float PointSumAvx2(const float* ax, const float* ay, const float* bx, const float* by)
 {
     __m128 total = _mm_setzero_ps();
     for (std::size_t k = 0; k < static_cast<std::size_t>(kMatchPoints); k += 8) {
@@ -175,7 +175,7 @@ TARLO_TARGET_AVX2 float PointSumAvx2(const float* ax, const float* ay, const flo
     return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
 }
 
-TARLO_TARGET_AVX2 double StepDistanceAvx2(const float* adx, const float* ady, const float* bdx, const float* bdy)
+TARLO_TARGET_AVX2 inline double StepDistanceAvx2(const float* adx, const float* ady, const float* bdx, const float* bdy)
 {
     __m128 total = _mm_setzero_ps();
     for (std::size_t k = 0; k < static_cast<std::size_t>(kMatchPoints); k += 8) {
@@ -192,22 +192,29 @@ TARLO_TARGET_AVX2 double StepDistanceAvx2(const float* adx, const float* ady, co
 }
 #endif
 
-// The variant of the two sums for this processor, picked once.
-struct CSums {
-    float (*points)(const float*, const float*, const float*, const float*);
-    double (*steps)(const float*, const float*, const float*, const float*);
+// The two sums as plain SSE2 code, and as AVX2 code for a LoopDistance compiled for it.
+struct CSse2Sums {
+    static float Points(const float* ax, const float* ay, const float* bx, const float* by)
+    {
+        return PointSum(ax, ay, bx, by);
+    }
+    static double Steps(const float* adx, const float* ady, const float* bdx, const float* bdy)
+    {
+        return StepDistance(adx, ady, bdx, bdy);
+    }
 };
-const CSums& Sums()
-{
-    static const CSums sums = [] {
 #if TARLO_LANES_AVX2
-        if (HasAvx2())
-            return CSums{PointSumAvx2, StepDistanceAvx2};
+struct CAvx2Sums {
+    TARLO_TARGET_AVX2 static float Points(const float* ax, const float* ay, const float* bx, const float* by)
+    {
+        return PointSumAvx2(ax, ay, bx, by);
+    }
+    TARLO_TARGET_AVX2 static double Steps(const float* adx, const float* ady, const float* bdx, const float* bdy)
+    {
+        return StepDistanceAvx2(adx, ady, bdx, bdy);
+    }
+};
 #endif
-        return CSums{PointSum, StepDistance};
-    }();
-    return sums;
-}
 
 } // namespace
 
@@ -242,20 +249,24 @@ double LoopDistance(const CMatchShape& a, const CMatchShape& b, double turnWeigh
     return LoopDistance(CMatchLoop(a), b, turnWeight);
 }
 
-double LoopDistance(const CMatchLoop& a, const CMatchShape& b, double turnWeight)
+namespace {
+
+// LoopDistance with the sums of Sums (written once, compiled for each processor).
+template <class Sums>
+TARLO_LANES_INLINE double LoopDistanceWith(const CMatchLoop& a, const CMatchShape& b, double turnWeight)
 {
-    const CSums& sums = Sums();
     double best =
-        static_cast<double>(sums.points(a.shape.x.data(), a.shape.y.data(), b.x.data(), b.y.data())) / kMatchPoints +
-        (turnWeight > 0.0 ? turnWeight * sums.steps(a.shape.dx.data(), a.shape.dy.data(), b.dx.data(), b.dy.data())
+        static_cast<double>(Sums::Points(a.shape.x.data(), a.shape.y.data(), b.x.data(), b.y.data())) / kMatchPoints +
+        (turnWeight > 0.0 ? turnWeight * Sums::Steps(a.shape.dx.data(), a.shape.dy.data(), b.dx.data(), b.dy.data())
                           : 0.0);
     if (!a.shape.closed || !b.closed)
         return best;
     const auto from = [&](std::size_t shift) {
         const double points =
-            static_cast<double>(sums.points(&a.x[shift], &a.y[shift], b.x.data(), b.y.data())) / kMatchPoints;
-        return turnWeight > 0.0 ? points + turnWeight * sums.steps(&a.dx[shift], &a.dy[shift], b.dx.data(), b.dy.data())
-                                : points;
+            static_cast<double>(Sums::Points(&a.x[shift], &a.y[shift], b.x.data(), b.y.data())) / kMatchPoints;
+        return turnWeight > 0.0
+                   ? points + turnWeight * Sums::Steps(&a.dx[shift], &a.dy[shift], b.dx.data(), b.dy.data())
+                   : points;
     };
     // The start points worth asking: the two whose eight points a quarter of the loop apart lie
     // nearest b's (squared distances, a cheap measure), then the two beside each of them. A loop's
@@ -292,6 +303,30 @@ double LoopDistance(const CMatchLoop& a, const CMatchShape& b, double turnWeight
         }
     }
     return best;
+}
+
+double LoopDistanceSse2(const CMatchLoop& a, const CMatchShape& b, double turnWeight)
+{
+    return LoopDistanceWith<CSse2Sums>(a, b, turnWeight);
+}
+
+#if TARLO_LANES_AVX2
+TARLO_TARGET_AVX2 double LoopDistanceAvx2(const CMatchLoop& a, const CMatchShape& b, double turnWeight)
+{
+    return LoopDistanceWith<CAvx2Sums>(a, b, turnWeight);
+}
+#endif
+
+} // namespace
+
+double LoopDistance(const CMatchLoop& a, const CMatchShape& b, double turnWeight)
+{
+#if TARLO_LANES_AVX2
+    static const bool avx2 = HasAvx2();
+    if (avx2)
+        return LoopDistanceAvx2(a, b, turnWeight);
+#endif
+    return LoopDistanceSse2(a, b, turnWeight);
 }
 
 } // namespace tarlo
