@@ -80,8 +80,10 @@ public:
     // How the second opinion (SecondOpinion.h) weighs in.
     using CSecondOpinion = CShapeOpinion::CParameters;
     void SetSecondOpinion(const CSecondOpinion& parameters) { m_opinion.SetParameters(parameters); }
-    // Whether Recognize asks the taught strokes too: a set other than the default one, taught.
-    bool HasSecondOpinion() const { return !m_set.IsDefault() && !m_opinion.Empty(); }
+    // Whether Recognize asks the shapes too: a network of a set of the user's own (anything but
+    // the default set's 32-32-29 network, IsHeaderless) with at least one shape, a taught stroke
+    // or an untaught built-in's template path.
+    bool HasSecondOpinion() const { return !IsHeaderless() && !m_opinion.Empty(); }
 
     // What the second opinion found about a stroke's two highest scores, for its confidence.
     using CEvidence = CShapeOpinion::CEvidence;
@@ -96,7 +98,7 @@ public:
     // "Créer un réseau"): it names nothing then, since its outputs all say the same.
     bool IsBlank() const;
     // The confidence below which a stroke is left unnamed when the user sets no threshold:
-    // kDefaultRefusal for a taught set of the user's own (HasSecondOpinion), whose confidence
+    // kDefaultRefusal for a set of the user's own (HasSecondOpinion), whose confidence
     // measures how near the stroke lies to the winner's own shapes; 0 for any other network, which
     // names every stroke as it always has, and for a set with multistroke gestures, whose drawings
     // vary more (refusing below 0.5 there left up to one in ten of a person's right names unnamed).
