@@ -14,6 +14,8 @@ CGestureNetwork::CGestureNetwork(const CGestureSet& set) : CGestureNetwork(set, 
 CGestureNetwork::CGestureNetwork(const CGestureSet& set, unsigned hidden)
     : m_perceptron({kFeatureCount, hidden, static_cast<unsigned>(set.Count())}), m_set(set), m_generator(set)
 {
+    if (!IsHeaderless())
+        m_opinion.SetExamples(m_set, {}); // the built-ins' template paths, before anything is taught
 }
 
 bool CGestureNetwork::GetExample(std::uint16_t iteration, CFloatArray& input, CFloatArray& target)

@@ -1,4 +1,4 @@
-// Naming a stroke: the network's outputs, and for a taught set of the user's own the second
+// Naming a stroke: the network's outputs, and for a set of the user's own the second
 // opinion of the taught strokes' shapes, combined output by output.
 #include "training/GestureNetwork.h"
 

@@ -29,11 +29,15 @@ void CShapeOpinion::SetExamples(const CGestureSet& set, std::span<const CExample
         if (example.gestureClass >= 0 && static_cast<std::size_t>(example.gestureClass) < count)
             byOutput[static_cast<std::size_t>(example.gestureClass)].push_back(MatchShapeOf(example.points));
     }
-    if (std::all_of(byOutput.begin(), byOutput.end(), [](const auto& shapes) { return shapes.empty(); }))
-        return; // nothing taught: the network alone
+    // A built-in gesture nobody taught answers with its template's path, so that a set of
+    // built-ins taught nothing has its shapes too.
     for (std::size_t c = 0; c < count; ++c) {
         if (byOutput[c].empty() && set.IsBuiltIn(c))
             byOutput[c].push_back(MatchShapeOf(TemplatePath(set.BuiltInClass(c))));
+    }
+    if (std::all_of(byOutput.begin(), byOutput.end(), [](const auto& shapes) { return shapes.empty(); }))
+        return; // no shape at all (new gestures nobody taught): the network alone
+    for (std::size_t c = 0; c < count; ++c) {
         m_first.push_back(static_cast<std::uint32_t>(m_shapes.size()));
         m_shapes.insert(m_shapes.end(), byOutput[c].begin(), byOutput[c].end());
     }

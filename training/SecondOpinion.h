@@ -1,4 +1,4 @@
-// CShapeOpinion: the second opinion of the taught strokes' shapes on a stroke, for a taught set
+// CShapeOpinion: the second opinion of the taught strokes' shapes on a stroke, for a set
 // of the user's own. It keeps the shapes (StrokeMatcher.h) of each output's taught strokes, or of
 // its template for a built-in gesture nobody taught, weighs the network's highest outputs with
 // how near the stroke lies to each one's nearest shape, and says how sure it is of the winner.
@@ -55,7 +55,8 @@ public:
     const CParameters& Parameters() const { return m_parameters; }
 
     // The shapes for set's outputs from examples (gestureClass: the output; others are ignored).
-    // Nothing taught leaves it empty: no opinion.
+    // An untaught built-in gesture gets its template's path (so a set of built-ins has shapes
+    // without any taught stroke); only a set where no output has a shape leaves it empty: no opinion.
     void SetExamples(const CGestureSet& set, std::span<const CExample> examples);
     bool Empty() const { return m_first.empty(); }
 

@@ -11,6 +11,7 @@
 
 #include "../view/ViewTestSupport.h"
 
+#include "gesture/GestureTables.h"
 #include "tests/support/EnvironmentVariable.h"
 #include "tests/support/WindowScript.h"
 #include "training/ExamplesFile.h"
@@ -168,7 +169,7 @@ TEST_F(GestureGalleryTest, RemovingANewGestureAsksFirstAndTakesItsExamples)
 }
 
 // Taken out, a built-in is no output of the next training, so no stroke is ever named so, not
-// even its own template; put back, it is the set's last gesture.
+// even its own template (which stays unnamed); put back, it is the set's last gesture.
 TEST_F(GestureGalleryTest, ABuiltInTakenOutOfTheSetIsNeverNamedAfterTraining)
 {
     CEnvironmentVariable bus("IVYBUS", FreeBusAddress().c_str());
@@ -192,8 +193,14 @@ TEST_F(GestureGalleryTest, ABuiltInTakenOutOfTheSetIsNeverNamedAfterTraining)
     EXPECT_EQ(view->NetworkSet().IndexOf("circle"), -1);
     for (int c = 0; c < kClassCount; ++c)
         DrawStroke(view, TemplateStroke(c, QPoint(125, 180)));
-    ASSERT_EQ(named.size(), static_cast<std::size_t>(kClassCount));
-    EXPECT_EQ(std::count(named.begin(), named.end(), "circle"), 0);
+    // The other templates are named as themselves; the circle's, a shape of no gesture of the set
+    // now, stays unnamed.
+    std::vector<std::string> others;
+    for (int c = 0; c < kClassCount; ++c) {
+        if (GestureNames[c] != std::string("circle"))
+            others.emplace_back(GestureNames[c]);
+    }
+    EXPECT_EQ(named, others);
 
     CGestureGallery gallery(Recorder());
     gallery.show();

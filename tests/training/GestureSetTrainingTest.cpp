@@ -10,6 +10,7 @@
 #include "tests/net/TestSupport.h"
 #include "tests/support/NullCanvas.h"
 #include "tests/support/TempWorkingDirectory.h"
+#include "training/StrokeRecognition.h"
 #include "training/TrainingDefaults.h"
 
 #include <gtest/gtest.h>
@@ -52,6 +53,16 @@ CGestureSet SetOf(std::vector<std::string> names)
     CGestureSet set;
     EXPECT_TRUE(CGestureSet::FromNames(std::move(names), set));
     return set;
+}
+
+// A built-in gesture's template path drawn as a stroke, scale pixels to its unit.
+CPointArray Drawn(int builtInClass, double scale)
+{
+    CPointArray points;
+    for (const CPathPoint& p : TemplatePath(builtInClass))
+        points.push_back(
+            CPoint{static_cast<int>(std::lround(p.x * scale)), static_cast<int>(std::lround(p.y * scale))});
+    return points;
 }
 
 // A five-pointed star's directions, a shape no template has.
@@ -143,7 +154,8 @@ TEST(GestureSetTraining, TheTaughtStrokesGiveASecondOpinion)
     // All weights 0: every output 0.5, so the shapes alone name the stroke.
     CGestureNetwork blank(SetOf({"zig", "hook", "circle"}));
     blank.Perceptron().SetActivation(Sigmoid);
-    EXPECT_FALSE(blank.HasSecondOpinion()) << "nothing taught yet";
+    EXPECT_TRUE(blank.HasSecondOpinion()) << "nothing taught yet, but the circle has its template's path";
+    EXPECT_FALSE(CGestureNetwork(SetOf({"zig", "hook"})).HasSecondOpinion()) << "new gestures without a shape";
     blank.SetTaughtExamples({CExample(0, zigzag), CExample(1, hook)});
     ASSERT_TRUE(blank.HasSecondOpinion());
     const CPointArray bigHook{{10, 10}, {12, 310}, {160, 305}}; // the hook, larger and a little skewed
@@ -154,11 +166,7 @@ TEST(GestureSetTraining, TheTaughtStrokesGiveASecondOpinion)
         EXPECT_GE(score, 0.0f);
         EXPECT_LE(score, 1.0f);
     }
-    const auto circle = TemplatePath(24); // the untaught built-in answers with its template's shape
-    CPointArray round;
-    for (const CPathPoint& p : circle)
-        round.push_back(CPoint{static_cast<int>(std::lround(p.x * 20)), static_cast<int>(std::lround(p.y * 20))});
-    blank.Recognize(round, features, scores);
+    blank.Recognize(Drawn(24, 20), features, scores); // the untaught circle answers with its template's shape
     EXPECT_EQ(WinningClass(scores), 2);
 }
 
@@ -232,6 +240,38 @@ TEST(GestureSetTraining, TheConfidenceRefusesAShapeOfNoGesture)
     defaults.Recognize(hook, features, scores, &evidence);
     EXPECT_EQ(evidence.winner, WinningClass(scores));
     EXPECT_EQ(defaults.Confidence(evidence), scores[static_cast<std::size_t>(evidence.winner)]);
+    EXPECT_EQ(defaults.DefaultMinScore(), 0.0f) << "the default set names every stroke";
+}
+
+// A set of built-ins nobody taught (a subset of the 29) is a set of one's own too: its confidence
+// comes from the templates' paths, so a stroke like no template of the set stays unnamed by
+// default, while a template drawn at any size is named, and --min-score 0 names everything.
+TEST(GestureSetTraining, AnUntaughtSetOfBuiltInsRefusesAShapeOfNoGesture)
+{
+    CGestureNetwork net(SetOf({"circle", "triangle", "up", "right"}));
+    TrainFirstRun(net);
+    ASSERT_TRUE(net.HasSecondOpinion());
+    EXPECT_EQ(net.DefaultMinScore(), static_cast<float>(kDefaultRefusal));
+    struct CCase {
+        const char* what;
+        CPointArray stroke;
+        std::string name; // by default; "?" unnamed
+    };
+    const CCase cases[] = {
+        {"the circle's template", Drawn(24, 30), "circle"},
+        {"the triangle's template, small", Drawn(21, 10), "triangle"},
+        {"the up stroke's template", Drawn(0, 50), "up"},
+        {"a W", {{0, 0}, {30, 100}, {60, 0}, {90, 100}, {120, 0}}, "?"},
+        {"a spiral", {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 20}, {80, 20}, {80, 80}, {20, 80}}, "?"},
+    };
+    CStrokeRecogniser recogniser;
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CRecognition recognition = recogniser.Recognise(net, c.stroke, kNetworkMinScore);
+        ASSERT_TRUE(recognition.stroke);
+        EXPECT_EQ(recognition.Name(net), c.name) << recognition.score;
+        EXPECT_TRUE(recogniser.Recognise(net, c.stroke, 0.0f).named);
+    }
 }
 
 class NetworkFile : public ::testing::Test {
