@@ -25,8 +25,9 @@ constexpr const char* kAbout =
     "--min-score; rejected for a stroke of no length.";
 constexpr const char* kInput =
     "FILE, or stdin without it or for -: one stroke a line, points \"x,y x,y ...\" (whole numbers)\n"
-    "separated by spaces or tabs. Output: one line a stroke, the name, and with --scores a tab\n"
-    "then every output in the network's order.";
+    "separated by spaces or tabs; a gesture of several strokes (at most 16) on one line, \" | \"\n"
+    "between them. Output: one line a stroke, the name, and with --scores a tab then every output\n"
+    "in the network's order (for a taught set of your own, then a tab and the winner's confidence).";
 
 } // namespace
 

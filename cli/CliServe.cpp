@@ -60,8 +60,8 @@ int ParseOptions(int argc, char** argv, Options& options)
         .about = "Answers other agents' strokes on the bus, as the window does, without a display.\n"
                  "Says on stderr when it is ready; leaves on Die, SIGINT, SIGTERM, or at the end of a\n"
                  "standard input that is not a terminal.",
-        .input = "bus messages \"NAME Recognize ID x,y x,y ...\", answered by \"NAME Recognized ID ...\"\n"
-                 "(docs/service.md).",
+        .input = "bus messages \"NAME Recognize ID x,y x,y ...\" (a gesture of several strokes with \" | \"\n"
+                 "between them), answered by \"NAME Recognized ID ...\" (docs/service.md).",
         .options = table};
     if (const int status = HandleCommandLine(grammar, argc, argv); status >= 0)
         return status;

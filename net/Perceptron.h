@@ -118,12 +118,13 @@ public:
     ActivationFunction Activation() const { return m_activation; }
     ActivationFunction ActivationDerivative() const { return m_activationDerivative; }
     void SetActivation(ActivationFunction activation) { m_activation = activation; }
-    // Sigmoid and SigmoidDerivative, with which every network of the system is trained.
+    // Installs Sigmoid and SigmoidDerivative, with which every network of the system is trained.
     void UseSigmoid();
 
     // The targets of an output that is not (low) or is (high) the example's gesture.
     float TargetLow() const { return m_targetLow; }
     float TargetHigh() const { return m_targetHigh; }
+    // The factors of the forward pass's terms (Forward): 1 and 1 in every network of the system.
     float InputGain() const { return m_inputGain; }
     float BiasInput() const { return m_biasInput; }
 

@@ -1,7 +1,7 @@
-// CGestureNetwork: the system's perceptron (which it holds) together with its gesture set (one output per gesture,
-// in the set's order) and what it learns from: the synthetic example generator (noisy template
-// angles, taught strokes), the training run with its learning curve, and the error measure on the
-// clean templates. The network itself stays in net/.
+// CGestureNetwork: the system's perceptron, which it holds (Perceptron()), together with its
+// gesture set (one output per gesture, in the set's order) and what it learns from: the synthetic
+// example generator (noisy template angles, taught strokes), the training run with its learning
+// curve, and the error measure on the clean templates. The network itself stays in net/.
 #pragma once
 
 #include "net/Perceptron.h"
@@ -58,7 +58,7 @@ public:
     const std::string& GestureName(std::size_t output) const { return m_set.Name(output); }
 
     // The generator's example (ExampleGenerator.h) for this iteration of the run; always true.
-    // A variant may end the run early by answering false (CPerceptron::GetExample).
+    // A variant may end the run early by answering false.
     virtual bool GetExample(std::uint16_t iteration, CFloatArray& input, CFloatArray& target);
 
     // The network file, either form (NetworkFile.h). Loading is all or nothing: on success the

@@ -378,9 +378,8 @@ void CTarloView::OnLoadNetwork()
 
 void CTarloView::RetrainAfterTeaching()
 {
-    if (!QFileInfo::exists(WorkingDirectoryFile(kGestureSetFileName)) ||
-        !QFileInfo::exists(WorkingDirectoryFile(kExamplesFileName)))
-        return; // the default set and its explicit runs: as they always were
+    if (!QFileInfo::exists(WorkingDirectoryFile(kExamplesFileName)))
+        return; // nothing was ever taught here: the explicit runs only, as they always were
     CPreparedTraining prepared =
         tarlo::PrepareTraining({.gestureSet = kGestureSetFileName, .examples = kExamplesFileName}, nullptr);
     if (prepared.failure != CPreparedTraining::EFailure::None)

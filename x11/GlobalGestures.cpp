@@ -119,6 +119,9 @@ bool CGlobalGestures::Start(const char* displayName, const CGlobalTrigger& trigg
     m_sync = m_xinput != 0;
     if (m_sync) {
         QueryDevices();
+        // Watched from now on, not from each press: the motion just after a press would be
+        // missed while the selection went to the server.
+        WatchRaw(true);
         m_hold = std::make_unique<QTimer>();
         m_hold->setSingleShot(true);
         m_hold->setTimerType(Qt::PreciseTimer);
@@ -238,6 +241,7 @@ void CGlobalGestures::WatchRaw(bool watch)
         std::uint32_t bits;
     } mask{{XCB_INPUT_DEVICE_ALL, 1},
            watch ? std::uint32_t{XCB_INPUT_XI_EVENT_MASK_RAW_MOTION | XCB_INPUT_XI_EVENT_MASK_RAW_BUTTON_RELEASE} : 0u};
+    // Every device's, the slaves' above all: a frozen pointer holds its master's events back.
     xcb_input_xi_select_events(m_connection, m_root, 1, &mask.head);
 }
 
@@ -246,7 +250,6 @@ void CGlobalGestures::Release(std::uint8_t mode)
     m_frozen = false;
     if (m_hold)
         m_hold->stop();
-    WatchRaw(false);
     xcb_allow_events(m_connection, mode, XCB_CURRENT_TIME);
     // Replayed, the press and what follows it are the application's; Tarlo sees no more of it.
     if (mode == XCB_ALLOW_REPLAY_POINTER)
@@ -359,7 +362,6 @@ void CGlobalGestures::OnPress(const xcb_button_press_event_t* event)
     if (m_sync) { // the pointer is frozen until the raw events, or the hold time, decide
         m_frozen = true;
         m_rawX = m_rawY = 0;
-        WatchRaw(true);
         m_hold->start(m_holdMs);
     }
 }

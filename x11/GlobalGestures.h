@@ -81,7 +81,7 @@ private:
     // under the pointer gets the click it would have had, and puts the pointer back at release.
     void ReplayClick(xcb_point_t press, xcb_point_t release);
     void StopWith(const QString& reason);
-    // While the pointer is frozen at a press: the devices' raw events, and their end.
+    // The devices' raw events, which tell while the pointer is frozen at a press.
     void WatchRaw(bool watch);
     void OnRawEvent(const xcb_generic_event_t* event);
     void Release(std::uint8_t mode); // lets the frozen pointer go: on to Tarlo, or replayed below
