@@ -41,7 +41,7 @@ int RunInfo(int argc, char** argv)
                                 : network.HasMultistrokeGestures() ? "self-describing, version 2"
                                                                    : "self-describing, version 1");
     std::printf("layers:");
-    for (const std::uint16_t size : network.m_layerSizes)
+    for (const std::uint16_t size : network.Perceptron().LayerSizes())
         std::printf(" %u", static_cast<unsigned>(size));
     std::printf("\ntaught strokes: %zu\ngestures: %zu\n", network.TaughtExamples().size(), set.Count());
     for (std::size_t i = 0; i < set.Count(); ++i)

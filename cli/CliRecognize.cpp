@@ -1,7 +1,7 @@
 // tarlo-cli recognize [--home] [--weights FILE] [--scores] [--min-score S] [FILE|-]: names each stroke line
 // as the desktop program does: the network loaded from FILE (default test.dat; either form, with
 // its gesture set) with the logistic activation, the 17-point features, one forward pass (for a
-// taught set of the user's own, combined with the taught strokes' second opinion), the name of
+// set of the user's own, combined with the taught strokes' second opinion), the name of
 // the highest score (lowest output among equals), or "unknown" when its confidence is below S
 // (and for every stroke of a network never trained). A line may hold a gesture of several strokes
 // separated by '|' (CStrokeRecogniser::RecogniseGesture).
@@ -25,8 +25,9 @@ constexpr const char* kAbout =
     "--min-score; rejected for a stroke of no length.";
 constexpr const char* kInput =
     "FILE, or stdin without it or for -: one stroke a line, points \"x,y x,y ...\" (whole numbers)\n"
-    "separated by spaces or tabs. Output: one line a stroke, the name, and with --scores a tab\n"
-    "then every output in the network's order.";
+    "separated by spaces or tabs; a gesture of several strokes (at most 16) on one line, \" | \"\n"
+    "between them. Output: one line a stroke, the name, and with --scores a tab then every output\n"
+    "in the network's order (for a taught set of your own, then a tab and the winner's confidence).";
 
 } // namespace
 
@@ -48,7 +49,7 @@ int RunRecognize(int argc, char** argv)
          .value = &minScoreText,
          .argument = "S",
          .help = "name a stroke only when its score is at least S (0 to 1; default 0, or 0.5 with a\n"
-                 "taught set of your own); otherwise print unknown"},
+                 "set of your own); otherwise print unknown"},
     };
     const CCommandLine grammar{.program = "tarlo-cli recognize",
                                .synopsis = "[FILE|-]",
@@ -71,7 +72,7 @@ int RunRecognize(int argc, char** argv)
         return Fail(kCommand, kExitFailure, error); // it names the file and says why
     // Such a file is a valid weights file (any bit pattern is), so it is used; but its outputs are
     // NaN or saturated and name every stroke alike, which the user should hear about once.
-    if (network.HasNonFiniteWeights())
+    if (network.Perceptron().HasNonFiniteWeights())
         Fail(kCommand, 0,
              "warning: " + FullPath(weightsPath) +
                  " holds non-finite weights (NaN or infinite); its names mean nothing");
@@ -89,7 +90,7 @@ int RunRecognize(int argc, char** argv)
             // After a tab, since names may contain spaces, in the file's output order.
             for (std::size_t c = 0; c < output.size(); ++c)
                 std::printf(c == 0 ? "\t%.9g" : " %.9g", static_cast<double>(output[c]));
-            // A taught set of one's own: the winner's confidence, which no output is, after another.
+            // A set of one's own: the winner's confidence, which no output is, after another.
             if (network.HasSecondOpinion())
                 std::printf("\t%.9g", static_cast<double>(recognition.score));
         }

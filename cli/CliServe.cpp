@@ -53,15 +53,15 @@ int ParseOptions(int argc, char** argv, Options& options)
          .value = &minScoreText,
          .argument = "S",
          .help = "name a stroke only when its score is at least S (0 to 1; default 0, or 0.5 with a\n"
-                 "taught set of your own); otherwise answer name=?"},
+                 "set of your own); otherwise answer name=?"},
     };
     const CCommandLine grammar{
         .program = "tarlo-cli serve",
         .about = "Answers other agents' strokes on the bus, as the window does, without a display.\n"
                  "Says on stderr when it is ready; leaves on Die, SIGINT, SIGTERM, or at the end of a\n"
                  "standard input that is not a terminal.",
-        .input = "bus messages \"NAME Recognize ID x,y x,y ...\", answered by \"NAME Recognized ID ...\"\n"
-                 "(docs/service.md).",
+        .input = "bus messages \"NAME Recognize ID x,y x,y ...\" (a gesture of several strokes with \" | \"\n"
+                 "between them), answered by \"NAME Recognized ID ...\" (docs/service.md).",
         .options = table};
     if (const int status = HandleCommandLine(grammar, argc, argv); status >= 0)
         return status;
@@ -94,7 +94,7 @@ int RunServe(int argc, char** argv)
     std::string error;
     if (!network->LoadNetwork(FullPath(options.weightsPath).c_str(), &error))
         return Fail(kCommand, kExitFailure, error); // it names the file and says why
-    if (network->HasNonFiniteWeights())
+    if (network->Perceptron().HasNonFiniteWeights())
         Fail(kCommand, 0,
              "warning: " + FullPath(options.weightsPath) +
                  " holds non-finite weights (NaN or infinite); its names mean nothing");

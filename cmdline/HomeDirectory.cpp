@@ -88,7 +88,7 @@ bool TrainFirstNetwork(std::string* error)
         CFreshRandomSequence sequence;
         trained = network.Train(canvas, kTrainingIterations, kLearningRate, kMomentum, &reason);
     }
-    if (!trained || !network.Save(kWeightsFileName, &reason)) {
+    if (!trained || !network.Perceptron().Save(kWeightsFileName, &reason)) {
         *error = "cannot save a first network to " + path + ": " + reason;
         return false;
     }

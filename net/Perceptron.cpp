@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstddef>
 #include <iterator>
+#include <utility>
 
 namespace tarlo {
 
@@ -183,6 +184,18 @@ void CPerceptron::Randomize(float lo, float hi)
         weight = static_cast<float>(static_cast<double>(lo) +
                                     (r * static_cast<double>(kScale)) * static_cast<double>(range));
     }
+}
+
+void CPerceptron::SetWeights(CFloatArray weights)
+{
+    assert(weights.size() == m_weights.size());
+    m_weights = std::move(weights);
+}
+
+void CPerceptron::UseSigmoid()
+{
+    m_activation = Sigmoid;
+    m_activationDerivative = SigmoidDerivative;
 }
 
 bool CPerceptron::GetExample(std::uint16_t iteration, CFloatArray& input, CFloatArray& target)

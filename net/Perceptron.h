@@ -19,7 +19,7 @@
 namespace tarlo {
 
 namespace test {
-class CPerceptronPeer; // lets the tests run the stages of a training step one by one
+class CPerceptronPeer; // lets the tests reach inside: the stages of a training step, the raw fields
 }
 
 using CFloatArray = std::vector<float>;
@@ -107,8 +107,37 @@ public:
     // output it computes is NaN or saturated, so callers warn that it names no stroke usefully.
     bool HasNonFiniteWeights() const;
 
-    // The fields, open to the training code and the tests; only the weights' layout, above, is
-    // a fixed order.
+    // The weights, in the layout above; the layer sizes, input layer first.
+    const CFloatArray& Weights() const { return m_weights; }
+    const CCountArray& LayerSizes() const { return m_layerSizes; }
+    // Replaces every weight at once: weights holds as many as the network has, in layout order.
+    void SetWeights(CFloatArray weights);
+
+    // The activation of every non-input neuron (none: the net input itself) and its derivative,
+    // which training needs.
+    ActivationFunction Activation() const { return m_activation; }
+    ActivationFunction ActivationDerivative() const { return m_activationDerivative; }
+    void SetActivation(ActivationFunction activation) { m_activation = activation; }
+    // Installs Sigmoid and SigmoidDerivative, with which every network of the system is trained.
+    void UseSigmoid();
+
+    // The targets of an output that is not (low) or is (high) the example's gesture.
+    float TargetLow() const { return m_targetLow; }
+    float TargetHigh() const { return m_targetHigh; }
+    // The factors of the forward pass's terms (Forward): 1 and 1 in every network of the system.
+    float InputGain() const { return m_inputGain; }
+    float BiasInput() const { return m_biasInput; }
+
+    // The length of the training run under way, which the examples may depend on.
+    std::uint32_t IterationCount() const { return m_iterationCount; }
+    void SetIterationCount(std::uint32_t iterations) { m_iterationCount = iterations; }
+
+    // The training scratch of the last step (PrepareTraining sizes it): each non-input neuron's
+    // delta, and each weight's last change, the momentum of the next step.
+    const CFloatArray& Deltas() const { return m_deltas; }
+    const CFloatArray& WeightChanges() const { return m_weightChanges; }
+
+private:
     CFloatArray m_weights;
     CCountArray m_layerSizes;
     ActivationFunction m_activation = nullptr;
@@ -121,7 +150,6 @@ public:
     CFloatArray m_weightChanges;
     ActivationFunction m_activationDerivative = nullptr;
 
-private:
     std::vector<CBatchLayerFunction> m_batchLayers; // layer l + 1's, chosen from its width
     friend class test::CPerceptronPeer;
 

@@ -102,8 +102,7 @@ bool CPerceptron::Load(const char* path, std::string* error, CWeightsFileFailure
     }
     m_weights.swap(weights);
     // A complete file comes from a trained network, which computed with the logistic function.
-    m_activation = Sigmoid;
-    m_activationDerivative = SigmoidDerivative;
+    UseSigmoid();
     return true;
 }
 

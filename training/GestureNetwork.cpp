@@ -5,22 +5,24 @@
 
 namespace tarlo {
 
-CGestureNetwork::CGestureNetwork() : CPerceptron({kFeatureCount, kHiddenCount, kClassCount}), m_generator(m_set) {}
+CGestureNetwork::CGestureNetwork() : m_perceptron({kFeatureCount, kHiddenCount, kClassCount}), m_generator(m_set) {}
 
 // 32 hidden units, as the built-ins' network: one per gesture (up to 64) named no more strokes
 // right on bench/teaching's persons, and cost recognition time with large sets.
 CGestureNetwork::CGestureNetwork(const CGestureSet& set) : CGestureNetwork(set, kHiddenCount) {}
 
 CGestureNetwork::CGestureNetwork(const CGestureSet& set, unsigned hidden)
-    : CPerceptron({kFeatureCount, hidden, static_cast<unsigned>(set.Count())}), m_set(set), m_generator(set)
+    : m_perceptron({kFeatureCount, hidden, static_cast<unsigned>(set.Count())}), m_set(set), m_generator(set)
 {
+    if (!IsHeaderless())
+        m_opinion.SetExamples(m_set, {}); // the built-ins' template paths, before anything is taught
 }
 
 bool CGestureNetwork::GetExample(std::uint16_t iteration, CFloatArray& input, CFloatArray& target)
 {
     assert(input.size() == InputCount() && target.size() == OutputCount() && OutputCount() == m_set.Count());
-    m_generator.Example(iteration, static_cast<std::uint16_t>(m_iterationCount), input, target, m_targetLow,
-                        m_targetHigh);
+    m_generator.Example(iteration, static_cast<std::uint16_t>(m_perceptron.IterationCount()), input, target,
+                        m_perceptron.TargetLow(), m_perceptron.TargetHigh());
     return true;
 }
 
@@ -32,15 +34,14 @@ bool CGestureNetwork::LoadNetwork(const char* path, std::string* error, CNetwork
     if (!ReadNetworkFile(path, contents, read, error, failure))
         return false;
     if (read == ENetworkFormat::Headerless && IsHeaderless()) {
-        m_weights = std::move(contents.weights); // the rest of this network stays, as it always did
+        m_perceptron.SetWeights(std::move(contents.weights)); // the rest of this network stays, as it always did
     } else {
         CGestureNetwork fresh(contents.set, contents.layerSizes[1]);
-        fresh.m_weights = std::move(contents.weights);
+        fresh.m_perceptron.SetWeights(std::move(contents.weights));
         fresh.SetTaughtExamples(std::move(contents.strokes));
         *this = std::move(fresh);
     }
-    m_activation = Sigmoid; // a saved network was trained with it
-    m_activationDerivative = SigmoidDerivative;
+    m_perceptron.UseSigmoid(); // a saved network was trained with it
     if (format != nullptr)
         *format = read;
     return true;
@@ -50,7 +51,7 @@ bool CGestureNetwork::SaveNetwork(const char* path, std::string* error, CNetwork
 {
     if (IsHeaderless()) {
         CNetworkFileFailure why;
-        if (Save(path, error, &why.file))
+        if (m_perceptron.Save(path, error, &why.file))
             return true;
         why.kind = CNetworkFileFailure::EKind::File;
         if (failure != nullptr)
@@ -58,16 +59,16 @@ bool CGestureNetwork::SaveNetwork(const char* path, std::string* error, CNetwork
         return false;
     }
     CNetworkFileContents contents;
-    contents.layerSizes.assign(m_layerSizes.begin(), m_layerSizes.end());
+    contents.layerSizes.assign(m_perceptron.LayerSizes().begin(), m_perceptron.LayerSizes().end());
     contents.set = m_set;
     contents.strokes = m_taughtExamples;
-    contents.weights = m_weights;
+    contents.weights = m_perceptron.Weights();
     return WriteNetworkFile(path, contents, error, failure);
 }
 
 bool CGestureNetwork::IsHeaderless() const
 {
-    return m_set.IsDefault() && m_layerSizes == CCountArray{kFeatureCount, kHiddenCount, kClassCount};
+    return m_set.IsDefault() && m_perceptron.LayerSizes() == CCountArray{kFeatureCount, kHiddenCount, kClassCount};
 }
 
 } // namespace tarlo

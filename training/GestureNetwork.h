@@ -1,7 +1,7 @@
-// CGestureNetwork: the system's perceptron together with its gesture set (one output per gesture,
-// in the set's order) and what it learns from: the synthetic example generator (noisy template
-// angles, taught strokes), the training run with its learning curve, and the error measure on the
-// clean templates. The network itself stays in net/.
+// CGestureNetwork: the system's perceptron, which it holds (Perceptron()), together with its
+// gesture set (one output per gesture, in the set's order) and what it learns from: the synthetic
+// example generator (noisy template angles, taught strokes), the training run with its learning
+// curve, and the error measure on the clean templates. The network itself stays in net/.
 #pragma once
 
 #include "net/Perceptron.h"
@@ -30,7 +30,7 @@ inline constexpr std::uint32_t kMaxTrainingIterations = std::numeric_limits<std:
 // sets another threshold.
 inline constexpr double kDefaultRefusal = 0.5;
 
-class CGestureNetwork : public CPerceptron {
+class CGestureNetwork {
 public:
     // The system's network: 32 inputs, 32 hidden units, 29 outputs, the default set.
     CGestureNetwork();
@@ -39,6 +39,18 @@ public:
     explicit CGestureNetwork(const CGestureSet& set);
     // The same with `hidden` hidden units (a loaded file says how many).
     CGestureNetwork(const CGestureSet& set, unsigned hidden);
+    // A base for variants that supply their examples otherwise (GetExample).
+    virtual ~CGestureNetwork() = default;
+    CGestureNetwork(const CGestureNetwork&) = default;
+    CGestureNetwork(CGestureNetwork&&) = default;
+    CGestureNetwork& operator=(const CGestureNetwork&) = default;
+    CGestureNetwork& operator=(CGestureNetwork&&) = default;
+
+    // The network itself: its weights, its passes, its weights file (Perceptron.h).
+    const CPerceptron& Perceptron() const { return m_perceptron; }
+    CPerceptron& Perceptron() { return m_perceptron; }
+    std::uint16_t InputCount() const { return m_perceptron.InputCount(); }
+    std::uint16_t OutputCount() const { return m_perceptron.OutputCount(); }
 
     // The gestures the outputs name, in output order.
     const CGestureSet& GestureSet() const { return m_set; }
@@ -46,7 +58,8 @@ public:
     const std::string& GestureName(std::size_t output) const { return m_set.Name(output); }
 
     // The generator's example (ExampleGenerator.h) for this iteration of the run; always true.
-    bool GetExample(std::uint16_t iteration, CFloatArray& input, CFloatArray& target) override;
+    // A variant may end the run early by answering false.
+    virtual bool GetExample(std::uint16_t iteration, CFloatArray& input, CFloatArray& target);
 
     // The network file, either form (NetworkFile.h). Loading is all or nothing: on success the
     // network becomes the file's (its set, sizes, weights, taught examples, the logistic
@@ -67,8 +80,10 @@ public:
     // How the second opinion (SecondOpinion.h) weighs in.
     using CSecondOpinion = CShapeOpinion::CParameters;
     void SetSecondOpinion(const CSecondOpinion& parameters) { m_opinion.SetParameters(parameters); }
-    // Whether Recognize asks the taught strokes too: a set other than the default one, taught.
-    bool HasSecondOpinion() const { return !m_set.IsDefault() && !m_opinion.Empty(); }
+    // Whether Recognize asks the shapes too: a network of a set of the user's own (anything but
+    // the default set's 32-32-29 network, IsHeaderless) with at least one shape, a taught stroke
+    // or an untaught built-in's template path.
+    bool HasSecondOpinion() const { return !IsHeaderless() && !m_opinion.Empty(); }
 
     // What the second opinion found about a stroke's two highest scores, for its confidence.
     using CEvidence = CShapeOpinion::CEvidence;
@@ -83,7 +98,7 @@ public:
     // "Créer un réseau"): it names nothing then, since its outputs all say the same.
     bool IsBlank() const;
     // The confidence below which a stroke is left unnamed when the user sets no threshold:
-    // kDefaultRefusal for a taught set of the user's own (HasSecondOpinion), whose confidence
+    // kDefaultRefusal for a set of the user's own (HasSecondOpinion), whose confidence
     // measures how near the stroke lies to the winner's own shapes; 0 for any other network, which
     // names every stroke as it always has, and for a set with multistroke gestures, whose drawings
     // vary more (refusing below 0.5 there left up to one in ten of a person's right names unnamed).
@@ -150,6 +165,7 @@ public:
     float TemplateErrorOneByOne() const;
 
 private:
+    CPerceptron m_perceptron;
     CGestureSet m_set;
     CExampleGenerator m_generator;
     std::vector<CExample> m_taughtExamples;

@@ -377,7 +377,7 @@ bool ReadNetworkFile(const char* path, CNetworkFileContents& contents, ENetworkF
         contents.layerSizes = {kFeatureCount, kHiddenCount, kClassCount};
         contents.set = CGestureSet();
         contents.strokes.clear();
-        contents.weights = std::move(defaults.m_weights);
+        contents.weights = defaults.Weights();
         format = ENetworkFormat::Headerless;
         return true;
     }

@@ -1,4 +1,4 @@
-// Naming a stroke: the network's outputs, and for a taught set of the user's own the second
+// Naming a stroke: the network's outputs, and for a set of the user's own the second
 // opinion of the taught strokes' shapes, combined output by output.
 #include "training/GestureNetwork.h"
 
@@ -18,11 +18,11 @@ void CGestureNetwork::Recognize(std::span<const CPoint> stroke, const CFloatArra
 {
     // With a second opinion only the order of the network's outputs and a few of their values
     // matter, so the float pass gives them (several times faster on a 256-gesture network).
-    const bool fast = HasSecondOpinion() && ForwardFloatNetInputs(features, scores);
+    const bool fast = HasSecondOpinion() && m_perceptron.ForwardFloatNetInputs(features, scores);
     if (!fast) {
         thread_local CFloatArray input; // the thread's own, kept: Forward leaves the hidden outputs in it
         input.assign(features.begin(), features.end());
-        Forward(input, scores);
+        m_perceptron.Forward(input, scores);
         if (!HasSecondOpinion()) {
             if (evidence != nullptr) {
                 *evidence = CEvidence{};
@@ -38,7 +38,8 @@ void CGestureNetwork::Recognize(std::span<const CPoint> stroke, const CFloatArra
 
 bool CGestureNetwork::IsBlank() const
 {
-    return std::all_of(m_weights.begin(), m_weights.end(), [](float w) { return w == 0.0f; });
+    const CFloatArray& weights = m_perceptron.Weights();
+    return std::all_of(weights.begin(), weights.end(), [](float w) { return w == 0.0f; });
 }
 
 double CGestureNetwork::Confidence(const CEvidence& evidence) const

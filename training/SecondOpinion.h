@@ -1,4 +1,4 @@
-// CShapeOpinion: the second opinion of the taught strokes' shapes on a stroke, for a taught set
+// CShapeOpinion: the second opinion of the taught strokes' shapes on a stroke, for a set
 // of the user's own. It keeps the shapes (StrokeMatcher.h) of each output's taught strokes, or of
 // its template for a built-in gesture nobody taught, weighs the network's highest outputs with
 // how near the stroke lies to each one's nearest shape, and says how sure it is of the winner.
@@ -27,6 +27,9 @@ public:
         double weight = 0.8;
         double spread = 0.03; // in units of a stroke's larger side
         int candidates = 12;  // the outputs asked: the network's highest ones; the others score 0
+        // A set of at most this many gestures has all its outputs asked: it costs little, and a
+        // stroke the network ranks low (a loop begun at another corner) can still win.
+        int askAllUpTo = 16;
         // The confidence in the winner (Confidence): 0.5^(D / width), D its nearest shape's
         // distance, width = perSpread * Spread + floor for a gesture of two shapes or more,
         // `single` for one of a single shape (one taught stroke, or an untaught built-in's
@@ -37,6 +40,9 @@ public:
         double perSpread = 1.26;
         double floor = 0.1;
         double single = 0.29;
+        // Whether a taught built-in gesture keeps its template's path among its shapes (read by
+        // SetExamples).
+        bool templates = false;
     };
 
     // What the opinion found about a stroke's two highest scores, for its confidence.
@@ -55,7 +61,8 @@ public:
     const CParameters& Parameters() const { return m_parameters; }
 
     // The shapes for set's outputs from examples (gestureClass: the output; others are ignored).
-    // Nothing taught leaves it empty: no opinion.
+    // An untaught built-in gesture gets its template's path (so a set of built-ins has shapes
+    // without any taught stroke); only a set where no output has a shape leaves it empty: no opinion.
     void SetExamples(const CGestureSet& set, std::span<const CExample> examples);
     bool Empty() const { return m_first.empty(); }
 

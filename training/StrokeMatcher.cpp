@@ -4,8 +4,14 @@
 #include <cmath>
 #include <vector>
 
+#include "net/SigmoidLanes.h"
+#include "net/VectorLanes.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
+#endif
+#if TARLO_LANES_AVX2
+#include <immintrin.h>
 #endif
 
 namespace tarlo {
@@ -22,16 +28,26 @@ struct CXY {
 template <class PointAt>
 CMatchShape Normalised(std::size_t count, PointAt pointAt)
 {
+    // The segments' lengths, measured once: those of a stroke of up to kKept points are kept
+    // for the walk (a stroke is stored with at most 1000), a longer one's measured again there.
+    constexpr std::size_t kKept = 1024;
+    std::array<double, kKept> lengths;
+    const auto lengthOf = [&](std::size_t i) { // segment i - 1 .. i
+        const CXY a = pointAt(i - 1), b = pointAt(i);
+        return std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+    };
     double total = 0.0;
     for (std::size_t i = 1; i < count; ++i) {
-        const CXY a = pointAt(i - 1), b = pointAt(i);
-        total += std::sqrt((b.x - a.x) * (b.x - a.x) + (b.y - a.y) * (b.y - a.y));
+        const double length = lengthOf(i);
+        if (i < kKept)
+            lengths[i] = length;
+        total += length;
     }
     std::array<CXY, kMatchPoints> points{};
     std::size_t segment = 1;
     CXY from = pointAt(0), to = pointAt(1);
     double start = 0.0; // arc length at `from`
-    double length = std::sqrt((to.x - from.x) * (to.x - from.x) + (to.y - from.y) * (to.y - from.y));
+    double length = lengths[1];
     for (int k = 0; k < kMatchPoints; ++k) {
         const double at = total * k / (kMatchPoints - 1);
         while (segment + 1 < count && start + length < at) {
@@ -39,7 +55,7 @@ CMatchShape Normalised(std::size_t count, PointAt pointAt)
             ++segment;
             from = to;
             to = pointAt(segment);
-            length = std::sqrt((to.x - from.x) * (to.x - from.x) + (to.y - from.y) * (to.y - from.y));
+            length = segment < kKept ? lengths[segment] : lengthOf(segment);
         }
         const double t = length > 0.0 ? std::clamp((at - start) / length, 0.0, 1.0) : 0.0;
         points[static_cast<std::size_t>(k)] = CXY{from.x + t * (to.x - from.x), from.y + t * (to.y - from.y)};
@@ -142,6 +158,65 @@ double StepDistance(const float* adx, const float* ady, const float* bdx, const 
     return (1.0 - static_cast<double>(sum) / kSteps) / 2.0;
 }
 
+#if TARLO_LANES_AVX2
+// The same two sums eight points at a time where the processor has AVX2: the same operations on
+// each point, and the totals' lanes added block by block in the same order, so the same bits.
+TARLO_TARGET_AVX2 inline float PointSumAvx2(const float* ax, const float* ay, const float* bx, const float* by)
+{
+    __m128 total = _mm_setzero_ps();
+    for (std::size_t k = 0; k < static_cast<std::size_t>(kMatchPoints); k += 8) {
+        const __m256 dx = _mm256_sub_ps(_mm256_loadu_ps(ax + k), _mm256_loadu_ps(bx + k));
+        const __m256 dy = _mm256_sub_ps(_mm256_loadu_ps(ay + k), _mm256_loadu_ps(by + k));
+        const __m256 d = _mm256_sqrt_ps(_mm256_add_ps(_mm256_mul_ps(dx, dx), _mm256_mul_ps(dy, dy)));
+        total = _mm_add_ps(total, _mm256_castps256_ps128(d));
+        total = _mm_add_ps(total, _mm256_extractf128_ps(d, 1));
+    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, total);
+    return (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+}
+
+TARLO_TARGET_AVX2 inline double StepDistanceAvx2(const float* adx, const float* ady, const float* bdx, const float* bdy)
+{
+    __m128 total = _mm_setzero_ps();
+    for (std::size_t k = 0; k < static_cast<std::size_t>(kMatchPoints); k += 8) {
+        const __m256 dots = _mm256_add_ps(_mm256_mul_ps(_mm256_loadu_ps(adx + k), _mm256_loadu_ps(bdx + k)),
+                                          _mm256_mul_ps(_mm256_loadu_ps(ady + k), _mm256_loadu_ps(bdy + k)));
+        total = _mm_add_ps(total, _mm256_castps256_ps128(dots));
+        total = _mm_add_ps(total, _mm256_extractf128_ps(dots, 1));
+    }
+    float lanes[4];
+    _mm_storeu_ps(lanes, total);
+    const float sum = (lanes[0] + lanes[1]) + (lanes[2] + lanes[3]);
+    constexpr double kSteps = kMatchPoints - 1;
+    return (1.0 - static_cast<double>(sum) / kSteps) / 2.0;
+}
+#endif
+
+// The two sums as plain SSE2 code, and as AVX2 code for a LoopDistance compiled for it.
+struct CSse2Sums {
+    static float Points(const float* ax, const float* ay, const float* bx, const float* by)
+    {
+        return PointSum(ax, ay, bx, by);
+    }
+    static double Steps(const float* adx, const float* ady, const float* bdx, const float* bdy)
+    {
+        return StepDistance(adx, ady, bdx, bdy);
+    }
+};
+#if TARLO_LANES_AVX2
+struct CAvx2Sums {
+    TARLO_TARGET_AVX2 static float Points(const float* ax, const float* ay, const float* bx, const float* by)
+    {
+        return PointSumAvx2(ax, ay, bx, by);
+    }
+    TARLO_TARGET_AVX2 static double Steps(const float* adx, const float* ady, const float* bdx, const float* bdy)
+    {
+        return StepDistanceAvx2(adx, ady, bdx, bdy);
+    }
+};
+#endif
+
 } // namespace
 
 double MatchDistance(const CMatchShape& a, const CMatchShape& b)
@@ -175,16 +250,23 @@ double LoopDistance(const CMatchShape& a, const CMatchShape& b, double turnWeigh
     return LoopDistance(CMatchLoop(a), b, turnWeight);
 }
 
-double LoopDistance(const CMatchLoop& a, const CMatchShape& b, double turnWeight)
+namespace {
+
+// LoopDistance with the sums of Sums (written once, compiled for each processor).
+template <class Sums>
+TARLO_LANES_INLINE double LoopDistanceWith(const CMatchLoop& a, const CMatchShape& b, double turnWeight)
 {
-    double best = MatchDistance(a.shape, b) + (turnWeight > 0.0 ? turnWeight * TurnDistance(a.shape, b) : 0.0);
+    double best =
+        static_cast<double>(Sums::Points(a.shape.x.data(), a.shape.y.data(), b.x.data(), b.y.data())) / kMatchPoints +
+        (turnWeight > 0.0 ? turnWeight * Sums::Steps(a.shape.dx.data(), a.shape.dy.data(), b.dx.data(), b.dy.data())
+                          : 0.0);
     if (!a.shape.closed || !b.closed)
         return best;
     const auto from = [&](std::size_t shift) {
         const double points =
-            static_cast<double>(PointSum(&a.x[shift], &a.y[shift], b.x.data(), b.y.data())) / kMatchPoints;
+            static_cast<double>(Sums::Points(&a.x[shift], &a.y[shift], b.x.data(), b.y.data())) / kMatchPoints;
         return turnWeight > 0.0
-                   ? points + turnWeight * StepDistance(&a.dx[shift], &a.dy[shift], b.dx.data(), b.dy.data())
+                   ? points + turnWeight * Sums::Steps(&a.dx[shift], &a.dy[shift], b.dx.data(), b.dy.data())
                    : points;
     };
     // The start points worth asking: the two whose eight points a quarter of the loop apart lie
@@ -222,6 +304,29 @@ double LoopDistance(const CMatchLoop& a, const CMatchShape& b, double turnWeight
         }
     }
     return best;
+}
+
+double LoopDistanceSse2(const CMatchLoop& a, const CMatchShape& b, double turnWeight)
+{
+    return LoopDistanceWith<CSse2Sums>(a, b, turnWeight);
+}
+
+#if TARLO_LANES_AVX2
+TARLO_TARGET_AVX2 double LoopDistanceAvx2(const CMatchLoop& a, const CMatchShape& b, double turnWeight)
+{
+    return LoopDistanceWith<CAvx2Sums>(a, b, turnWeight);
+}
+#endif
+
+} // namespace
+
+double LoopDistance(const CMatchLoop& a, const CMatchShape& b, double turnWeight)
+{
+#if TARLO_LANES_AVX2
+    if (Avx2Lanes()) // on this processor, unless the tests turned it off
+        return LoopDistanceAvx2(a, b, turnWeight);
+#endif
+    return LoopDistanceSse2(a, b, turnWeight);
 }
 
 } // namespace tarlo

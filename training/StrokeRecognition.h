@@ -1,7 +1,7 @@
 // Naming a stroke with a network: the one rule that the window, the answers to other agents'
 // requests, tarlo-cli recognize and tarlo-cli serve all follow. The stroke as stored is brought to
 // 17 points, its 32 features go through the network (with the taught strokes' second opinion, for
-// a taught set of the user's own), the first highest output wins, and it is named only when its
+// a set of the user's own), the first highest output wins, and it is named only when its
 // score reaches the minimum score. Qt-free.
 #pragma once
 
@@ -16,7 +16,7 @@
 namespace tarlo {
 
 // The minimum score when the user gives none: the network's own (CGestureNetwork::DefaultMinScore),
-// which refuses strokes unlike every gesture of a taught set of the user's own and names every
+// which refuses strokes unlike every gesture of a set of the user's own and names every
 // stroke with any other network.
 inline constexpr float kNetworkMinScore = -1.0f;
 

@@ -69,12 +69,12 @@ float CGestureNetwork::TemplateError() const
             for (std::size_t t = 0; t < count; ++t)
                 FillLane(own, inputCount, t, m_generator.ReferenceAngles(first + t));
         }
-        ForwardBatch(defaultTemplates ? DefaultTemplateInputs() : own, count,
-                     {outputs.get(), classCount * kBatchLanes});
+        m_perceptron.ForwardBatch(defaultTemplates ? DefaultTemplateInputs() : own, count,
+                                  {outputs.get(), classCount * kBatchLanes});
         for (std::size_t t = 0; t < count; ++t)
             for (std::size_t o = 0; o < classCount; ++o)
                 sum += SquaredError(static_cast<float>(outputs[o * kBatchLanes + t]),
-                                    o == first + t ? m_targetHigh : m_targetLow);
+                                    o == first + t ? m_perceptron.TargetHigh() : m_perceptron.TargetLow());
     }
     return static_cast<float>(std::sqrt(sum / (static_cast<double>(classCount) * static_cast<double>(classCount))));
 }
@@ -94,9 +94,9 @@ float CGestureNetwork::TemplateErrorOneByOne() const
         AnglesToFeatures(std::span<const float>(m_generator.ReferenceAngles(c), angleCount),
                          std::span<float>(input).first(2 * angleCount));
         output.resize(classCount);
-        Forward(input, output);
+        m_perceptron.Forward(input, output);
         for (std::size_t o = 0; o < classCount; ++o)
-            sum += SquaredError(output[o], o == c ? m_targetHigh : m_targetLow);
+            sum += SquaredError(output[o], o == c ? m_perceptron.TargetHigh() : m_perceptron.TargetLow());
     }
     return static_cast<float>(std::sqrt(sum / (static_cast<double>(classCount) * static_cast<double>(classCount))));
 }

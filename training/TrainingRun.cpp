@@ -49,15 +49,14 @@ bool CGestureNetwork::Train(ICurveCanvas& canvas, std::uint32_t iterations, doub
     const int baseline = box.bottom - box.top;
 
     // Keeps the last changes of an earlier run as the momentum of this one's first step.
-    PrepareTraining();
+    m_perceptron.PrepareTraining();
 
-    Randomize(-0.25f, 0.25f);
-    m_activationDerivative = SigmoidDerivative;
-    m_activation = Sigmoid;
+    m_perceptron.Randomize(-0.25f, 0.25f);
+    m_perceptron.UseSigmoid();
 
     CFloatArray input(InputCount());
     CFloatArray target(OutputCount());
-    m_iterationCount = iterations;
+    m_perceptron.SetIterationCount(iterations);
     const std::uint32_t spacing = ColumnSpacing(iterations, box);
     // The default set's curve sums the error of every iteration, as it always has. Another set
     // (up to 256 outputs, each error a pass per output) measures it at each column's iteration
@@ -82,7 +81,7 @@ bool CGestureNetwork::Train(ICurveCanvas& canvas, std::uint32_t iterations, doub
             errorSum = 0.0f;
             ++column;
         }
-        TrainStep(input, target, learningRate, momentum);
+        m_perceptron.TrainStep(input, target, learningRate, momentum);
         canvas.Progress(i + 1, iterations);
     }
     return true;

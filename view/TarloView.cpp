@@ -76,7 +76,7 @@ CTarloView::CTarloView(const std::string& busAddress, QWidget* parent)
     // not all finite are told, once the window (which connects after building the view) hears.
     CNetworkFileFailure loadFailure;
     if (m_session->LoadNetwork(kWeightsFileName, &loadFailure)) {
-        if (Network().HasNonFiniteWeights())
+        if (Network().Perceptron().HasNonFiniteWeights())
             QMetaObject::invokeMethod(
                 this, [this] { emit nonFiniteWeightsLoaded(WorkingDirectoryFile(kWeightsFileName)); },
                 Qt::QueuedConnection);
@@ -371,16 +371,15 @@ void CTarloView::OnLoadNetwork()
     }
     DropGesture();
     m_lastClass = -1; // the output numbers may name other gestures now
-    if (Network().HasNonFiniteWeights())
+    if (Network().Perceptron().HasNonFiniteWeights())
         emit nonFiniteWeightsLoaded(WorkingDirectoryFile(kWeightsFileName));
     emit gestureSetChanged();
 }
 
 void CTarloView::RetrainAfterTeaching()
 {
-    if (!QFileInfo::exists(WorkingDirectoryFile(kGestureSetFileName)) ||
-        !QFileInfo::exists(WorkingDirectoryFile(kExamplesFileName)))
-        return; // the default set and its explicit runs: as they always were
+    if (!QFileInfo::exists(WorkingDirectoryFile(kExamplesFileName)))
+        return; // nothing was ever taught here: the explicit runs only, as they always were
     CPreparedTraining prepared =
         tarlo::PrepareTraining({.gestureSet = kGestureSetFileName, .examples = kExamplesFileName}, nullptr);
     if (prepared.failure != CPreparedTraining::EFailure::None)

@@ -52,11 +52,11 @@ public:
     void OnSaveNetwork();
     void OnLoadNetwork();
     // After the user taught something (an example added or forgotten, a gesture added or removed):
-    // when both gestures.txt and examples.txt exist, the network learns them again at once, in the
-    // background, with the menu's run; until it is ready the current one names the strokes. A
-    // second change during a run starts it again. The new network is then used, saved to test.dat
-    // as OnSaveNetwork saves it, and the view says so in a line under its text (networkRetrained).
-    // Without both files, nothing. Create, train and load drop a run that is on.
+    // when examples.txt exists, the network learns it (and gestures.txt, where there is one) again
+    // at once, in the background, with the menu's run; until it is ready the current one names the
+    // strokes. A second change during a run starts it again. The new network is then used, saved
+    // to test.dat as OnSaveNetwork saves it, and the view says so in a line under its text
+    // (networkRetrained). Without examples.txt, nothing. Create, train and load drop a run that is on.
     void RetrainAfterTeaching();
     // While such a run is on or waiting.
     bool IsRetraining() const { return m_retraining->Busy(); }

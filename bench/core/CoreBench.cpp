@@ -47,7 +47,7 @@ void TrainingRun(benchmark::State& state)
         CGestureNetwork net;
         net.Train(canvas, kTrainingIterations, kLearningRate, kMomentum);
         SetRandomSource(previous);
-        benchmark::DoNotOptimize(net.m_weights.data());
+        benchmark::DoNotOptimize(net.Perceptron().Weights().data());
     }
     state.counters["template_passes"] =
         benchmark::Counter(kTrainingIterations * 29.0, benchmark::Counter::kIsIterationInvariantRate);
@@ -64,7 +64,7 @@ double SecondsOfDefaultRun(CGestureNetwork& net, Run run)
     run(net);
     const auto end = std::chrono::steady_clock::now();
     SetRandomSource(previous);
-    benchmark::DoNotOptimize(net.m_weights.data());
+    benchmark::DoNotOptimize(net.Perceptron().Weights().data());
     return std::chrono::duration<double>(end - start).count();
 }
 
@@ -93,7 +93,8 @@ void TrainingRunAgainstReference(benchmark::State& state)
             test::reference::TrainingRun(net, kTrainingIterations, 234, kLearningRate, kMomentum,
                                          [&](int, int height) { heights.push_back(height); });
         });
-        if (std::memcmp(ours.m_weights.data(), theirs.m_weights.data(), ours.m_weights.size() * sizeof(float)) != 0 ||
+        if (std::memcmp(ours.Perceptron().Weights().data(), theirs.Perceptron().Weights().data(),
+                        ours.Perceptron().Weights().size() * sizeof(float)) != 0 ||
             heights != canvas.heights) {
             state.SkipWithError("the library's run and the reference kernel's differ");
             return;
@@ -142,7 +143,7 @@ double SecondsOfRun(const std::vector<CExample>* examples)
     CNullCanvas canvas;
     net.Train(canvas, kTrainingIterations, kLearningRate, kMomentum);
     SetRandomSource(previous);
-    benchmark::DoNotOptimize(net.m_weights.data());
+    benchmark::DoNotOptimize(net.Perceptron().Weights().data());
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -184,14 +185,14 @@ void TrainStep(benchmark::State& state)
     CGestureNetwork net = StartedNetwork();
     CFloatArray input(32);
     CFloatArray target(29);
-    net.m_iterationCount = kTrainingIterations;
+    net.Perceptron().SetIterationCount(kTrainingIterations);
     CLinearCongruentialSource source;
     IRandomSource* previous = SetRandomSource(&source);
     net.GetExample(0, input, target);
     SetRandomSource(previous);
     for (auto _ : state) {
-        net.TrainStep(input, target, kLearningRate, kMomentum);
-        benchmark::DoNotOptimize(net.m_weights.data());
+        net.Perceptron().TrainStep(input, target, kLearningRate, kMomentum);
+        benchmark::DoNotOptimize(net.Perceptron().Weights().data());
     }
 }
 BENCHMARK(TrainStep)->Unit(benchmark::kMicrosecond);
@@ -204,7 +205,7 @@ void Forward(benchmark::State& state)
     CFloatArray output;
     for (auto _ : state) {
         input = features; // Forward leaves the hidden outputs in its input
-        net.Forward(input, output);
+        net.Perceptron().Forward(input, output);
         benchmark::DoNotOptimize(output.data());
     }
 }

@@ -98,7 +98,7 @@ double SecondsOfRun(const CTaughtSet* taughtSet, bool curve = true)
     CNoCurve none;
     net.Train(curve ? static_cast<ICurveCanvas&>(canvas) : none, kTrainingIterations, kLearningRate, kMomentum);
     SetRandomSource(previous);
-    benchmark::DoNotOptimize(net.m_weights.data());
+    benchmark::DoNotOptimize(net.Perceptron().Weights().data());
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
@@ -148,7 +148,7 @@ double SecondsPerStroke(const CGestureNetwork& net, const std::vector<CPointArra
             if (net.HasSecondOpinion())
                 net.Recognize(stroke, input, scores);
             else
-                net.Forward(input, scores);
+                net.Perceptron().Forward(input, scores);
             benchmark::DoNotOptimize(scores.data());
         }
     }
@@ -160,10 +160,10 @@ void Recognize256AgainstDefault(benchmark::State& state)
 {
     const CTaughtSet set256 = MakeSet(0, 256);
     CGestureNetwork large(set256.set);
-    large.m_activation = Sigmoid;
+    large.Perceptron().SetActivation(Sigmoid);
     large.SetTaughtExamples(set256.examples);
     CGestureNetwork defaults;
-    defaults.m_activation = Sigmoid;
+    defaults.Perceptron().SetActivation(Sigmoid);
     std::vector<CPointArray> strokes;
     std::uint32_t seed = 99;
     for (int c = 0; c < kClassCount; ++c)

@@ -68,10 +68,10 @@ void Recognize4StrokesOf64x10AgainstDefault(benchmark::State& state)
 {
     const CSet set = MakeSet();
     CGestureNetwork net(set.set);
-    net.m_activation = Sigmoid;
+    net.Perceptron().SetActivation(Sigmoid);
     net.SetTaughtExamples(set.examples);
     CGestureNetwork defaults;
-    defaults.m_activation = Sigmoid;
+    defaults.Perceptron().SetActivation(Sigmoid);
     CStrokeRecogniser recogniser;
     double gestures = 0, strokes = 0;
     long right = 0;

@@ -22,6 +22,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 namespace tarlo {
 namespace {
@@ -62,9 +63,11 @@ void FeaturesAndForward(benchmark::State& state)
 {
     const CPointArray stroke = DrawnStroke(static_cast<int>(state.range(0)));
     CPerceptron network({kFeatureCount, kHiddenCount, kClassCount});
-    for (std::size_t i = 0; i < network.m_weights.size(); ++i) // fixed weights in [-0.25, 0.25]
-        network.m_weights[i] = static_cast<float>(0.25 * std::sin(0.7 * static_cast<double>(i)));
-    network.m_activation = Sigmoid;
+    CFloatArray weights(network.Weights().size());
+    for (std::size_t i = 0; i < weights.size(); ++i) // fixed weights in [-0.25, 0.25]
+        weights[i] = static_cast<float>(0.25 * std::sin(0.7 * static_cast<double>(i)));
+    network.SetWeights(std::move(weights));
+    network.SetActivation(Sigmoid);
 
     CPointArray points;
     std::vector<float> segCos(kSegmentCount), segSin(kSegmentCount), input, output(kClassCount);

@@ -56,11 +56,11 @@ struct CScored {
     float best;
 };
 
-CScored Score(const CPerceptron& net, const CFloatArray& features)
+CScored Score(const CGestureNetwork& net, const CFloatArray& features)
 {
     CFloatArray input = features;
     CFloatArray output;
-    net.Forward(input, output);
+    net.Perceptron().Forward(input, output);
     const int winner = WinningClass(output);
     return {winner, output[static_cast<std::size_t>(winner)]};
 }
@@ -114,7 +114,7 @@ CPerson DrawPerson(unsigned seed, int tests)
     return person;
 }
 
-double Accuracy(const CPerceptron& net, const std::vector<CSample>& samples)
+double Accuracy(const CGestureNetwork& net, const std::vector<CSample>& samples)
 {
     int right = 0;
     for (const CSample& sample : samples)
@@ -129,8 +129,8 @@ struct CRenamed {
     int taught = 0;
 };
 
-void CountRenamed(const CPerceptron& taughtNet, const std::vector<CExampleAngles>& strokes, const CPerceptron& untaught,
-                  CRenamed& renamed)
+void CountRenamed(const CGestureNetwork& taughtNet, const std::vector<CExampleAngles>& strokes,
+                  const CGestureNetwork& untaught, CRenamed& renamed)
 {
     bool isTaught[kClassCount] = {};
     for (const CExampleAngles& stroke : strokes)
@@ -237,7 +237,7 @@ void PrintKeptAndDropped(const std::vector<float>& right, const std::vector<floa
 
 // What a minimum score keeps of the right names and drops of the wrong ones (misnamed gesture
 // strokes and the odd shapes, which are no gesture at all, for the untaught network).
-void PrintMinScore(const CPerceptron& net, const std::vector<CPerson>& persons)
+void PrintMinScore(const CGestureNetwork& net, const std::vector<CPerson>& persons)
 {
     std::vector<float> right, wrong;
     for (const CPerson& person : persons) {
@@ -251,7 +251,7 @@ void PrintMinScore(const CPerceptron& net, const std::vector<CPerson>& persons)
     PrintKeptAndDropped(right, wrong);
 }
 
-void PrintPerClass(const CPerceptron& net, const std::vector<CPerson>& persons)
+void PrintPerClass(const CGestureNetwork& net, const std::vector<CPerson>& persons)
 {
     int right[kClassCount] = {}, total[kClassCount] = {};
     for (const CPerson& person : persons) {

@@ -79,8 +79,8 @@ TEST(MainFrameStartUp, AnUnreadableWeightsFileIsSaidAndAFirstNetworkOffered)
             frame.SetFirstNetworkOffer([&](QString*) {
                 QFile::rename(dir.File("test.dat"), dir.File("test.dat.damaged"));
                 const CGestureNetwork network;
-                first = network.m_weights;
-                trained = network.Save(kWeightsFileName);
+                first = network.Perceptron().Weights();
+                trained = network.Perceptron().Save(kWeightsFileName);
                 return trained;
             });
         }
@@ -103,7 +103,8 @@ TEST(MainFrameStartUp, AnUnreadableWeightsFileIsSaidAndAFirstNetworkOffered)
         EXPECT_EQ(trained, offered);
         if (offered) {
             EXPECT_TRUE(QFile::exists(dir.File("test.dat.damaged")));
-            ASSERT_TRUE(WaitFor([&] { return frame.View()->Network().m_weights == first; })) << "loaded at once";
+            ASSERT_TRUE(WaitFor([&] { return frame.View()->Network().Perceptron().Weights() == first; }))
+                << "loaded at once";
         }
     }
 }
@@ -192,7 +193,7 @@ TEST_F(MainFrameTest, TheAcceleratorsChangeNothing)
     View()->OnLoadNetwork();
     DrawStroke(View(), TemplateStroke(24, QPoint(125, 180)));
     const QImage picture = View()->Image();
-    const std::vector<float> weights = View()->Network().m_weights;
+    const std::vector<float> weights = View()->Network().Perceptron().Weights();
     const CGestureNetwork* network = &View()->Network();
     const CBusAgent* agent = &View()->Agent();
     const QStringList files = FilesHere();
@@ -226,7 +227,7 @@ TEST_F(MainFrameTest, TheAcceleratorsChangeNothing)
     EXPECT_TRUE(watcher.Titles().empty()) << "no dialog opened";
     EXPECT_EQ(FilesHere(), files) << "nothing written";
     EXPECT_EQ(&View()->Network(), network);
-    EXPECT_EQ(View()->Network().m_weights, weights);
+    EXPECT_EQ(View()->Network().Perceptron().Weights(), weights);
     EXPECT_EQ(&View()->Agent(), agent);
     EXPECT_TRUE(View()->Image() == picture) << "nothing drawn or erased";
     EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Reconnaisseur de Geste"));
@@ -235,7 +236,7 @@ TEST_F(MainFrameTest, TheAcceleratorsChangeNothing)
 
 TEST_F(MainFrameTest, TheAboutBoxIsModalAndCloses)
 {
-    const std::vector<float> weights = View()->Network().m_weights;
+    const std::vector<float> weights = View()->Network().Perceptron().Weights();
     struct {
         bool seen = false;
         QString title, version, notice;
@@ -283,29 +284,29 @@ TEST_F(MainFrameTest, TheAboutBoxIsModalAndCloses)
     EXPECT_TRUE(about.icon);
     EXPECT_TRUE(about.okDefault);
     EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
-    EXPECT_EQ(View()->Network().m_weights, weights);
+    EXPECT_EQ(View()->Network().Perceptron().Weights(), weights);
     EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Reconnaisseur de Geste"));
 }
 
 TEST_F(MainFrameTest, TrainingFromTheMenuChangesTheWeightsAndDrawsTheCurve)
 {
-    const std::vector<float> before = View()->Network().m_weights;
+    const std::vector<float> before = View()->Network().Perceptron().Weights();
     ASSERT_TRUE(AllWhite(View()->Image()));
     m_frame->Action(ID_NETWORK_TRAIN)->trigger();
-    EXPECT_NE(View()->Network().m_weights, before);
+    EXPECT_NE(View()->Network().Perceptron().Weights(), before);
     const QImage& image = View()->Image();
     EXPECT_GT(CountNonWhite(image, 0, 0, image.width(), image.height()), 1000) << "the learning curve";
     EXPECT_EQ(image.pixel(0, image.height() - 1), qRgb(0, 0, 0)) << "its first column stands at x = 0";
     EXPECT_EQ(m_frame->windowTitle(), QStringLiteral("Reconnaisseur de Geste"));
 
     // Then save, create and load from the menu: the trained weights come back from the file.
-    const std::vector<float> trained = View()->Network().m_weights;
+    const std::vector<float> trained = View()->Network().Perceptron().Weights();
     m_frame->Action(ID_NETWORK_SAVE)->trigger();
     m_frame->Action(ID_NETWORK_CREATE)->trigger();
-    EXPECT_NE(View()->Network().m_weights, trained);
+    EXPECT_NE(View()->Network().Perceptron().Weights(), trained);
     CModalCloser closer;
     m_frame->Action(ID_NETWORK_LOAD)->trigger();
-    EXPECT_EQ(View()->Network().m_weights, trained);
+    EXPECT_EQ(View()->Network().Perceptron().Weights(), trained);
     EXPECT_TRUE(closer.Titles().empty()) << "no failure shown";
 }
 
@@ -338,7 +339,7 @@ TEST_F(MainFrameTest, AFailedLoadOrSaveShowsOneFrenchBox)
 {
     TrainAndSaveWeights();
     View()->OnLoadNetwork();
-    const std::vector<float> weights = View()->Network().m_weights;
+    const std::vector<float> weights = View()->Network().Perceptron().Weights();
     const std::string file = m_dir.CanonicalFile("test.dat");
     const struct {
         const char* why;
@@ -378,7 +379,7 @@ TEST_F(MainFrameTest, AFailedLoadOrSaveShowsOneFrenchBox)
                                                                 : "Impossible d'enregistrer le réseau dans ";
         EXPECT_EQ(closer.Texts()[0].toStdString(), prefix + file + " : " + c.reason);
         EXPECT_EQ(closer.Titles()[0], QStringLiteral("Tarlo"));
-        EXPECT_EQ(View()->Network().m_weights, weights);
+        EXPECT_EQ(View()->Network().Perceptron().Weights(), weights);
     }
 }
 
@@ -399,7 +400,7 @@ TEST_F(MainFrameTest, NonFiniteWeightsAreToldOncePerLoad)
     m_frame = App()->MainFrame();
     ASSERT_TRUE(WaitFor([&] { return !closer.Texts().empty(); })) << "no warning at start-up";
     EXPECT_EQ(closer.Texts(), std::vector<QString>{expected});
-    EXPECT_TRUE(std::isnan(View()->Network().m_weights[100])) << "the file is loaded as it is";
+    EXPECT_TRUE(std::isnan(View()->Network().Perceptron().Weights()[100])) << "the file is loaded as it is";
 
     DrawStroke(View(), TemplateStroke(1, QPoint(125, 180)));
     DrawStroke(View(), TemplateStroke(4, QPoint(125, 180)));

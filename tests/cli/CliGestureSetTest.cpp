@@ -92,7 +92,7 @@ TEST(CliGestureSet, ANewSetIsSavedWithItsNamesAndRecognizedByThem)
     const CCliResult scored = RunCli(dir.Path(), {"recognize", "--weights", "net.dat", "--scores"}, strokes);
     const std::vector<std::string> lines = SplitLines(scored.out);
     ASSERT_EQ(lines.size(), 3u);
-    // The outputs' scores after a tab, then, for a taught set of one's own, the winner's confidence
+    // The outputs' scores after a tab, then, for a set of one's own, the winner's confidence
     // after another.
     const std::size_t outputs = lines[2].find('\t') + 1, confidence = lines[2].find('\t', outputs);
     ASSERT_NE(confidence, std::string::npos) << lines[2];

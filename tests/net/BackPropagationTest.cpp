@@ -18,10 +18,9 @@ using test::SameBits;
 CPerceptron TrainableNetwork(const std::vector<unsigned>& sizes, const CFloatArray& weights)
 {
     CPerceptron net(sizes);
-    EXPECT_EQ(net.m_weights.size(), weights.size());
-    net.m_weights = weights;
-    net.m_activation = Sigmoid;
-    net.m_activationDerivative = SigmoidDerivative;
+    EXPECT_EQ(net.Weights().size(), weights.size());
+    net.SetWeights(weights);
+    net.UseSigmoid();
     net.PrepareTraining();
     return net;
 }
@@ -30,15 +29,15 @@ TEST(BackPropagation, PreparingSizesTheScratchAndKeepsTheLastChanges)
 {
     CPerceptron net({3, 4, 2});
     net.PrepareTraining();
-    EXPECT_EQ(net.m_deltas, CFloatArray(6, 0.0f));
-    EXPECT_EQ(net.m_weightChanges, CFloatArray(26, 0.0f));
+    EXPECT_EQ(net.Deltas(), CFloatArray(6, 0.0f));
+    EXPECT_EQ(net.WeightChanges(), CFloatArray(26, 0.0f));
 
     // A second run on the same network starts with the last changes of the first as momentum.
     const CFloatArray changes = test::RandomFloats(26, -0.1f, 0.1f, 4);
-    net.m_weightChanges = changes;
+    test::CPerceptronPeer::WeightChanges(net) = changes;
     net.PrepareTraining();
-    EXPECT_TRUE(SameBits(net.m_weightChanges, changes));
-    EXPECT_EQ(net.m_deltas.size(), 6u);
+    EXPECT_TRUE(SameBits(net.WeightChanges(), changes));
+    EXPECT_EQ(net.Deltas().size(), 6u);
 }
 
 // A step on scratch that was never sized is caught instead of writing past it. These checks are
@@ -60,12 +59,11 @@ TEST(BackPropagationDeathTest, AStepWithoutPreparedScratchIsCaught)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
         CPerceptron net({3, 4, 2});
-        net.m_activation = Sigmoid;
-        net.m_activationDerivative = SigmoidDerivative;
+        net.UseSigmoid();
         if (row.deltas)
-            net.m_deltas.resize(6);
+            test::CPerceptronPeer::Deltas(net).resize(6);
         if (row.changes)
-            net.m_weightChanges.resize(26);
+            test::CPerceptronPeer::WeightChanges(net).resize(26);
         const CFloatArray input{0.3f, -0.7f, 0.9f};
         const CFloatArray target{1.0f, 0.0f};
         EXPECT_DEATH(net.TrainStep(input, target, 0.9, 0.5), "PrepareTraining was not called");
@@ -81,18 +79,18 @@ TEST(BackPropagation, WorkedStepsOfOneNeuron)
     CFloatArray out;
     net.TrainStep(input, target, 0.9, 0.5);
     // Output 0.5, error term 0.25 * 0.5 = 0.125, change 0.9 * 0.5 * 0.125 = 0.05625 as a float.
-    EXPECT_EQ(net.m_deltas, CFloatArray{0.125f});
-    EXPECT_EQ(net.m_weightChanges, (CFloatArray{0.0562499985f, 0.0562499985f}));
-    EXPECT_EQ(net.m_weights, (CFloatArray{0.0562499985f, 0.0562499985f}));
+    EXPECT_EQ(net.Deltas(), CFloatArray{0.125f});
+    EXPECT_EQ(net.WeightChanges(), (CFloatArray{0.0562499985f, 0.0562499985f}));
+    EXPECT_EQ(net.Weights(), (CFloatArray{0.0562499985f, 0.0562499985f}));
 
     net.ForwardAll(input, out);
     EXPECT_FLOAT_EQ(out[0], 0.52809536f);
     net.TrainStep(input, target, 0.9, 0.5);
-    EXPECT_FLOAT_EQ(net.m_deltas[0], 0.11760366f);
-    EXPECT_FLOAT_EQ(net.m_weightChanges[0], 0.078234144f);
-    EXPECT_EQ(net.m_weightChanges[0], net.m_weightChanges[1]);
-    EXPECT_FLOAT_EQ(net.m_weights[0], 0.13448414f);
-    EXPECT_EQ(net.m_weights[0], net.m_weights[1]);
+    EXPECT_FLOAT_EQ(net.Deltas()[0], 0.11760366f);
+    EXPECT_FLOAT_EQ(net.WeightChanges()[0], 0.078234144f);
+    EXPECT_EQ(net.WeightChanges()[0], net.WeightChanges()[1]);
+    EXPECT_FLOAT_EQ(net.Weights()[0], 0.13448414f);
+    EXPECT_EQ(net.Weights()[0], net.Weights()[1]);
 }
 
 TEST(BackPropagation, WorkedStepThroughAHiddenNeuron)
@@ -107,15 +105,15 @@ TEST(BackPropagation, WorkedStepThroughAHiddenNeuron)
     EXPECT_FLOAT_EQ(out[1], 0.8175745f);
 
     net.TrainStep(input, target, 0.9, 0.5);
-    EXPECT_FLOAT_EQ(net.m_deltas[1], 0.027208112f);
+    EXPECT_FLOAT_EQ(net.Deltas()[1], 0.027208112f);
     // 2 * 0.027208112 * 0.25: the output's bias weight takes no part.
-    EXPECT_FLOAT_EQ(net.m_deltas[0], 0.013604056f);
+    EXPECT_FLOAT_EQ(net.Deltas()[0], 0.013604056f);
     const float expected[] = {0.0061218254f, 0.0061218254f, 0.012243651f, 0.0061218254f};
     for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_FLOAT_EQ(net.m_weightChanges[i], expected[i]) << "weight " << i;
+        EXPECT_FLOAT_EQ(net.WeightChanges()[i], expected[i]) << "weight " << i;
     const float before[] = {0.0f, 0.0f, 0.5f, 2.0f};
     for (std::size_t i = 0; i < 4; ++i)
-        EXPECT_EQ(net.m_weights[i], static_cast<float>(double(expected[i]) + before[i])) << "weight " << i;
+        EXPECT_EQ(net.Weights()[i], static_cast<float>(double(expected[i]) + before[i])) << "weight " << i;
 }
 
 TEST(BackPropagation, OutputsOnTargetKeepOnlyTheMomentum)
@@ -125,16 +123,16 @@ TEST(BackPropagation, OutputsOnTargetKeepOnlyTheMomentum)
     CFloatArray out;
     net.ForwardAll(input, out);
     const CFloatArray target(out.end() - 2, out.end()); // exactly what the network answers
-    net.m_weightChanges = test::RandomFloats(26, -0.1f, 0.1f, 6);
-    const CFloatArray previousChanges = net.m_weightChanges;
-    const CFloatArray previousWeights = net.m_weights;
+    test::CPerceptronPeer::WeightChanges(net) = test::RandomFloats(26, -0.1f, 0.1f, 6);
+    const CFloatArray previousChanges = net.WeightChanges();
+    const CFloatArray previousWeights = net.Weights();
 
     net.TrainStep(input, target, 0.9, 0.5);
-    EXPECT_EQ(net.m_deltas, CFloatArray(6, 0.0f));
+    EXPECT_EQ(net.Deltas(), CFloatArray(6, 0.0f));
     for (std::size_t i = 0; i < 26; ++i) {
         const float change = static_cast<float>(0.45 * previousChanges[i]);
-        EXPECT_EQ(net.m_weightChanges[i], change) << "weight " << i;
-        EXPECT_EQ(net.m_weights[i], static_cast<float>(double(change) + previousWeights[i])) << "weight " << i;
+        EXPECT_EQ(net.WeightChanges()[i], change) << "weight " << i;
+        EXPECT_EQ(net.Weights()[i], static_cast<float>(double(change) + previousWeights[i])) << "weight " << i;
     }
 }
 
@@ -142,7 +140,7 @@ TEST(BackPropagation, SaturatedOutputsHaveNoErrorTerm)
 {
     CPerceptron net = TrainableNetwork({1, 2}, CFloatArray(4, 0.0f));
     test::CPerceptronPeer::ComputeDeltas(net, {0.0f, 1.0f}, {1.0f, 0.0f}); // as far from the targets as can be
-    EXPECT_EQ(net.m_deltas, (CFloatArray{0.0f, 0.0f}));
+    EXPECT_EQ(net.Deltas(), (CFloatArray{0.0f, 0.0f}));
 }
 
 TEST(BackPropagation, StepLeavesItsArgumentsAlone)
@@ -164,8 +162,8 @@ double SquaredError(const CPerceptron& net, const std::vector<double>& weights, 
 {
     std::vector<double> below(input.begin(), input.end());
     std::size_t cursor = 0;
-    for (std::size_t l = 1; l < net.m_layerSizes.size(); ++l) {
-        std::vector<double> out(net.m_layerSizes[l]);
+    for (std::size_t l = 1; l < net.LayerSizes().size(); ++l) {
+        std::vector<double> out(net.LayerSizes()[l]);
         for (double& y : out) {
             double s = weights[cursor++];
             for (double value : below)
@@ -196,11 +194,11 @@ TEST(BackPropagation, ChangesFollowTheGradient)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
         CPerceptron probe(row.sizes);
-        CPerceptron net = TrainableNetwork(row.sizes, test::RandomFloats(probe.m_weights.size(), -1.0f, 1.0f, ++seed));
+        CPerceptron net = TrainableNetwork(row.sizes, test::RandomFloats(probe.Weights().size(), -1.0f, 1.0f, ++seed));
         const CFloatArray input = test::RandomFloats(row.sizes.front(), -1.0f, 1.0f, ++seed);
         CFloatArray target(row.sizes.back(), 0.0f);
         target[0] = 1.0f;
-        const std::vector<double> weights(net.m_weights.begin(), net.m_weights.end());
+        const std::vector<double> weights(net.Weights().begin(), net.Weights().end());
 
         net.TrainStep(input, target, 1.0, 0.0);
         double largest = 0.0;
@@ -214,7 +212,7 @@ TEST(BackPropagation, ChangesFollowTheGradient)
                 (SquaredError(net, plus, input, target) - SquaredError(net, minus, input, target)) / (2 * h);
             // The change is float arithmetic on float outputs: about 1e-7 relative, plus the
             // difference quotient's own error.
-            EXPECT_NEAR(net.m_weightChanges[i], -gradient, 1e-6 + 1e-4 * std::fabs(gradient)) << "weight " << i;
+            EXPECT_NEAR(net.WeightChanges()[i], -gradient, 1e-6 + 1e-4 * std::fabs(gradient)) << "weight " << i;
             largest = std::max(largest, std::fabs(gradient));
         }
         EXPECT_GT(largest, 1e-2); // the comparison is not between two zeros

@@ -51,16 +51,16 @@ TEST(Perceptron, ConstructionSizesTheWeights)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
         const CPerceptron net(row.sizes);
-        EXPECT_EQ(net.m_weights.size(), row.weights);
+        EXPECT_EQ(net.Weights().size(), row.weights);
         EXPECT_EQ(net.InputCount(), row.inputs);
         EXPECT_EQ(net.OutputCount(), row.outputs);
-        for (float w : net.m_weights)
+        for (float w : net.Weights())
             EXPECT_EQ(w, 0.0f);
-        EXPECT_EQ(net.m_activation, nullptr);
-        EXPECT_TRUE(net.m_deltas.empty());
-        EXPECT_TRUE(net.m_weightChanges.empty());
-        EXPECT_EQ(net.m_targetLow, 0.0f);
-        EXPECT_EQ(net.m_targetHigh, 1.0f);
+        EXPECT_EQ(net.Activation(), nullptr);
+        EXPECT_TRUE(net.Deltas().empty());
+        EXPECT_TRUE(net.WeightChanges().empty());
+        EXPECT_EQ(net.TargetLow(), 0.0f);
+        EXPECT_EQ(net.TargetHigh(), 1.0f);
     }
 }
 
@@ -68,14 +68,14 @@ TEST(Perceptron, WorkedForwardPass)
 {
     // 0.5 + 2 * 1 + 3 * (-1) = -0.5; the logistic of it is 0.37754068.
     CPerceptron net({2, 1});
-    net.m_weights = {0.5f, 1.0f, -1.0f};
+    net.SetWeights({0.5f, 1.0f, -1.0f});
     CFloatArray input{2.0f, 3.0f};
     CFloatArray output;
     net.Forward(input, output);
     ASSERT_EQ(output.size(), 1u);
     EXPECT_EQ(output[0], -0.5f);
 
-    net.m_activation = Sigmoid;
+    net.SetActivation(Sigmoid);
     input = {2.0f, 3.0f};
     net.Forward(input, output);
     EXPECT_FLOAT_EQ(output[0], 0.37754068f);
@@ -91,7 +91,7 @@ TEST(Perceptron, ZeroWeightsGiveZeroOrOneHalf)
     net.Forward(input, output);
     EXPECT_EQ(output, CFloatArray(29, 0.0f)); // no activation: every stroke would be "up"
 
-    net.m_activation = Sigmoid;
+    net.SetActivation(Sigmoid);
     CFloatArray all;
     net.ForwardAll(features, all);
     EXPECT_EQ(all, CFloatArray(61, 0.5f));
@@ -100,8 +100,8 @@ TEST(Perceptron, ZeroWeightsGiveZeroOrOneHalf)
 TEST(Perceptron, ForwardUsesTheInputAsBufferForwardAllLeavesIt)
 {
     CPerceptron net({32, 32, 29});
-    net.m_weights = test::RandomFloats(net.m_weights.size(), -0.5f, 0.5f, 2);
-    net.m_activation = Sigmoid;
+    net.SetWeights(test::RandomFloats(net.Weights().size(), -0.5f, 0.5f, 2));
+    net.SetActivation(Sigmoid);
     const CFloatArray features = test::RandomFloats(32, -1.0f, 1.0f, 3);
 
     CFloatArray all;
@@ -136,7 +136,7 @@ TEST(PerceptronDeathTest, AWeightCountTheLayersDoNotAskForIsCaught)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
         CPerceptron net({4, 3, 2}); // 3 x 5 + 2 x 4 = 23 weights
-        net.m_weights.resize(static_cast<std::size_t>(23 + row.extra));
+        test::CPerceptronPeer::Weights(net).resize(static_cast<std::size_t>(23 + row.extra));
         const CFloatArray features(4, 0.5f);
         CFloatArray input = features;
         CFloatArray output;
@@ -169,11 +169,11 @@ TEST(Perceptron, ForwardMatchesTheFormulaBitForBit)
         SCOPED_TRACE(row.why);
         ForEachLanesVariant([&] {
             CPerceptron net(row.sizes);
-            net.m_inputGain = row.gain;
-            net.m_biasInput = row.biasInput;
-            net.m_activation = row.sigmoid ? Sigmoid : nullptr;
+            test::CPerceptronPeer::SetInputGain(net, row.gain);
+            test::CPerceptronPeer::SetBiasInput(net, row.biasInput);
+            net.SetActivation(row.sigmoid ? Sigmoid : nullptr);
             for (int trial = 0; trial < 5; ++trial) {
-                net.m_weights = test::RandomFloats(net.m_weights.size(), -row.scale, row.scale, ++seed);
+                net.SetWeights(test::RandomFloats(net.Weights().size(), -row.scale, row.scale, ++seed));
                 const CFloatArray features = test::RandomFloats(row.sizes[0], -1.0f, 1.0f, ++seed);
 
                 CFloatArray input = features;
@@ -199,14 +199,14 @@ TEST(Perceptron, ForwardSumsInDoubleInInputOrder)
     // to float happens once, at the end: (1 + 2^-30 + 2^-30 ...) stays exact until then.
     CPerceptron net({3, 1});
     const float tiny = std::ldexp(1.0f, -30);
-    net.m_weights = {1.0f, 1.0f, 1.0f, 1.0f};
+    net.SetWeights({1.0f, 1.0f, 1.0f, 1.0f});
     CFloatArray input{tiny, -1.0f, tiny};
     CFloatArray output;
     net.Forward(input, output);
     EXPECT_EQ(output[0], 2 * tiny); // 1 + tiny - 1 + tiny, all in double
 
     // Order matters once the double sum rounds: bias 2^53 first absorbs a 1.
-    net.m_weights = {9007199254740992.0f, 1.0f, 1.0f, -1.0f};
+    net.SetWeights({9007199254740992.0f, 1.0f, 1.0f, -1.0f});
     input = {1.0f, 1.0f, 9007199254740992.0f};
     net.Forward(input, output);
     EXPECT_EQ(output[0], 0.0f); // (2^53 + 1) rounds to 2^53, + 1 again, - 2^53 -> 0 (not 2)
@@ -223,7 +223,7 @@ TEST(Perceptron, RandomizeDrawsOncePerWeightWithinBounds)
     EXPECT_EQ(source.m_draws, 2013u);
     float lo = 1.0f;
     float hi = -1.0f;
-    for (float w : net.m_weights) {
+    for (float w : net.Weights()) {
         lo = std::min(lo, w);
         hi = std::max(hi, w);
     }
@@ -242,12 +242,12 @@ TEST(Perceptron, RandomizeMapsTheEndsOfTheSourceToTheBounds)
         net.Randomize(-0.25f, 0.25f);
     }
     EXPECT_EQ(source.m_draws, 4u);
-    EXPECT_EQ(net.m_weights[0], -0.25f);
-    EXPECT_EQ(net.m_weights[1], 0.25f);
+    EXPECT_EQ(net.Weights()[0], -0.25f);
+    EXPECT_EQ(net.Weights()[1], 0.25f);
     // K = 1/32767 as float is 32769 * 2^-30, so 16384 lands just above the middle.
-    EXPECT_EQ(net.m_weights[2], static_cast<float>(-0.25 + 16384.0 * 32769.0 / 1073741824.0 * 0.5));
-    EXPECT_GT(net.m_weights[2], 0.0f);
-    EXPECT_EQ(net.m_weights[3], static_cast<float>(-0.25 + 32769.0 / 1073741824.0 * 0.5));
+    EXPECT_EQ(net.Weights()[2], static_cast<float>(-0.25 + 16384.0 * 32769.0 / 1073741824.0 * 0.5));
+    EXPECT_GT(net.Weights()[2], 0.0f);
+    EXPECT_EQ(net.Weights()[3], static_cast<float>(-0.25 + 32769.0 / 1073741824.0 * 0.5));
 }
 
 TEST(Perceptron, ActivationFunctions)
@@ -300,9 +300,9 @@ TEST(Perceptron, ABatchForwardIsEachLanesForwardBitForBit)
         SCOPED_TRACE(row.why);
         ForEachLanesVariant([&] {
             CPerceptron net(row.sizes);
-            net.m_weights = test::RandomFloats(net.m_weights.size(), -row.scale, row.scale, ++seed);
-            net.m_activation = row.activation;
-            net.m_inputGain = row.gain;
+            net.SetWeights(test::RandomFloats(net.Weights().size(), -row.scale, row.scale, ++seed));
+            net.SetActivation(row.activation);
+            test::CPerceptronPeer::SetInputGain(net, row.gain);
             const std::size_t inputs = net.InputCount();
             std::vector<CFloatArray> examples;
             CBatchValues batch(inputs * kBatchLanes, 0.0);
@@ -393,14 +393,19 @@ TEST(Perceptron, TheFloatPassFollowsForward)
     for (const auto& row : rows) {
         SCOPED_TRACE(row.why);
         CPerceptron net(row.sizes);
-        net.m_activation = Sigmoid;
+        net.SetActivation(Sigmoid);
         for (int trial = 0; trial < 20; ++trial) {
-            net.m_weights = test::RandomFloats(net.m_weights.size(), -row.scale, row.scale, ++seed);
+            net.SetWeights(test::RandomFloats(net.Weights().size(), -row.scale, row.scale, ++seed));
             const CFloatArray features = test::RandomFloats(row.sizes[0], -1.0f, 1.0f, ++seed);
             CFloatArray input = features, outputs, netInputs;
             net.Forward(input, outputs);
             ASSERT_TRUE(net.ForwardFloatNetInputs(features, netInputs));
             ASSERT_EQ(netInputs.size(), outputs.size());
+            ForEachLanesVariant([&] {
+                CFloatArray again;
+                ASSERT_TRUE(net.ForwardFloatNetInputs(features, again));
+                EXPECT_TRUE(SameBits(again, netInputs)) << "every variant gives the same bits";
+            });
             for (std::size_t o = 0; o < outputs.size(); ++o)
                 EXPECT_NEAR(LogisticFloat(netInputs[o]), outputs[o], 1e-5f) << "output " << o;
             std::vector<float> sorted = outputs;
@@ -420,15 +425,15 @@ TEST(Perceptron, TheFloatPassFollowsForward)
     };
     CPerceptron plain({4, 3, 2});
     refused(plain, "no activation");
-    plain.m_activation = Sigmoid;
+    plain.SetActivation(Sigmoid);
     CPerceptron gain = plain;
-    gain.m_inputGain = 2.0f;
+    test::CPerceptronPeer::SetInputGain(gain, 2.0f);
     refused(gain, "a gain other than 1");
     CPerceptron bias = plain;
-    bias.m_biasInput = 0.5f;
+    test::CPerceptronPeer::SetBiasInput(bias, 0.5f);
     refused(bias, "a bias input other than 1");
     CPerceptron wide({4, 257, 2});
-    wide.m_activation = Sigmoid;
+    wide.SetActivation(Sigmoid);
     refused(wide, "a hidden layer of more than 256 neurons");
 }
 

@@ -64,16 +64,16 @@ protected:
 CPerceptron NetworkWithWeights(unsigned seed)
 {
     CPerceptron net({32, 32, 29});
-    net.m_weights = test::RandomFloats(net.m_weights.size(), -3.0f, 3.0f, seed);
+    net.SetWeights(test::RandomFloats(net.Weights().size(), -3.0f, 3.0f, seed));
     return net;
 }
 
 TEST_F(WeightsFile, BytesAreLittleEndianFloatsInWeightOrder)
 {
     CPerceptron net({32, 32, 29});
-    net.m_weights.front() = 1.0f;
-    net.m_weights[1056] = 0.5f; // bias of output neuron 0
-    net.m_weights.back() = -2.0f;
+    test::CPerceptronPeer::Weights(net).front() = 1.0f;
+    test::CPerceptronPeer::Weights(net)[1056] = 0.5f; // bias of output neuron 0
+    test::CPerceptronPeer::Weights(net).back() = -2.0f;
     ASSERT_TRUE(net.Save("test.dat"));
 
     const std::vector<unsigned char> bytes = ReadBytes("test.dat");
@@ -92,18 +92,18 @@ TEST_F(WeightsFile, RoundTripIsBitForBit)
 {
     CPerceptron saved = NetworkWithWeights(1);
     // Values whose bits a conversion would change: signed zero, a subnormal, infinity, a NaN payload.
-    saved.m_weights[0] = -0.0f;
-    saved.m_weights[1] = std::numeric_limits<float>::denorm_min();
-    saved.m_weights[2] = -std::numeric_limits<float>::infinity();
+    test::CPerceptronPeer::Weights(saved)[0] = -0.0f;
+    test::CPerceptronPeer::Weights(saved)[1] = std::numeric_limits<float>::denorm_min();
+    test::CPerceptronPeer::Weights(saved)[2] = -std::numeric_limits<float>::infinity();
     const std::uint32_t nanBits = 0x7FC01234u;
-    std::memcpy(&saved.m_weights[3], &nanBits, 4);
+    std::memcpy(&test::CPerceptronPeer::Weights(saved)[3], &nanBits, 4);
     ASSERT_TRUE(saved.Save("test.dat"));
 
     CPerceptron loaded({32, 32, 29});
     std::string error;
     ASSERT_TRUE(loaded.Load("test.dat", &error)) << error;
-    EXPECT_TRUE(SameBits(loaded.m_weights, saved.m_weights));
-    EXPECT_EQ(loaded.m_layerSizes, saved.m_layerSizes);
+    EXPECT_TRUE(SameBits(loaded.Weights(), saved.Weights()));
+    EXPECT_EQ(loaded.LayerSizes(), saved.LayerSizes());
 }
 
 TEST_F(WeightsFile, SavingOverALongerFileLeavesExactlyTheWeights)
@@ -124,8 +124,8 @@ TEST_F(WeightsFile, BytesBeyondTheWeightsAreIgnored)
 
     CPerceptron loaded({32, 32, 29});
     ASSERT_TRUE(loaded.Load("test.dat"));
-    EXPECT_TRUE(SameBits(loaded.m_weights, saved.m_weights));
-    EXPECT_EQ(loaded.m_weights.size(), 2013u);
+    EXPECT_TRUE(SameBits(loaded.Weights(), saved.Weights()));
+    EXPECT_EQ(loaded.Weights().size(), 2013u);
 }
 
 // A complete file comes from a trained network: loading it installs the logistic activation,
@@ -133,15 +133,15 @@ TEST_F(WeightsFile, BytesBeyondTheWeightsAreIgnored)
 TEST_F(WeightsFile, LoadingInstallsTheActivationAndKeepsTheMomentum)
 {
     CPerceptron trained = NetworkWithWeights(4);
-    trained.m_activation = Sigmoid;
+    trained.SetActivation(Sigmoid);
     ASSERT_TRUE(trained.Save("test.dat"));
 
     CPerceptron loaded({32, 32, 29});
-    loaded.m_weightChanges = CFloatArray(2013, 0.125f);
+    test::CPerceptronPeer::WeightChanges(loaded) = CFloatArray(2013, 0.125f);
     ASSERT_TRUE(loaded.Load("test.dat"));
-    EXPECT_EQ(loaded.m_activation, &Sigmoid);
-    EXPECT_EQ(loaded.m_activationDerivative, &SigmoidDerivative);
-    EXPECT_EQ(loaded.m_weightChanges, CFloatArray(2013, 0.125f));
+    EXPECT_EQ(loaded.Activation(), &Sigmoid);
+    EXPECT_EQ(loaded.ActivationDerivative(), &SigmoidDerivative);
+    EXPECT_EQ(loaded.WeightChanges(), CFloatArray(2013, 0.125f));
 
     const CFloatArray features = test::RandomFloats(32, -1.0f, 1.0f, 5);
     CFloatArray in1 = features;
@@ -181,14 +181,14 @@ TEST_F(WeightsFile, AnythingButACompleteRegularFileIsRefusedWithoutChange)
         row.make();
 
         CPerceptron net = NetworkWithWeights(6);
-        const CFloatArray before = net.m_weights;
+        const CFloatArray before = net.Weights();
         std::string error;
         ::alarm(10); // a hang becomes a failure
         EXPECT_FALSE(net.Load("test.dat", &error));
         ::alarm(0);
         EXPECT_EQ(error, row.message);
-        EXPECT_TRUE(SameBits(net.m_weights, before));
-        EXPECT_EQ(net.m_activation, nullptr);
+        EXPECT_TRUE(SameBits(net.Weights(), before));
+        EXPECT_EQ(net.Activation(), nullptr);
     }
 }
 
@@ -198,7 +198,7 @@ TEST_F(WeightsFile, AFileForALargerNetworkFillsASmallerOne)
     ASSERT_TRUE(saved.Save("test.dat"));
     CPerceptron small({2, 1}); // 3 weights: the first 12 bytes
     ASSERT_TRUE(small.Load("test.dat"));
-    EXPECT_TRUE(SameBits(small.m_weights, CFloatArray(saved.m_weights.begin(), saved.m_weights.begin() + 3)));
+    EXPECT_TRUE(SameBits(small.Weights(), CFloatArray(saved.Weights().begin(), saved.Weights().begin() + 3)));
 }
 
 TEST_F(WeightsFile, FailedSaveReportsAndLeavesThePreviousFile)

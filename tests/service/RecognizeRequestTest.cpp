@@ -202,7 +202,7 @@ TEST_F(RequestAnswererTest, AnswersAreThoseOfTheFeaturesAndForwardPassOfTheStrok
         const std::string rest = " t" + std::to_string(c) + " " + test::StrokeLine(points);
         std::int32_t nPoints = static_cast<std::int32_t>(points.size());
         ASSERT_TRUE(ExtractFeatures(points, nPoints, kPointCount, segCos, segSin, input));
-        s_network.Forward(input, output);
+        s_network.Perceptron().Forward(input, output);
         const int winner = WinningClass(output);
         EXPECT_EQ(m_answerer.Answer("Tarlo", rest, s_network, 0.0f), "Tarlo Recognized t" + std::to_string(c) +
                                                                          " score=" + FormatScore(output[winner]) +
@@ -227,7 +227,7 @@ TEST_F(RequestAnswererTest, NamesAreTheLoadedNetworksOwn)
     ASSERT_TRUE(CGestureSet::FromNames({"big tick", "étoile"}, set));
     CGestureNetwork network(set);
     EXPECT_EQ(m_answerer.Answer("Tarlo", " n 0,0 0,100", network, 0.0f), "Tarlo Recognized n score=0.000 name=?");
-    test::MakeUniform(network.m_weights);
+    test::MakeUniform(network.Perceptron());
     EXPECT_EQ(m_answerer.Answer("Tarlo", " n 0,0 0,100", network, 0.0f),
               "Tarlo Recognized n score=0.000 name=big tick");
 }

@@ -4,7 +4,7 @@
 #include "training/GestureNetwork.h"
 #include "training/TrainingDefaults.h"
 
-#include <algorithm>
+#include <utility>
 
 namespace tarlo::test {
 
@@ -12,24 +12,26 @@ bool SaveMenuTrainedWeights(const char* path, std::vector<float>* weights, std::
 {
     CGestureNetwork network;
     CNullCanvas canvas;
-    if (!network.Train(canvas, kTrainingIterations, kLearningRate, kMomentum, error) || !network.Save(path, error))
+    if (!network.Train(canvas, kTrainingIterations, kLearningRate, kMomentum, error) ||
+        !network.Perceptron().Save(path, error))
         return false;
     if (weights != nullptr)
-        *weights = network.m_weights;
+        *weights = network.Perceptron().Weights();
     return true;
 }
 
-void MakeUniform(std::vector<float>& weights)
+void MakeUniform(CPerceptron& network)
 {
-    std::fill(weights.begin(), weights.end(), 0.0f);
+    CFloatArray weights(network.Weights().size(), 0.0f);
     weights.at(0) = 1.0f;
+    network.SetWeights(std::move(weights));
 }
 
 bool SaveUniformWeights(const char* path)
 {
     CGestureNetwork network;
-    MakeUniform(network.m_weights);
-    return network.Save(path);
+    MakeUniform(network.Perceptron());
+    return network.Perceptron().Save(path);
 }
 
 } // namespace tarlo::test

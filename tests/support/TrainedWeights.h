@@ -2,6 +2,8 @@
 // saved. As the first run of a process it always gives the same weights. Qt-free.
 #pragma once
 
+#include "net/Perceptron.h"
+
 #include <string>
 #include <vector>
 
@@ -14,7 +16,7 @@ bool SaveMenuTrainedWeights(const char* path, std::vector<float>* weights = null
 // A network that is not blank (never trained nor loaded, which names nothing) but whose outputs
 // are all those of a fresh one, alike, so that its first gesture wins every stroke: the first
 // hidden unit's bias is 1, every weight after it 0. SaveUniformWeights writes the default one.
-void MakeUniform(std::vector<float>& weights);
+void MakeUniform(CPerceptron& network);
 bool SaveUniformWeights(const char* path);
 
 } // namespace tarlo::test

@@ -11,6 +11,7 @@
 
 #include "../view/ViewTestSupport.h"
 
+#include "gesture/GestureTables.h"
 #include "tests/support/EnvironmentVariable.h"
 #include "tests/support/WindowScript.h"
 #include "training/ExamplesFile.h"
@@ -101,6 +102,21 @@ TEST_F(GestureGalleryTest, ShowsEveryGestureOfTheSetWithItsExamples)
     EXPECT_NE(In<QPushButton>(gallery, "gesture:étoile", "remove"), nullptr);
 }
 
+// The guide takes one stroke at a time, so a gesture taught with several strokes cannot be ticked
+// for it: its tick is greyed out and says where it is taught.
+TEST_F(GestureGalleryTest, AGestureOfSeveralStrokesIsNotOfferedToTheGuide)
+{
+    WriteBytes("gestures.txt", QByteArray::fromStdString(BuiltInLines() + "croix\nétoile\n"));
+    WriteBytes("examples.txt", "croix\t0,0 10,10 | 10,0 0,10\nétoile\t0,0 5,9 10,0\n");
+    CGestureGallery gallery(Recorder());
+    QCheckBox* croix = In<QCheckBox>(gallery, "gesture:croix", "tick");
+    ASSERT_NE(croix, nullptr);
+    EXPECT_FALSE(croix->isEnabled());
+    EXPECT_TRUE(croix->toolTip().contains(QStringLiteral("dans la fenêtre"))) << croix->toolTip().toStdString();
+    EXPECT_TRUE(In<QCheckBox>(gallery, "gesture:étoile", "tick")->isEnabled());
+    EXPECT_TRUE(In<QCheckBox>(gallery, "gesture:circle", "tick")->isEnabled());
+}
+
 // The example's own line goes, and nothing else: not its twin, not a comment or an empty line.
 TEST_F(GestureGalleryTest, RemovingAnExampleRemovesExactlyItsLine)
 {
@@ -153,7 +169,7 @@ TEST_F(GestureGalleryTest, RemovingANewGestureAsksFirstAndTakesItsExamples)
 }
 
 // Taken out, a built-in is no output of the next training, so no stroke is ever named so, not
-// even its own template; put back, it is the set's last gesture.
+// even its own template (which stays unnamed); put back, it is the set's last gesture.
 TEST_F(GestureGalleryTest, ABuiltInTakenOutOfTheSetIsNeverNamedAfterTraining)
 {
     CEnvironmentVariable bus("IVYBUS", FreeBusAddress().c_str());
@@ -177,8 +193,14 @@ TEST_F(GestureGalleryTest, ABuiltInTakenOutOfTheSetIsNeverNamedAfterTraining)
     EXPECT_EQ(view->NetworkSet().IndexOf("circle"), -1);
     for (int c = 0; c < kClassCount; ++c)
         DrawStroke(view, TemplateStroke(c, QPoint(125, 180)));
-    ASSERT_EQ(named.size(), static_cast<std::size_t>(kClassCount));
-    EXPECT_EQ(std::count(named.begin(), named.end(), "circle"), 0);
+    // The other templates are named as themselves; the circle's, a shape of no gesture of the set
+    // now, stays unnamed.
+    std::vector<std::string> others;
+    for (int c = 0; c < kClassCount; ++c) {
+        if (GestureNames[c] != std::string("circle"))
+            others.emplace_back(GestureNames[c]);
+    }
+    EXPECT_EQ(named, others);
 
     CGestureGallery gallery(Recorder());
     gallery.show();

@@ -47,13 +47,13 @@ CRun FirstRun(const std::vector<CExampleAngles>& taught, CGestureNetwork* keep =
     EXPECT_TRUE(net.Train(curve, 7000, 0.9, 0.5));
     if (keep != nullptr)
         *keep = net;
-    return CRun{net.m_weights, curve.m_calls, source.m_state};
+    return CRun{net.Perceptron().Weights(), curve.m_calls, source.m_state};
 }
 
-int Winner(const CPerceptron& net, CFloatArray features)
+int Winner(const CGestureNetwork& net, CFloatArray features)
 {
     CFloatArray output;
-    net.Forward(features, output);
+    net.Perceptron().Forward(features, output);
     return WinningClass(output);
 }
 

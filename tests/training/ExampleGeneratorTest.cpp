@@ -80,7 +80,7 @@ std::vector<int> ExampleDraws(int classDraw, const std::array<int, 16>& decision
 TEST(ExampleGenerator, UnperturbedExampleIsTheTemplateWithAOneHotTarget)
 {
     CGestureNetwork net;
-    net.m_iterationCount = 7000;
+    net.Perceptron().SetIterationCount(7000);
     CScriptedSource source(ExampleDraws(29 * 7 + 24, {}, 0)); // class 24, "circle"; no angle moved
     test::CRandomSourceScope scope(source);
     CFloatArray input(32, -9.0f);
@@ -101,7 +101,7 @@ TEST(ExampleGenerator, UnperturbedExampleIsTheTemplateWithAOneHotTarget)
 TEST(ExampleGenerator, PerturbedAnglesComeInTemplateOrder)
 {
     CGestureNetwork net;
-    net.m_iterationCount = 7000;
+    net.Perceptron().SetIterationCount(7000);
     // Class 1, "down" (all angles 0): angle 0 moved by -45 (folds to 315), angle 5 by +45, and
     // angle 15 by -45; every other decision keeps its angle.
     std::array<int, 16> decisions{};
@@ -134,7 +134,7 @@ TEST(ExampleGenerator, PerturbedAnglesComeInTemplateOrder)
 TEST(ExampleGenerator, EveryPerturbedExampleDrawsThirtyThreeTimes)
 {
     CGestureNetwork net;
-    net.m_iterationCount = 100;
+    net.Perceptron().SetIterationCount(100);
     std::array<int, 16> all;
     all.fill(51);
     CScriptedSource source(ExampleDraws(28, all, 16384));
@@ -157,7 +157,7 @@ TEST(ExampleGenerator, ClassesOverTheWholeSourceRange)
     } source;
     test::CRandomSourceScope scope(source);
     CGestureNetwork net;
-    net.m_iterationCount = 1;
+    net.Perceptron().SetIterationCount(1);
     CFloatArray input(32);
     CFloatArray target(29);
     std::array<int, 29> counts{};
@@ -180,7 +180,7 @@ TEST(ExampleGenerator, ClassesOverTheWholeSourceRange)
 TEST(ExampleGenerator, SameSourceStateSameExample)
 {
     CGestureNetwork net;
-    net.m_iterationCount = 7000;
+    net.Perceptron().SetIterationCount(7000);
     CLinearCongruentialSource first;
     first.m_state = 12345;
     CLinearCongruentialSource second = first;

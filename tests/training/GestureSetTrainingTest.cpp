@@ -7,9 +7,11 @@
 #include "gesture/Angles.h"
 #include "gesture/GestureTables.h"
 #include "net/RandomSource.h"
+#include "net/SigmoidLanes.h"
 #include "tests/net/TestSupport.h"
 #include "tests/support/NullCanvas.h"
 #include "tests/support/TempWorkingDirectory.h"
+#include "training/StrokeRecognition.h"
 #include "training/TrainingDefaults.h"
 
 #include <gtest/gtest.h>
@@ -54,6 +56,16 @@ CGestureSet SetOf(std::vector<std::string> names)
     return set;
 }
 
+// A built-in gesture's template path drawn as a stroke, scale pixels to its unit.
+CPointArray Drawn(int builtInClass, double scale)
+{
+    CPointArray points;
+    for (const CPathPoint& p : TemplatePath(builtInClass))
+        points.push_back(
+            CPoint{static_cast<int>(std::lround(p.x * scale)), static_cast<int>(std::lround(p.y * scale))});
+    return points;
+}
+
 // A five-pointed star's directions, a shape no template has.
 constexpr float kStar[kSegmentCount] = {162, 162, 162, 18, 18, 18, 234, 234, 234, 90, 90, 306, 306, 306, 162, 162};
 
@@ -70,7 +82,7 @@ int Winner(const CGestureNetwork& net, const float (&angles)[kSegmentCount])
 {
     CFloatArray input(kFeatureCount), output;
     AnglesToFeatures(angles, input);
-    net.Forward(input, output);
+    net.Perceptron().Forward(input, output);
     return WinningClass(output);
 }
 
@@ -92,10 +104,11 @@ TEST(GestureSetTraining, TheDefaultSetTrainsAndSavesBitForBit)
         }
         TrainFirstRun(plain);
         TrainFirstRun(fromFile);
-        ASSERT_EQ(fromFile.m_weights.size(), plain.m_weights.size());
-        for (std::size_t i = 0; i < plain.m_weights.size(); ++i)
-            ASSERT_TRUE(test::SameBits(fromFile.m_weights[i], plain.m_weights[i])) << "weight " << i;
-        ASSERT_TRUE(plain.Save("plain.dat"));
+        ASSERT_EQ(fromFile.Perceptron().Weights().size(), plain.Perceptron().Weights().size());
+        for (std::size_t i = 0; i < plain.Perceptron().Weights().size(); ++i)
+            ASSERT_TRUE(test::SameBits(fromFile.Perceptron().Weights()[i], plain.Perceptron().Weights()[i]))
+                << "weight " << i;
+        ASSERT_TRUE(plain.Perceptron().Save("plain.dat"));
         ASSERT_TRUE(fromFile.SaveNetwork("listed.dat"));
         EXPECT_EQ(Read("listed.dat").size(), 8052u);
         EXPECT_EQ(Read("listed.dat"), Read("plain.dat"));
@@ -107,12 +120,12 @@ TEST(GestureSetTraining, ANewGestureIsLearntFromItsTaughtStrokes)
     CGestureNetwork net(SetOf({"circle", "étoile", "up", "right"}));
     EXPECT_EQ(net.OutputCount(), 4u);
     EXPECT_EQ(net.GestureName(1), "étoile");
-    const std::vector<float> zeros(net.m_weights.size(), 0.0f);
+    const std::vector<float> zeros(net.Perceptron().Weights().size(), 0.0f);
     test::CNullCanvas canvas;
     std::string error;
     EXPECT_FALSE(net.Train(canvas, kTrainingIterations, kLearningRate, kMomentum, &error));
     EXPECT_EQ(error, "cannot train: the new gesture 'étoile' has no example");
-    EXPECT_EQ(net.m_weights, zeros) << "a refused run changes nothing";
+    EXPECT_EQ(net.Perceptron().Weights(), zeros) << "a refused run changes nothing";
 
     net.SetTaughtStrokes({Taught(1, kStar, -8), Taught(1, kStar, 0), Taught(1, kStar, 8)});
     TrainFirstRun(net);
@@ -136,13 +149,14 @@ TEST(GestureSetTraining, TheTaughtStrokesGiveASecondOpinion)
     EXPECT_FALSE(defaults.HasSecondOpinion()) << "the default set is named by its network alone";
     defaults.Recognize(zigzag, features, scores);
     CFloatArray input = features;
-    defaults.Forward(input, outputs);
+    defaults.Perceptron().Forward(input, outputs);
     EXPECT_TRUE(test::SameBits(scores, outputs));
 
     // All weights 0: every output 0.5, so the shapes alone name the stroke.
     CGestureNetwork blank(SetOf({"zig", "hook", "circle"}));
-    blank.m_activation = Sigmoid;
-    EXPECT_FALSE(blank.HasSecondOpinion()) << "nothing taught yet";
+    blank.Perceptron().SetActivation(Sigmoid);
+    EXPECT_TRUE(blank.HasSecondOpinion()) << "nothing taught yet, but the circle has its template's path";
+    EXPECT_FALSE(CGestureNetwork(SetOf({"zig", "hook"})).HasSecondOpinion()) << "new gestures without a shape";
     blank.SetTaughtExamples({CExample(0, zigzag), CExample(1, hook)});
     ASSERT_TRUE(blank.HasSecondOpinion());
     const CPointArray bigHook{{10, 10}, {12, 310}, {160, 305}}; // the hook, larger and a little skewed
@@ -153,11 +167,7 @@ TEST(GestureSetTraining, TheTaughtStrokesGiveASecondOpinion)
         EXPECT_GE(score, 0.0f);
         EXPECT_LE(score, 1.0f);
     }
-    const auto circle = TemplatePath(24); // the untaught built-in answers with its template's shape
-    CPointArray round;
-    for (const CPathPoint& p : circle)
-        round.push_back(CPoint{static_cast<int>(std::lround(p.x * 20)), static_cast<int>(std::lround(p.y * 20))});
-    blank.Recognize(round, features, scores);
+    blank.Recognize(Drawn(24, 20), features, scores); // the untaught circle answers with its template's shape
     EXPECT_EQ(WinningClass(scores), 2);
 }
 
@@ -183,6 +193,22 @@ TEST(GestureSetTraining, ClosedStrokesAreComparedFromEveryStartPoint)
     const CMatchShape back = MatchShapeOf(CPointArray{{50, 100}, {0, 100}, {0, 0}});
     EXPECT_FALSE(hook.closed);
     EXPECT_EQ(LoopDistance(hook, back), MatchDistance(hook, back));
+
+    // The comparison's AVX2 variant (where the processor has it) gives the SSE2 one's bits.
+    const CMatchShape shapes[] = {a, b, hook, back, MatchShapeOf(Drawn(10, 7)), MatchShapeOf(Drawn(21, 9))};
+    const auto distances = [&] {
+        std::vector<double> all;
+        for (const CMatchShape& from : shapes) {
+            for (const CMatchShape& to : shapes)
+                all.push_back(LoopDistance(from, to, 0.7));
+        }
+        return all;
+    };
+    const std::vector<double> first = distances();
+    SetAvx2Lanes(false);
+    const std::vector<double> plain = distances();
+    SetAvx2Lanes(true);
+    EXPECT_EQ(first, plain);
 }
 
 // The confidence of a set of the user's own falls with the distance to the winner's own shapes:
@@ -194,7 +220,7 @@ TEST(GestureSetTraining, TheConfidenceRefusesAShapeOfNoGesture)
     const CPointArray zigzag{{0, 0}, {40, 40}, {80, 0}, {120, 40}};
     CFloatArray features(kFeatureCount, 0.5f), scores;
     CGestureNetwork blank(SetOf({"hook", "zig"}));
-    blank.m_activation = Sigmoid;
+    blank.Perceptron().SetActivation(Sigmoid);
     blank.SetTaughtExamples(
         {CExample(0, hook), CExample(0, CPointArray{{0, 0}, {3, 104}, {52, 98}}), CExample(1, zigzag)});
     EXPECT_GT(blank.Spread(0), 0.0);
@@ -231,6 +257,38 @@ TEST(GestureSetTraining, TheConfidenceRefusesAShapeOfNoGesture)
     defaults.Recognize(hook, features, scores, &evidence);
     EXPECT_EQ(evidence.winner, WinningClass(scores));
     EXPECT_EQ(defaults.Confidence(evidence), scores[static_cast<std::size_t>(evidence.winner)]);
+    EXPECT_EQ(defaults.DefaultMinScore(), 0.0f) << "the default set names every stroke";
+}
+
+// A set of built-ins nobody taught (a subset of the 29) is a set of one's own too: its confidence
+// comes from the templates' paths, so a stroke like no template of the set stays unnamed by
+// default, while a template drawn at any size is named, and --min-score 0 names everything.
+TEST(GestureSetTraining, AnUntaughtSetOfBuiltInsRefusesAShapeOfNoGesture)
+{
+    CGestureNetwork net(SetOf({"circle", "triangle", "up", "right"}));
+    TrainFirstRun(net);
+    ASSERT_TRUE(net.HasSecondOpinion());
+    EXPECT_EQ(net.DefaultMinScore(), static_cast<float>(kDefaultRefusal));
+    struct CCase {
+        const char* what;
+        CPointArray stroke;
+        std::string name; // by default; "?" unnamed
+    };
+    const CCase cases[] = {
+        {"the circle's template", Drawn(24, 30), "circle"},
+        {"the triangle's template, small", Drawn(21, 10), "triangle"},
+        {"the up stroke's template", Drawn(0, 50), "up"},
+        {"a W", {{0, 0}, {30, 100}, {60, 0}, {90, 100}, {120, 0}}, "?"},
+        {"a spiral", {{0, 0}, {100, 0}, {100, 100}, {0, 100}, {0, 20}, {80, 20}, {80, 80}, {20, 80}}, "?"},
+    };
+    CStrokeRecogniser recogniser;
+    for (const CCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        const CRecognition recognition = recogniser.Recognise(net, c.stroke, kNetworkMinScore);
+        ASSERT_TRUE(recognition.stroke);
+        EXPECT_EQ(recognition.Name(net), c.name) << recognition.score;
+        EXPECT_TRUE(recogniser.Recognise(net, c.stroke, 0.0f).named);
+    }
 }
 
 class NetworkFile : public ::testing::Test {
@@ -262,10 +320,11 @@ TEST_F(NetworkFile, ASelfDescribingFileKeepsTheSetTheWeightsAndTheStrokes)
     ASSERT_TRUE(loaded.LoadNetwork("net.dat", &error, nullptr, &format)) << error;
     EXPECT_EQ(format, ENetworkFormat::SelfDescribing);
     EXPECT_EQ(loaded.GestureSet(), saved.GestureSet());
-    EXPECT_EQ(loaded.m_layerSizes, saved.m_layerSizes);
-    ASSERT_EQ(loaded.m_weights.size(), saved.m_weights.size());
-    for (std::size_t i = 0; i < saved.m_weights.size(); ++i)
-        ASSERT_TRUE(test::SameBits(loaded.m_weights[i], saved.m_weights[i])) << "weight " << i;
+    EXPECT_EQ(loaded.Perceptron().LayerSizes(), saved.Perceptron().LayerSizes());
+    ASSERT_EQ(loaded.Perceptron().Weights().size(), saved.Perceptron().Weights().size());
+    for (std::size_t i = 0; i < saved.Perceptron().Weights().size(); ++i)
+        ASSERT_TRUE(test::SameBits(loaded.Perceptron().Weights()[i], saved.Perceptron().Weights()[i]))
+            << "weight " << i;
     ASSERT_EQ(loaded.TaughtExamples().size(), 2u);
     EXPECT_EQ(loaded.TaughtExamples()[1].points, (CPointArray{{-5, 7}, {2147483647, -2147483647 - 1}}));
     EXPECT_EQ(Winner(loaded, kStar), 1);
@@ -274,11 +333,11 @@ TEST_F(NetworkFile, ASelfDescribingFileKeepsTheSetTheWeightsAndTheStrokes)
 
     // A headerless file turns it back into the default set's network.
     CGestureNetwork untaught;
-    ASSERT_TRUE(untaught.Save("test.dat"));
+    ASSERT_TRUE(untaught.Perceptron().Save("test.dat"));
     ASSERT_TRUE(loaded.LoadNetwork("test.dat", &error, nullptr, &format)) << error;
     EXPECT_EQ(format, ENetworkFormat::Headerless);
     EXPECT_TRUE(loaded.GestureSet().IsDefault());
-    EXPECT_EQ(loaded.m_layerSizes, (CCountArray{32, 32, 29}));
+    EXPECT_EQ(loaded.Perceptron().LayerSizes(), (CCountArray{32, 32, 29}));
 }
 
 // Every damage is refused with its reason, and the network that was there stays as it was.
@@ -333,7 +392,7 @@ TEST_F(NetworkFile, ADamagedCutOrForeignFileIsRefusedAndTheNetworkKept)
         EXPECT_EQ(failure.kind, row.kind);
         EXPECT_EQ(error, "cannot load weights from bad.dat: " + row.message);
         EXPECT_EQ(net.GestureSet(), trained.GestureSet());
-        EXPECT_EQ(net.m_weights, trained.m_weights);
+        EXPECT_EQ(net.Perceptron().Weights(), trained.Perceptron().Weights());
     }
     // Without the magic a file is the headerless form, refused as it always was.
     Write("short.dat", "PK\x03\x04 a zip file");

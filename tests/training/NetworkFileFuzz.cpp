@@ -94,21 +94,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     std::FILE* file = std::fopen(FilePath().c_str(), "wb");
     Check(file != nullptr && std::fwrite(data.data(), 1, data.size(), file) == data.size() && std::fclose(file) == 0);
     CGestureNetwork net;
-    const CFloatArray before = net.m_weights;
+    const CFloatArray before = net.Perceptron().Weights();
     std::string error;
     if (net.LoadNetwork(FilePath().c_str(), &error)) {
         ++(IsSelfDescribingNetwork(data) ? counts.loadedSelfDescribing : counts.loadedHeaderless);
         std::size_t weights = 0;
-        for (std::size_t l = 1; l < net.m_layerSizes.size(); ++l)
-            weights += std::size_t{net.m_layerSizes[l]} * (net.m_layerSizes[l - 1] + 1u);
-        Check(net.m_weights.size() == weights && net.OutputCount() == net.GestureSet().Count());
+        for (std::size_t l = 1; l < net.Perceptron().LayerSizes().size(); ++l)
+            weights += std::size_t{net.Perceptron().LayerSizes()[l]} * (net.Perceptron().LayerSizes()[l - 1] + 1u);
+        Check(net.Perceptron().Weights().size() == weights && net.OutputCount() == net.GestureSet().Count());
         CFloatArray scores;
         CFloatArray features(kFeatureCount, 0.25f);
         const CPointArray stroke{{0, 0}, {10, 5}, {20, 0}};
         net.Recognize(stroke, features, scores);
         Check(scores.size() == net.OutputCount());
     } else {
-        Check(!error.empty() && net.GestureSet().IsDefault() && net.m_weights.size() == before.size());
+        Check(!error.empty() && net.GestureSet().IsDefault() && net.Perceptron().Weights().size() == before.size());
     }
     std::remove(FilePath().c_str());
     return 0;

@@ -80,15 +80,16 @@ CGestureNetwork OneHotNetwork()
     EXPECT_LT(otherHighest + 0.01, ownLowest);
 
     CGestureNetwork net;
-    net.m_activation = Step;
+    net.Perceptron().SetActivation(Step);
+    CFloatArray& weights = test::CPerceptronPeer::Weights(net.Perceptron());
     for (std::size_t j = 0; j < 32; ++j) {
-        float* w = &net.m_weights[j * 33];
+        float* w = &weights[j * 33];
         w[0] = j < 29 ? static_cast<float>(-(ownLowest + otherHighest) / 2) : -1.0f;
         for (std::size_t k = 0; k < 32 && j < 29; ++k)
             w[1 + k] = features[j][k];
     }
     for (std::size_t o = 0; o < 29; ++o) {
-        float* w = &net.m_weights[1056 + o * 33];
+        float* w = &weights[1056 + o * 33];
         w[0] = -0.5f;
         w[1 + o] = 1.0f;
     }
@@ -99,7 +100,7 @@ TEST(TemplateError, WorkedValues)
 {
     CGestureNetwork zeros;
     CGestureNetwork halves;
-    halves.m_activation = Sigmoid;
+    halves.Perceptron().SetActivation(Sigmoid);
     const struct {
         CGestureNetwork net;
         float expected;
@@ -138,10 +139,10 @@ TEST(TemplateError, FastPassesMatchSeparatePasses)
         SCOPED_TRACE(row.why);
         for (int trial = 0; trial < 4; ++trial) {
             CGestureNetwork net;
-            net.m_weights = test::RandomFloats(2013, -row.scale, row.scale, ++seed);
-            net.m_activation = row.activation;
-            net.m_inputGain = row.gain;
-            const float reference = test::reference::TemplateError(net);
+            net.Perceptron().SetWeights(test::RandomFloats(2013, -row.scale, row.scale, ++seed));
+            net.Perceptron().SetActivation(row.activation);
+            test::CPerceptronPeer::SetInputGain(net.Perceptron(), row.gain);
+            const float reference = test::reference::TemplateError(net.Perceptron());
             EXPECT_TRUE(SameBits(net.TemplateError(), reference)) << net.TemplateError() << " " << reference;
             EXPECT_TRUE(SameBits(net.TemplateErrorOneByOne(), reference));
         }
@@ -195,11 +196,11 @@ TEST(TrainingRun, ColumnsAndIterationsForEveryWidth)
         ASSERT_EQ(canvas.m_progress.size(), row.n);
         for (std::uint32_t i = 0; i < row.n; ++i)
             EXPECT_EQ(canvas.m_progress[i], std::make_pair(i + 1, row.n));
-        EXPECT_EQ(net.m_deltas.size(), 61u);
-        EXPECT_EQ(net.m_weightChanges.size(), 2013u);
-        EXPECT_EQ(net.m_activation, &Sigmoid);
-        EXPECT_EQ(net.m_activationDerivative, &SigmoidDerivative);
-        EXPECT_EQ(net.m_iterationCount, row.n);
+        EXPECT_EQ(net.Perceptron().Deltas().size(), 61u);
+        EXPECT_EQ(net.Perceptron().WeightChanges().size(), 2013u);
+        EXPECT_EQ(net.Perceptron().Activation(), &Sigmoid);
+        EXPECT_EQ(net.Perceptron().ActivationDerivative(), &SigmoidDerivative);
+        EXPECT_EQ(net.Perceptron().IterationCount(), row.n);
         if (row.n == 0)
             EXPECT_EQ(source.m_draws, 2013u); // the weights are randomised all the same
         else
@@ -212,8 +213,8 @@ TEST(TrainingRun, LengthBeyondTheSixteenBitCounterIsRefused)
     test::CCountingSource source;
     test::CRandomSourceScope scope(source);
     CGestureNetwork net;
-    net.m_weights[5] = 0.75f;
-    net.m_iterationCount = 17;
+    test::CPerceptronPeer::Weights(net.Perceptron())[5] = 0.75f;
+    net.Perceptron().SetIterationCount(17);
     CRecordingCanvas canvas({0, 0, 234, 400});
     std::string error;
     EXPECT_FALSE(net.Train(canvas, 65536, 0.9, 0.5, &error));
@@ -221,10 +222,10 @@ TEST(TrainingRun, LengthBeyondTheSixteenBitCounterIsRefused)
     EXPECT_FALSE(net.Train(canvas, 0xFFFFFFFFu, 0.9, 0.5));
 
     EXPECT_EQ(source.m_draws, 0u);
-    EXPECT_EQ(net.m_weights[5], 0.75f);
-    EXPECT_EQ(net.m_iterationCount, 17u);
-    EXPECT_EQ(net.m_activation, nullptr);
-    EXPECT_TRUE(net.m_weightChanges.empty());
+    EXPECT_EQ(net.Perceptron().Weights()[5], 0.75f);
+    EXPECT_EQ(net.Perceptron().IterationCount(), 17u);
+    EXPECT_EQ(net.Perceptron().Activation(), nullptr);
+    EXPECT_TRUE(net.Perceptron().WeightChanges().empty());
     EXPECT_TRUE(canvas.m_calls.empty());
     EXPECT_TRUE(canvas.m_progress.empty());
 }
@@ -251,15 +252,15 @@ TEST(TrainingRun, MatchesTheStraightforwardRun)
             test::CRandomSourceScope scope(referenceSource);
             expected = ReferenceTrain(reference, n, box);
         }
-        EXPECT_TRUE(SameBits(fast.m_weights, reference.m_weights));
-        EXPECT_TRUE(SameBits(fast.m_weightChanges, reference.m_weightChanges));
-        EXPECT_TRUE(SameBits(fast.m_deltas, reference.m_deltas));
+        EXPECT_TRUE(SameBits(fast.Perceptron().Weights(), reference.Perceptron().Weights()));
+        EXPECT_TRUE(SameBits(fast.Perceptron().WeightChanges(), reference.Perceptron().WeightChanges()));
+        EXPECT_TRUE(SameBits(fast.Perceptron().Deltas(), reference.Perceptron().Deltas()));
         EXPECT_EQ(canvas.m_calls, expected);
         EXPECT_EQ(fastSource.m_state, referenceSource.m_state);
         const std::vector<int> heights = ColumnHeights(canvas);
         EXPECT_GT(*std::max_element(heights.begin(), heights.end()), 0);
-        EXPECT_FALSE(SameBits(fast.m_weights, previousRun)); // the source has moved on
-        previousRun = fast.m_weights;
+        EXPECT_FALSE(SameBits(fast.Perceptron().Weights(), previousRun)); // the source has moved on
+        previousRun = fast.Perceptron().Weights();
     }
 }
 
@@ -289,16 +290,17 @@ TEST(TrainingRun, FirstRunOfAProcessIsReproducible)
         test::CRandomSourceScope scope(source);
         expectedCalls = ReferenceTrain(reference, 7000, box);
     }
-    EXPECT_TRUE(SameBits(first.m_weights, second.m_weights));
+    EXPECT_TRUE(SameBits(first.Perceptron().Weights(), second.Perceptron().Weights()));
     EXPECT_EQ(canvas1.m_calls, canvas2.m_calls);
-    EXPECT_TRUE(SameBits(first.m_weights, reference.m_weights));
+    EXPECT_TRUE(SameBits(first.Perceptron().Weights(), reference.Perceptron().Weights()));
     EXPECT_EQ(canvas1.m_calls, expectedCalls);
     EXPECT_EQ(ColumnHeights(canvas1).size(), 234u); // k = 7000 / 234 + 1 = 30
 
     // -0.0973547176, 0.369718611, 0.0873868614, 0.313161999; template error 0.0138737103.
     const float golden[] = {-0x1.8ec3d2p-4f, 0x1.7a9784p-2f, 0x1.65efc4p-4f, 0x1.40ad8ap-2f};
     for (std::size_t i = 0; i < std::size(golden); ++i)
-        EXPECT_TRUE(test::SameBits(first.m_weights[i], golden[i])) << "weight " << i << ": " << first.m_weights[i];
+        EXPECT_TRUE(test::SameBits(first.Perceptron().Weights()[i], golden[i]))
+            << "weight " << i << ": " << first.Perceptron().Weights()[i];
     EXPECT_TRUE(test::SameBits(first.TemplateError(), 0x1.c69d1ep-7f)) << first.TemplateError();
 }
 
@@ -334,9 +336,9 @@ TEST(TrainingRun, ALoadedNetworkNamesStrokesAsTheTrainedOne)
     ASSERT_NE(::mkdtemp(dir.data()), nullptr);
     const std::string file = dir + "/test.dat";
     std::string error;
-    ASSERT_TRUE(trained.Save(file.c_str(), &error)) << error;
+    ASSERT_TRUE(trained.Perceptron().Save(file.c_str(), &error)) << error;
     CGestureNetwork loaded;
-    ASSERT_TRUE(loaded.Load(file.c_str(), &error)) << error;
+    ASSERT_TRUE(loaded.Perceptron().Load(file.c_str(), &error)) << error;
     std::filesystem::remove_all(dir);
 
     // The templates and noisy examples stand in for strokes.
@@ -349,21 +351,21 @@ TEST(TrainingRun, ALoadedNetworkNamesStrokesAsTheTrainedOne)
     CLinearCongruentialSource source;
     test::CRandomSourceScope scope(source);
     CFloatArray target(29);
-    loaded.m_iterationCount = 7000;
+    loaded.Perceptron().SetIterationCount(7000);
     for (int e = 0; e < 200; ++e) {
         CFloatArray features(32);
         loaded.GetExample(static_cast<std::uint16_t>(e * 30), features, target);
         strokes.push_back(features);
     }
 
-    const auto winner = [](const CPerceptron& net, const CFloatArray& features) {
+    const auto winner = [](const CGestureNetwork& net, const CFloatArray& features) {
         CFloatArray input = features;
         CFloatArray output;
-        net.Forward(input, output);
+        net.Perceptron().Forward(input, output);
         return WinningClass(output);
     };
     CGestureNetwork withoutActivation = loaded;
-    withoutActivation.m_activation = nullptr; // how a loaded network computed before the mend
+    withoutActivation.Perceptron().SetActivation(nullptr); // how a loaded network computed before the mend
     int differentWithout = 0;
     for (const CFloatArray& stroke : strokes) {
         EXPECT_EQ(winner(loaded, stroke), winner(trained, stroke));

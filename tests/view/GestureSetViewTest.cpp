@@ -13,6 +13,7 @@
 #include "training/ExamplesFile.h"
 #include "view/FailureText.h"
 
+#include <QFileInfo>
 #include <QWindow>
 
 #include <gtest/gtest.h>
@@ -43,7 +44,7 @@ protected:
         CRandomSourceScope scope(source);
         view.OnCreateNetwork();
         view.OnTrainNetwork();
-        return view.Network().m_weights;
+        return view.Network().Perceptron().Weights();
     }
     // The strokes the tests name: a zigzag, a triangle, a circle, an "up".
     static std::vector<std::vector<QPoint>> Strokes()
@@ -99,7 +100,7 @@ TEST_F(GestureSetViewTest, TrainingFollowsGesturesTxt)
     view->OnTrainNetwork();
     ASSERT_EQ(m_failures.size(), 1u);
     EXPECT_EQ(m_failures[0].untaughtGesture, "copy");
-    EXPECT_TRUE(SameBits(view->Network().m_weights, untaught)) << "nothing trained";
+    EXPECT_TRUE(SameBits(view->Network().Perceptron().Weights(), untaught)) << "nothing trained";
 
     WriteBytes(QStringLiteral("examples.txt"), QByteArray::fromStdString(ExamplesOf("copy", 15)));
     m_setChanges = 0;
@@ -146,16 +147,16 @@ TEST_F(GestureSetViewTest, ANewSetsNetworkNamesStrokesAlikeInBothPrograms)
 // What was taught takes effect at once: with gestures.txt and examples.txt, the network learns
 // them again in the background, the window names strokes with the network it had meanwhile, then
 // with the new one, saved to test.dat and told under the view's text. A second change during a run
-// starts it again (one network handed over); create drops a run; without gestures.txt nothing runs.
+// starts it again (one network handed over); create drops a run; without examples.txt nothing runs.
 TEST_F(GestureSetViewTest, TeachingRetrainsInTheBackground)
 {
     auto view = NewView();
     int retrained = 0;
     QObject::connect(view.get(), &CTarloView::networkRetrained, [&] { ++retrained; });
-    WriteBytes(QStringLiteral("examples.txt"), QByteArray::fromStdString(ExamplesOf("copy", 15)));
     view->RetrainAfterTeaching();
-    EXPECT_FALSE(view->IsRetraining()) << "no gestures.txt: the default set's explicit runs only";
+    EXPECT_FALSE(view->IsRetraining()) << "nothing taught: the explicit runs only";
 
+    WriteBytes(QStringLiteral("examples.txt"), QByteArray::fromStdString(ExamplesOf("copy", 15)));
     WriteBytes(QStringLiteral("gestures.txt"), "circle\nup\ncopy\n");
     view->ShowText(QStringLiteral("copy (3 exemples)"));
     view->RetrainAfterTeaching();
@@ -171,7 +172,8 @@ TEST_F(GestureSetViewTest, TeachingRetrainsInTheBackground)
     EXPECT_EQ(view->ShownText(), QStringLiteral("copy (3 exemples)\n") + RetrainedText());
     CGestureNetwork saved;
     ASSERT_TRUE(saved.LoadNetwork("test.dat"));
-    EXPECT_TRUE(SameBits(saved.m_weights, view->Network().m_weights)) << "saved as the menu saves it";
+    EXPECT_TRUE(SameBits(saved.Perceptron().Weights(), view->Network().Perceptron().Weights()))
+        << "saved as the menu saves it";
     EXPECT_EQ(NameAll(*view), (std::vector<std::string>{"copy", "circle", "up"}));
 
     view->RetrainAfterTeaching();
@@ -180,6 +182,30 @@ TEST_F(GestureSetViewTest, TeachingRetrainsInTheBackground)
     EXPECT_FALSE(view->IsRetraining());
     EXPECT_EQ(retrained, 1) << "a new network drops the run";
     EXPECT_TRUE(view->Network().IsBlank());
+}
+
+// A built-in gesture taught from the menu in a folder without gestures.txt (a first start of
+// tarlo --home) takes effect at once too: the 29 built-ins learn the taught strokes in the
+// background, and the network is saved in the weights file's form.
+TEST_F(GestureSetViewTest, TeachingABuiltInRetrainsWithoutAGestureSet)
+{
+    auto view = NewView();
+    FirstRun(*view);
+    int retrained = 0;
+    QObject::connect(view.get(), &CTarloView::networkRetrained, [&] { ++retrained; });
+    WriteBytes(QStringLiteral("examples.txt"), QByteArray::fromStdString(ExamplesOf("circle", 15)));
+    view->ShowText(QStringLiteral("circle (3 exemples)"));
+    view->RetrainAfterTeaching();
+    EXPECT_TRUE(view->IsRetraining());
+    ASSERT_TRUE(WaitFor([&] { return retrained > 0; }, 10000));
+    EXPECT_EQ(view->NetworkSet(), CGestureSet());
+    EXPECT_EQ(view->ShownText(), QStringLiteral("circle (3 exemples)\n") + RetrainedText());
+    CGestureNetwork saved;
+    ASSERT_TRUE(saved.LoadNetwork("test.dat"));
+    EXPECT_TRUE(SameBits(saved.Perceptron().Weights(), view->Network().Perceptron().Weights()))
+        << "saved as the menu saves it";
+    EXPECT_EQ(QFileInfo(QStringLiteral("test.dat")).size(), 8052) << "the 29 built-ins: the headerless form";
+    EXPECT_TRUE(m_failures.empty());
 }
 
 } // namespace

@@ -145,7 +145,7 @@ protected:
         ASSERT_NE(screen, nullptr) << "the test's screens are missing; QT_QPA_PLATFORM is "
                                    << qgetenv("QT_QPA_PLATFORM").constData();
         m_view = std::make_unique<CTarloView>(m_bus.c_str());
-        MakeUniform(CTarloViewTestPeer(*m_view).Network().m_weights); // names every stroke up
+        MakeUniform(CTarloViewTestPeer(*m_view).Network().Perceptron()); // names every stroke up
         m_view->setScreen(screen);
         m_view->move(screen->geometry().topLeft() + QPoint(20, 20));
         m_view->resize(250, 400);

@@ -5,6 +5,7 @@
 
 #include "TarloViewTestPeer.h"
 #include "ViewTestSupport.h"
+#include "tests/net/ReferenceKernel.h"
 #include "view/FailureText.h"
 
 #include <QFile>
@@ -138,7 +139,7 @@ TEST_F(TarloViewTest, APenAndAFingerDrawAsTheMouseDoes)
 TEST_F(TarloViewTest, SeventeenRedCirclesAtTheResampledPoints)
 {
     CreateView();
-    MakeUniform(Peer().Network().m_weights); // a blank one would cover them with its notice
+    MakeUniform(Peer().Network().Perceptron()); // a blank one would cover them with its notice
     std::vector<QPoint> vertical;
     for (int y = 0; y <= 390; y += 10)
         vertical.push_back(QPoint(50, y));
@@ -206,7 +207,7 @@ TEST_F(TarloViewTest, SeventeenRedCirclesAtTheResampledPoints)
 TEST_F(TarloViewTest, ClickWithoutStrokeDrawsAndSendsNothing)
 {
     CreateViewAndPeer();
-    MakeUniform(Peer().Network().m_weights); // names every stroke up
+    MakeUniform(Peer().Network().Perceptron()); // names every stroke up
     const QPoint p(120, 200);
     const struct {
         const char* why;
@@ -330,9 +331,9 @@ TEST_F(TarloViewTest, TheLowestIndexWinsAmongEqualOutputs)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.why);
         m_view->OnCreateNetwork();
-        MakeUniform(Peer().Network().m_weights); // not blank: a hidden unit's bias, no output's
+        MakeUniform(Peer().Network().Perceptron()); // not blank: a hidden unit's bias, no output's
         for (int j : c.raised)
-            Peer().Network().m_weights[kOutputBias + kOutputStride * j] = 1.0f;
+            test::CPerceptronPeer::Weights(Peer().Network().Perceptron())[kOutputBias + kOutputStride * j] = 1.0f;
         m_peer->Clear();
         EXPECT_EQ(Draw(Line(QPoint(60, 300), QPoint(200, 300), 5)), c.expected);
         const std::string announcement = std::string("Tarlo Gesture=") + c.expected;
@@ -351,7 +352,8 @@ TEST_F(TarloViewTest, TheNameStaysInItsRectangle)
 {
     CreateView();
     m_view->OnCreateNetwork();
-    Peer().Network().m_weights[kOutputBias + kOutputStride * 19] = 1.0f; // "down-right cross"
+    test::CPerceptronPeer::Weights(Peer().Network().Perceptron())[kOutputBias + kOutputStride * 19] =
+        1.0f; // "down-right cross"
     const QFontMetrics metrics(m_view->font());
     const int textRight = 20 + metrics.horizontalAdvance(QStringLiteral("down-right cross"));
     ASSERT_LT(textRight + 10, 190) << "the default font leaves room beside the name";
@@ -406,7 +408,7 @@ TEST_F(TarloViewTest, SaveThenLoadKeepsEveryWeightAndEveryName)
 {
     TrainAndSaveWeights();
     CreateView();
-    const std::vector<float> loaded = m_view->Network().m_weights;
+    const std::vector<float> loaded = m_view->Network().Perceptron().Weights();
     const std::vector<std::string> before = {Draw(TemplateStroke(21, QPoint(125, 200))),
                                              Draw(TemplateStroke(24, QPoint(125, 200)))};
     ASSERT_TRUE(QFile::remove(m_dir.File("test.dat")));
@@ -415,7 +417,7 @@ TEST_F(TarloViewTest, SaveThenLoadKeepsEveryWeightAndEveryName)
     m_view->OnCreateNetwork();
     m_view->OnLoadNetwork();
     EXPECT_TRUE(m_failures.empty());
-    EXPECT_EQ(m_view->Network().m_weights, loaded);
+    EXPECT_EQ(m_view->Network().Perceptron().Weights(), loaded);
     EXPECT_EQ(Draw(TemplateStroke(21, QPoint(125, 200))), before[0]);
     EXPECT_EQ(Draw(TemplateStroke(24, QPoint(125, 200))), before[1]);
 }
@@ -458,7 +460,7 @@ TEST_F(TarloViewTest, AFailedLoadIsReportedAndKeepsTheWeights)
 {
     TrainAndSaveWeights();
     CreateView();
-    const std::vector<float> weights = m_view->Network().m_weights;
+    const std::vector<float> weights = m_view->Network().Perceptron().Weights();
     using EKind = CWeightsFileFailure::EKind;
     const struct {
         const char* why;
@@ -493,7 +495,7 @@ TEST_F(TarloViewTest, AFailedLoadIsReportedAndKeepsTheWeights)
         EXPECT_EQ(failure.reason.systemError, c.systemError);
         EXPECT_EQ(failure.reason.directory, c.directory);
         EXPECT_EQ(failure.reason.size, c.size);
-        EXPECT_EQ(m_view->Network().m_weights, weights);
+        EXPECT_EQ(m_view->Network().Perceptron().Weights(), weights);
     }
 }
 
@@ -538,7 +540,7 @@ TEST_F(TarloViewTest, ATrainingRunDrawsItsCurveAndTakesNoInput)
     m_view->SetTrainingRepaintInterval(0);
     int paintsDuringRun = 0;
     QObject::connect(m_view.get(), &CTarloView::painted, [&] { paintsDuringRun += m_view->IsTraining(); });
-    const std::vector<float> before = m_view->Network().m_weights;
+    const std::vector<float> before = m_view->Network().Perceptron().Weights();
     const QPoint p(100, 100);
     QCoreApplication::postEvent(m_view.get(),
                                 new QMouseEvent(QEvent::MouseButtonPress, QPointF(p), QPointF(m_view->mapToGlobal(p)),
@@ -546,8 +548,8 @@ TEST_F(TarloViewTest, ATrainingRunDrawsItsCurveAndTakesNoInput)
     m_view->OnTrainNetwork();
     EXPECT_GT(paintsDuringRun, 0);
     EXPECT_EQ(Peer().Drawing(), 0) << "the queued press waited for the end of the run";
-    EXPECT_NE(m_view->Network().m_weights, before);
-    EXPECT_EQ(m_view->Network().m_activation, &Sigmoid);
+    EXPECT_NE(m_view->Network().Perceptron().Weights(), before);
+    EXPECT_EQ(m_view->Network().Perceptron().Activation(), &Sigmoid);
 
     // 250 pixels wide: one column every 7000 / 250 + 1 = 29 iterations, at x = 0 .. 241,
     // rising from the baseline y = 400 (just below the view).

@@ -99,7 +99,7 @@ TEST_F(TeachingTest, TrainingUsesTheExamplesFile)
         CRandomSourceScope scope(source);
         m_view->OnCreateNetwork(); // a run on a trained network starts from its last changes
         m_view->OnTrainNetwork();
-        return m_view->Network().m_weights;
+        return m_view->Network().Perceptron().Weights();
     };
     const CFloatArray untaught = train();
     EXPECT_TRUE(SameBits(untaught[0], -0x1.8ec3d2p-4f)) << "the golden first weight";
@@ -116,7 +116,7 @@ TEST_F(TeachingTest, TrainingUsesTheExamplesFile)
     EXPECT_EQ(m_failures[0].command, CCommandFailure::ECommand::Train);
     EXPECT_EQ(m_failures[0].examples.kind, CExamplesFailure::EKind::UnknownName);
     EXPECT_EQ(m_failures[0].examples.line, 2);
-    EXPECT_TRUE(SameBits(m_view->Network().m_weights, taught)) << "nothing trained";
+    EXPECT_TRUE(SameBits(m_view->Network().Perceptron().Weights(), taught)) << "nothing trained";
 }
 
 // The first gesture of several strokes: with a stroke timeout its strokes are drawn as one
@@ -172,7 +172,7 @@ TEST_F(TeachingTest, AStrokeBelowTheMinimumScoreIsLeftUnnamed)
     auto n = static_cast<std::int32_t>(points.size());
     std::vector<float> segCos(kSegmentCount), segSin(kSegmentCount), input, output;
     ASSERT_TRUE(ExtractFeatures(points, n, kPointCount, segCos, segSin, input));
-    m_view->Network().Forward(input, output);
+    m_view->Network().Perceptron().Forward(input, output);
     const float highest = *std::max_element(output.begin(), output.end());
 
     const struct {

@@ -7,6 +7,7 @@
 #include "ViewTestSupport.h"
 
 #include "service/RecognizeRequest.h"
+#include "tests/net/ReferenceKernel.h"
 #include "tests/support/PosixRegex.h"
 
 #include <QContextMenuEvent>
@@ -69,7 +70,8 @@ protected:
     void NameEveryStrokeTheCross()
     {
         m_view->OnCreateNetwork();
-        CTarloViewTestPeer(*m_view).Network().m_weights[kOutputBias + kOutputStride * kDownRightCross] = 0.5f;
+        test::CPerceptronPeer::Weights(
+            CTarloViewTestPeer(*m_view).Network().Perceptron())[kOutputBias + kOutputStride * kDownRightCross] = 0.5f;
     }
 
     static constexpr QPoint kWindowPlace{137, 91};
