@@ -1,6 +1,7 @@
 // The float forward pass: Forward's formula with every sum and the logistic function in float,
 // for callers that name a stroke with a large network and need only the order of its outputs.
 #include "net/Perceptron.h"
+#include "net/SigmoidLanes.h"
 #include "net/VectorLanes.h"
 
 #include <algorithm>
@@ -91,16 +92,15 @@ TARLO_TARGET_AVX2 void FloatLayerAvx2(const float* below, std::size_t inputs, co
 }
 #endif
 
-// The layer's variant for this processor, picked once.
+// The layer's variant for this processor (Avx2Lanes).
 using CFloatLayer = void (*)(const float*, std::size_t, const float*, std::size_t, float*, bool);
 CFloatLayer PickedFloatLayer()
 {
 #if TARLO_LANES_AVX2
-    static const CFloatLayer picked = HasAvx2() ? FloatLayerAvx2 : FloatLayer;
-    return picked;
-#else
-    return FloatLayer;
+    if (Avx2Lanes())
+        return FloatLayerAvx2;
 #endif
+    return FloatLayer;
 }
 
 } // namespace

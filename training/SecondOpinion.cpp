@@ -32,7 +32,7 @@ void CShapeOpinion::SetExamples(const CGestureSet& set, std::span<const CExample
     // A built-in gesture nobody taught answers with its template's path, so that a set of
     // built-ins taught nothing has its shapes too.
     for (std::size_t c = 0; c < count; ++c) {
-        if (byOutput[c].empty() && set.IsBuiltIn(c))
+        if ((byOutput[c].empty() || m_parameters.templates) && set.IsBuiltIn(c))
             byOutput[c].push_back(MatchShapeOf(TemplatePath(set.BuiltInClass(c))));
     }
     if (std::all_of(byOutput.begin(), byOutput.end(), [](const auto& shapes) { return shapes.empty(); }))
@@ -80,7 +80,10 @@ void CShapeOpinion::Combine(std::span<const CPoint> stroke, CFloatArray& scores,
     const std::size_t count = scores.size();
     assert(count <= kMaxGestureCount);
     std::array<std::uint16_t, kMaxGestureCount> top{}; // the highest first, the lowest output among equals
-    const std::size_t asked = std::min(count, static_cast<std::size_t>(std::clamp(m_parameters.candidates, 1, 256)));
+    const std::size_t asked =
+        count <= static_cast<std::size_t>(std::max(m_parameters.askAllUpTo, 0))
+            ? count
+            : std::min(count, static_cast<std::size_t>(std::clamp(m_parameters.candidates, 1, 256)));
     std::size_t held = 0;
     for (std::size_t c = 0; c < count; ++c) {
         if (held == asked && !(scores[c] > scores[top[held - 1]]))

@@ -27,6 +27,9 @@ public:
         double weight = 0.8;
         double spread = 0.03; // in units of a stroke's larger side
         int candidates = 12;  // the outputs asked: the network's highest ones; the others score 0
+        // A set of at most this many gestures has all its outputs asked: it costs little, and a
+        // stroke the network ranks low (a loop begun at another corner) can still win.
+        int askAllUpTo = 16;
         // The confidence in the winner (Confidence): 0.5^(D / width), D its nearest shape's
         // distance, width = perSpread * Spread + floor for a gesture of two shapes or more,
         // `single` for one of a single shape (one taught stroke, or an untaught built-in's
@@ -37,6 +40,9 @@ public:
         double perSpread = 1.26;
         double floor = 0.1;
         double single = 0.29;
+        // Whether a taught built-in gesture keeps its template's path among its shapes (read by
+        // SetExamples).
+        bool templates = false;
     };
 
     // What the opinion found about a stroke's two highest scores, for its confidence.

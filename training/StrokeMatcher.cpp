@@ -4,6 +4,7 @@
 #include <cmath>
 #include <vector>
 
+#include "net/SigmoidLanes.h"
 #include "net/VectorLanes.h"
 
 #if defined(__SSE2__)
@@ -322,8 +323,7 @@ TARLO_TARGET_AVX2 double LoopDistanceAvx2(const CMatchLoop& a, const CMatchShape
 double LoopDistance(const CMatchLoop& a, const CMatchShape& b, double turnWeight)
 {
 #if TARLO_LANES_AVX2
-    static const bool avx2 = HasAvx2();
-    if (avx2)
+    if (Avx2Lanes()) // on this processor, unless the tests turned it off
         return LoopDistanceAvx2(a, b, turnWeight);
 #endif
     return LoopDistanceSse2(a, b, turnWeight);

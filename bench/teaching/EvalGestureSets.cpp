@@ -7,7 +7,7 @@
 // both combined as the programs name strokes (CGestureNetwork::Recognize).
 //
 //   eval_gesture_sets [--persons N] [--tests T] [--first SEED] [--iterations N]
-//                     [--opinion WEIGHT,SPREAD[,CANDIDATES]]...
+//                     [--opinion WEIGHT,SPREAD[,CANDIDATES[,ASK_ALL_UP_TO]]]... [--refusal [--moved P]]
 //
 // Persons from seed 1 are the reported ones; choose parameters on others (--first 1001).
 #include "bench/teaching/HandStrokes.h"
@@ -112,8 +112,8 @@ CGestureNetwork Trained(const CGestureSet& set, const CSetPerson& person, int k,
     IRandomSource* previous = SetRandomSource(&source);
     CGestureNetwork net(set);
     net.SetTaughtStrokes(std::move(taught));
-    net.SetTaughtExamples(std::move(examples));
     net.SetSecondOpinion(opinion);
+    net.SetTaughtExamples(std::move(examples));
     test::CNullCanvas canvas; // no curve: a set of one's own measures none then, and trains the same
     net.Train(canvas, g_iterations, kLearningRate, kMomentum);
     SetRandomSource(previous);
@@ -217,6 +217,7 @@ CRefusalResult RunRefusal(int setSize, int k, unsigned firstSeed, int persons, i
         rule.floor = g_confidence.floor;
         rule.single = g_confidence.single;
         rule.turn = g_confidence.turn;
+        rule.templates = g_confidence.templates;
         const CGestureNetwork net = Trained(set, person, k, seed, rule);
         const double threshold = g_threshold >= 0 ? g_threshold : kDefaultRefusal;
         int named = 0, inSet = 0, refused = 0, strangers = 0;
@@ -295,6 +296,8 @@ int main(int argc, char** argv)
             if (std::sscanf(argv[++i], "%lf,%lf,%lf", &g_confidence.perSpread, &g_confidence.floor,
                             &g_confidence.single) != 3)
                 return 2;
+        } else if (std::strcmp(argv[i], "--templates") == 0) {
+            g_confidence.templates = true;
         } else if (std::strcmp(argv[i], "--turn") == 0 && i + 1 < argc) {
             g_confidence.turn = std::atof(argv[++i]);
         } else if (std::strcmp(argv[i], "--refusal") == 0)
@@ -307,12 +310,13 @@ int main(int argc, char** argv)
             dump = std::fopen(argv[++i], "w");
         else if (std::strcmp(argv[i], "--opinion") == 0 && i + 1 < argc) {
             CGestureNetwork::CSecondOpinion opinion;
-            if (std::sscanf(argv[++i], "%lf,%lf,%d", &opinion.weight, &opinion.spread, &opinion.candidates) < 2)
+            if (std::sscanf(argv[++i], "%lf,%lf,%d,%d", &opinion.weight, &opinion.spread, &opinion.candidates,
+                            &opinion.askAllUpTo) < 2)
                 return 2;
             opinions.push_back(opinion);
         } else {
             std::fprintf(stderr, "usage: eval_gesture_sets [--persons N] [--tests T] [--first SEED] "
-                                 "[--opinion WEIGHT,SPREAD[,CANDIDATES]]...\n");
+                                 "[--opinion WEIGHT,SPREAD[,CANDIDATES[,ASK_ALL_UP_TO]]]...\n");
             return 2;
         }
     }
@@ -332,8 +336,8 @@ int main(int argc, char** argv)
         return 0;
     }
     for (const CGestureNetwork::CSecondOpinion& opinion : opinions) {
-        std::printf("second opinion: weight %.2f, spread %.3f, %d candidates\n", opinion.weight, opinion.spread,
-                    opinion.candidates);
+        std::printf("second opinion: weight %.2f, spread %.3f, %d candidates (all up to %d)\n", opinion.weight,
+                    opinion.spread, opinion.candidates, opinion.askAllUpTo);
         Print("16 gestures, k = 3", RunCase(false, 3, first, persons, tests, opinion));
         Print("16 gestures, k = 1", RunCase(false, 1, first, persons, tests, opinion));
         Print("42 gestures (29 built-ins), k = 3", RunCase(true, 3, first, persons, tests, opinion));

@@ -401,6 +401,11 @@ TEST(Perceptron, TheFloatPassFollowsForward)
             net.Forward(input, outputs);
             ASSERT_TRUE(net.ForwardFloatNetInputs(features, netInputs));
             ASSERT_EQ(netInputs.size(), outputs.size());
+            ForEachLanesVariant([&] {
+                CFloatArray again;
+                ASSERT_TRUE(net.ForwardFloatNetInputs(features, again));
+                EXPECT_TRUE(SameBits(again, netInputs)) << "every variant gives the same bits";
+            });
             for (std::size_t o = 0; o < outputs.size(); ++o)
                 EXPECT_NEAR(LogisticFloat(netInputs[o]), outputs[o], 1e-5f) << "output " << o;
             std::vector<float> sorted = outputs;

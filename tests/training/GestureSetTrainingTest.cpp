@@ -7,6 +7,7 @@
 #include "gesture/Angles.h"
 #include "gesture/GestureTables.h"
 #include "net/RandomSource.h"
+#include "net/SigmoidLanes.h"
 #include "tests/net/TestSupport.h"
 #include "tests/support/NullCanvas.h"
 #include "tests/support/TempWorkingDirectory.h"
@@ -192,6 +193,22 @@ TEST(GestureSetTraining, ClosedStrokesAreComparedFromEveryStartPoint)
     const CMatchShape back = MatchShapeOf(CPointArray{{50, 100}, {0, 100}, {0, 0}});
     EXPECT_FALSE(hook.closed);
     EXPECT_EQ(LoopDistance(hook, back), MatchDistance(hook, back));
+
+    // The comparison's AVX2 variant (where the processor has it) gives the SSE2 one's bits.
+    const CMatchShape shapes[] = {a, b, hook, back, MatchShapeOf(Drawn(10, 7)), MatchShapeOf(Drawn(21, 9))};
+    const auto distances = [&] {
+        std::vector<double> all;
+        for (const CMatchShape& from : shapes) {
+            for (const CMatchShape& to : shapes)
+                all.push_back(LoopDistance(from, to, 0.7));
+        }
+        return all;
+    };
+    const std::vector<double> first = distances();
+    SetAvx2Lanes(false);
+    const std::vector<double> plain = distances();
+    SetAvx2Lanes(true);
+    EXPECT_EQ(first, plain);
 }
 
 // The confidence of a set of the user's own falls with the distance to the winner's own shapes:
