@@ -167,6 +167,18 @@ QWidget* CGestureGallery::GestureRow(std::size_t index)
     tick->setObjectName(QStringLiteral("tick"));
     tick->setToolTip(tr("À enseigner"));
     tick->setChecked(std::find(m_ticked.begin(), m_ticked.end(), name) != m_ticked.end());
+    // The guide takes one stroke at a time: a gesture of several strokes is taught in the window,
+    // where they are drawn together.
+    const bool severalStrokes = std::any_of(m_examples.begin(), m_examples.end(), [index](const CExample& example) {
+        return example.gestureClass == static_cast<int>(index) && !example.breaks.empty();
+    });
+    if (severalStrokes) {
+        std::erase(m_ticked, name);
+        tick->setChecked(false);
+        tick->setEnabled(false);
+        tick->setToolTip(tr("Un geste de plusieurs traits s'enseigne dans la fenêtre : dessinez tous ses traits, "
+                            "puis clic droit et son nom"));
+    }
     connect(tick, &QCheckBox::toggled, this, [this, name](bool ticked) {
         std::erase(m_ticked, name);
         if (ticked)

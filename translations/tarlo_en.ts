@@ -369,6 +369,10 @@
         <source>À enseigner</source>
         <translation>To teach</translation>
     </message>
+    <message>
+        <source>Un geste de plusieurs traits s&apos;enseigne dans la fenêtre : dessinez tous ses traits, puis clic droit et son nom</source>
+        <translation>A gesture of several strokes is taught in the window: draw all its strokes, then right-click and choose its name</translation>
+    </message>
     <message numerus="yes">
         <source>%n exemple</source>
         <translation>

@@ -78,15 +78,14 @@ void DrawGesture(QPainter& painter, std::span<const QPointF> path, const QRectF&
 
     painter.setPen(Qt::NoPen);
     painter.setBrush(ink);
-    // The arrowhead halfway along the path, pointing the way it goes there (along arrowLength of
-    // travel, so that a wobble does not turn it): clear of both ends, so that a closed shape's
-    // end, which comes back to its start, covers nothing.
+    // The arrowhead halfway along the first stroke (the whole path for one), pointing the way it
+    // goes there (along arrowLength of travel, so that a wobble does not turn it): clear of both
+    // ends, so that a closed shape's end, which comes back to its start, covers nothing, and never
+    // across the lift to a next stroke, a way no stroke goes.
     const qreal arrowLength = scaleSide * kArrowLength;
-    qreal total = 0.0;
-    for (std::size_t i = 1; i < points.size(); ++i) {
-        if (drawn(i))
-            total += std::hypot(points[i].x() - points[i - 1].x(), points[i].y() - points[i - 1].y());
-    }
+    qreal total = 0.0; // the first stroke's length
+    for (std::size_t i = 1; i < points.size() && !IsPenUp(points[i]); ++i)
+        total += std::hypot(points[i].x() - points[i - 1].x(), points[i].y() - points[i - 1].y());
     const auto at = [&](qreal distance) { // the point `distance` along the path
         for (std::size_t i = 1; i < points.size(); ++i) {
             if (!drawn(i))

@@ -9,8 +9,10 @@
 #include <xcb/xtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <string_view>
 
 namespace tarlo {
 
@@ -219,6 +221,11 @@ void CGlobalGestures::QueryDevices()
     for (auto it = xcb_input_xi_query_device_infos_iterator(reply.get()); it.rem > 0;
          xcb_input_xi_device_info_next(&it)) {
         CDeviceAxes axes;
+        // The X server's XTEST devices move to the places they are given, whatever mode they
+        // declare: their raw motion is a place on the screen.
+        const std::string_view name(xcb_input_xi_device_info_name(it.data),
+                                    static_cast<std::size_t>(xcb_input_xi_device_info_name_length(it.data)));
+        const bool xtest = name.ends_with("XTEST pointer");
         for (auto c = xcb_input_xi_device_info_classes_iterator(it.data); c.rem > 0; xcb_input_device_class_next(&c)) {
             if (c.data->type != XCB_INPUT_DEVICE_CLASS_TYPE_VALUATOR)
                 continue;
@@ -230,6 +237,8 @@ void CGlobalGestures::QueryDevices()
                 axes.minY = Value(valuator->min), axes.maxY = Value(valuator->max);
             }
         }
+        if (xtest)
+            axes = CDeviceAxes{.absolute = true};
         m_devices.emplace_back(it.data->deviceid, axes);
     }
 }
@@ -306,6 +315,12 @@ void CGlobalGestures::OnRawEvent(const xcb_generic_event_t* event)
         m_rawX += x;
         m_rawY += y;
     }
+    // The server keeps only the last of the motions it holds back: the stroke's positions until
+    // then are these.
+    const auto moved = [](double from, double by) { return static_cast<std::int16_t>(std::lround(from + by)); };
+    const xcb_point_t point{moved(m_pressPoint.x, m_rawX), moved(m_pressPoint.y, m_rawY)};
+    if (point.x != m_pending.back().x || point.y != m_pending.back().y)
+        m_pending.push_back(point);
     if (m_rawX * m_rawX + m_rawY * m_rawY >= static_cast<double>(m_threshold) * m_threshold)
         Release(XCB_ALLOW_ASYNC_POINTER); // moving: the held-back motion comes to Tarlo, a stroke
 }

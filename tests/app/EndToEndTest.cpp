@@ -824,8 +824,10 @@ TEST_F(GlobalGestureTest, AStrokeOverAnotherClientIsAnnouncedAndTheClientGetsNoB
     CWorkingDirectory dir;
     // A press is a stroke only 150 pixels on, at the end of its first leg: what comes before is
     // still its own.
-    const QString window = StartTrainedTarlo(
-        dir, {QStringLiteral("--global"), QStringLiteral("--global-threshold"), QStringLiteral("150")});
+    // (Its first leg takes longer than the hold time: that is made longer too.)
+    const QString window =
+        StartTrainedTarlo(dir, {QStringLiteral("--global"), QStringLiteral("--global-threshold"), QStringLiteral("150"),
+                                QStringLiteral("--global-hold"), QStringLiteral("5000")});
     ASSERT_FALSE(window.isEmpty());
     StartWatch(kWatchPlace);
     const QString focusBefore = XDoTool({QStringLiteral("getwindowfocus")});

@@ -102,6 +102,21 @@ TEST_F(GestureGalleryTest, ShowsEveryGestureOfTheSetWithItsExamples)
     EXPECT_NE(In<QPushButton>(gallery, "gesture:étoile", "remove"), nullptr);
 }
 
+// The guide takes one stroke at a time, so a gesture taught with several strokes cannot be ticked
+// for it: its tick is greyed out and says where it is taught.
+TEST_F(GestureGalleryTest, AGestureOfSeveralStrokesIsNotOfferedToTheGuide)
+{
+    WriteBytes("gestures.txt", QByteArray::fromStdString(BuiltInLines() + "croix\nétoile\n"));
+    WriteBytes("examples.txt", "croix\t0,0 10,10 | 10,0 0,10\nétoile\t0,0 5,9 10,0\n");
+    CGestureGallery gallery(Recorder());
+    QCheckBox* croix = In<QCheckBox>(gallery, "gesture:croix", "tick");
+    ASSERT_NE(croix, nullptr);
+    EXPECT_FALSE(croix->isEnabled());
+    EXPECT_TRUE(croix->toolTip().contains(QStringLiteral("dans la fenêtre"))) << croix->toolTip().toStdString();
+    EXPECT_TRUE(In<QCheckBox>(gallery, "gesture:étoile", "tick")->isEnabled());
+    EXPECT_TRUE(In<QCheckBox>(gallery, "gesture:circle", "tick")->isEnabled());
+}
+
 // The example's own line goes, and nothing else: not its twin, not a comment or an empty line.
 TEST_F(GestureGalleryTest, RemovingAnExampleRemovesExactlyItsLine)
 {

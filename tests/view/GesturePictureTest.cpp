@@ -125,6 +125,33 @@ TEST(GesturePictureTest, TheStrokesOfAGestureAreDrawnApart)
     EXPECT_TRUE(Inked(apart, box.center().x(), middle)) << "where the bars cross";
 }
 
+// The arrowhead of a gesture of several strokes lies on its first stroke, halfway, as the dot lies
+// at its start: two bars drawn downwards, left then right, show it on the left bar's middle and
+// nothing wider than the line on the right one (not an arrow across the lift between them).
+TEST(GesturePictureTest, TheArrowheadOfAGestureOfSeveralStrokesIsOnItsFirstStroke)
+{
+    CPointArray points;
+    for (int x : {0, 100})
+        for (int i = 0; i <= 10; ++i)
+            points.push_back(CPoint{x, 10 * i});
+    const CStrokeBreaks breaks{11};
+    const QImage image = GesturePixmap(GesturePath(CStrokesView{points, breaks}), 64, 1.0, kInk).toImage();
+    const int side = image.width();
+    const auto widest = [&](int fromX, int toX, int fromY, int toY) {
+        int most = 0;
+        for (int y = fromY; y < toY; ++y) {
+            int width = 0;
+            for (int x = fromX; x < toX; ++x)
+                width += Inked(image, x, y);
+            most = std::max(most, width);
+        }
+        return most;
+    };
+    const int line = widest(side / 2, side, side / 4, side / 3); // the right bar, above its middle
+    EXPECT_GT(widest(0, side / 2, side / 3, 2 * side / 3), line + 4) << "the arrowhead on the left bar's middle";
+    EXPECT_LE(widest(side / 2, side, 0, side), line + 1) << "no arrowhead nor dot on the right bar";
+}
+
 TEST(GesturePictureTest, PicturesAreDrawnAtTheScreensResolution)
 {
     const std::vector<QPointF> path = BuiltInPath(20); // helix: turns a blur would merge
