@@ -10,7 +10,6 @@
 #include "cmdline/CommandLine.h"
 #include "cmdline/HomeDirectory.h"
 #include "cmdline/Version.h"
-#include "session/SignalCalls.h"
 #include "view/FailureText.h"
 #include "x11/GlobalGestures.h"
 
@@ -318,10 +317,6 @@ void CTarloApp::StartGlobalGestures(const CTarloOptions& options)
         box->show();
         return;
     }
-    // SIGTERM and SIGINT end Tarlo through its event loop: the grab released, the bus left. Without
-    // them the process ends as without --global: the X server drops its grab all the same.
-    std::string signalError;
-    CallOnTerminationSignal([] { QCoreApplication::quit(); }, &signalError);
     CTarloView* view = m_pMainFrame->View();
     connect(m_pGlobal.get(), &CGlobalGestures::strokeStarted, view,
             [this, view](const QPoint& p, qint64 pressMs) { view->BeginStroke(ScreenToView(p), pressMs); });

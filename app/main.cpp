@@ -2,6 +2,7 @@
 #include "app/TarloApp.h"
 #include "cmdline/CommandLine.h"
 #include "session/NameForms.h"
+#include "session/SignalCalls.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -56,5 +57,11 @@ int main(int argc, char** argv)
     app.LoadTranslations();
     if (!app.InitInstance())
         return app.FailureStatus();
+    // SIGTERM and SIGINT end Tarlo through its event loop, as "Quitter" does: the bus told goodbye,
+    // the grab of --global released, the --home folder's lock removed. Should that not be arranged,
+    // they end the process at once, as they otherwise would.
+    std::string signalError;
+    if (!tarlo::CallOnTerminationSignal([] { QCoreApplication::quit(); }, &signalError))
+        std::fprintf(stderr, "tarlo: %s; a termination signal will end Tarlo at once\n", signalError.c_str());
     return app.exec();
 }

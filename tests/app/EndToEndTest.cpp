@@ -12,6 +12,7 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
 #include <QUdpSocket>
@@ -20,6 +21,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
+#include <cstring>
 #include <memory>
 #include <string_view>
 #include <utility>
@@ -218,6 +221,31 @@ protected:
         if (extents.size() != 4)
             return inside;
         return inside.adjusted(-extents[0].toInt(), -extents[2].toInt(), extents[1].toInt(), extents[3].toInt());
+    }
+
+    // Tarlo's TCP port, from its announcement "3 PORT ID Tarlo" on the bus, which announcements
+    // is bound to (before Tarlo started); 0 if none came.
+    static int TarloPort(QUdpSocket& announcements)
+    {
+        int port = 0;
+        WaitFor(
+            [&] {
+                while (announcements.hasPendingDatagrams()) {
+                    const QList<QByteArray> words = announcements.receiveDatagram().data().trimmed().split(' ');
+                    if (words.size() == 4 && words[0] == "3" && words[3] == "Tarlo")
+                        port = words[1].toInt();
+                }
+                return port != 0;
+            },
+            kEventWaitMs);
+        return port;
+    }
+    // A UDP socket that hears the announcements on bus.
+    static void ListenToAnnouncements(QUdpSocket& announcements, const std::string& bus)
+    {
+        ASSERT_TRUE(announcements.bind(QHostAddress::AnyIPv4,
+                                       static_cast<quint16>(std::stoi(bus.substr(bus.rfind(':') + 1))),
+                                       QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
     }
 
     // Lines the probe printed so far.
@@ -550,6 +578,58 @@ TEST_F(EndToEndTest, ASecondTarloOnTheSameHomeSaysSoAndEnds)
     m_probeOutput.clear();
     StartTarlo(QStringLiteral(TARLO_PATH), args, home.path(), environment);
     EXPECT_FALSE(FindWindow(QStringLiteral("^Reconnaisseur de Geste$")).isEmpty()) << "the stale lock taken over";
+}
+
+// SIGTERM and SIGINT end Tarlo as "Quitter" does: normally, with Bye to the agents on the bus and
+// the --home folder's lock removed.
+TEST_F(EndToEndTest, ATerminationSignalEndsTarloAsQuitterDoes)
+{
+    for (const int signal : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(strsignal(signal));
+        QTemporaryDir home;
+        ASSERT_TRUE(home.isValid());
+        QProcessEnvironment environment = m_environment;
+        environment.insert(QStringLiteral("TARLO_HOME"), home.path());
+        const std::string bus = FreeBusAddress();
+        QUdpSocket announcements;
+        ListenToAnnouncements(announcements, bus);
+        StartProbe(bus);
+        StartTarlo(QStringLiteral(TARLO_PATH),
+                   {QStringLiteral("--home"), QStringLiteral("-b"), QString::fromStdString(bus)}, home.path(),
+                   environment);
+        ASSERT_TRUE(QFileInfo::exists(home.filePath(QStringLiteral("tarlo.lock"))));
+        // An agent of the test's own, which reads what Tarlo says to it to the end.
+        QTcpSocket peer;
+        peer.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(TarloPort(announcements)));
+        ASSERT_TRUE(peer.waitForConnected(5000));
+        peer.write("6 0\x02Peer\n5 0\x02\n");
+        QByteArray heard;
+        ASSERT_TRUE(WaitFor(
+            [&] {
+                heard += peer.readAll();
+                return heard.contains("5 0\x02\n");
+            },
+            kEventWaitMs))
+            << "no handshake from Tarlo";
+
+        ::kill(static_cast<pid_t>(m_tarlo.process->processId()), signal);
+        ASSERT_TRUE(m_tarlo.process->waitForFinished(kEventWaitMs));
+        EXPECT_EQ(m_tarlo.process->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(m_tarlo.process->exitCode(), 0);
+        EXPECT_FALSE(QFileInfo::exists(home.filePath(QStringLiteral("tarlo.lock")))) << "the lock removed";
+        EXPECT_TRUE(WaitForProbe(QStringLiteral("disconnected Tarlo"))) << m_probeOutput.toStdString();
+        WaitFor(
+            [&] {
+                heard += peer.readAll();
+                return peer.state() != QAbstractSocket::ConnectedState;
+            },
+            kEventWaitMs);
+        heard += peer.readAll();
+        EXPECT_TRUE(heard.endsWith("\n0 0\x02\n")) << "Bye, the last line: " << heard.toStdString();
+        m_probe.process->kill();
+        m_probe.process->waitForFinished(5000);
+        m_probeOutput.clear();
+    }
 }
 
 // A five-pointed star, about 160 pixels across, 12 positions per edge: no template's shape.
@@ -1046,9 +1126,7 @@ TEST_F(GlobalGestureTest, TheGrabIsReleasedWhenTarloEnds)
         CWorkingDirectory dir;
         QUdpSocket announcements; // Tarlo's own announcement gives its TCP port, for the Die
         const std::string bus = FreeBusAddress();
-        ASSERT_TRUE(announcements.bind(QHostAddress::AnyIPv4,
-                                       static_cast<quint16>(std::stoi(bus.substr(bus.rfind(':') + 1))),
-                                       QUdpSocket::ShareAddress | QUdpSocket::ReuseAddressHint));
+        ListenToAnnouncements(announcements, bus);
         TrainAndSaveWeights();
         StartProbe(bus);
         StartTarlo(QStringLiteral(TARLO_PATH),
@@ -1069,17 +1147,8 @@ TEST_F(GlobalGestureTest, TheGrabIsReleasedWhenTarloEnds)
             XDoTool({QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("150"), QStringLiteral("alt+t"),
                      QStringLiteral("q")});
         } else { // another agent's Die: "3 PORT ID Tarlo" announced Tarlo's TCP port
-            int port = 0;
-            ASSERT_TRUE(WaitFor(
-                [&] {
-                    while (announcements.hasPendingDatagrams()) {
-                        const QList<QByteArray> words = announcements.receiveDatagram().data().trimmed().split(' ');
-                        if (words.size() == 4 && words[0] == "3" && words[3] == "Tarlo")
-                            port = words[1].toInt();
-                    }
-                    return port != 0;
-                },
-                kEventWaitMs));
+            const int port = TarloPort(announcements);
+            ASSERT_NE(port, 0);
             killer.connectToHost(QHostAddress::LocalHost, static_cast<quint16>(port));
             ASSERT_TRUE(killer.waitForConnected(5000));
             killer.write("6 0\x02Killer\n5 0\x02\n8 0\x02\n");
