@@ -71,7 +71,7 @@ std::vector<CTeachingMenuItem> CTeaching::MenuItems() const
     }
     if (!guesses.empty()) {
         CTeachingMenuItem heading;
-        heading.text = tr("Ce trait était :");
+        heading.text = m_pView->LastGesture().Count() > 1 ? tr("Ce geste était :") : tr("Ce trait était :");
         heading.heading = true;
         items.push_back(heading);
         items.insert(items.end(), guesses.begin(), guesses.end());

@@ -27,7 +27,8 @@ public:
     // Answers view's requests for the teaching menu; view outlives this object (its parent).
     explicit CTeaching(CTarloView* view);
 
-    // The menu for the view's last stroke: the heading "Ce trait était :" and the network's 5 best
+    // The menu for the view's last stroke: the heading "Ce trait était :" ("Ce geste était :" for a
+    // gesture of several strokes) and the network's 5 best
     // guesses for it (names of the view's FileSet, gestures.txt or the 29 built-ins, each with its
     // picture and confidence), when there is a stroke and a trained network; then "&Autres gestes",
     // a submenu of the whole FileSet in its order; the names are radio items, the stroke's name

@@ -182,8 +182,8 @@
         <translation>the name starts or ends with a space</translation>
     </message>
     <message>
-        <source>ce nom est réservé aux tracés restés sans nom</source>
-        <translation>this name is kept for strokes left unnamed</translation>
+        <source>c&apos;est ce que Tarlo écrit pour un tracé resté sans nom ou qu&apos;il ne peut pas lire</source>
+        <translation>it is what Tarlo writes for a stroke left unnamed or one it cannot read</translation>
     </message>
     <message>
         <source>c&apos;est le geste « %1 » écrit autrement</source>
@@ -276,8 +276,8 @@
         <translation>gestures.txt differs from the loaded network: the next training follows it</translation>
     </message>
     <message>
-        <source>? Le réseau n&apos;est pas encore entraîné et ne reconnaît rien : Actions › Apprendre du réseau l&apos;entraîne (tarlo --home en entraîne un premier).</source>
-        <translation>? The network is not trained yet and recognises nothing: Actions › Train the network trains it (tarlo --home trains a first one).</translation>
+        <source>? Le réseau n&apos;est pas encore entraîné et ne reconnaît rien : Actions › Apprendre du réseau l&apos;entraîne (%1 en entraîne un premier).</source>
+        <translation>? The network is not trained yet and recognises nothing: Actions › Train the network trains it (%1 trains a first one).</translation>
     </message>
     <message>
         <source>Nouveau réseau appris et en service</source>
@@ -734,6 +734,10 @@
     <message>
         <source>Ce trait était :</source>
         <translation>This stroke was:</translation>
+    </message>
+    <message>
+        <source>Ce geste était :</source>
+        <translation>This gesture was:</translation>
     </message>
     <message>
         <source>&amp;Autres gestes</source>

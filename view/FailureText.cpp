@@ -149,7 +149,7 @@ QString NameRefusal(const CGestureNameCheck& check)
     case ENameProblem::OuterSpace:
         return FailureText::tr("le nom commence ou finit par une espace");
     case ENameProblem::Reserved:
-        return FailureText::tr("ce nom est réservé aux tracés restés sans nom");
+        return FailureText::tr("c'est ce que Tarlo écrit pour un tracé resté sans nom ou qu'il ne peut pas lire");
     case ENameProblem::BuiltInOtherCase:
         return FailureText::tr("c'est le geste « %1 » écrit autrement").arg(QString::fromStdString(check.builtIn));
     case ENameProblem::TooManyMarks:
@@ -254,10 +254,20 @@ QString SetDiffersText()
     return FailureText::tr("gestures.txt diffère du réseau chargé : le prochain apprentissage le suivra");
 }
 
+// A command as a text shows it, on one line whatever the width: its spaces do not break, nor
+// does a line after its hyphens (a word joiner follows each).
+static QString UnbrokenCommand(QString command)
+{
+    command.replace(QLatin1Char(' '), QChar(QChar::Nbsp));
+    command.replace(QLatin1Char('-'), QStringLiteral("-\u2060"));
+    return command;
+}
+
 QString UntrainedNetworkText()
 {
     return FailureText::tr("? Le réseau n'est pas encore entraîné et ne reconnaît rien : "
-                           "Actions › Apprendre du réseau l'entraîne (tarlo --home en entraîne un premier).");
+                           "Actions › Apprendre du réseau l'entraîne (%1 en entraîne un premier).")
+        .arg(UnbrokenCommand(QStringLiteral("tarlo --home")));
 }
 
 QString RetrainedText() { return FailureText::tr("Nouveau réseau appris et en service"); }

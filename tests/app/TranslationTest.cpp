@@ -17,6 +17,7 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QTextBoundaryFinder>
 
 #include <gtest/gtest.h>
 
@@ -113,6 +114,23 @@ TEST(Translation, TheFailureTextsAndTheAboutBoxFollow)
         EXPECT_EQ(FailureReason(shortFile, false), QStringLiteral("il ne fait que 2 octets sur les 8052 attendus"));
         EXPECT_EQ(about.windowTitle(), QStringLiteral("A propos de Tarlo"));
     }
+}
+
+// The notice of an untrained network names a command, which a narrow window must not break in
+// two: no line may end between its first letter and its last.
+TEST(Translation, TheUntrainedNoticeKeepsItsCommandOnOneLine)
+{
+    const QString notice = UntrainedNetworkText();
+    const qsizetype from = notice.indexOf(QStringLiteral("tarlo"));
+    const qsizetype to = notice.indexOf(QStringLiteral("home"), from);
+    ASSERT_GE(from, 0) << notice.toStdString();
+    ASSERT_GT(to, from) << notice.toStdString();
+    QString command = notice.mid(from, to + 4 - from);
+    command.remove(QChar(0x2060)).replace(QChar(QChar::Nbsp), QLatin1Char(' '));
+    EXPECT_EQ(command, QStringLiteral("tarlo --home")) << "as it is typed";
+    QTextBoundaryFinder lines(QTextBoundaryFinder::Line, notice);
+    for (lines.setPosition(from); lines.toNextBoundary() >= 0 && lines.position() < to + 4;)
+        ADD_FAILURE() << "a line may end at " << lines.position() << " in " << notice.toStdString();
 }
 
 // The letter after a single '&' of text, in lower case ("&&" is a plain '&'); null without one.

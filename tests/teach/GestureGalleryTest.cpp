@@ -438,7 +438,10 @@ TEST(NewGestureDlgTest, RefusesNamesThatCannotJoinTheSetAndSaysWhy)
                  "chiffres, d'espaces et de « - », « _ », « . »."},
         {" copier", "Ce nom ne convient pas : le nom commence ou finit par une espace."},
         {"copier ", "Ce nom ne convient pas : le nom commence ou finit par une espace."},
-        {"unknown", "Ce nom ne convient pas : ce nom est réservé aux tracés restés sans nom."},
+        {"unknown", "Ce nom ne convient pas : c'est ce que Tarlo écrit pour un tracé resté sans nom ou "
+                    "qu'il ne peut pas lire."},
+        {"Rejected", "Ce nom ne convient pas : c'est ce que Tarlo écrit pour un tracé resté sans nom ou "
+                     "qu'il ne peut pas lire."},
         {"Circle", "Ce nom ne convient pas : c'est le geste « circle » écrit autrement."},
     };
     for (const auto& row : rows) {

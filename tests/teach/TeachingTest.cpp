@@ -187,6 +187,20 @@ TEST_F(Teaching, TheContextMenuTeachesTheLastStrokeAndForgetsIt)
     EXPECT_TRUE(m_failures.empty());
 }
 
+// The last gesture had several strokes: the heading says "gesture", not "stroke".
+TEST_F(Teaching, AGestureOfSeveralStrokesIsHeadedAsAGesture)
+{
+    TrainAndSaveWeights();
+    m_view->OnLoadNetwork();
+    m_view->SetStrokeTimeout(60000);
+    DrawStroke(m_view.get(), TemplateStroke(0, QPoint(125, 220)));
+    DrawStroke(m_view.get(), TemplateStroke(1, QPoint(125, 220)));
+    const CMenuSeen seen = RightClickAndType(QPoint(120, 200), {Qt::Key_Escape}); // ends the gesture
+    ASSERT_EQ(m_view->LastGesture().Count(), 2u);
+    ASSERT_FALSE(seen.texts.empty());
+    EXPECT_EQ(seen.texts[0], "Ce geste était :");
+}
+
 // A teaching write that fails says so and leaves the examples as they were.
 TEST_F(Teaching, AFailedTeachingWriteIsReportedAndLosesNothing)
 {
