@@ -57,7 +57,7 @@ std::vector<CTeachingMenuItem> CTeaching::MenuItems() const
     };
     std::vector<CTeachingMenuItem> items;
     // The network's best guesses for the stroke, with their confidence (after a tab, in the
-    // shortcuts' column), as it names them now.
+    // shortcuts' column), the most confident first, as it names them now.
     CStrokeRecogniser recogniser;
     std::vector<CTeachingMenuItem> guesses;
     for (const CStrokeRecogniser::CGuess& guess :

@@ -30,11 +30,10 @@ public:
     // The menu for the view's last stroke: the heading "Ce trait était :" ("Ce geste était :" for a
     // gesture of several strokes) and the network's 5 best
     // guesses for it (names of the view's FileSet, gestures.txt or the 29 built-ins, each with its
-    // picture and confidence), when there is a stroke and a trained network; then "&Autres gestes",
-    // a submenu of the whole FileSet in its order; the names are radio items, the stroke's name
-    // checked, greyed out without a stroke; a separator, "&Nouveau geste…" (greyed out without a
-    // stroke), then "&Oublier le dernier exemple" (greyed out when the examples file is known to
-    // hold none). A name's id is its index in FileSet.
+    // picture and confidence, the most confident first), when there is a stroke and a trained network; then "&Autres
+    // gestes", a submenu of the whole FileSet in its order; the names are radio items, the stroke's name checked,
+    // greyed out without a stroke; a separator, "&Nouveau geste…" (greyed out without a stroke), then "&Oublier le
+    // dernier exemple" (greyed out when the examples file is known to hold none). A name's id is its index in FileSet.
     std::vector<CTeachingMenuItem> MenuItems() const;
     // What the entry with this id does.
     void Choose(int id);

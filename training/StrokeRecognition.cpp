@@ -12,6 +12,17 @@ namespace {
 
 const std::string kUnnamed = "?";
 
+// Keeps the `count` guesses of highest confidence, best first, the lowest output among equals.
+void SortBestFirst(std::vector<CStrokeRecogniser::CGuess>& guesses, std::size_t count)
+{
+    count = std::min(count, guesses.size());
+    std::partial_sort(guesses.begin(), guesses.begin() + static_cast<std::ptrdiff_t>(count), guesses.end(),
+                      [](const CStrokeRecogniser::CGuess& a, const CStrokeRecogniser::CGuess& b) {
+                          return a.confidence > b.confidence || (a.confidence == b.confidence && a.output < b.output);
+                      });
+    guesses.resize(count);
+}
+
 } // namespace
 
 const std::string& CRecognition::Name(const CGestureNetwork& network) const
@@ -73,12 +84,7 @@ std::vector<CStrokeRecogniser::CGuess> CStrokeRecogniser::Guesses(const CGesture
         return guesses;
     for (std::size_t c = 0; c < m_scores.size(); ++c)
         guesses.push_back(CGuess{static_cast<int>(c), m_scores[c]}); // a score is its confidence
-    count = std::min(count, guesses.size());
-    std::partial_sort(guesses.begin(), guesses.begin() + static_cast<std::ptrdiff_t>(count), guesses.end(),
-                      [](const CGuess& a, const CGuess& b) {
-                          return a.confidence > b.confidence || (a.confidence == b.confidence && a.output < b.output);
-                      });
-    guesses.resize(count);
+    SortBestFirst(guesses, count);
     return guesses;
 }
 
@@ -89,22 +95,16 @@ std::vector<CStrokeRecogniser::CGuess> CStrokeRecogniser::Guesses(const CGesture
     const CRecognition recognition = Recognise(network, stroke, 0.0f);
     if (!recognition.stroke || recognition.blank)
         return guesses;
-    std::vector<int> order(m_scores.size());
-    for (std::size_t c = 0; c < order.size(); ++c)
-        order[c] = static_cast<int>(c);
-    count = std::min(count, order.size());
-    std::partial_sort(
-        order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count), order.end(), [&](int a, int b) {
-            return m_scores[static_cast<std::size_t>(a)] > m_scores[static_cast<std::size_t>(b)] ||
-                   (m_scores[static_cast<std::size_t>(a)] == m_scores[static_cast<std::size_t>(b)] && a < b);
-        });
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto output = static_cast<std::size_t>(order[i]);
-        const float confidence = output == static_cast<std::size_t>(recognition.winner)
+    // Ordered by the confidence each is shown with, not by the score that names the stroke: the
+    // two differ with a second opinion, and a list is read from its top. Without one they are the
+    // same.
+    for (std::size_t c = 0; c < m_scores.size(); ++c) {
+        const float confidence = c == static_cast<std::size_t>(recognition.winner)
                                      ? recognition.score
-                                     : static_cast<float>(network.ConfidenceOf(output, stroke, m_scores[output]));
-        guesses.push_back(CGuess{order[i], confidence});
+                                     : static_cast<float>(network.ConfidenceOf(c, stroke, m_scores[c]));
+        guesses.push_back(CGuess{static_cast<int>(c), confidence});
     }
+    SortBestFirst(guesses, count);
     return guesses;
 }
 

@@ -45,9 +45,10 @@ public:
     // a set without multistroke gestures, exactly as Recognise; otherwise Resampled() is empty.
     CRecognition RecogniseGesture(const CGestureNetwork& network, const CStrokesView& gesture, float minScore);
 
-    // The `count` outputs of highest score for stroke (its points as stored), best first (the lowest
-    // output among equals), each with its confidence (CGestureNetwork::ConfidenceOf); none for a
-    // blank network or for no stroke. The last stroke's points and scores become stroke's.
+    // The `count` outputs of highest confidence (CGestureNetwork::ConfidenceOf; the winner's is the
+    // recognition's score) for stroke (its points as stored), best first (the lowest output among
+    // equals), each with that confidence; none for a blank network or for no stroke. The last stroke's points and
+    // scores become stroke's.
     struct CGuess {
         int output = -1;
         float confidence = 0.0f;

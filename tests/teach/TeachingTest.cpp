@@ -162,6 +162,11 @@ TEST_F(Teaching, TheContextMenuTeachesTheLastStrokeAndForgetsIt)
         EXPECT_TRUE(seen.pictured[i]);
         ASSERT_NE(seen.texts[i].find('\t'), std::string::npos) << "the confidence after a tab";
         EXPECT_EQ(seen.texts[i].back(), '%');
+        if (i > 1) {
+            EXPECT_LE(std::stoi(seen.texts[i].substr(seen.texts[i].find('\t') + 1)),
+                      std::stoi(seen.texts[i - 1].substr(seen.texts[i - 1].find('\t') + 1)))
+                << "the most confident first";
+        }
     }
     EXPECT_EQ(seen.texts[6], "&Autres gestes");
     EXPECT_EQ(seen.checked, 1) << "the name the stroke got";

@@ -291,6 +291,42 @@ TEST(GestureSetTraining, AnUntaughtSetOfBuiltInsRefusesAShapeOfNoGesture)
     }
 }
 
+// The teaching menu's guesses with a second opinion: the outputs of highest confidence, in the
+// order of the confidence they are shown with, which for the winner is the recognition's own.
+TEST(GestureSetTraining, TheGuessesAreOrderedByTheirConfidence)
+{
+    CGestureNetwork net(SetOf({"circle", "triangle", "up", "right", "down", "left", "zigzag", "down arrow"}));
+    TrainFirstRun(net);
+    ASSERT_TRUE(net.HasSecondOpinion());
+    CStrokeRecogniser recogniser;
+    for (int c = 0; c < kClassCount; ++c) {
+        SCOPED_TRACE(GestureNames[c]);
+        const CPointArray stroke = Drawn(c, 40);
+        const CRecognition recognition = recogniser.Recognise(net, stroke, 0.0f);
+        const std::vector<CStrokeRecogniser::CGuess> guesses = recogniser.Guesses(net, stroke, 5);
+        ASSERT_EQ(guesses.size(), 5u);
+        std::vector<float> confidence(net.OutputCount());
+        for (std::size_t o = 0; o < confidence.size(); ++o)
+            confidence[o] = o == static_cast<std::size_t>(recognition.winner)
+                                ? recognition.score
+                                : static_cast<float>(net.ConfidenceOf(o, stroke, recogniser.Scores()[o]));
+        std::vector<bool> listed(net.OutputCount(), false);
+        for (std::size_t i = 0; i < guesses.size(); ++i) {
+            const auto output = static_cast<std::size_t>(guesses[i].output);
+            listed[output] = true;
+            EXPECT_EQ(guesses[i].confidence, confidence[output]) << "the figure shown is the confidence";
+            if (i > 0) {
+                EXPECT_LE(guesses[i].confidence, guesses[i - 1].confidence) << "at " << i;
+            }
+        }
+        for (std::size_t o = 0; o < listed.size(); ++o) {
+            if (!listed[o]) {
+                EXPECT_LE(confidence[o], guesses.back().confidence) << net.GestureName(o) << " left out";
+            }
+        }
+    }
+}
+
 class NetworkFile : public ::testing::Test {
 protected:
     // A trained network of a new set, with taught examples kept.
