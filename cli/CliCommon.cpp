@@ -82,9 +82,10 @@ public:
     {
         const int c = std::getc(m_in);
         m_read += c != EOF;
-        if (m_strokes && c == kStrokeSeparator) {
+        if (c == kStrokeSeparator) {
             m_bar = true;
-            return '\n';
+            if (m_strokes)
+                return '\n';
         }
         return c;
     }
@@ -93,7 +94,7 @@ public:
         std::ungetc(c, m_in);
         --m_read;
     }
-    // Whether the stroke just read ended at a '|'.
+    // Whether the stroke just read ended at a '|' (for a single stroke: met one, which is no point).
     bool TakeBar() { return std::exchange(m_bar, false); }
     // Bytes of the line read so far.
     long Read() const { return m_read; }
@@ -138,13 +139,16 @@ CStrokeReader::Result CStrokeReader::Read(bool strokes, CPointArray& points, CSt
         const CPointTextResult read = ReadPoints(source, [&](CPoint point) { m_store.Add(point); });
         // Columns are 1-based; the end of the input counts as one place past the last character.
         const long column = start + static_cast<long>(read.offset) + 1;
+        if (read.result == EPointText::BadPoint && !strokes && source.TakeBar())
+            return Malformed(error, column,
+                             "one stroke a line here: '|' joins the strokes of a gesture, which recognize takes");
         if (read.result == EPointText::BadPoint)
             return Malformed(error, column, std::string("malformed stroke: ") + PointTextProblem(read.result));
         if (read.result != EPointText::Ok)
             return Malformed(error, column, PointTextProblem(read.result));
         if (std::ferror(m_in)) // the input failed before its end, which ended the line
             return ReadError(error);
-        const bool more = source.TakeBar();
+        const bool more = source.TakeBar() && strokes;
         if (m_store.Count() == 0 && (more || !breaks.empty()))
             return Malformed(error, column, "a stroke between '|' needs at least 1 point");
         CPointArray stroke;

@@ -17,7 +17,8 @@ constexpr const char* kCommand = "features";
 constexpr const char* kAbout = "Prints each stroke's 17 resampled points and its 32 features (16 cosines, then 16\n"
                                "sines), as the window computes them; rejected for a stroke of no length.";
 constexpr const char* kInput = "FILE, or stdin without it or for -: one stroke a line, points \"x,y x,y ...\" (whole\n"
-                               "numbers) separated by spaces or tabs.";
+                               "numbers) separated by spaces or tabs; a gesture of several strokes joined by \" | \"\n"
+                               "is refused: give its strokes a line each.";
 
 void PrintFeatures(const CPointArray& points, std::int32_t nPoints, const std::vector<float>& input, bool hex)
 {

@@ -150,6 +150,8 @@ TEST(CliFeatures, MalformedLinesStopWithTheirPlace)
         {"0,-2147483649", "line 2, column 3", "coordinate out of the 32-bit range"},
         {"0,99999999999999999999999", "line 2, column 3", "coordinate out of the 32-bit range"},
         {std::string("0,0 1\0,1", 8), "line 2, column 6", "malformed stroke"},
+        {"0,0 9,9 | 5,5 6,6", "line 2, column 9",
+         "one stroke a line here: '|' joins the strokes of a gesture, which recognize takes"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.line);
