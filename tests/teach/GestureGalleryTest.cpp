@@ -40,6 +40,7 @@ using namespace tarlo::test;
 struct CTaught {
     std::string name;
     CPointArray points;
+    CStrokeBreaks breaks;
 };
 
 // The 29 built-in names, one per line, as gestures.txt first holds them.
@@ -57,8 +58,9 @@ class GestureGalleryTest : public ::testing::Test {
 protected:
     CGuidedTeaching::TeachFunction Recorder()
     {
-        return [this](const std::string& name, std::span<const CPoint> points) {
-            m_taught.push_back(CTaught{name, CPointArray(points.begin(), points.end())});
+        return [this](const std::string& name, const CStrokesView& gesture) {
+            m_taught.push_back(CTaught{name, CPointArray(gesture.points.begin(), gesture.points.end()),
+                                       CStrokeBreaks(gesture.breaks.begin(), gesture.breaks.end())});
             return true;
         };
     }
@@ -102,19 +104,140 @@ TEST_F(GestureGalleryTest, ShowsEveryGestureOfTheSetWithItsExamples)
     EXPECT_NE(In<QPushButton>(gallery, "gesture:étoile", "remove"), nullptr);
 }
 
-// The guide takes one stroke at a time, so a gesture taught with several strokes cannot be ticked
-// for it: its tick is greyed out and says where it is taught.
-TEST_F(GestureGalleryTest, AGestureOfSeveralStrokesIsNotOfferedToTheGuide)
+// A gesture taught with several strokes is ticked and taught whole: its strokes wait for each
+// other and are drawn together, and the example is all of them, ended by Return, by the ending's
+// rule at a release, at a far press or at the timeout; "Refaire" drops the strokes in progress and
+// the question speaks of a gesture. A one-stroke gesture of the same walk is taken at each release.
+TEST_F(GestureGalleryTest, AGestureOfSeveralStrokesIsTaughtWholeInTheGuide)
 {
-    WriteBytes("gestures.txt", QByteArray::fromStdString(BuiltInLines() + "croix\nétoile\n"));
+    WriteBytes("gestures.txt", "croix\nétoile\n");
     WriteBytes("examples.txt", "croix\t0,0 10,10 | 10,0 0,10\nétoile\t0,0 5,9 10,0\n");
-    CGestureGallery gallery(Recorder());
+    CGuideEnding ending;
+    ending.timeoutMs = 50;
+    ending.farPress = [](const CStrokesView&, CPoint press) { return press.x > 200; };
+    ending.endsAtRelease = [](const CStrokesView& soFar) { return soFar.Count() == 3; };
+    // A croix of one stroke looks like an étoile.
+    const CGuidedTeaching::CheckFunction check = [](const std::string& name, const CStrokesView& gesture) {
+        return name == "croix" && gesture.Count() == 1 ? std::string("étoile") : std::string();
+    };
+    CGestureGallery gallery(CGuidedTeaching::CFunctions(Recorder(), check, {}, ending));
+    gallery.show();
     QCheckBox* croix = In<QCheckBox>(gallery, "gesture:croix", "tick");
     ASSERT_NE(croix, nullptr);
-    EXPECT_FALSE(croix->isEnabled());
-    EXPECT_TRUE(croix->toolTip().contains(QStringLiteral("dans la fenêtre"))) << croix->toolTip().toStdString();
-    EXPECT_TRUE(In<QCheckBox>(gallery, "gesture:étoile", "tick")->isEnabled());
-    EXPECT_TRUE(In<QCheckBox>(gallery, "gesture:circle", "tick")->isEnabled());
+    EXPECT_TRUE(croix->isEnabled());
+    Click(croix);
+    Click(In<QCheckBox>(gallery, "gesture:étoile", "tick"));
+    gallery.findChild<QSpinBox*>(QStringLiteral("strokes"))->setValue(4);
+
+    const std::vector<QPoint> a{{20, 20}, {60, 60}, {100, 100}};
+    const std::vector<QPoint> b{{100, 20}, {60, 60}, {20, 100}};
+    const std::vector<QPoint> c{{20, 60}, {100, 60}};
+    const std::vector<QPoint> far{{230, 20}, {230, 100}};
+    const CPointArray ab{{20, 20}, {60, 60}, {100, 100}, {100, 20}, {60, 60}, {20, 100}};
+    CWindowScript script;
+    script.Then([&](QWidget* top) {
+        auto* guide = qobject_cast<CGuidedTeaching*>(top);
+        if (guide == nullptr)
+            return false;
+        QWidget* canvas = guide->findChild<QWidget*>(QStringLiteral("canvas"));
+        auto* end = guide->findChild<QPushButton*>(QStringLiteral("endGesture"));
+        auto* redo = guide->findChild<QPushButton*>(QStringLiteral("redo"));
+        auto* progress = guide->findChild<QLabel*>(QStringLiteral("progress"));
+        const auto taught = [&](std::size_t count) {
+            EXPECT_EQ(m_taught.size(), count);
+            return m_taught.size() == count;
+        };
+        const auto inked = [&](QPoint at) {
+            return canvas->grab().toImage().pixelColor(at) != canvas->palette().color(QPalette::Base);
+        };
+        EXPECT_TRUE(end->isVisible());
+        EXPECT_FALSE(end->isEnabled()) << "nothing drawn yet";
+        EXPECT_TRUE(progress->text().contains(QStringLiteral("dessinez tous ses traits à droite, exemple 1 sur 4")))
+            << progress->text().toStdString();
+
+        DrawStroke(canvas, a);
+        EXPECT_TRUE(m_taught.empty()) << "the stroke waits for the next";
+        EXPECT_TRUE(end->isEnabled());
+        EXPECT_TRUE(redo->isEnabled()) << "the strokes in progress can be dropped";
+        DrawStroke(canvas, b);
+        EXPECT_TRUE(inked(QPoint(40, 40)) && inked(QPoint(80, 40))) << "both strokes shown together";
+        QTest::keyClick(guide, Qt::Key_Return);
+        if (!taught(1u))
+            return true;
+        EXPECT_EQ(m_taught[0].name, "croix");
+        EXPECT_EQ(m_taught[0].points, ab);
+        EXPECT_EQ(m_taught[0].breaks, (CStrokeBreaks{3}));
+        EXPECT_TRUE(progress->text().contains(QStringLiteral("exemple 2 sur 4")));
+
+        DrawStroke(canvas, c);
+        EXPECT_FALSE(inked(QPoint(40, 40))) << "the last example goes as the next begins";
+        QTest::mouseClick(redo, Qt::LeftButton);
+        EXPECT_EQ(m_taught.size(), 1u) << "dropped, not taught";
+        EXPECT_FALSE(redo->isEnabled()) << "nothing in progress, and no undo";
+        EXPECT_FALSE(end->isEnabled());
+
+        DrawStroke(canvas, a);
+        DrawStroke(canvas, b);
+        DrawStroke(canvas, c);
+        if (!taught(2u))
+            return true; // the third stroke ends it at once
+        EXPECT_EQ(m_taught[1].breaks, (CStrokeBreaks{3, 6}));
+
+        DrawStroke(canvas, a);
+        DrawStroke(canvas, far); // the press ends the first, alone, which is asked about
+        EXPECT_EQ(m_taught.size(), 2u);
+        EXPECT_TRUE(guide->findChild<QWidget*>(QStringLiteral("question"))->isVisible());
+        EXPECT_EQ(guide->findChild<QLabel*>(QStringLiteral("questionText"))->text(),
+                  QStringLiteral("Ce geste ressemble à « étoile » : le garder pour « croix » ?"));
+        EXPECT_FALSE(end->isEnabled());
+        QTest::mouseClick(guide->findChild<QPushButton*>(QStringLiteral("keep")), Qt::LeftButton);
+        if (!taught(3u))
+            return true;
+        EXPECT_EQ(m_taught[2].points, (CPointArray{{20, 20}, {60, 60}, {100, 100}}));
+        EXPECT_TRUE(m_taught[2].breaks.empty());
+
+        DrawStroke(canvas, a);
+        DrawStroke(canvas, b);
+        EXPECT_EQ(m_taught.size(), 3u);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_taught.size() == 4u; })) << "the timeout";
+        if (!taught(4u))
+            return true;
+        EXPECT_EQ(m_taught[3].points, ab);
+
+        // The one-stroke gesture, as ever.
+        EXPECT_EQ(guide->findChild<QLabel*>(QStringLiteral("title"))->text(), QStringLiteral("étoile"));
+        EXPECT_EQ(progress->text(), QStringLiteral("Geste 2 sur 2 : dessinez-le à droite, trait 1 sur 4."));
+        EXPECT_FALSE(end->isVisible());
+        DrawStroke(canvas, a);
+        if (!taught(5u))
+            return true;
+        EXPECT_EQ(m_taught[4].name, "étoile");
+        DrawStroke(canvas, b);
+        QTest::keyClick(guide, Qt::Key_Return); // no gesture in progress: nothing
+        EXPECT_EQ(m_taught.size(), 6u);
+        QTest::keyClick(guide, Qt::Key_Escape);
+        QTest::mouseClick(guide->findChild<QPushButton*>(QStringLiteral("later")), Qt::LeftButton);
+        return true;
+    });
+    Click(gallery.findChild<QPushButton*>(QStringLiteral("teach")));
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(m_taught.size(), 6u);
+}
+
+// Escape with strokes of an example in progress drops them: the walk keeps what was taught, and no
+// timeout teaches them after it.
+TEST_F(GestureGalleryTest, EscapeDropsTheStrokesOfAnExampleInProgress)
+{
+    CGuideEnding ending;
+    ending.timeoutMs = 20;
+    CGuidedTeaching guide({CGuideGesture{"croix", {}, true}}, 2,
+                          CGuidedTeaching::CFunctions(Recorder(), {}, {}, ending));
+    guide.show();
+    DrawStroke(guide.findChild<QWidget*>(QStringLiteral("canvas")), {{20, 20}, {100, 100}});
+    QTest::keyClick(&guide, Qt::Key_Escape);
+    EXPECT_FALSE(guide.isVisible()) << "nothing taught: no offer";
+    QTest::qWait(60);
+    EXPECT_TRUE(m_taught.empty());
 }
 
 // The example's own line goes, and nothing else: not its twin, not a comment or an empty line.
@@ -271,11 +394,12 @@ TEST_F(GestureGalleryTest, GuidedTeachingTeachesEachStrokeAtOnceAndEscapeKeepsTh
 TEST_F(GestureGalleryTest, GuidedTeachingAsksRedoesSkipsAndTheGalleryFollowsEachStroke)
 {
     WriteBytes("gestures.txt", "up\ndown\nétoile\n");
-    const CGuidedTeaching::TeachFunction teach = [](const std::string& name, std::span<const CPoint> points) {
-        return AppendExample(kExamplesFileName, name, points, nullptr);
+    const CGuidedTeaching::TeachFunction teach = [](const std::string& name, const CStrokesView& gesture) {
+        return AppendExample(kExamplesFileName, name, gesture, nullptr);
     };
     // A stroke going down is "down", whatever it was drawn for.
-    const CGuidedTeaching::CheckFunction check = [](const std::string& name, std::span<const CPoint> points) {
+    const CGuidedTeaching::CheckFunction check = [](const std::string& name, const CStrokesView& gesture) {
+        const std::span<const CPoint> points = gesture.points;
         return name != "down" && points.back().y > points.front().y ? std::string("down") : std::string();
     };
     const CGuidedTeaching::UndoFunction undo = [] {
