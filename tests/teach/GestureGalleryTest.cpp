@@ -539,6 +539,76 @@ TEST_F(GestureGalleryTest, TheWindowsGuidedTeachingTrainsAndSavesWhenAsked)
     app->ExitInstance();
 }
 
+// From the window, with a network that knows an X: an X drawn in the guide ends at its second
+// release, as in the window, and is taught as one line with " | "; a lone "up" drawn for the X is
+// named by the gesture recognition and asked about.
+TEST_F(GestureGalleryTest, TheWindowsGuideEndsAndChecksAGestureOfSeveralStrokesAsTheWindowDoes)
+{
+    CEnvironmentVariable bus("IVYBUS", FreeBusAddress().c_str());
+    CTarloApp* app = static_cast<CTarloApp*>(QCoreApplication::instance());
+    ASSERT_TRUE(app->InitInstance());
+    CMainFrame* frame = app->MainFrame();
+    const auto line = [](QPoint from, QPoint to) {
+        std::vector<QPoint> points;
+        for (int i = 0; i <= 8; ++i)
+            points.push_back(from + (to - from) * i / 8);
+        return points;
+    };
+    WriteBytes("gestures.txt", "up\nX\n");
+    ASSERT_TRUE(AppendExample(
+        kExamplesFileName, "X",
+        CStrokesView{CPointArray{{0, 0}, {50, 50}, {100, 100}, {100, 0}, {50, 50}, {0, 100}}, CStrokeBreaks{3}},
+        nullptr));
+    ASSERT_TRUE(AppendExample(kExamplesFileName, "up", TemplateStroke(0, CPoint{100, 300}), nullptr));
+    frame->View()->ReloadGestureSet();
+    ASSERT_TRUE(frame->View()->OnTrainNetwork());
+    ASSERT_TRUE(frame->View()->Network().HasMultistrokeGestures());
+    const QByteArray before = ReadBytes("examples.txt");
+    CWindowScript script;
+    script.Then([&](QWidget* top) {
+        if (qobject_cast<CGestureGallery*>(top) == nullptr)
+            return false;
+        top->findChild<QSpinBox*>(QStringLiteral("strokes"))->setValue(2);
+        QTest::mouseClick(
+            top->findChild<QWidget*>(QStringLiteral("gesture:X"))->findChild<QCheckBox*>(QStringLiteral("tick")),
+            Qt::LeftButton);
+        QTest::mouseClick(top->findChild<QPushButton*>(QStringLiteral("teach")), Qt::LeftButton);
+        return true;
+    });
+    script.Then([&](QWidget* top) {
+        auto* guide = qobject_cast<CGuidedTeaching*>(top);
+        if (guide == nullptr)
+            return false;
+        QWidget* canvas = guide->findChild<QWidget*>(QStringLiteral("canvas"));
+        DrawStroke(canvas, line(QPoint(40, 40), QPoint(140, 140)));
+        EXPECT_EQ(ReadBytes("examples.txt"), before) << "an X may go on";
+        DrawStroke(canvas, line(QPoint(140, 40), QPoint(40, 140)));
+        const QByteArray after = ReadBytes("examples.txt");
+        EXPECT_TRUE(after.startsWith(before));
+        const QByteArray added = after.mid(before.size());
+        EXPECT_TRUE(added.startsWith("X\t40,40 ") && added.contains(" | 140,40 ") && added.count('\n') == 1)
+            << added.toStdString();
+        DrawStroke(canvas, line(QPoint(200, 200), QPoint(200, 60)));
+        EXPECT_TRUE(guide->findChild<QWidget*>(QStringLiteral("question"))->isVisible());
+        EXPECT_EQ(guide->findChild<QLabel*>(QStringLiteral("questionText"))->text(),
+                  QStringLiteral("Ce geste ressemble à « up » : le garder pour « X » ?"));
+        QTest::mouseClick(guide->findChild<QPushButton*>(QStringLiteral("drawAgain")), Qt::LeftButton);
+        QTest::keyClick(guide, Qt::Key_Escape);
+        QTest::mouseClick(guide->findChild<QPushButton*>(QStringLiteral("later")), Qt::LeftButton);
+        return true;
+    });
+    script.Then([](QWidget* top) {
+        if (qobject_cast<CGestureGallery*>(top) == nullptr)
+            return false;
+        QTest::mouseClick(top->findChild<QPushButton*>(QStringLiteral("close")), Qt::LeftButton);
+        return true;
+    });
+    frame->Action(ID_GESTURE_GALLERY)->trigger();
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(ReadBytes("examples.txt").count('\n'), 3);
+    app->ExitInstance();
+}
+
 TEST(NewGestureDlgTest, RefusesNamesThatCannotJoinTheSetAndSaysWhy)
 {
     CGestureSet set;
