@@ -74,6 +74,34 @@ protected:
         QWidget* found = Row(gallery, row);
         return found == nullptr ? nullptr : found->findChild<T*>(QString::fromUtf8(objectName));
     }
+    // The window's gallery, once open: examples each, the rows ticked, "Enseigner…".
+    static void ThenTeach(CWindowScript& script, int examples, std::initializer_list<const char*> rows)
+    {
+        script.Then([examples, rows](QWidget* top) {
+            if (qobject_cast<CGestureGallery*>(top) == nullptr)
+                return false;
+            top->findChild<QSpinBox*>(QStringLiteral("strokes"))->setValue(examples);
+            for (const char* row : rows)
+                QTest::mouseClick(
+                    top->findChild<QWidget*>(QString::fromUtf8(row))->findChild<QCheckBox*>(QStringLiteral("tick")),
+                    Qt::LeftButton);
+            QTest::mouseClick(top->findChild<QPushButton*>(QStringLiteral("teach")), Qt::LeftButton);
+            return true;
+        });
+    }
+    // The window's gallery opened, script played in it, and the gallery closed once back on top;
+    // whether every step of it ran.
+    static bool RunGallery(CMainFrame* frame, CWindowScript& script)
+    {
+        script.Then([](QWidget* top) {
+            if (qobject_cast<CGestureGallery*>(top) == nullptr)
+                return false;
+            QTest::mouseClick(top->findChild<QPushButton*>(QStringLiteral("close")), Qt::LeftButton);
+            return true;
+        });
+        frame->Action(ID_GESTURE_GALLERY)->trigger();
+        return script.Done();
+    }
     static void Click(QAbstractButton* button)
     {
         ASSERT_NE(button, nullptr);
@@ -491,17 +519,7 @@ TEST_F(GestureGalleryTest, TheWindowsGuidedTeachingTrainsAndSavesWhenAsked)
     WriteBytes("gestures.txt", "up\ndown\nétoile\n");
     frame->View()->ReloadGestureSet();
     CWindowScript script;
-    script.Then([&](QWidget* top) {
-        if (qobject_cast<CGestureGallery*>(top) == nullptr)
-            return false;
-        top->findChild<QSpinBox*>(QStringLiteral("strokes"))->setValue(1);
-        for (const char* row : {"gesture:up", "gesture:down", "gesture:étoile"})
-            QTest::mouseClick(
-                top->findChild<QWidget*>(QString::fromUtf8(row))->findChild<QCheckBox*>(QStringLiteral("tick")),
-                Qt::LeftButton);
-        QTest::mouseClick(top->findChild<QPushButton*>(QStringLiteral("teach")), Qt::LeftButton);
-        return true;
-    });
+    ThenTeach(script, 1, {"gesture:up", "gesture:down", "gesture:étoile"});
     script.Then([&](QWidget* top) {
         auto* guide = qobject_cast<CGuidedTeaching*>(top);
         if (guide == nullptr)
@@ -523,14 +541,7 @@ TEST_F(GestureGalleryTest, TheWindowsGuidedTeachingTrainsAndSavesWhenAsked)
         QTest::mouseClick(guide->findChild<QPushButton*>(QStringLiteral("trainAndSave")), Qt::LeftButton);
         return true;
     });
-    script.Then([](QWidget* top) {
-        if (qobject_cast<CGestureGallery*>(top) == nullptr)
-            return false;
-        QTest::mouseClick(top->findChild<QPushButton*>(QStringLiteral("close")), Qt::LeftButton);
-        return true;
-    });
-    frame->Action(ID_GESTURE_GALLERY)->trigger();
-    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(RunGallery(frame, script));
     EXPECT_EQ(ReadBytes("examples.txt").count('\n'), 3);
     EXPECT_EQ(frame->View()->NetworkSet().Count(), 3u) << "trained on the file's set";
     CGestureNetwork saved;
@@ -565,16 +576,7 @@ TEST_F(GestureGalleryTest, TheWindowsGuideEndsAndChecksAGestureOfSeveralStrokesA
     ASSERT_TRUE(frame->View()->Network().HasMultistrokeGestures());
     const QByteArray before = ReadBytes("examples.txt");
     CWindowScript script;
-    script.Then([&](QWidget* top) {
-        if (qobject_cast<CGestureGallery*>(top) == nullptr)
-            return false;
-        top->findChild<QSpinBox*>(QStringLiteral("strokes"))->setValue(2);
-        QTest::mouseClick(
-            top->findChild<QWidget*>(QStringLiteral("gesture:X"))->findChild<QCheckBox*>(QStringLiteral("tick")),
-            Qt::LeftButton);
-        QTest::mouseClick(top->findChild<QPushButton*>(QStringLiteral("teach")), Qt::LeftButton);
-        return true;
-    });
+    ThenTeach(script, 2, {"gesture:X"});
     script.Then([&](QWidget* top) {
         auto* guide = qobject_cast<CGuidedTeaching*>(top);
         if (guide == nullptr)
@@ -597,14 +599,7 @@ TEST_F(GestureGalleryTest, TheWindowsGuideEndsAndChecksAGestureOfSeveralStrokesA
         QTest::mouseClick(guide->findChild<QPushButton*>(QStringLiteral("later")), Qt::LeftButton);
         return true;
     });
-    script.Then([](QWidget* top) {
-        if (qobject_cast<CGestureGallery*>(top) == nullptr)
-            return false;
-        QTest::mouseClick(top->findChild<QPushButton*>(QStringLiteral("close")), Qt::LeftButton);
-        return true;
-    });
-    frame->Action(ID_GESTURE_GALLERY)->trigger();
-    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(RunGallery(frame, script));
     EXPECT_EQ(ReadBytes("examples.txt").count('\n'), 3);
     app->ExitInstance();
 }
