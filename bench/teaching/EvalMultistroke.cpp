@@ -10,6 +10,10 @@
 //                  compares one-stroke shapes (StrokeMatcher.h).
 //
 //   eval_multistroke [--persons N] [--tests T] [--first SEED] [--costs PLACE,SIZE,UNMATCHED]...
+//   eval_multistroke --refusal [--confidence PERSPREAD,FLOOR,SINGLE]... [--threshold T]
+//                  per person, 8 of the 16 symbols form the set (k taught each): the set's other
+//                  drawings are to be named right with a confidence of at least T (the default
+//                  refusal, 0.5), the other 8 symbols' drawings refused (below it)
 //   eval_multistroke --write DIR common|harder K [--first SEED]   one person's set as files
 //
 // Persons from seed 1 are the reported ones; the costs were chosen on others (--first 1001).
@@ -19,10 +23,13 @@
 #include "training/StrokeMatcher.h"
 #include "training/StrokeSetMatcher.h"
 
+#include "training/GestureNetwork.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -104,6 +111,56 @@ void Evaluate(const CPerson& person, int k, EWay way, const CStrokeSetCosts& cos
     score.worst = std::min(score.worst, double(right) / double(total));
 }
 
+// The refusal protocol for one person: the symbols of `harder` picked for the set by the person's
+// seed, k taught each; named: the set's other drawings named right with a confidence of at least
+// threshold; refused: the other symbols' drawings with a confidence below it.
+struct CRefusal {
+    long named = 0, inSet = 0, refused = 0, strangers = 0;
+    double worstNamed = 1.0, worstRefused = 1.0;
+};
+
+void EvaluateRefusal(const CPerson& person, unsigned seed, int k, const CStrokeSetConfidence& rule, double threshold,
+                     CRefusal& result)
+{
+    std::vector<int> symbols(kSymbolCount);
+    for (int s = 0; s < kSymbolCount; ++s)
+        symbols[static_cast<std::size_t>(s)] = s;
+    std::mt19937 pick(seed + 104729u);
+    std::shuffle(symbols.begin(), symbols.end(), pick);
+    symbols.resize(kSymbolCount / 2);
+    std::vector<int> output(kSymbolCount, -1);
+    CStrokeSetMatcher matcher;
+    for (std::size_t o = 0; o < symbols.size(); ++o) {
+        output[static_cast<std::size_t>(symbols[o])] = static_cast<int>(o);
+        for (int i = 0; i < k; ++i)
+            matcher.Add(o, StrokeSetShapeOf(person.taught[symbols[o]][i].View()));
+    }
+    matcher.SetEitherDirectionByExamples();
+    matcher.MeasureSpreads();
+    matcher.SetConfidence(rule);
+    long named = 0, inSet = 0, refused = 0, strangers = 0;
+    std::vector<double> nearest;
+    for (int symbol = 0; symbol < kSymbolCount; ++symbol) {
+        for (const CDrawing& drawing : person.tests[symbol]) {
+            matcher.Nearest(StrokeSetShapeOf(drawing.View()), symbols.size(), nearest);
+            const auto winner =
+                static_cast<std::size_t>(std::min_element(nearest.begin(), nearest.end()) - nearest.begin());
+            const double confidence = matcher.Confidence(winner, nearest[winner]);
+            if (output[static_cast<std::size_t>(symbol)] >= 0) {
+                named +=
+                    static_cast<int>(winner) == output[static_cast<std::size_t>(symbol)] && confidence >= threshold;
+                ++inSet;
+            } else {
+                refused += confidence < threshold;
+                ++strangers;
+            }
+        }
+    }
+    result.named += named, result.inSet += inSet, result.refused += refused, result.strangers += strangers;
+    result.worstNamed = std::min(result.worstNamed, double(named) / double(inSet));
+    result.worstRefused = std::min(result.worstRefused, double(refused) / double(strangers));
+}
+
 // One person's set as the programs take it: DIR/gestures.txt, DIR/examples.txt (k taught per
 // symbol) and DIR/tests.txt (the other drawings, one gesture a line, strokes separated by " | ")
 // with DIR/names.txt (the name each line should get), for tarlo-cli train --gestures, recognize.
@@ -148,6 +205,9 @@ int main(int argc, char** argv)
     int writeK = 1;
     bool writeHarder = false;
     std::vector<CStrokeSetCosts> costs;
+    bool refusal = false;
+    double threshold = kDefaultRefusal;
+    std::vector<CStrokeSetConfidence> rules;
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
         if (!std::strcmp(argv[i], "--persons") && more)
@@ -160,6 +220,17 @@ int main(int argc, char** argv)
             writeDir = argv[++i];
             writeHarder = !std::strcmp(argv[++i], "harder");
             writeK = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--refusal"))
+            refusal = true;
+        else if (!std::strcmp(argv[i], "--threshold") && more)
+            threshold = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--confidence") && more) {
+            CStrokeSetConfidence c;
+            if (std::sscanf(argv[++i], "%lf,%lf,%lf", &c.perSpread, &c.floor, &c.single) != 3) {
+                std::fprintf(stderr, "--confidence PERSPREAD,FLOOR,SINGLE\n");
+                return 2;
+            }
+            rules.push_back(c);
         } else if (!std::strcmp(argv[i], "--confusions"))
             confusions = true;
         else if (!std::strcmp(argv[i], "--costs") && more) {
@@ -172,6 +243,7 @@ int main(int argc, char** argv)
         } else {
             std::fprintf(stderr, "usage: eval_multistroke [--persons N] [--tests T] [--first SEED] "
                                  "[--costs PLACE,SIZE,UNMATCHED]... [--confusions] "
+                                 "[--refusal [--confidence PERSPREAD,FLOOR,SINGLE]... [--threshold T]] "
                                  "[--write DIR common|harder K]\n");
             return 2;
         }
@@ -188,6 +260,28 @@ int main(int argc, char** argv)
             people[harder].push_back(DrawPerson(first + static_cast<unsigned>(p), harder != 0, tests));
     }
     std::printf("%d persons from seed %u, %d tests per symbol\n", persons, first, tests);
+    if (refusal) {
+        if (rules.empty())
+            rules.push_back(CStrokeSetConfidence{});
+        for (const CStrokeSetConfidence& rule : rules) {
+            std::printf("confidence per spread %.3g, floor %.3g, single %.3g; threshold %.3g\n", rule.perSpread,
+                        rule.floor, rule.single, threshold);
+            for (int harder = 0; harder < 2; ++harder) {
+                for (int k : {3, 1}) {
+                    CRefusal r;
+                    for (int p = 0; p < persons; ++p)
+                        EvaluateRefusal(people[harder][static_cast<std::size_t>(p)], first + static_cast<unsigned>(p),
+                                        k, rule, threshold, r);
+                    std::printf("| %s, 8 of 16, k = %d | named right %.2f %% (worst %.1f) | others refused %.2f %% "
+                                "(worst %.1f) |\n",
+                                harder ? "harder symbols" : "common symbols", k,
+                                100.0 * double(r.named) / double(r.inSet), 100.0 * r.worstNamed,
+                                100.0 * double(r.refused) / double(r.strangers), 100.0 * r.worstRefused);
+                }
+            }
+        }
+        return 0;
+    }
     for (const CStrokeSetCosts& c : costs) {
         if (sweep)
             std::printf("costs place %.3g, size %.3g, unmatched %.3g\n", c.place, c.size, c.unmatched);
