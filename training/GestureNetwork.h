@@ -135,6 +135,8 @@ public:
     // (ConfidenceOf); otherwise the stroke sets' confidence (CStrokeSetMatcher::Confidence, a
     // width per gesture learnt from how far its taught examples lie from each other).
     double GestureConfidence(std::size_t output, const CStrokesView& gesture, double distance) const;
+    // How the stroke sets' distances become confidences (the defaults unless an evaluation says).
+    void SetStrokeSetConfidence(const CStrokeSetConfidence& rule) { m_strokeSets.SetConfidence(rule); }
     // The stroke sets that name gestures in a set with multistroke gestures (empty otherwise).
     const CStrokeSetMatcher& StrokeSets() const { return m_strokeSets; }
     // The median larger side of the taught gestures' boxes, in pixels (0 without multistroke gestures).
