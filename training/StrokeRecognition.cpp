@@ -48,19 +48,41 @@ CRecognition CStrokeRecogniser::RecogniseGesture(const CGestureNetwork& network,
 {
     if (gesture.breaks.empty() && !network.HasMultistrokeGestures())
         return Recognise(network, gesture.points, minScore);
-    // The stroke sets name it, whatever the network's weights: its score is its confidence.
+    // The stroke sets name it, whatever the network's weights; its score is its confidence.
     CRecognition recognition;
     m_points.clear();
     if (gesture.points.size() < 2)
         return recognition;
-    network.RecognizeGesture(gesture, m_scores);
+    network.RecognizeGesture(gesture, m_scores, &m_distances);
     recognition.stroke = true;
     recognition.winner = WinningClass(m_scores);
-    recognition.score = m_scores[static_cast<std::size_t>(recognition.winner)];
+    recognition.score = static_cast<float>(Confidence(network, gesture, static_cast<std::size_t>(recognition.winner)));
     recognition.blank = !network.HasMultistrokeGestures() && network.IsBlank();
     const float threshold = minScore < 0.0f ? network.DefaultMinScore() : minScore;
     recognition.named = !recognition.blank && !(recognition.score < threshold);
     return recognition;
+}
+
+double CStrokeRecogniser::Confidence(const CGestureNetwork& network, const CStrokesView& gesture,
+                                     std::size_t output) const
+{
+    return output < m_distances.size() ? network.GestureConfidence(output, gesture, m_distances[output])
+                                       : m_scores[output]; // the joined strokes' score, as Recognize's
+}
+
+std::vector<int> CStrokeRecogniser::Ranked(std::size_t count) const
+{
+    std::vector<int> order(m_scores.size());
+    for (std::size_t c = 0; c < order.size(); ++c)
+        order[c] = static_cast<int>(c);
+    count = std::min(count, order.size());
+    std::partial_sort(
+        order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count), order.end(), [&](int a, int b) {
+            return m_scores[static_cast<std::size_t>(a)] > m_scores[static_cast<std::size_t>(b)] ||
+                   (m_scores[static_cast<std::size_t>(a)] == m_scores[static_cast<std::size_t>(b)] && a < b);
+        });
+    order.resize(count);
+    return order;
 }
 
 std::vector<CStrokeRecogniser::CGuess> CStrokeRecogniser::Guesses(const CGestureNetwork& network,
@@ -71,14 +93,10 @@ std::vector<CStrokeRecogniser::CGuess> CStrokeRecogniser::Guesses(const CGesture
     std::vector<CGuess> guesses;
     if (!RecogniseGesture(network, gesture, 0.0f).stroke)
         return guesses;
-    for (std::size_t c = 0; c < m_scores.size(); ++c)
-        guesses.push_back(CGuess{static_cast<int>(c), m_scores[c]}); // a score is its confidence
-    count = std::min(count, guesses.size());
-    std::partial_sort(guesses.begin(), guesses.begin() + static_cast<std::ptrdiff_t>(count), guesses.end(),
-                      [](const CGuess& a, const CGuess& b) {
-                          return a.confidence > b.confidence || (a.confidence == b.confidence && a.output < b.output);
-                      });
-    guesses.resize(count);
+    std::vector<int> order = Ranked(count);
+    for (int output : order)
+        guesses.push_back(
+            CGuess{output, static_cast<float>(Confidence(network, gesture, static_cast<std::size_t>(output)))});
     return guesses;
 }
 
@@ -89,16 +107,8 @@ std::vector<CStrokeRecogniser::CGuess> CStrokeRecogniser::Guesses(const CGesture
     const CRecognition recognition = Recognise(network, stroke, 0.0f);
     if (!recognition.stroke || recognition.blank)
         return guesses;
-    std::vector<int> order(m_scores.size());
-    for (std::size_t c = 0; c < order.size(); ++c)
-        order[c] = static_cast<int>(c);
-    count = std::min(count, order.size());
-    std::partial_sort(
-        order.begin(), order.begin() + static_cast<std::ptrdiff_t>(count), order.end(), [&](int a, int b) {
-            return m_scores[static_cast<std::size_t>(a)] > m_scores[static_cast<std::size_t>(b)] ||
-                   (m_scores[static_cast<std::size_t>(a)] == m_scores[static_cast<std::size_t>(b)] && a < b);
-        });
-    for (std::size_t i = 0; i < count; ++i) {
+    const std::vector<int> order = Ranked(count);
+    for (std::size_t i = 0; i < order.size(); ++i) {
         const auto output = static_cast<std::size_t>(order[i]);
         const float confidence = output == static_cast<std::size_t>(recognition.winner)
                                      ? recognition.score
