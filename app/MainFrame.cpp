@@ -2,6 +2,7 @@
 
 #include "app/CommandIds.h"
 #include "teach/GestureGallery.h"
+#include "training/GestureEnd.h"
 #include "training/StrokeRecognition.h"
 #include "view/FailureText.h"
 
@@ -93,14 +94,24 @@ void CMainFrame::ShowStartupFailure(const CCommandFailure& failure)
 
 void CMainFrame::OpenGallery()
 {
-    const auto teach = [this](const std::string& name, std::span<const CPoint> points) {
-        return m_pTeaching->TeachStroke(name, points);
+    const auto teach = [this](const std::string& name, const CStrokesView& gesture) {
+        return m_pTeaching->TeachGesture(name, gesture);
+    };
+    // A gesture of several strokes ends in the guide as in the window, by the network in use.
+    CGuideEnding ending;
+    ending.timeoutMs = m_pView->EndRule().timeoutMs;
+    ending.farPress = [this](const CStrokesView& soFar, CPoint press) {
+        return IsFarPress(m_pView->Network(), soFar, press, m_pView->EndRule());
+    };
+    ending.endsAtRelease = [this](const CStrokesView& soFar) {
+        const CGestureNetwork& network = m_pView->Network();
+        return network.HasMultistrokeGestures() && EndsAtRelease(network, soFar, m_pView->EndRule());
     };
     CGestureGallery gallery(
         CGuidedTeaching::CFunctions(
             teach,
-            [this](const std::string& name, std::span<const CPoint> points) { return LooksLikeAnother(name, points); },
-            [this] { return m_pTeaching->ForgetLastExample(); }),
+            [this](const std::string& name, const CStrokesView& gesture) { return LooksLikeAnother(name, gesture); },
+            [this] { return m_pTeaching->ForgetLastExample(); }, std::move(ending)),
         this);
     connect(&gallery, &CGestureGallery::gestureSetChanged, m_pView, &CTarloView::ReloadGestureSet);
     connect(&gallery, &CGestureGallery::gestureSetChanged, m_pView, &CTarloView::RetrainAfterTeaching);
@@ -108,14 +119,14 @@ void CMainFrame::OpenGallery()
     gallery.exec();
 }
 
-std::string CMainFrame::LooksLikeAnother(const std::string& name, std::span<const CPoint> points) const
+std::string CMainFrame::LooksLikeAnother(const std::string& name, const CStrokesView& gesture) const
 {
     // Only a gesture the network has an output for can be told from the others.
     const CGestureNetwork& network = m_pView->Network();
     if (network.GestureSet().IndexOf(name) < 0)
         return std::string();
     CStrokeRecogniser recogniser;
-    const CRecognition recognition = recogniser.Recognise(network, points, m_pView->MinScore());
+    const CRecognition recognition = recogniser.RecogniseGesture(network, gesture, m_pView->MinScore());
     if (!recognition.named || recognition.score < kClearlyAnotherScore)
         return std::string();
     const std::string& winner = recognition.Name(network);

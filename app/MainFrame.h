@@ -36,9 +36,9 @@ public:
     CTeaching* Teaching() const { return m_pTeaching; }
     // The action of a command number (menu item or accelerator), or null.
     QAction* Action(int commandId) const;
-    // The guided teaching's check: the gesture points clearly are, as the window would name them,
+    // The guided teaching's check: the gesture an example clearly is, as the window would name it,
     // when it is not name; empty when they may be name, or when the network knows no name.
-    std::string LooksLikeAnother(const std::string& name, std::span<const CPoint> points) const;
+    std::string LooksLikeAnother(const std::string& name, const CStrokesView& gesture) const;
     // The handlers of the commands the application object routes (about, new, open).
     void SetAppCommandHandler(std::function<void(int)> handler);
     // Set (tarlo --home): when test.dat could not be read at start-up, its box offers to train a

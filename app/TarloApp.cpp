@@ -131,7 +131,7 @@ const char* TarloHelp()
         "                 ~/.local/share/tarlo (created if needed, with a first\n"
         "                 network trained into its test.dat), not the current directory\n"
         "  --min-score S  name a stroke only when its score is at least S (0 to 1; default\n"
-        "                 0, or 0.5 with a set of your own of one-stroke gestures);\n"
+        "                 0, or 0.5 with a taught set of your own);\n"
         "                 otherwise show ? and send nothing\n"
         "  --global [TRIGGER]\n"
         "                 X11: while TRIGGER is held, a stroke may be drawn anywhere on the\n"

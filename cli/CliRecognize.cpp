@@ -49,7 +49,7 @@ int RunRecognize(int argc, char** argv)
          .value = &minScoreText,
          .argument = "S",
          .help = "name a stroke only when its score is at least S (0 to 1; default 0, or 0.5 with a\n"
-                 "set of your own of one-stroke gestures); otherwise print unknown"},
+                 "taught set of your own); otherwise print unknown"},
     };
     const CCommandLine grammar{.program = "tarlo-cli recognize",
                                .synopsis = "[FILE|-]",

@@ -53,7 +53,7 @@ int ParseOptions(int argc, char** argv, Options& options)
          .value = &minScoreText,
          .argument = "S",
          .help = "name a stroke only when its score is at least S (0 to 1; default 0, or 0.5 with a\n"
-                 "set of your own of one-stroke gestures); otherwise answer name=?"},
+                 "taught set of your own); otherwise answer name=?"},
     };
     const CCommandLine grammar{
         .program = "tarlo-cli serve",

@@ -167,18 +167,6 @@ QWidget* CGestureGallery::GestureRow(std::size_t index)
     tick->setObjectName(QStringLiteral("tick"));
     tick->setToolTip(tr("À enseigner"));
     tick->setChecked(std::find(m_ticked.begin(), m_ticked.end(), name) != m_ticked.end());
-    // The guide takes one stroke at a time: a gesture of several strokes is taught in the window,
-    // where they are drawn together.
-    const bool severalStrokes = std::any_of(m_examples.begin(), m_examples.end(), [index](const CExample& example) {
-        return example.gestureClass == static_cast<int>(index) && !example.breaks.empty();
-    });
-    if (severalStrokes) {
-        std::erase(m_ticked, name);
-        tick->setChecked(false);
-        tick->setEnabled(false);
-        tick->setToolTip(tr("Un geste de plusieurs traits s'enseigne dans la fenêtre : dessinez tous ses traits, "
-                            "puis clic droit et son nom"));
-    }
     connect(tick, &QCheckBox::toggled, this, [this, name](bool ticked) {
         std::erase(m_ticked, name);
         if (ticked)
@@ -344,12 +332,19 @@ void CGestureGallery::AfterSetChange(bool changed, const CGestureSetFailure& fai
     Reload();
 }
 
+bool CGestureGallery::SeveralStrokes(std::size_t index) const
+{
+    return std::any_of(m_examples.begin(), m_examples.end(), [index](const CExample& example) {
+        return example.gestureClass == static_cast<int>(index) && !example.breaks.empty();
+    });
+}
+
 void CGestureGallery::Teach()
 {
     std::vector<CGuideGesture> gestures;
     for (std::size_t i = 0; i < m_set.Count(); ++i) {
         if (std::find(m_ticked.begin(), m_ticked.end(), m_set.Name(i)) != m_ticked.end())
-            gestures.push_back(CGuideGesture{m_set.Name(i), PicturePathOf(m_set, i, m_examples)});
+            gestures.push_back(CGuideGesture{m_set.Name(i), PicturePathOf(m_set, i, m_examples), SeveralStrokes(i)});
     }
     if (gestures.empty())
         return;

@@ -28,8 +28,8 @@ class CGestureGallery : public QDialog {
     Q_OBJECT
 
 public:
-    // functions: how the guided teaching teaches a stroke, checks it and takes it back (the
-    // window's view does it).
+    // functions: how the guided teaching teaches an example, checks it, takes it back and ends a
+    // gesture of several strokes (the window's view does it).
     explicit CGestureGallery(CGuidedTeaching::CFunctions functions, QWidget* parent = nullptr);
 
     // The set and the examples as last read.
@@ -42,8 +42,8 @@ public:
     void RemoveGesture(const std::string& name); // a new one, with its examples; asks first
     void TakeOut(const std::string& name);       // a built-in gesture leaves the set
     void PutBack(const std::string& name);       // and comes back, last in the set
-    // The guided teaching, through the ticked gestures; with none ticked the button is greyed out
-    // and says to tick them. The list follows each stroke taught.
+    // The guided teaching, through the ticked gestures (of one stroke or several); with none
+    // ticked the button is greyed out and says to tick them. The list follows each example taught.
     void Teach();
 
 signals:
@@ -66,6 +66,8 @@ private:
     // After a change to gestures.txt (changed: it was made): tells the window, or says why not;
     // then reads both files again.
     void AfterSetChange(bool changed, const CGestureSetFailure& failure);
+    // Whether gesture index of the set was taught with several strokes.
+    bool SeveralStrokes(std::size_t index) const;
     // The teach button and its hint follow the ticks.
     void UpdateTeach();
 

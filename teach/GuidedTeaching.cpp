@@ -1,17 +1,22 @@
 #include "teach/GuidedTeaching.h"
 
 #include "stroke/StrokeCapture.h"
+#include "training/ExamplesFile.h"
 #include "view/GesturePicture.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cassert>
 #include <functional>
 #include <utility>
@@ -45,25 +50,50 @@ QPushButton* Button(QWidget* parent, const QString& text, const char* name)
 
 } // namespace
 
-// Where the walk's strokes are drawn: one left-button stroke at a time, captured as the view
-// captures its strokes (CStrokeCapture) and drawn as a plain trail. A finished stroke of two points or more goes to the
-// handler.
+// Where the walk's strokes are drawn, captured as the view captures its strokes (CStrokeCapture)
+// and drawn as plain trails. One at a time: a finished stroke of two points or more is the
+// example. Grouped (a gesture of several strokes), as the window groups them: a released stroke
+// waits for the next, drawn with it, and the example is every stroke so far once the ending says
+// so (CGuideEnding), at a far press (which begins the next one), at the 16th stroke, before a
+// stroke that would take it past 1000 points, or when Finish is called.
 class CGuideCanvas : public QWidget {
 public:
-    CGuideCanvas(std::function<void(const std::vector<CPoint>&)> finished, QWidget* parent)
-        : QWidget(parent), m_finished(std::move(finished))
+    CGuideCanvas(std::function<void(const CStrokesView&)> finished, std::function<void()> changed,
+                 const CGuideEnding& ending, QWidget* parent)
+        : QWidget(parent), m_finished(std::move(finished)), m_changed(std::move(changed)), m_ending(ending)
     {
         setObjectName(QStringLiteral("canvas"));
         setFixedSize(kCanvasSide, kCanvasSide);
         setAttribute(Qt::WA_OpaquePaintEvent);
+        m_timer.setSingleShot(true);
+        QObject::connect(&m_timer, &QTimer::timeout, this, [this] { Finish(); });
     }
 
-    // The stroke drawn is wiped out.
+    void SetGrouped(bool grouped) { m_grouped = grouped; }
+    // Whether strokes of an example wait for the next.
+    bool InProgress() const { return !m_points.empty(); }
+
+    // What is drawn is wiped out, an example in progress with it.
     void Clear()
     {
         m_capture.End();
-        m_trail.clear();
+        Drop();
+        m_trails.clear();
         update();
+    }
+
+    // The strokes so far, if any, are the example now.
+    void Finish()
+    {
+        m_timer.stop();
+        if (!InProgress())
+            return;
+        const CPointArray points = std::move(m_points);
+        const CStrokeBreaks breaks = std::move(m_breaks);
+        Drop();
+        if (points.size() >= 2)
+            m_finished(CStrokesView{points, breaks});
+        m_changed();
     }
 
 protected:
@@ -72,15 +102,26 @@ protected:
         if (event->button() != Qt::LeftButton)
             return;
         const QPoint position = event->position().toPoint();
-        m_capture.Begin(CPoint{position.x(), position.y()});
-        m_trail.assign(1, position);
+        const CPoint point{position.x(), position.y()};
+        if (InProgress()) {
+            m_timer.stop();
+            if (m_ending.farPress && m_ending.farPress(CStrokesView{m_points, m_breaks}, point)) {
+                Finish(); // the press begins the next example, if the walk goes on
+                if (!isEnabled() || !isVisible())
+                    return;
+            }
+        }
+        if (!InProgress())
+            m_trails.clear(); // the last example goes as the next one begins
+        m_capture.Begin(point);
+        m_trails.emplace_back(1, position);
         update();
     }
     void mouseMoveEvent(QMouseEvent* event) override
     {
         const QPoint position = event->position().toPoint();
         if ((event->buttons() & Qt::LeftButton) != 0 && m_capture.Add(CPoint{position.x(), position.y()})) {
-            m_trail.push_back(position);
+            m_trails.back().push_back(position);
             update();
         }
     }
@@ -89,8 +130,23 @@ protected:
         if (event->button() != Qt::LeftButton || !m_capture.Drawing())
             return;
         const std::span<const CPoint> stroke = m_capture.End();
-        if (stroke.size() >= 2) // a click is no stroke
-            m_finished(std::vector<CPoint>(stroke.begin(), stroke.end()));
+        if (!m_grouped) {
+            if (stroke.size() >= 2) // a click is no stroke
+                m_finished(CStrokesView{stroke, {}});
+            return;
+        }
+        // A click adds a dot to an example in progress, and begins none.
+        if (stroke.empty() || (stroke.size() < 2 && !InProgress()))
+            return;
+        if (InProgress() && m_points.size() + stroke.size() > kMaxExamplePoints) {
+            const CPointArray next(stroke.begin(), stroke.end());
+            Finish(); // a line of examples.txt holds at most 1000 points: this stroke begins the next
+            if (!isEnabled() || !isVisible())
+                return;
+            Add(next);
+            return;
+        }
+        Add(stroke);
     }
     void paintEvent(QPaintEvent*) override
     {
@@ -100,14 +156,43 @@ protected:
         painter.drawRect(rect().adjusted(0, 0, -1, -1));
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(palette().color(QPalette::Text), 2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-        if (m_trail.size() > 1)
-            painter.drawPolyline(m_trail.data(), static_cast<int>(m_trail.size()));
+        for (const std::vector<QPoint>& trail : m_trails) {
+            if (trail.size() > 1)
+                painter.drawPolyline(trail.data(), static_cast<int>(trail.size()));
+        }
     }
 
 private:
-    std::function<void(const std::vector<CPoint>&)> m_finished;
+    void Add(std::span<const CPoint> stroke)
+    {
+        if (InProgress())
+            m_breaks.push_back(static_cast<std::uint32_t>(m_points.size()));
+        m_points.insert(m_points.end(), stroke.begin(), stroke.end());
+        const CStrokesView soFar{m_points, m_breaks};
+        if (soFar.Count() >= kMaxGestureStrokes ||
+            (m_points.size() >= 2 && m_ending.endsAtRelease && m_ending.endsAtRelease(soFar))) {
+            Finish();
+            return;
+        }
+        m_timer.start(static_cast<int>(std::clamp<std::int64_t>(m_ending.timeoutMs, 0, 600000)));
+        m_changed();
+    }
+    void Drop()
+    {
+        m_timer.stop();
+        m_points.clear();
+        m_breaks.clear();
+    }
+
+    std::function<void(const CStrokesView&)> m_finished;
+    std::function<void()> m_changed; // an example began or ended
+    const CGuideEnding& m_ending;
     CStrokeCapture m_capture;
-    std::vector<QPoint> m_trail; // what is drawn: every position, not only those kept
+    bool m_grouped = false;
+    CPointArray m_points; // the example in progress, while grouped
+    CStrokeBreaks m_breaks;
+    QTimer m_timer;
+    std::vector<std::vector<QPoint>> m_trails; // what is drawn: every position, not only those kept
 };
 
 CGuidedTeaching::CGuidedTeaching(std::vector<CGuideGesture> gestures, int strokesEach, CFunctions functions,
@@ -134,7 +219,8 @@ CGuidedTeaching::CGuidedTeaching(std::vector<CGuideGesture> gestures, int stroke
     m_pPicture->setWordWrap(true);
     m_pPicture->setAlignment(Qt::AlignCenter);
     m_pProgress = WrappedLabel(this, "progress");
-    m_pCanvas = new CGuideCanvas([this](const std::vector<CPoint>& points) { OnStroke(points); }, this);
+    m_pCanvas = new CGuideCanvas([this](const CStrokesView& gesture) { OnExample(gesture); }, [this] { ShowGesture(); },
+                                 m_functions.ending, this);
 
     // The question about a stroke that looks like another gesture, in place of the buttons.
     m_pQuestion = new QFrame(this);
@@ -158,6 +244,9 @@ CGuidedTeaching::CGuidedTeaching(std::vector<CGuideGesture> gestures, int stroke
     m_pSkip = Button(this, tr("&Passer"), "skip");
     m_pSkip->setToolTip(tr("Passe au geste suivant"));
     QPushButton* finish = Button(this, tr("&Terminer"), "finish");
+    m_pEnd = Button(this, tr("&Valider le geste"), "endGesture");
+    m_pEnd->setToolTip(tr("Les traits dessinés sont l'exemple (Entrée)"));
+    connect(m_pEnd, &QPushButton::clicked, this, &CGuidedTeaching::EndGesture);
     connect(m_pRedo, &QPushButton::clicked, this, &CGuidedTeaching::Redo);
     connect(m_pSkip, &QPushButton::clicked, this, &CGuidedTeaching::Skip);
     connect(finish, &QPushButton::clicked, this, &QDialog::reject);
@@ -168,6 +257,7 @@ CGuidedTeaching::CGuidedTeaching(std::vector<CGuideGesture> gestures, int stroke
     side->addWidget(m_pPicture);
     side->addWidget(m_pProgress);
     side->addWidget(m_pQuestion);
+    side->addWidget(m_pEnd, 0, Qt::AlignLeft);
     side->addStretch();
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(m_pRedo);
@@ -228,55 +318,97 @@ void CGuidedTeaching::ShowGesture()
     else
         m_pPicture->setPixmap(
             GesturePixmap(gesture.path, kPictureSide, devicePixelRatioF(), palette().color(QPalette::Text)));
-    m_pProgress->setText(tr("Geste %1 sur %2 : dessinez-le à droite, trait %3 sur %4.")
-                             .arg(m_current + 1)
-                             .arg(m_gestures.size())
-                             .arg(m_done + 1)
-                             .arg(m_strokesEach));
+    const bool several = gesture.severalStrokes;
+    m_pCanvas->SetGrouped(several);
+    if (several) {
+        const QString seconds = locale().toString(static_cast<double>(m_functions.ending.timeoutMs) / 1000.0, 'g', 3);
+        m_pProgress->setText(tr("Geste %1 sur %2 : dessinez tous ses traits à droite, exemple %3 sur %4. Il est pris "
+                                "dès qu'il est complet, %5 s après le dernier trait, ou avec « Valider le geste » "
+                                "(Entrée).")
+                                 .arg(m_current + 1)
+                                 .arg(m_gestures.size())
+                                 .arg(m_done + 1)
+                                 .arg(m_strokesEach)
+                                 .arg(seconds));
+    } else {
+        m_pProgress->setText(tr("Geste %1 sur %2 : dessinez-le à droite, trait %3 sur %4.")
+                                 .arg(m_current + 1)
+                                 .arg(m_gestures.size())
+                                 .arg(m_done + 1)
+                                 .arg(m_strokesEach));
+    }
     const bool asking = !m_questioned.empty();
+    const bool drawing = m_pCanvas->InProgress();
     m_pQuestion->setVisible(asking);
     m_pCanvas->setEnabled(!asking);
-    m_pRedo->setEnabled(!asking && !m_history.empty() && m_functions.undo);
+    m_pEnd->setVisible(several);
+    m_pEnd->setEnabled(!asking && drawing);
+    m_pRedo->setEnabled(!asking && (drawing || (!m_history.empty() && m_functions.undo)));
+    m_pRedo->setToolTip(several ? tr("Reprend les traits de l'exemple en cours, ou le dernier exemple et tous ses "
+                                     "traits, pour le dessiner à nouveau")
+                                : tr("Reprend le dernier trait, pour le dessiner à nouveau"));
     m_pSkip->setEnabled(!asking);
 }
 
-void CGuidedTeaching::OnStroke(std::span<const CPoint> points)
+void CGuidedTeaching::OnExample(const CStrokesView& gesture)
 {
     const std::string& name = m_gestures[m_current].name;
-    const std::string other = m_functions.check ? m_functions.check(name, points) : std::string();
+    const std::string other = m_functions.check ? m_functions.check(name, gesture) : std::string();
     if (other.empty()) {
-        TeachStroke(points);
+        TeachExample(gesture);
         return;
     }
-    m_questioned.assign(points.begin(), points.end());
-    m_pQuestionText->setText(tr("Ce trait ressemble à « %1 » : le garder pour « %2 » ?")
-                                 .arg(QString::fromStdString(other), QString::fromStdString(name)));
+    m_questioned.assign(gesture.points.begin(), gesture.points.end());
+    m_questionedBreaks.assign(gesture.breaks.begin(), gesture.breaks.end());
+    const QString text = m_gestures[m_current].severalStrokes
+                             ? tr("Ce geste ressemble à « %1 » : le garder pour « %2 » ?")
+                             : tr("Ce trait ressemble à « %1 » : le garder pour « %2 » ?");
+    m_pQuestionText->setText(text.arg(QString::fromStdString(other), QString::fromStdString(name)));
     ShowGesture();
 }
 
 void CGuidedTeaching::Keep()
 {
-    const std::vector<CPoint> points = std::move(m_questioned);
+    const CPointArray points = std::move(m_questioned);
+    const CStrokeBreaks breaks = std::move(m_questionedBreaks);
     m_questioned.clear();
-    TeachStroke(points);
+    m_questionedBreaks.clear();
+    TeachExample(CStrokesView{points, breaks});
 }
 
 void CGuidedTeaching::DrawAgain()
 {
     m_questioned.clear();
+    m_questionedBreaks.clear();
     m_pCanvas->Clear();
     ShowGesture();
 }
 
-void CGuidedTeaching::TeachStroke(std::span<const CPoint> points)
+void CGuidedTeaching::EndGesture()
+{
+    if (m_questioned.empty())
+        m_pCanvas->Finish();
+}
+
+void CGuidedTeaching::keyPressEvent(QKeyEvent* event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && m_pPages->currentIndex() == 0 && m_pEnd->isVisible()) {
+        EndGesture(); // on the walk, Return presses no other button
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void CGuidedTeaching::TeachExample(const CStrokesView& example)
 {
     CGuideGesture& gesture = m_gestures[m_current];
-    if (!m_functions.teach(gesture.name, points)) {
+    if (!m_functions.teach(gesture.name, example)) {
         reject();
         return;
     }
     if (gesture.path.empty())
-        gesture.path = StrokePath(points);
+        gesture.path = GesturePath(example);
     m_history.push_back(CPlace{m_current, m_done});
     ++m_taught;
     emit examplesChanged();
@@ -307,6 +439,11 @@ void CGuidedTeaching::Skip()
 
 void CGuidedTeaching::Redo()
 {
+    if (m_pCanvas->InProgress()) { // nothing of it was taught yet
+        m_pCanvas->Clear();
+        ShowGesture();
+        return;
+    }
     if (m_history.empty() || !m_functions.undo)
         return;
     if (!m_functions.undo()) {
@@ -325,6 +462,7 @@ void CGuidedTeaching::Redo()
 
 void CGuidedTeaching::done(int result)
 {
+    m_pCanvas->Clear(); // an example in progress is none: its timer must not teach it now
     if (m_taught == 0 || m_offered) {
         QDialog::done(m_offered ? m_result : result);
         return;

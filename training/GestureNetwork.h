@@ -99,13 +99,9 @@ public:
     bool IsBlank() const;
     // The confidence below which a stroke is left unnamed when the user sets no threshold:
     // kDefaultRefusal for a set of the user's own (HasSecondOpinion), whose confidence
-    // measures how near the stroke lies to the winner's own shapes; 0 for any other network, which
-    // names every stroke as it always has, and for a set with multistroke gestures, whose drawings
-    // vary more (refusing below 0.5 there left up to one in ten of a person's right names unnamed).
-    float DefaultMinScore() const
-    {
-        return HasSecondOpinion() && !HasMultistrokeGestures() ? static_cast<float>(kDefaultRefusal) : 0.0f;
-    }
+    // measures how near the stroke (or the gesture of several strokes, GestureConfidence) lies to
+    // the winner's own shapes; 0 for any other network, which names every stroke as it always has.
+    float DefaultMinScore() const { return HasSecondOpinion() ? static_cast<float>(kDefaultRefusal) : 0.0f; }
 
     // How sure the network is that the stroke is the winner's gesture, in [0, 1]: with a second
     // opinion, from how near the stroke lies to the winner's own shapes (CShapeOpinion), so that
@@ -126,12 +122,21 @@ public:
     // in drawing order as Recognize names a stroke (one stroke: exactly Recognize's scores). A set
     // with multistroke gestures names every gesture by its stroke set (StrokeSetMatcher.h) against
     // the taught examples (and the template of a built-in gesture nobody taught), output c
-    // scoring 0.5^(D / kStrokeSetHalfScore), D its nearest example's distance: its confidence.
-    void RecognizeGesture(const CStrokesView& gesture, CFloatArray& scores) const;
-    // The distance that scores 0.5, the default refusal of a taught set: 99 % of the right names
-    // of synthetic persons taught one drawing per symbol lie nearer (bench/teaching, the
-    // choosing persons; the median right one, 0.13, scores 0.74).
+    // scoring 0.5^(D / kStrokeSetHalfScore), D its nearest example's distance (in *distances
+    // when given, one per output, GestureConfidence turning it into a confidence; left empty by a
+    // set without multistroke gestures).
+    void RecognizeGesture(const CStrokesView& gesture, CFloatArray& scores,
+                          std::vector<double>* distances = nullptr) const;
+    // The score's scale: the distance that scores 0.5.
     static constexpr double kStrokeSetHalfScore = 0.3;
+    // How sure a set with multistroke gestures is that gesture is output's, in [0, 1], distance
+    // being output's from RecognizeGesture: for a gesture of one stroke named as a one-stroke
+    // gesture, that stroke's confidence as a set without multistroke gestures gives it
+    // (ConfidenceOf); otherwise the stroke sets' confidence (CStrokeSetMatcher::Confidence, a
+    // width per gesture learnt from how far its taught examples lie from each other).
+    double GestureConfidence(std::size_t output, const CStrokesView& gesture, double distance) const;
+    // How the stroke sets' distances become confidences (the defaults unless an evaluation says).
+    void SetStrokeSetConfidence(const CStrokeSetConfidence& rule) { m_strokeSets.SetConfidence(rule); }
     // The stroke sets that name gestures in a set with multistroke gestures (empty otherwise).
     const CStrokeSetMatcher& StrokeSets() const { return m_strokeSets; }
     // The median larger side of the taught gestures' boxes, in pixels (0 without multistroke gestures).

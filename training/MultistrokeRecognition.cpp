@@ -46,11 +46,15 @@ void CGestureNetwork::SetStrokeSets()
     }
     m_strokeSets.SetEitherDirection(count - 1, false); // every output known to the matcher
     m_strokeSets.SetEitherDirectionByExamples();
+    m_strokeSets.MeasureSpreads();
 }
 
-void CGestureNetwork::RecognizeGesture(const CStrokesView& gesture, CFloatArray& scores) const
+void CGestureNetwork::RecognizeGesture(const CStrokesView& gesture, CFloatArray& scores,
+                                       std::vector<double>* distances) const
 {
     if (!HasMultistrokeGestures()) {
+        if (distances != nullptr)
+            distances->clear();
         CPointArray points(gesture.points.begin(), gesture.points.end());
         std::int32_t nPoints = static_cast<std::int32_t>(points.size());
         CFloatArray segCos(kSegmentCount), segSin(kSegmentCount), features(kFeatureCount);
@@ -58,11 +62,19 @@ void CGestureNetwork::RecognizeGesture(const CStrokesView& gesture, CFloatArray&
         Recognize(gesture.points, features, scores);
         return;
     }
-    std::vector<double> nearest;
+    std::vector<double> own;
+    std::vector<double>& nearest = distances != nullptr ? *distances : own;
     m_strokeSets.Nearest(StrokeSetShapeOf(gesture), m_set.Count(), nearest);
     scores.resize(nearest.size());
     for (std::size_t c = 0; c < nearest.size(); ++c)
         scores[c] = std::isfinite(nearest[c]) ? static_cast<float>(std::exp2(-nearest[c] / kStrokeSetHalfScore)) : 0.0f;
+}
+
+double CGestureNetwork::GestureConfidence(std::size_t output, const CStrokesView& gesture, double distance) const
+{
+    if (gesture.breaks.empty() && !m_strokeSets.Multistroke(output) && HasSecondOpinion() && output < OutputCount())
+        return m_opinion.ConfidenceOf(output, gesture.points);
+    return m_strokeSets.Confidence(output, distance);
 }
 
 } // namespace tarlo

@@ -59,19 +59,26 @@ CRecognition CStrokeRecogniser::RecogniseGesture(const CGestureNetwork& network,
 {
     if (gesture.breaks.empty() && !network.HasMultistrokeGestures())
         return Recognise(network, gesture.points, minScore);
-    // The stroke sets name it, whatever the network's weights: its score is its confidence.
+    // The stroke sets name it, whatever the network's weights; its score is its confidence.
     CRecognition recognition;
     m_points.clear();
     if (gesture.points.size() < 2)
         return recognition;
-    network.RecognizeGesture(gesture, m_scores);
+    network.RecognizeGesture(gesture, m_scores, &m_distances);
     recognition.stroke = true;
     recognition.winner = WinningClass(m_scores);
-    recognition.score = m_scores[static_cast<std::size_t>(recognition.winner)];
+    recognition.score = static_cast<float>(Confidence(network, gesture, static_cast<std::size_t>(recognition.winner)));
     recognition.blank = !network.HasMultistrokeGestures() && network.IsBlank();
     const float threshold = minScore < 0.0f ? network.DefaultMinScore() : minScore;
     recognition.named = !recognition.blank && !(recognition.score < threshold);
     return recognition;
+}
+
+double CStrokeRecogniser::Confidence(const CGestureNetwork& network, const CStrokesView& gesture,
+                                     std::size_t output) const
+{
+    return output < m_distances.size() ? network.GestureConfidence(output, gesture, m_distances[output])
+                                       : m_scores[output]; // the joined strokes' score, as Recognize's
 }
 
 std::vector<CStrokeRecogniser::CGuess> CStrokeRecogniser::Guesses(const CGestureNetwork& network,
@@ -83,7 +90,7 @@ std::vector<CStrokeRecogniser::CGuess> CStrokeRecogniser::Guesses(const CGesture
     if (!RecogniseGesture(network, gesture, 0.0f).stroke)
         return guesses;
     for (std::size_t c = 0; c < m_scores.size(); ++c)
-        guesses.push_back(CGuess{static_cast<int>(c), m_scores[c]}); // a score is its confidence
+        guesses.push_back(CGuess{static_cast<int>(c), static_cast<float>(Confidence(network, gesture, c))});
     SortBestFirst(guesses, count);
     return guesses;
 }

@@ -55,7 +55,8 @@ public:
     };
     std::vector<CGuess> Guesses(const CGestureNetwork& network, std::span<const CPoint> stroke, std::size_t count);
     // The same for a gesture of one or more strokes: one stroke, with a set without multistroke
-    // gestures, exactly as above; otherwise by the stroke sets' scores (RecogniseGesture).
+    // gestures, exactly as above; otherwise the outputs of highest confidence
+    // (CGestureNetwork::GestureConfidence), in the same order.
     std::vector<CGuess> Guesses(const CGestureNetwork& network, const CStrokesView& gesture, std::size_t count);
 
     // The last stroke's 17 points, and every output's score for it (in the network's output order).
@@ -63,8 +64,12 @@ public:
     const CFloatArray& Scores() const { return m_scores; }
 
 private:
+    // The last gesture's confidence that it is output's (CGestureNetwork::GestureConfidence).
+    double Confidence(const CGestureNetwork& network, const CStrokesView& gesture, std::size_t output) const;
+
     CPointArray m_points;
     CFloatArray m_segCos, m_segSin, m_features, m_scores;
+    std::vector<double> m_distances; // the last gesture's, for a set with multistroke gestures
 };
 
 } // namespace tarlo

@@ -148,12 +148,19 @@ void CStrokeSetMatcher::Clear()
 {
     m_examples.clear();
     m_either.clear();
+    m_multistroke.clear();
+    m_count.clear();
+    m_spread.clear();
 }
 
 void CStrokeSetMatcher::Add(std::size_t output, CStrokeSetShape shape)
 {
     if (m_either.size() <= output)
         m_either.resize(output + 1, 0);
+    if (m_multistroke.size() <= output)
+        m_multistroke.resize(output + 1, 0), m_count.resize(output + 1, 0);
+    m_multistroke[output] |= shape.strokes.size() > 1 ? 1 : 0;
+    ++m_count[output];
     m_examples.push_back(CEntry{output, std::move(shape)});
 }
 
@@ -167,8 +174,8 @@ void CStrokeSetMatcher::SetEitherDirection(std::size_t output, bool either)
 void CStrokeSetMatcher::SetEitherDirectionByExamples(double similar)
 {
     std::vector<std::uint8_t> multistroke(m_either.size(), 0), directed(m_either.size(), 0);
-    for (const CEntry& entry : m_examples)
-        multistroke[entry.output] |= entry.shape.strokes.size() > 1 ? 1 : 0;
+    for (std::size_t c = 0; c < m_multistroke.size(); ++c)
+        multistroke[c] = m_multistroke[c];
     for (const CEntry& entry : m_examples) {
         if (multistroke[entry.output] || directed[entry.output])
             continue;
@@ -241,6 +248,35 @@ bool CStrokeSetMatcher::Continues(const CStrokeSetShape& soFar, double bound) co
         }
     }
     return false;
+}
+
+void CStrokeSetMatcher::MeasureSpreads()
+{
+    const std::size_t outputs = std::max(m_either.size(), m_count.size());
+    std::vector<double> sum(outputs, 0.0);
+    for (std::size_t i = 0; i < m_examples.size(); ++i) {
+        const std::size_t c = m_examples[i].output;
+        double nearest = std::numeric_limits<double>::infinity();
+        for (std::size_t j = 0; j < m_examples.size(); ++j) {
+            if (j != i && m_examples[j].output == c)
+                nearest = std::min(
+                    nearest, StrokeSetDistance(m_examples[i].shape, m_examples[j].shape, EitherDirection(c), m_costs));
+        }
+        if (std::isfinite(nearest))
+            sum[c] += nearest;
+    }
+    m_spread.assign(outputs, 0.0);
+    for (std::size_t c = 0; c < outputs && c < m_count.size(); ++c)
+        m_spread[c] = m_count[c] >= 2 ? sum[c] / m_count[c] : 0.0;
+}
+
+double CStrokeSetMatcher::Confidence(std::size_t output, double distance) const
+{
+    if (!std::isfinite(distance))
+        return 0.0;
+    const bool several = output < m_count.size() && m_count[output] >= 2;
+    const double width = several ? m_confidence.perSpread * Spread(output) + m_confidence.floor : m_confidence.single;
+    return width > 0 ? std::exp2(-distance / width) : (distance > 0 ? 0.0 : 1.0);
 }
 
 void CStrokeSetMatcher::Nearest(const CStrokeSetShape& gesture, std::size_t outputs, std::vector<double>& nearest) const

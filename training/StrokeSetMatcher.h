@@ -20,6 +20,17 @@ struct CStrokeSetCosts {
     double unmatched = 0.8; // per stroke without a partner
 };
 
+// How sure a gesture's nearest taught example makes the matcher: 0.5^(D / width), D the
+// distance, width = perSpread * Spread + floor for a gesture of two examples or more, `single` for
+// one of a single example (one taught drawing, or an untaught built-in's template). Chosen on
+// synthetic persons of their own so that kDefaultRefusal (0.5) refuses most drawings of other
+// symbols and few of the set's (bench/teaching, eval_multistroke --refusal --first 1001).
+struct CStrokeSetConfidence {
+    double perSpread = 0.5;
+    double floor = 0.15;
+    double single = 0.3;
+};
+
 // The shape drawn backwards: every stroke reversed, in the same order.
 CStrokeSetShape Reversed(const CStrokeSetShape& shape);
 
@@ -47,6 +58,8 @@ public:
     void SetEitherDirectionByExamples(double similar = kSimilarWhenReversed);
     static constexpr double kSimilarWhenReversed = 0.15;
     bool EitherDirection(std::size_t output) const { return output < m_either.size() && m_either[output] != 0; }
+    // Whether output has an example of several strokes.
+    bool Multistroke(std::size_t output) const { return output < m_multistroke.size() && m_multistroke[output] != 0; }
     void SetCosts(const CStrokeSetCosts& costs) { m_costs = costs; }
     const CStrokeSetCosts& Costs() const { return m_costs; }
     bool Empty() const { return m_examples.empty(); }
@@ -61,14 +74,29 @@ public:
     // output without one), for the first `outputs` outputs.
     void Nearest(const CStrokeSetShape& gesture, std::size_t outputs, std::vector<double>& nearest) const;
 
+    // Measures every output's Spread from the examples added, each matched as EitherDirection
+    // says: to be called once the examples and directions are set, before Confidence.
+    void MeasureSpreads();
+    // How far output's examples lie from each other: the mean distance of each to its nearest
+    // sibling, for an output with at least two; 0 for one with fewer.
+    double Spread(std::size_t output) const { return output < m_spread.size() ? m_spread[output] : 0.0; }
+    // How sure the matcher is that a gesture at `distance` from output's nearest example is
+    // output's gesture, in [0, 1] (CStrokeSetConfidence); 0 for an infinite distance.
+    double Confidence(std::size_t output, double distance) const;
+    void SetConfidence(const CStrokeSetConfidence& confidence) { m_confidence = confidence; }
+    const CStrokeSetConfidence& ConfidenceRule() const { return m_confidence; }
+
 private:
     struct CEntry {
         std::size_t output;
         CStrokeSetShape shape;
     };
     std::vector<CEntry> m_examples;
-    std::vector<std::uint8_t> m_either;
+    std::vector<std::uint8_t> m_either, m_multistroke;
+    std::vector<std::uint32_t> m_count; // examples per output
+    std::vector<double> m_spread;
     CStrokeSetCosts m_costs;
+    CStrokeSetConfidence m_confidence;
 };
 
 } // namespace tarlo

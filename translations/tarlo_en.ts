@@ -369,10 +369,6 @@
         <source>À enseigner</source>
         <translation>To teach</translation>
     </message>
-    <message>
-        <source>Un geste de plusieurs traits s&apos;enseigne dans la fenêtre : dessinez tous ses traits, puis clic droit et son nom</source>
-        <translation>A gesture of several strokes is taught in the window: draw all its strokes, then right-click and choose its name</translation>
-    </message>
     <message numerus="yes">
         <source>%n exemple</source>
         <translation>
@@ -538,6 +534,26 @@
     <message>
         <source>Ce trait ressemble à « %1 » : le garder pour « %2 » ?</source>
         <translation>This stroke looks like “%1”: keep it for “%2”?</translation>
+    </message>
+    <message>
+        <source>&amp;Valider le geste</source>
+        <translation>&amp;Accept gesture</translation>
+    </message>
+    <message>
+        <source>Les traits dessinés sont l&apos;exemple (Entrée)</source>
+        <translation>The strokes drawn are the example (Enter)</translation>
+    </message>
+    <message>
+        <source>Geste %1 sur %2 : dessinez tous ses traits à droite, exemple %3 sur %4. Il est pris dès qu&apos;il est complet, %5 s après le dernier trait, ou avec « Valider le geste » (Entrée).</source>
+        <translation>Gesture %1 of %2: draw all its strokes on the right, example %3 of %4. It is taken as soon as it is complete, %5 s after the last stroke, or with “Accept gesture” (Enter).</translation>
+    </message>
+    <message>
+        <source>Reprend les traits de l&apos;exemple en cours, ou le dernier exemple et tous ses traits, pour le dessiner à nouveau</source>
+        <translation>Takes back the strokes of the example in progress, or the last example with all its strokes, to draw it again</translation>
+    </message>
+    <message>
+        <source>Ce geste ressemble à « %1 » : le garder pour « %2 » ?</source>
+        <translation>This gesture looks like “%1”: keep it for “%2”?</translation>
     </message>
 </context>
 <context>

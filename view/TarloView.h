@@ -87,6 +87,7 @@ public:
         m_endRule.timeoutMs = milliseconds;
         m_timeoutGiven = true;
     }
+    const CGestureEndRule& EndRule() const { return m_endRule; }
     bool GroupsStrokes() const { return m_timeoutGiven || Network().HasMultistrokeGestures(); }
     // Whether a gesture's strokes are waiting for the next one.
     bool GestureInProgress() const { return !m_gesturePoints.empty(); }

@@ -10,6 +10,11 @@
 //                  compares one-stroke shapes (StrokeMatcher.h).
 //
 //   eval_multistroke [--persons N] [--tests T] [--first SEED] [--costs PLACE,SIZE,UNMATCHED]...
+//   eval_multistroke --refusal [--confidence PERSPREAD,FLOOR,SINGLE]... [--threshold T]
+//                  per person, 8 of the 16 symbols form the set (k taught each): the set's other
+//                  drawings are to be named right with a confidence of at least T (the default
+//                  refusal, 0.5), the other 8 symbols' drawings refused (below it); then all 16
+//                  form the set, where a refused drawing counts as wrong
 //   eval_multistroke --write DIR common|harder K [--first SEED]   one person's set as files
 //
 // Persons from seed 1 are the reported ones; the costs were chosen on others (--first 1001).
@@ -17,12 +22,16 @@
 
 #include "training/ExamplesFile.h"
 #include "training/StrokeMatcher.h"
+#include "training/StrokeRecognition.h"
 #include "training/StrokeSetMatcher.h"
+
+#include "training/GestureNetwork.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -104,6 +113,64 @@ void Evaluate(const CPerson& person, int k, EWay way, const CStrokeSetCosts& cos
     score.worst = std::min(score.worst, double(right) / double(total));
 }
 
+// The refusal protocol for one person: setSize of the symbols picked for the set by the person's
+// seed, k taught each (all 16: nothing to refuse, and a refused drawing is wrong), named as the
+// programs name them (CStrokeRecogniser::RecogniseGesture). named: the set's other drawings named
+// right with a confidence of at least threshold; refused: the other symbols' drawings below it.
+struct CRefusal {
+    long named = 0, inSet = 0, refused = 0, strangers = 0;
+    double worstNamed = 1.0, worstRefused = 1.0;
+    int oneStrokeOnly = 0; // persons whose set has no multistroke gesture (named by the network)
+};
+
+void EvaluateRefusal(const CPerson& person, bool harder, unsigned seed, int setSize, int k,
+                     const CStrokeSetConfidence& rule, double threshold, CRefusal& result)
+{
+    std::vector<int> symbols(kSymbolCount);
+    for (int s = 0; s < kSymbolCount; ++s)
+        symbols[static_cast<std::size_t>(s)] = s;
+    std::mt19937 pick(seed + 104729u);
+    std::shuffle(symbols.begin(), symbols.end(), pick);
+    symbols.resize(static_cast<std::size_t>(setSize));
+    std::vector<int> output(kSymbolCount, -1);
+    std::vector<std::string> names;
+    std::vector<CExample> examples;
+    for (std::size_t o = 0; o < symbols.size(); ++o) {
+        output[static_cast<std::size_t>(symbols[o])] = static_cast<int>(o);
+        names.emplace_back(SymbolName(harder, symbols[o]));
+        for (int i = 0; i < k; ++i) {
+            const CDrawing& drawing = person.taught[symbols[o]][i];
+            examples.emplace_back(static_cast<int>(o), drawing.points, drawing.breaks);
+        }
+    }
+    // The product's rule, as a network of the set names gestures (its weights play no part there).
+    CGestureSet set;
+    if (!CGestureSet::FromNames(names, set))
+        return;
+    CGestureNetwork net(set);
+    net.SetStrokeSetConfidence(rule);
+    net.SetTaughtExamples(std::move(examples));
+    result.oneStrokeOnly += !net.HasMultistrokeGestures();
+    CStrokeRecogniser recogniser;
+    long named = 0, inSet = 0, refused = 0, strangers = 0;
+    for (int symbol = 0; symbol < kSymbolCount; ++symbol) {
+        for (const CDrawing& drawing : person.tests[symbol]) {
+            const CRecognition r = recogniser.RecogniseGesture(net, drawing.View(), static_cast<float>(threshold));
+            if (output[static_cast<std::size_t>(symbol)] >= 0) {
+                named += r.named && r.winner == output[static_cast<std::size_t>(symbol)];
+                ++inSet;
+            } else {
+                refused += !r.named;
+                ++strangers;
+            }
+        }
+    }
+    result.named += named, result.inSet += inSet, result.refused += refused, result.strangers += strangers;
+    result.worstNamed = std::min(result.worstNamed, double(named) / double(inSet));
+    if (strangers > 0)
+        result.worstRefused = std::min(result.worstRefused, double(refused) / double(strangers));
+}
+
 // One person's set as the programs take it: DIR/gestures.txt, DIR/examples.txt (k taught per
 // symbol) and DIR/tests.txt (the other drawings, one gesture a line, strokes separated by " | ")
 // with DIR/names.txt (the name each line should get), for tarlo-cli train --gestures, recognize.
@@ -148,6 +215,9 @@ int main(int argc, char** argv)
     int writeK = 1;
     bool writeHarder = false;
     std::vector<CStrokeSetCosts> costs;
+    bool refusal = false;
+    double threshold = kDefaultRefusal;
+    std::vector<CStrokeSetConfidence> rules;
     for (int i = 1; i < argc; ++i) {
         const bool more = i + 1 < argc;
         if (!std::strcmp(argv[i], "--persons") && more)
@@ -160,6 +230,17 @@ int main(int argc, char** argv)
             writeDir = argv[++i];
             writeHarder = !std::strcmp(argv[++i], "harder");
             writeK = std::atoi(argv[++i]);
+        } else if (!std::strcmp(argv[i], "--refusal"))
+            refusal = true;
+        else if (!std::strcmp(argv[i], "--threshold") && more)
+            threshold = std::atof(argv[++i]);
+        else if (!std::strcmp(argv[i], "--confidence") && more) {
+            CStrokeSetConfidence c;
+            if (std::sscanf(argv[++i], "%lf,%lf,%lf", &c.perSpread, &c.floor, &c.single) != 3) {
+                std::fprintf(stderr, "--confidence PERSPREAD,FLOOR,SINGLE\n");
+                return 2;
+            }
+            rules.push_back(c);
         } else if (!std::strcmp(argv[i], "--confusions"))
             confusions = true;
         else if (!std::strcmp(argv[i], "--costs") && more) {
@@ -172,6 +253,7 @@ int main(int argc, char** argv)
         } else {
             std::fprintf(stderr, "usage: eval_multistroke [--persons N] [--tests T] [--first SEED] "
                                  "[--costs PLACE,SIZE,UNMATCHED]... [--confusions] "
+                                 "[--refusal [--confidence PERSPREAD,FLOOR,SINGLE]... [--threshold T]] "
                                  "[--write DIR common|harder K]\n");
             return 2;
         }
@@ -188,6 +270,34 @@ int main(int argc, char** argv)
             people[harder].push_back(DrawPerson(first + static_cast<unsigned>(p), harder != 0, tests));
     }
     std::printf("%d persons from seed %u, %d tests per symbol\n", persons, first, tests);
+    if (refusal) {
+        if (rules.empty())
+            rules.push_back(CStrokeSetConfidence{});
+        for (const CStrokeSetConfidence& rule : rules) {
+            std::printf("confidence per spread %.3g, floor %.3g, single %.3g; threshold %.3g\n", rule.perSpread,
+                        rule.floor, rule.single, threshold);
+            for (int harder = 0; harder < 2; ++harder) {
+                for (const int setSize : {kSymbolCount / 2, kSymbolCount}) {
+                    for (const int k : {3, 1}) {
+                        CRefusal r;
+                        for (int p = 0; p < persons; ++p)
+                            EvaluateRefusal(people[harder][static_cast<std::size_t>(p)], harder != 0,
+                                            first + static_cast<unsigned>(p), setSize, k, rule, threshold, r);
+                        std::printf("| %s, %d of 16, k = %d | named right %.2f %% (worst %.1f) |",
+                                    harder ? "harder symbols" : "common symbols", setSize, k,
+                                    100.0 * double(r.named) / double(r.inSet), 100.0 * r.worstNamed);
+                        if (r.oneStrokeOnly > 0)
+                            std::printf(" %d sets of one-stroke gestures |", r.oneStrokeOnly);
+                        if (r.strangers > 0)
+                            std::printf(" others refused %.2f %% (worst %.1f) |",
+                                        100.0 * double(r.refused) / double(r.strangers), 100.0 * r.worstRefused);
+                        std::printf("\n");
+                    }
+                }
+            }
+        }
+        return 0;
+    }
     for (const CStrokeSetCosts& c : costs) {
         if (sweep)
             std::printf("costs place %.3g, size %.3g, unmatched %.3g\n", c.place, c.size, c.unmatched);

@@ -133,7 +133,8 @@ TEST_F(MainFrameTest, TheGuidedTeachingsCheckNamesTheStrokeAsTheWindowDoes)
 {
     ASSERT_TRUE(SaveMenuTrainedWeights("test.dat"));
     View()->OnLoadNetwork();
-    const std::vector<CPoint> down = TemplateStroke(1, CPoint{100, 100});
+    const std::vector<CPoint> points = TemplateStroke(1, CPoint{100, 100});
+    const CStrokesView down{points, {}};
     EXPECT_EQ(m_frame->LooksLikeAnother("up", down), "down");
     EXPECT_EQ(m_frame->LooksLikeAnother("circle", down), "down");
     EXPECT_EQ(m_frame->LooksLikeAnother("down", down), "");

@@ -216,15 +216,15 @@ TEST(Translation, NoTwoAcceleratorsOfAMenuOrAWindowShareALetter)
     }
 
     CGestureGallery gallery(
-        CGuidedTeaching::TeachFunction([](const std::string&, std::span<const CPoint>) { return true; }));
+        CGuidedTeaching::TeachFunction([](const std::string&, const CStrokesView&) { return true; }));
     gallery.show();
     EXPECT_EQ(Clashes(ShownMnemonics(gallery)), QStringList()) << ShownMnemonics(gallery).join(", ").toStdString();
 
     // The guide while it asks about a stroke (the walk's buttons and the question's), then at its end.
     int strokes = 0;
     CGuidedTeaching guide({CGuideGesture{"up", {}}}, 3,
-                          CGuidedTeaching::CFunctions([](const std::string&, std::span<const CPoint>) { return true; },
-                                                      [&](const std::string&, std::span<const CPoint>) {
+                          CGuidedTeaching::CFunctions([](const std::string&, const CStrokesView&) { return true; },
+                                                      [&](const std::string&, const CStrokesView&) {
                                                           return ++strokes == 1 ? std::string() : std::string("down");
                                                       }));
     guide.show();

@@ -28,7 +28,7 @@ TEST(GalleryScaledTest, PicturesAreSharpAtTwiceTheScale)
             ratio2 = screen;
     ASSERT_NE(ratio2, nullptr);
     CGestureGallery gallery(
-        CGuidedTeaching::TeachFunction([](const std::string&, std::span<const CPoint>) { return true; }));
+        CGuidedTeaching::TeachFunction([](const std::string&, const CStrokesView&) { return true; }));
     gallery.setScreen(ratio2);
     gallery.move(ratio2->geometry().topLeft() + QPoint(20, 20));
     gallery.show();

@@ -40,6 +40,7 @@ using namespace tarlo::test;
 struct CTaught {
     std::string name;
     CPointArray points;
+    CStrokeBreaks breaks;
 };
 
 // The 29 built-in names, one per line, as gestures.txt first holds them.
@@ -57,8 +58,9 @@ class GestureGalleryTest : public ::testing::Test {
 protected:
     CGuidedTeaching::TeachFunction Recorder()
     {
-        return [this](const std::string& name, std::span<const CPoint> points) {
-            m_taught.push_back(CTaught{name, CPointArray(points.begin(), points.end())});
+        return [this](const std::string& name, const CStrokesView& gesture) {
+            m_taught.push_back(CTaught{name, CPointArray(gesture.points.begin(), gesture.points.end()),
+                                       CStrokeBreaks(gesture.breaks.begin(), gesture.breaks.end())});
             return true;
         };
     }
@@ -71,6 +73,34 @@ protected:
     {
         QWidget* found = Row(gallery, row);
         return found == nullptr ? nullptr : found->findChild<T*>(QString::fromUtf8(objectName));
+    }
+    // The window's gallery, once open: examples each, the rows ticked, "Enseigner…".
+    static void ThenTeach(CWindowScript& script, int examples, std::initializer_list<const char*> rows)
+    {
+        script.Then([examples, rows](QWidget* top) {
+            if (qobject_cast<CGestureGallery*>(top) == nullptr)
+                return false;
+            top->findChild<QSpinBox*>(QStringLiteral("strokes"))->setValue(examples);
+            for (const char* row : rows)
+                QTest::mouseClick(
+                    top->findChild<QWidget*>(QString::fromUtf8(row))->findChild<QCheckBox*>(QStringLiteral("tick")),
+                    Qt::LeftButton);
+            QTest::mouseClick(top->findChild<QPushButton*>(QStringLiteral("teach")), Qt::LeftButton);
+            return true;
+        });
+    }
+    // The window's gallery opened, script played in it, and the gallery closed once back on top;
+    // whether every step of it ran.
+    static bool RunGallery(CMainFrame* frame, CWindowScript& script)
+    {
+        script.Then([](QWidget* top) {
+            if (qobject_cast<CGestureGallery*>(top) == nullptr)
+                return false;
+            QTest::mouseClick(top->findChild<QPushButton*>(QStringLiteral("close")), Qt::LeftButton);
+            return true;
+        });
+        frame->Action(ID_GESTURE_GALLERY)->trigger();
+        return script.Done();
     }
     static void Click(QAbstractButton* button)
     {
@@ -102,19 +132,140 @@ TEST_F(GestureGalleryTest, ShowsEveryGestureOfTheSetWithItsExamples)
     EXPECT_NE(In<QPushButton>(gallery, "gesture:étoile", "remove"), nullptr);
 }
 
-// The guide takes one stroke at a time, so a gesture taught with several strokes cannot be ticked
-// for it: its tick is greyed out and says where it is taught.
-TEST_F(GestureGalleryTest, AGestureOfSeveralStrokesIsNotOfferedToTheGuide)
+// A gesture taught with several strokes is ticked and taught whole: its strokes wait for each
+// other and are drawn together, and the example is all of them, ended by Return, by the ending's
+// rule at a release, at a far press or at the timeout; "Refaire" drops the strokes in progress and
+// the question speaks of a gesture. A one-stroke gesture of the same walk is taken at each release.
+TEST_F(GestureGalleryTest, AGestureOfSeveralStrokesIsTaughtWholeInTheGuide)
 {
-    WriteBytes("gestures.txt", QByteArray::fromStdString(BuiltInLines() + "croix\nétoile\n"));
+    WriteBytes("gestures.txt", "croix\nétoile\n");
     WriteBytes("examples.txt", "croix\t0,0 10,10 | 10,0 0,10\nétoile\t0,0 5,9 10,0\n");
-    CGestureGallery gallery(Recorder());
+    CGuideEnding ending;
+    ending.timeoutMs = 50;
+    ending.farPress = [](const CStrokesView&, CPoint press) { return press.x > 200; };
+    ending.endsAtRelease = [](const CStrokesView& soFar) { return soFar.Count() == 3; };
+    // A croix of one stroke looks like an étoile.
+    const CGuidedTeaching::CheckFunction check = [](const std::string& name, const CStrokesView& gesture) {
+        return name == "croix" && gesture.Count() == 1 ? std::string("étoile") : std::string();
+    };
+    CGestureGallery gallery(CGuidedTeaching::CFunctions(Recorder(), check, {}, ending));
+    gallery.show();
     QCheckBox* croix = In<QCheckBox>(gallery, "gesture:croix", "tick");
     ASSERT_NE(croix, nullptr);
-    EXPECT_FALSE(croix->isEnabled());
-    EXPECT_TRUE(croix->toolTip().contains(QStringLiteral("dans la fenêtre"))) << croix->toolTip().toStdString();
-    EXPECT_TRUE(In<QCheckBox>(gallery, "gesture:étoile", "tick")->isEnabled());
-    EXPECT_TRUE(In<QCheckBox>(gallery, "gesture:circle", "tick")->isEnabled());
+    EXPECT_TRUE(croix->isEnabled());
+    Click(croix);
+    Click(In<QCheckBox>(gallery, "gesture:étoile", "tick"));
+    gallery.findChild<QSpinBox*>(QStringLiteral("strokes"))->setValue(4);
+
+    const std::vector<QPoint> a{{20, 20}, {60, 60}, {100, 100}};
+    const std::vector<QPoint> b{{100, 20}, {60, 60}, {20, 100}};
+    const std::vector<QPoint> c{{20, 60}, {100, 60}};
+    const std::vector<QPoint> far{{230, 20}, {230, 100}};
+    const CPointArray ab{{20, 20}, {60, 60}, {100, 100}, {100, 20}, {60, 60}, {20, 100}};
+    CWindowScript script;
+    script.Then([&](QWidget* top) {
+        auto* guide = qobject_cast<CGuidedTeaching*>(top);
+        if (guide == nullptr)
+            return false;
+        QWidget* canvas = guide->findChild<QWidget*>(QStringLiteral("canvas"));
+        auto* end = guide->findChild<QPushButton*>(QStringLiteral("endGesture"));
+        auto* redo = guide->findChild<QPushButton*>(QStringLiteral("redo"));
+        auto* progress = guide->findChild<QLabel*>(QStringLiteral("progress"));
+        const auto taught = [&](std::size_t count) {
+            EXPECT_EQ(m_taught.size(), count);
+            return m_taught.size() == count;
+        };
+        const auto inked = [&](QPoint at) {
+            return canvas->grab().toImage().pixelColor(at) != canvas->palette().color(QPalette::Base);
+        };
+        EXPECT_TRUE(end->isVisible());
+        EXPECT_FALSE(end->isEnabled()) << "nothing drawn yet";
+        EXPECT_TRUE(progress->text().contains(QStringLiteral("dessinez tous ses traits à droite, exemple 1 sur 4")))
+            << progress->text().toStdString();
+
+        DrawStroke(canvas, a);
+        EXPECT_TRUE(m_taught.empty()) << "the stroke waits for the next";
+        EXPECT_TRUE(end->isEnabled());
+        EXPECT_TRUE(redo->isEnabled()) << "the strokes in progress can be dropped";
+        DrawStroke(canvas, b);
+        EXPECT_TRUE(inked(QPoint(40, 40)) && inked(QPoint(80, 40))) << "both strokes shown together";
+        QTest::keyClick(guide, Qt::Key_Return);
+        if (!taught(1u))
+            return true;
+        EXPECT_EQ(m_taught[0].name, "croix");
+        EXPECT_EQ(m_taught[0].points, ab);
+        EXPECT_EQ(m_taught[0].breaks, (CStrokeBreaks{3}));
+        EXPECT_TRUE(progress->text().contains(QStringLiteral("exemple 2 sur 4")));
+
+        DrawStroke(canvas, c);
+        EXPECT_FALSE(inked(QPoint(40, 40))) << "the last example goes as the next begins";
+        QTest::mouseClick(redo, Qt::LeftButton);
+        EXPECT_EQ(m_taught.size(), 1u) << "dropped, not taught";
+        EXPECT_FALSE(redo->isEnabled()) << "nothing in progress, and no undo";
+        EXPECT_FALSE(end->isEnabled());
+
+        DrawStroke(canvas, a);
+        DrawStroke(canvas, b);
+        DrawStroke(canvas, c);
+        if (!taught(2u))
+            return true; // the third stroke ends it at once
+        EXPECT_EQ(m_taught[1].breaks, (CStrokeBreaks{3, 6}));
+
+        DrawStroke(canvas, a);
+        DrawStroke(canvas, far); // the press ends the first, alone, which is asked about
+        EXPECT_EQ(m_taught.size(), 2u);
+        EXPECT_TRUE(guide->findChild<QWidget*>(QStringLiteral("question"))->isVisible());
+        EXPECT_EQ(guide->findChild<QLabel*>(QStringLiteral("questionText"))->text(),
+                  QStringLiteral("Ce geste ressemble à « étoile » : le garder pour « croix » ?"));
+        EXPECT_FALSE(end->isEnabled());
+        QTest::mouseClick(guide->findChild<QPushButton*>(QStringLiteral("keep")), Qt::LeftButton);
+        if (!taught(3u))
+            return true;
+        EXPECT_EQ(m_taught[2].points, (CPointArray{{20, 20}, {60, 60}, {100, 100}}));
+        EXPECT_TRUE(m_taught[2].breaks.empty());
+
+        DrawStroke(canvas, a);
+        DrawStroke(canvas, b);
+        EXPECT_EQ(m_taught.size(), 3u);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return m_taught.size() == 4u; })) << "the timeout";
+        if (!taught(4u))
+            return true;
+        EXPECT_EQ(m_taught[3].points, ab);
+
+        // The one-stroke gesture, as ever.
+        EXPECT_EQ(guide->findChild<QLabel*>(QStringLiteral("title"))->text(), QStringLiteral("étoile"));
+        EXPECT_EQ(progress->text(), QStringLiteral("Geste 2 sur 2 : dessinez-le à droite, trait 1 sur 4."));
+        EXPECT_FALSE(end->isVisible());
+        DrawStroke(canvas, a);
+        if (!taught(5u))
+            return true;
+        EXPECT_EQ(m_taught[4].name, "étoile");
+        DrawStroke(canvas, b);
+        QTest::keyClick(guide, Qt::Key_Return); // no gesture in progress: nothing
+        EXPECT_EQ(m_taught.size(), 6u);
+        QTest::keyClick(guide, Qt::Key_Escape);
+        QTest::mouseClick(guide->findChild<QPushButton*>(QStringLiteral("later")), Qt::LeftButton);
+        return true;
+    });
+    Click(gallery.findChild<QPushButton*>(QStringLiteral("teach")));
+    EXPECT_TRUE(script.Done());
+    EXPECT_EQ(m_taught.size(), 6u);
+}
+
+// Escape with strokes of an example in progress drops them: the walk keeps what was taught, and no
+// timeout teaches them after it.
+TEST_F(GestureGalleryTest, EscapeDropsTheStrokesOfAnExampleInProgress)
+{
+    CGuideEnding ending;
+    ending.timeoutMs = 20;
+    CGuidedTeaching guide({CGuideGesture{"croix", {}, true}}, 2,
+                          CGuidedTeaching::CFunctions(Recorder(), {}, {}, ending));
+    guide.show();
+    DrawStroke(guide.findChild<QWidget*>(QStringLiteral("canvas")), {{20, 20}, {100, 100}});
+    QTest::keyClick(&guide, Qt::Key_Escape);
+    EXPECT_FALSE(guide.isVisible()) << "nothing taught: no offer";
+    QTest::qWait(60);
+    EXPECT_TRUE(m_taught.empty());
 }
 
 // The example's own line goes, and nothing else: not its twin, not a comment or an empty line.
@@ -271,11 +422,12 @@ TEST_F(GestureGalleryTest, GuidedTeachingTeachesEachStrokeAtOnceAndEscapeKeepsTh
 TEST_F(GestureGalleryTest, GuidedTeachingAsksRedoesSkipsAndTheGalleryFollowsEachStroke)
 {
     WriteBytes("gestures.txt", "up\ndown\nétoile\n");
-    const CGuidedTeaching::TeachFunction teach = [](const std::string& name, std::span<const CPoint> points) {
-        return AppendExample(kExamplesFileName, name, points, nullptr);
+    const CGuidedTeaching::TeachFunction teach = [](const std::string& name, const CStrokesView& gesture) {
+        return AppendExample(kExamplesFileName, name, gesture, nullptr);
     };
     // A stroke going down is "down", whatever it was drawn for.
-    const CGuidedTeaching::CheckFunction check = [](const std::string& name, std::span<const CPoint> points) {
+    const CGuidedTeaching::CheckFunction check = [](const std::string& name, const CStrokesView& gesture) {
+        const std::span<const CPoint> points = gesture.points;
         return name != "down" && points.back().y > points.front().y ? std::string("down") : std::string();
     };
     const CGuidedTeaching::UndoFunction undo = [] {
@@ -367,17 +519,7 @@ TEST_F(GestureGalleryTest, TheWindowsGuidedTeachingTrainsAndSavesWhenAsked)
     WriteBytes("gestures.txt", "up\ndown\nétoile\n");
     frame->View()->ReloadGestureSet();
     CWindowScript script;
-    script.Then([&](QWidget* top) {
-        if (qobject_cast<CGestureGallery*>(top) == nullptr)
-            return false;
-        top->findChild<QSpinBox*>(QStringLiteral("strokes"))->setValue(1);
-        for (const char* row : {"gesture:up", "gesture:down", "gesture:étoile"})
-            QTest::mouseClick(
-                top->findChild<QWidget*>(QString::fromUtf8(row))->findChild<QCheckBox*>(QStringLiteral("tick")),
-                Qt::LeftButton);
-        QTest::mouseClick(top->findChild<QPushButton*>(QStringLiteral("teach")), Qt::LeftButton);
-        return true;
-    });
+    ThenTeach(script, 1, {"gesture:up", "gesture:down", "gesture:étoile"});
     script.Then([&](QWidget* top) {
         auto* guide = qobject_cast<CGuidedTeaching*>(top);
         if (guide == nullptr)
@@ -399,19 +541,66 @@ TEST_F(GestureGalleryTest, TheWindowsGuidedTeachingTrainsAndSavesWhenAsked)
         QTest::mouseClick(guide->findChild<QPushButton*>(QStringLiteral("trainAndSave")), Qt::LeftButton);
         return true;
     });
-    script.Then([](QWidget* top) {
-        if (qobject_cast<CGestureGallery*>(top) == nullptr)
-            return false;
-        QTest::mouseClick(top->findChild<QPushButton*>(QStringLiteral("close")), Qt::LeftButton);
-        return true;
-    });
-    frame->Action(ID_GESTURE_GALLERY)->trigger();
-    EXPECT_TRUE(script.Done());
+    EXPECT_TRUE(RunGallery(frame, script));
     EXPECT_EQ(ReadBytes("examples.txt").count('\n'), 3);
     EXPECT_EQ(frame->View()->NetworkSet().Count(), 3u) << "trained on the file's set";
     CGestureNetwork saved;
     ASSERT_TRUE(saved.LoadNetwork("test.dat"));
     EXPECT_EQ(saved.GestureSet().Names(), (std::vector<std::string>{"up", "down", "étoile"}));
+    app->ExitInstance();
+}
+
+// From the window, with a network that knows an X: an X drawn in the guide ends at its second
+// release, as in the window, and is taught as one line with " | "; a lone "up" drawn for the X is
+// named by the gesture recognition and asked about.
+TEST_F(GestureGalleryTest, TheWindowsGuideEndsAndChecksAGestureOfSeveralStrokesAsTheWindowDoes)
+{
+    CEnvironmentVariable bus("IVYBUS", FreeBusAddress().c_str());
+    CTarloApp* app = static_cast<CTarloApp*>(QCoreApplication::instance());
+    ASSERT_TRUE(app->InitInstance());
+    CMainFrame* frame = app->MainFrame();
+    const auto line = [](QPoint from, QPoint to) {
+        std::vector<QPoint> points;
+        for (int i = 0; i <= 8; ++i)
+            points.push_back(from + (to - from) * i / 8);
+        return points;
+    };
+    WriteBytes("gestures.txt", "up\nX\n");
+    ASSERT_TRUE(AppendExample(
+        kExamplesFileName, "X",
+        CStrokesView{CPointArray{{0, 0}, {50, 50}, {100, 100}, {100, 0}, {50, 50}, {0, 100}}, CStrokeBreaks{3}},
+        nullptr));
+    ASSERT_TRUE(AppendExample(kExamplesFileName, "up", TemplateStroke(0, CPoint{100, 300}), nullptr));
+    frame->View()->ReloadGestureSet();
+    ASSERT_TRUE(frame->View()->OnTrainNetwork());
+    ASSERT_TRUE(frame->View()->Network().HasMultistrokeGestures());
+    const QByteArray before = ReadBytes("examples.txt");
+    CWindowScript script;
+    ThenTeach(script, 2, {"gesture:X"});
+    script.Then([&](QWidget* top) {
+        auto* guide = qobject_cast<CGuidedTeaching*>(top);
+        if (guide == nullptr)
+            return false;
+        QWidget* canvas = guide->findChild<QWidget*>(QStringLiteral("canvas"));
+        DrawStroke(canvas, line(QPoint(40, 40), QPoint(140, 140)));
+        EXPECT_EQ(ReadBytes("examples.txt"), before) << "an X may go on";
+        DrawStroke(canvas, line(QPoint(140, 40), QPoint(40, 140)));
+        const QByteArray after = ReadBytes("examples.txt");
+        EXPECT_TRUE(after.startsWith(before));
+        const QByteArray added = after.mid(before.size());
+        EXPECT_TRUE(added.startsWith("X\t40,40 ") && added.contains(" | 140,40 ") && added.count('\n') == 1)
+            << added.toStdString();
+        DrawStroke(canvas, line(QPoint(200, 200), QPoint(200, 60)));
+        EXPECT_TRUE(guide->findChild<QWidget*>(QStringLiteral("question"))->isVisible());
+        EXPECT_EQ(guide->findChild<QLabel*>(QStringLiteral("questionText"))->text(),
+                  QStringLiteral("Ce geste ressemble à « up » : le garder pour « X » ?"));
+        QTest::mouseClick(guide->findChild<QPushButton*>(QStringLiteral("drawAgain")), Qt::LeftButton);
+        QTest::keyClick(guide, Qt::Key_Escape);
+        QTest::mouseClick(guide->findChild<QPushButton*>(QStringLiteral("later")), Qt::LeftButton);
+        return true;
+    });
+    EXPECT_TRUE(RunGallery(frame, script));
+    EXPECT_EQ(ReadBytes("examples.txt").count('\n'), 3);
     app->ExitInstance();
 }
 

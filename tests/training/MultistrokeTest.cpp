@@ -7,6 +7,7 @@
 #include "tests/support/NullCanvas.h"
 #include "tests/support/TempWorkingDirectory.h"
 #include "training/ExampleAngles.h"
+#include "training/StrokeRecognition.h"
 #include "training/StrokeSetMatcher.h"
 #include "training/TrainingDefaults.h"
 
@@ -14,8 +15,10 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <numeric>
 #include <random>
 #include <string>
@@ -139,6 +142,37 @@ TEST(StrokeSet, AOneStrokeGestureWhoseReversalIsAnotherOneGoesOneWay)
     EXPECT_EQ(std::min_element(nearest.begin(), nearest.end()) - nearest.begin(), 3) << "up is down drawn back";
 }
 
+// A gesture's confidence width comes from how far its examples lie from each other.
+TEST(StrokeSet, TheConfidenceWidthIsLearntFromHowFarAGesturesExamplesLie)
+{
+    const std::vector<std::vector<CPointArray>> xs = {
+        kX, {Line(0, 0, 100, 80), Line(100, 0, 0, 100)}, {Line(0, 10, 100, 100), Line(90, 0, 0, 100)}};
+    CStrokeSetMatcher matcher;
+    for (const auto& x : xs)
+        matcher.Add(0, ShapeOf(x));
+    matcher.Add(1, ShapeOf(kT));
+    matcher.SetEitherDirectionByExamples();
+    matcher.MeasureSpreads();
+    double sum = 0;
+    for (std::size_t i = 0; i < xs.size(); ++i) {
+        double nearest = std::numeric_limits<double>::infinity();
+        for (std::size_t j = 0; j < xs.size(); ++j) {
+            if (j != i)
+                nearest = std::min(nearest, StrokeSetDistance(ShapeOf(xs[i]), ShapeOf(xs[j]), true));
+        }
+        sum += nearest;
+    }
+    const double spread = sum / 3;
+    ASSERT_GT(spread, 0.0);
+    EXPECT_NEAR(matcher.Spread(0), spread, 1e-9) << "each example's nearest sibling of its own gesture";
+    EXPECT_EQ(matcher.Spread(1), 0.0) << "a single example";
+    const CStrokeSetConfidence rule = matcher.ConfidenceRule();
+    EXPECT_NEAR(matcher.Confidence(0, 0.2), std::exp2(-0.2 / (rule.perSpread * spread + rule.floor)), 1e-12);
+    EXPECT_NEAR(matcher.Confidence(1, 0.2), std::exp2(-0.2 / rule.single), 1e-12);
+    EXPECT_EQ(matcher.Confidence(1, 0.0), 1.0);
+    EXPECT_EQ(matcher.Confidence(0, std::numeric_limits<double>::infinity()), 0.0) << "an output without examples";
+}
+
 TEST(MultistrokeExamples, ALineHoldsTheStrokesSeparatedByBars)
 {
     std::vector<CExample> examples;
@@ -240,6 +274,49 @@ TEST(MultistrokeNetwork, GesturesAreNamedByTheirStrokesInAnyOrderAndDirection)
     // The untaught built-ins keep their templates, each in its own direction.
     EXPECT_EQ(Named(net, {Line(100, 0, 0, 0)}), 3);
     EXPECT_EQ(Named(net, {Line(0, 0, 100, 0)}), 4);
+}
+
+// A scribble is no gesture of the set, in one stroke or several: refused by default, named when
+// the user asks for every stroke; a one-stroke gesture keeps the one-stroke confidence.
+TEST(MultistrokeNetwork, ASetWithMultistrokeGesturesRefusesStrangersByDefault)
+{
+    const CGestureNetwork net = Taught();
+    ASSERT_EQ(net.DefaultMinScore(), static_cast<float>(kDefaultRefusal));
+    CPointArray zigzag;
+    for (int i = 0; i <= 8; ++i)
+        zigzag.push_back(CPoint{i * 12, i % 2 == 0 ? 0 : 40});
+    const struct {
+        std::vector<CPointArray> strokes;
+        int output; // -1: to be refused
+    } rows[] = {
+        {{Backwards(kX[1]), kX[0]}, 0},
+        {{kH[1], Backwards(kH[0]), kH[2]}, 2},
+        {{Line(100, 0, 0, 0)}, 3},
+        {{zigzag}, -1},
+        {{zigzag, Line(0, 60, 100, 60)}, -1},
+        {{Line(0, 0, 30, 0), Line(60, 90, 60, 60), Line(90, 0, 100, 20)}, -1},
+    };
+    CStrokeRecogniser recogniser;
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.strokes.size());
+        const CExample gesture = Gesture(0, row.strokes);
+        const CRecognition byDefault = recogniser.RecogniseGesture(net, gesture.Strokes(), kNetworkMinScore);
+        ASSERT_TRUE(byDefault.stroke);
+        EXPECT_EQ(byDefault.named, row.output >= 0) << byDefault.score;
+        if (row.output >= 0) {
+            EXPECT_EQ(byDefault.winner, row.output);
+        }
+        EXPECT_TRUE(recogniser.RecogniseGesture(net, gesture.Strokes(), 0.0f).named) << "--min-score 0";
+        const auto guesses = recogniser.Guesses(net, gesture.Strokes(), 3);
+        ASSERT_FALSE(guesses.empty());
+        EXPECT_EQ(guesses[0].output, byDefault.winner);
+        EXPECT_EQ(guesses[0].confidence, byDefault.score) << "the menu's confidence is the recognition's";
+        if (row.strokes.size() == 1 && !net.StrokeSets().Multistroke(static_cast<std::size_t>(byDefault.winner))) {
+            EXPECT_EQ(byDefault.score, static_cast<float>(net.ConfidenceOf(static_cast<std::size_t>(byDefault.winner),
+                                                                           row.strokes[0], 0.0f)))
+                << "a one-stroke gesture's own confidence";
+        }
+    }
 }
 
 // A set without multistroke gestures names a stroke exactly as Recognize does.
