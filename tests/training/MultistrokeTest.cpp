@@ -311,6 +311,9 @@ TEST(MultistrokeNetwork, ASetWithMultistrokeGesturesRefusesStrangersByDefault)
         ASSERT_FALSE(guesses.empty());
         EXPECT_EQ(guesses[0].output, byDefault.winner);
         EXPECT_EQ(guesses[0].confidence, byDefault.score) << "the menu's confidence is the recognition's";
+        for (std::size_t i = 1; i < guesses.size(); ++i) {
+            EXPECT_LE(guesses[i].confidence, guesses[i - 1].confidence) << "in the order of the figure shown";
+        }
         if (row.strokes.size() == 1 && !net.StrokeSets().Multistroke(static_cast<std::size_t>(byDefault.winner))) {
             EXPECT_EQ(byDefault.score, static_cast<float>(net.ConfidenceOf(static_cast<std::size_t>(byDefault.winner),
                                                                            row.strokes[0], 0.0f)))
