@@ -32,7 +32,7 @@ void CShapeOpinion::SetExamples(const CGestureSet& set, std::span<const CExample
     // A built-in gesture nobody taught answers with its template's path, so that a set of
     // built-ins taught nothing has its shapes too.
     for (std::size_t c = 0; c < count; ++c) {
-        if ((byOutput[c].empty() || m_parameters.templates) && set.IsBuiltIn(c))
+        if (byOutput[c].empty() && set.IsBuiltIn(c))
             byOutput[c].push_back(MatchShapeOf(TemplatePath(set.BuiltInClass(c))));
     }
     if (std::all_of(byOutput.begin(), byOutput.end(), [](const auto& shapes) { return shapes.empty(); }))

@@ -40,9 +40,6 @@ public:
         double perSpread = 1.26;
         double floor = 0.1;
         double single = 0.29;
-        // Whether a taught built-in gesture keeps its template's path among its shapes (read by
-        // SetExamples).
-        bool templates = false;
     };
 
     // What the opinion found about a stroke's two highest scores, for its confidence.

@@ -217,7 +217,6 @@ CRefusalResult RunRefusal(int setSize, int k, unsigned firstSeed, int persons, i
         rule.floor = g_confidence.floor;
         rule.single = g_confidence.single;
         rule.turn = g_confidence.turn;
-        rule.templates = g_confidence.templates;
         const CGestureNetwork net = Trained(set, person, k, seed, rule);
         const double threshold = g_threshold >= 0 ? g_threshold : kDefaultRefusal;
         int named = 0, inSet = 0, refused = 0, strangers = 0;
@@ -296,8 +295,6 @@ int main(int argc, char** argv)
             if (std::sscanf(argv[++i], "%lf,%lf,%lf", &g_confidence.perSpread, &g_confidence.floor,
                             &g_confidence.single) != 3)
                 return 2;
-        } else if (std::strcmp(argv[i], "--templates") == 0) {
-            g_confidence.templates = true;
         } else if (std::strcmp(argv[i], "--turn") == 0 && i + 1 < argc) {
             g_confidence.turn = std::atof(argv[++i]);
         } else if (std::strcmp(argv[i], "--refusal") == 0)
