@@ -198,12 +198,4 @@ void CPerceptron::UseSigmoid()
     m_activationDerivative = SigmoidDerivative;
 }
 
-bool CPerceptron::GetExample(std::uint16_t iteration, CFloatArray& input, CFloatArray& target)
-{
-    (void)iteration;
-    (void)input;
-    (void)target;
-    return false;
-}
-
 } // namespace tarlo

@@ -1,6 +1,6 @@
 // CPerceptron: a fully connected layered perceptron. It owns its weights (float32, layout below),
 // its layer sizes and its training scratch arrays; it knows nothing of gestures, strokes or
-// drawing. Examples reach it through the one overridable operation, GetExample.
+// drawing. Its owner brings the examples to TrainStep.
 //
 // Weight layout (also the weights file's order; changing it breaks every saved file): layers in
 // order from layer 1; within a layer, neurons in order; within a neuron, its bias weight, then its
@@ -53,7 +53,6 @@ public:
     // Layer sizes, input layer first, each cut to 16 bits. All weights 0.0, no activation.
     explicit CPerceptron(std::initializer_list<unsigned> layerSizes);
     explicit CPerceptron(const std::vector<unsigned>& layerSizes);
-    virtual ~CPerceptron() = default;
 
     std::uint16_t InputCount() const;  // n_0
     std::uint16_t OutputCount() const; // n_{L-1}
@@ -79,11 +78,6 @@ public:
 
     // Every weight, index 0 first, from one draw of the process random source each.
     void Randomize(float lo, float hi);
-
-    // The example of training iteration `iteration` (0-based). input and target come sized to
-    // InputCount and OutputCount; an implementation fills every element and never resizes them.
-    // Returning false ends the training run. This base provides no examples and returns false.
-    virtual bool GetExample(std::uint16_t iteration, CFloatArray& input, CFloatArray& target);
 
     // Sizes the training scratch: m_deltas to the non-input neuron count (summed in 16 bits),
     // m_weightChanges to the weight count. Resizing keeps what is there and adds zeros, so the
