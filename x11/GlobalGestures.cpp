@@ -294,12 +294,14 @@ void CGlobalGestures::OnRawEvent(const xcb_generic_event_t* event)
         (axis == 0 ? x : y) = Value(values[at++]);
         (axis == 0 ? hasX : hasY) = true;
     }
-    auto device = std::find_if(m_devices.begin(), m_devices.end(),
-                               [&](const auto& known) { return known.first == raw->sourceid; });
+    const auto source = [&] {
+        return std::find_if(m_devices.begin(), m_devices.end(),
+                            [&](const auto& known) { return known.first == raw->sourceid; });
+    };
+    auto device = source();
     if (device == m_devices.end()) { // plugged in since
         QueryDevices();
-        device = std::find_if(m_devices.begin(), m_devices.end(),
-                              [&](const auto& known) { return known.first == raw->sourceid; });
+        device = source();
     }
     const CDeviceAxes axes = device != m_devices.end() ? device->second : CDeviceAxes();
     if (axes.absolute) {
