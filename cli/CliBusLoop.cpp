@@ -8,7 +8,6 @@
 #include <QElapsedTimer>
 #include <QTimer>
 
-#include <cstdio>
 #include <utility>
 #include <vector>
 
@@ -34,7 +33,7 @@ bool CallOnSignals(const char* command, std::initializer_list<int> caught, std::
     std::string error;
     if (tarlo::CallOnSignals(caught, std::move(handler), &error))
         return true;
-    std::fprintf(stderr, "tarlo-cli %s: %s\n", command, VisibleControls(error).c_str());
+    Fail(command, 0, error);
     return false;
 }
 
@@ -43,7 +42,7 @@ bool CallOnTerminationSignal(const char* command, std::function<void()> handler)
     std::string error;
     if (tarlo::CallOnTerminationSignal(std::move(handler), &error))
         return true;
-    std::fprintf(stderr, "tarlo-cli %s: %s\n", command, VisibleControls(error).c_str());
+    Fail(command, 0, error);
     return false;
 }
 
@@ -51,7 +50,7 @@ std::string ChooseBus(const char* command, const std::string& option, std::strin
 {
     const BusChoice choice = tarlo::ChooseBus(option); // a refused one: joining says why
     for (const std::string& warning : choice.warnings)
-        std::fprintf(stderr, "tarlo-cli %s: %s\n", command, VisibleControls(warning).c_str());
+        Fail(command, 0, warning);
     *named = choice.named;
     return choice.address;
 }

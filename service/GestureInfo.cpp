@@ -90,19 +90,9 @@ std::string GestureInfoText(std::string_view prefix, const CGestureInfo& info)
            " points=" + std::to_string(info.points) + " strokes=" + std::to_string(info.strokes) + " name=" + info.name;
 }
 
-std::string GestureExpression(std::string_view prefix)
-{
-    std::string expression = "^";
-    expression += QuotedForExpression(prefix);
-    return expression + " Gesture=(.*)$";
-}
+std::string GestureExpression(std::string_view prefix) { return AnchoredExpression(prefix, " Gesture=(.*)$"); }
 
-std::string GestureInfoExpression(std::string_view prefix)
-{
-    std::string expression = "^";
-    expression += QuotedForExpression(prefix);
-    return expression + " GestureInfo (.*)$";
-}
+std::string GestureInfoExpression(std::string_view prefix) { return AnchoredExpression(prefix, " GestureInfo (.*)$"); }
 
 bool ParseGestureInfo(std::string_view fields, CGestureInfo& info, CGestureInfoReading& reading)
 {

@@ -115,24 +115,19 @@ void ParseRecognizeRequest(std::string_view rest, CRecognizeRequest& request)
         return Refuse(request, "fewer than 2 points");
 }
 
-std::string RecognizeExpression(std::string_view prefix)
-{
-    std::string expression = "^";
-    expression += QuotedForExpression(prefix);
-    return expression + " Recognize($| .*)";
-}
+std::string RecognizeExpression(std::string_view prefix) { return AnchoredExpression(prefix, " Recognize($| .*)"); }
 
-std::string QuotedForExpression(std::string_view text)
+std::string AnchoredExpression(std::string_view prefix, std::string_view rest)
 {
     // A backslash before each character that is special outside brackets in PCRE, POSIX extended
     // expressions and Python's; "]" and "}" alone are plain in all three, and POSIX leaves "\\]" undefined.
-    std::string quoted;
-    for (const char c : text) {
+    std::string expression = "^";
+    for (const char c : prefix) {
         if (std::string_view("\\^$.|?*+()[{").find(c) != std::string_view::npos)
-            quoted += '\\';
-        quoted += c;
+            expression += '\\';
+        expression += c;
     }
-    return quoted;
+    return expression.append(rest);
 }
 
 std::string FormatScore(float score)

@@ -43,9 +43,9 @@ void ParseRecognizeRequest(std::string_view rest, CRecognizeRequest& request);
 // one group, which always takes part, is the `rest` above. "PREFIX Recognized ..." (the answers
 // of an agent of the same name) does not match it.
 std::string RecognizeExpression(std::string_view prefix);
-// text with a backslash before each character that is special in a regular expression (PCRE,
-// POSIX extended and Python alike), so that it matches itself.
-std::string QuotedForExpression(std::string_view text);
+// "^" and `prefix` with a backslash before each character that is special in a regular expression
+// (PCRE, POSIX extended and Python alike), so that it matches itself, then `rest` as it is.
+std::string AnchoredExpression(std::string_view prefix, std::string_view rest);
 
 // A score as the bus carries it: fixed, 3 decimals ("0.934"), whatever the C locale.
 std::string FormatScore(float score);
